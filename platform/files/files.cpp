@@ -1,0 +1,316 @@
+// The files layer on POSIX (and a portable fallback through Qt where POSIX calls are missing).
+#include "platform/files/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
+
+namespace files {
+
+namespace {
+
+QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+
+Result fromErrno(int code, const QString& what) {
+    return Result::failure(code, errorText(code) + QStringLiteral(": ") + what);
+}
+
+#ifndef _WIN32
+// rename that fails with EEXIST instead of replacing the target.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+#if defined(SYS_renameat2)
+    long rc = syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1u /*RENAME_NOREPLACE*/);
+    if (rc == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    // File systems without renameat2: link() refuses an existing target; folders cannot be
+    // linked, so they fall back to a checked rename.
+    struct stat st {};
+    if (lstat(from.constData(), &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(from.constData(), to.constData()) != 0) return -1;
+        if (unlink(from.constData()) != 0) {
+            int e = errno;
+            unlink(to.constData());
+            errno = e;
+            return -1;
+        }
+        return 0;
+    }
+    if (lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+// Copies from into a new temporary file in the target's folder; returns its name.
+Result copyToTemp(const QString& from, const QString& to, QString& tempName, bool keepTime) {
+    QFile src(from);
+    if (!src.open(QIODevice::ReadOnly)) return fromErrno(errno ? errno : EIO, from);
+    QByteArray templ = enc(QFileInfo(to).absolutePath() + QStringLiteral("/.qe-tmp-XXXXXX"));
+    int fd = mkstemp(templ.data());
+    if (fd < 0) return fromErrno(errno, to);
+    tempName = QFile::decodeName(templ);
+    auto fail = [&](int code, const QString& what) {
+        ::close(fd);
+        unlink(templ.constData());
+        tempName.clear();
+        return fromErrno(code, what);
+    };
+    char buf[1 << 16];
+    for (;;) {
+        qint64 n = src.read(buf, sizeof buf);
+        if (n < 0) return fail(EIO, from);
+        if (n == 0) break;
+        const char* p = buf;
+        while (n > 0) {
+            ssize_t w = ::write(fd, p, size_t(n));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno, to);
+            }
+            p += w;
+            n -= w;
+        }
+    }
+    struct stat st {};
+    if (::stat(enc(from).constData(), &st) == 0) {
+        fchmod(fd, st.st_mode & 07777);
+        if (keepTime) {
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            futimens(fd, times);
+        }
+    }
+    if (fsync(fd) != 0) return fail(errno, to);
+    if (::close(fd) != 0) {
+        int e = errno;
+        unlink(templ.constData());
+        tempName.clear();
+        return fromErrno(e, to);
+    }
+    return Result::success();
+}
+#endif
+
+}  // namespace
+
+QString sep() { return QString(QChar(kSep)); }
+
+QString toNative(const QString& path) {
+    QString r = path;
+    r.replace(QLatin1Char(kSep == u'/' ? '\\' : '/'), QChar(kSep));
+    return r;
+}
+
+QString withTrailingSep(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QChar(kSep))) return path;
+    return path + QChar(kSep);
+}
+
+QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QString driveOf(const QString& path) {
+    const QString abs = QDir::cleanPath(QFileInfo(toNative(path)).absoluteFilePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (abs == home || abs.startsWith(home + QChar(kSep))) return withTrailingSep(home);
+#ifndef _WIN32
+    // Walk up to the nearest existing folder, then up while the device stays the same.
+    QString cur = abs;
+    struct stat st {};
+    while (::stat(enc(cur).constData(), &st) != 0) {
+        const QString up = QFileInfo(cur).path();
+        if (up == cur) return sep();
+        cur = up;
+    }
+    const dev_t dev = st.st_dev;
+    for (;;) {
+        const QString up = QFileInfo(cur).path();
+        if (up == cur) break;
+        struct stat ps {};
+        if (::stat(enc(up).constData(), &ps) != 0 || ps.st_dev != dev) break;
+        cur = up;
+    }
+    return withTrailingSep(cur);
+#else
+    return withTrailingSep(abs.left(2));
+#endif
+}
+
+QString resolveCaseInsensitive(const QString& path) {
+    const QString native = toNative(path);
+    if (native.isEmpty()) return {};
+    if (QFileInfo::exists(native)) return native;
+    const QString abs = QDir::cleanPath(QFileInfo(native).absoluteFilePath());
+    const QStringList parts = abs.split(QChar(kSep), Qt::SkipEmptyParts);
+    QString cur = abs.startsWith(QChar(kSep)) ? sep() : QString();
+    int i = 0;
+#ifdef _WIN32
+    if (!parts.isEmpty()) cur = parts[i++] + sep();
+#endif
+    for (; i < parts.size(); ++i) {
+        const QString candidate = cur + parts[i];
+        if (QFileInfo::exists(candidate)) {
+            cur = candidate + (i + 1 < parts.size() ? sep() : QString());
+            continue;
+        }
+        const QStringList entries = QDir(cur.isEmpty() ? QStringLiteral(".") : cur)
+                                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QString found;
+        for (const QString& e : entries) {
+            if (e.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        }
+        if (found.isEmpty()) return {};
+        cur += found + (i + 1 < parts.size() ? sep() : QString());
+    }
+    return cur;
+}
+
+bool existsFile(const QString& path) {
+    QFileInfo fi(toNative(path));
+    return fi.exists() && fi.isFile();
+}
+
+bool existsDir(const QString& path) {
+    if (path.isEmpty()) return false;
+    QFileInfo fi(toNative(path));
+    return fi.exists() && fi.isDir();
+}
+
+Result makeDir(const QString& path) {
+#ifndef _WIN32
+    if (::mkdir(enc(toNative(path)).constData(), 0777) != 0) return fromErrno(errno, path);
+    return Result::success();
+#else
+    if (!QDir().mkdir(toNative(path))) return Result::failure(EIO, QStringLiteral("cannot create folder: ") + path);
+    return Result::success();
+#endif
+}
+
+Result makePath(const QString& path) {
+    if (path.isEmpty()) return Result::failure(EINVAL, QStringLiteral("empty folder name"));
+    const QString native = toNative(path);
+    if (existsDir(native)) return Result::success();
+    if (!QDir().mkpath(native) || !existsDir(native))
+        return Result::failure(EIO, QStringLiteral("cannot create folder: ") + path);
+    return Result::success();
+}
+
+Result removeFile(const QString& path) {
+#ifndef _WIN32
+    const QByteArray p = enc(toNative(path));
+    struct stat st {};
+    if (lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return fromErrno(EISDIR, path);
+    if (::unlink(p.constData()) != 0) return fromErrno(errno, path);
+    return Result::success();
+#else
+    if (!QFile::remove(toNative(path))) return Result::failure(EIO, QStringLiteral("cannot delete: ") + path);
+    return Result::success();
+#endif
+}
+
+Result removeEmptyDir(const QString& path) {
+#ifndef _WIN32
+    if (::rmdir(enc(toNative(path)).constData()) != 0) return fromErrno(errno, path);
+    return Result::success();
+#else
+    if (!QDir().rmdir(toNative(path))) return Result::failure(EIO, QStringLiteral("cannot remove: ") + path);
+    return Result::success();
+#endif
+}
+
+Result moveNoReplace(const QString& fromIn, const QString& toIn) {
+    const QString from = toNative(fromIn), to = toNative(toIn);
+#ifndef _WIN32
+    const QByteArray f = enc(from), t = enc(to);
+    struct stat st {};
+    if (lstat(f.constData(), &st) != 0) return fromErrno(errno, from);
+    if (renameNoReplace(f, t) == 0) return Result::success();
+    if (errno != EXDEV) return fromErrno(errno, from + QStringLiteral(" -> ") + to);
+    if (S_ISDIR(st.st_mode)) return fromErrno(EXDEV, from + QStringLiteral(" -> ") + to);
+    QString temp;
+    Result r = copyToTemp(from, to, temp, true);
+    if (!r) return r;
+    if (renameNoReplace(enc(temp), t) != 0) {
+        int e = errno;
+        unlink(enc(temp).constData());
+        return fromErrno(e, to);
+    }
+    if (unlink(f.constData()) != 0) {
+        // The source must not be lost, nor exist twice: take the copy back.
+        int e = errno;
+        unlink(t.constData());
+        return fromErrno(e, from);
+    }
+    return Result::success();
+#else
+    if (QFileInfo::exists(to)) return Result::failure(EEXIST, QStringLiteral("target exists: ") + to);
+    if (!QFile::rename(from, to)) return Result::failure(EIO, QStringLiteral("cannot move: ") + from);
+    return Result::success();
+#endif
+}
+
+Result copyFile(const QString& fromIn, const QString& toIn, bool overwrite, bool keepTime) {
+    const QString from = toNative(fromIn), to = toNative(toIn);
+    if (!existsFile(from)) return fromErrno(ENOENT, from);
+#ifndef _WIN32
+    if (!overwrite && QFileInfo::exists(to)) return fromErrno(EEXIST, to);
+    QString temp;
+    Result r = copyToTemp(from, to, temp, keepTime);
+    if (!r) return r;
+    const QByteArray tmp = enc(temp), t = enc(to);
+    int rc = overwrite ? ::rename(tmp.constData(), t.constData()) : renameNoReplace(tmp, t);
+    if (rc != 0) {
+        int e = errno;
+        unlink(tmp.constData());
+        return fromErrno(e, to);
+    }
+    return Result::success();
+#else
+    if (QFileInfo::exists(to)) {
+        if (!overwrite) return Result::failure(EEXIST, QStringLiteral("target exists: ") + to);
+        QFile::remove(to);
+    }
+    if (!QFile::copy(from, to)) return Result::failure(EIO, QStringLiteral("cannot copy: ") + from);
+    (void)keepTime;
+    return Result::success();
+#endif
+}
+
+Result writeAtomic(const QString& path, const QByteArray& data) {
+    QSaveFile f(toNative(path));
+    if (!f.open(QIODevice::WriteOnly)) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    }
+    if (!f.commit()) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    return Result::success();
+}
+
+Result readAll(const QString& path, QByteArray& out) {
+    QFile f(toNative(path));
+    if (!f.open(QIODevice::ReadOnly)) return Result::failure(ENOENT, f.errorString() + QStringLiteral(": ") + path);
+    out = f.readAll();
+    if (f.error() != QFileDevice::NoError) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    return Result::success();
+}
+
+}  // namespace files

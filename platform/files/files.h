@@ -1,0 +1,76 @@
+// The files layer: Windows file-API behaviour on native paths (separators, drives, case, safe moves).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace files {
+
+// The separator of native paths; the program's path rules written with "\" use this one.
+#ifdef _WIN32
+inline constexpr char16_t kSep = u'\\';
+#else
+inline constexpr char16_t kSep = u'/';
+#endif
+QString sep();
+
+// Replaces both "\" and "/" by the native separator.
+QString toNative(const QString& path);
+
+// Makes sure the path ends with one separator (the empty text stays empty).
+QString withTrailingSep(const QString& path);
+
+// The outcome of a file operation: ok, the system's error number and a text for the user.
+struct Result {
+    bool ok = false;
+    int code = 0;  // errno (0 when ok)
+    QString message;
+    explicit operator bool() const { return ok; }
+    static Result success() { return Result{true, 0, {}}; }
+    static Result failure(int code, const QString& message) { return Result{false, code, message}; }
+};
+
+// What Windows calls the drive of a path. On POSIX: the user's home folder when the path lies
+// under it, else the mount point of the file system that holds the path (or its nearest
+// existing parent). Always ends with a separator.
+QString driveOf(const QString& path);
+
+// Resolves a path the way Windows would match it: an existing path is returned as it is;
+// otherwise each component is matched case-insensitively against the folder's entries
+// (".XLS" finds ".xls"). Returns the empty text when nothing matches.
+QString resolveCaseInsensitive(const QString& path);
+
+bool existsFile(const QString& path);  // a regular file (links followed)
+bool existsDir(const QString& path);
+
+// Creates one folder whose parent exists.
+Result makeDir(const QString& path);
+// Creates every missing level; ok when the folder exists afterwards.
+Result makePath(const QString& path);
+
+Result removeFile(const QString& path);
+Result removeEmptyDir(const QString& path);
+
+// Moves a file or folder and never overwrites: on one file system a rename that fails when the
+// target exists; across file systems (files only) a copy to a temporary file beside the target,
+// flushed to disk, renamed into place without replace, then the source removed. On failure no
+// partial target is left and the source is untouched.
+Result moveNoReplace(const QString& from, const QString& to);
+
+// Copies a file through a temporary file beside the target (flushed, then renamed), so that a
+// reader never sees a half-written target. With overwrite false an existing target is an error.
+// keepTime copies the source's modification time to the target.
+Result copyFile(const QString& from, const QString& to, bool overwrite, bool keepTime = false);
+
+// Rewrites a whole file atomically: a temporary file in the same folder, flushed, then renamed
+// over the old one. On failure the old file is left as it was.
+Result writeAtomic(const QString& path, const QByteArray& data);
+
+// Reads a whole file; fails with a message when it cannot be read.
+Result readAll(const QString& path, QByteArray& out);
+
+// The system's text for an errno value.
+QString errorText(int code);
+
+}  // namespace files

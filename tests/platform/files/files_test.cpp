@@ -1,0 +1,139 @@
+// Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/files/files.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+TEST(Files, MoveNeverOverwrites) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.gif"), b = dir.filePath("b.gif");
+    writeFile(a, "A");
+    writeFile(b, "B");
+    files::Result r = files::moveNoReplace(a, b);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, EEXIST);
+    EXPECT_EQ(readFile(a), "A");
+    EXPECT_EQ(readFile(b), "B");
+
+    const QString c = dir.filePath("c.gif");
+    ASSERT_TRUE(files::moveNoReplace(a, c).ok);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readFile(c), "A");
+}
+
+TEST(Files, MoveFolderNeverOverwrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(files::makeDir(dir.filePath("x")).ok);
+    ASSERT_TRUE(files::makeDir(dir.filePath("y")).ok);
+    EXPECT_FALSE(files::moveNoReplace(dir.filePath("x"), dir.filePath("y")).ok);
+    EXPECT_TRUE(files::moveNoReplace(dir.filePath("x"), dir.filePath("z")).ok);
+    EXPECT_TRUE(files::existsDir(dir.filePath("z")));
+}
+
+TEST(Files, MoveOfMissingSourceFails) {
+    QTemporaryDir dir;
+    files::Result r = files::moveNoReplace(dir.filePath("none"), dir.filePath("t"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, ENOENT);
+    EXPECT_FALSE(r.message.isEmpty());
+}
+
+TEST(Files, MoveAcrossFileSystemsCopiesAndRemovesSource) {
+    // /dev/shm is a tmpfs on Linux; skip where the two folders share a device.
+    QTemporaryDir home;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/qe-files-XXXXXX"));
+    if (!shm.isValid() || files::driveOf(shm.path()) == files::driveOf(home.path())) GTEST_SKIP();
+    const QString a = home.filePath("a.png"), b = shm.filePath("b.png");
+    writeFile(a, QByteArray(200000, 'x'));
+    ASSERT_TRUE(files::moveNoReplace(a, b).ok);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(readFile(b).size(), 200000);
+    // Across file systems an existing target is not overwritten either, and no temp is left.
+    writeFile(a, "new");
+    EXPECT_FALSE(files::moveNoReplace(a, b).ok);
+    EXPECT_EQ(readFile(a), "new");
+    EXPECT_EQ(QDir(shm.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(Files, CopyRespectsOverwriteFlag) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a"), b = dir.filePath("b");
+    writeFile(a, "one");
+    writeFile(b, "two");
+    EXPECT_FALSE(files::copyFile(a, b, false).ok);
+    EXPECT_EQ(readFile(b), "two");
+    EXPECT_TRUE(files::copyFile(a, b, true).ok);
+    EXPECT_EQ(readFile(b), "one");
+    EXPECT_FALSE(files::copyFile(dir.filePath("missing"), b, true).ok);
+    EXPECT_EQ(readFile(b), "one");
+}
+
+TEST(Files, WriteAtomicReplacesWholeFileOrNothing) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("book.xls");
+    ASSERT_TRUE(files::writeAtomic(p, "first").ok);
+    ASSERT_TRUE(files::writeAtomic(p, "second").ok);
+    EXPECT_EQ(readFile(p), "second");
+    // A folder that does not exist: the write fails and reports it.
+    files::Result r = files::writeAtomic(dir.filePath("no/such/book.xls"), "x");
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.message.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(Files, ResolveCaseInsensitive) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(files::makePath(dir.filePath("Params/Cultures")).ok);
+    writeFile(dir.filePath("Params/QuillanorEntry.Header.xls"), "x");
+    EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("params/QuillanorEntry.Header.XLS")),
+              dir.filePath("Params/QuillanorEntry.Header.xls"));
+    EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("Params/QuillanorEntry.Header.xls")),
+              dir.filePath("Params/QuillanorEntry.Header.xls"));
+    EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("PARAMS/cultures")), dir.filePath("Params/Cultures"));
+    EXPECT_TRUE(files::resolveCaseInsensitive(dir.filePath("Params/none.xls")).isEmpty());
+    EXPECT_TRUE(files::resolveCaseInsensitive(QString()).isEmpty());
+}
+
+TEST(Files, DriveOfPath) {
+    const QString home = QDir::homePath();
+    EXPECT_EQ(files::driveOf(home + "/Scans/x.tif"), files::withTrailingSep(home));
+    EXPECT_EQ(files::driveOf(home), files::withTrailingSep(home));
+    // Outside the home folder: the mount point, which for "/" is "/" itself.
+    const QString d = files::driveOf(QStringLiteral("/proc/self/status"));
+    EXPECT_EQ(d, QStringLiteral("/proc/"));
+    EXPECT_TRUE(files::driveOf(QStringLiteral("/no/such/folder/file")).endsWith('/'));
+}
+
+TEST(Files, SeparatorsAndFolders) {
+    EXPECT_EQ(files::toNative(QStringLiteral("a\\b/c")), QStringLiteral("a/b/c"));
+    EXPECT_EQ(files::withTrailingSep(QStringLiteral("a")), QStringLiteral("a/"));
+    EXPECT_EQ(files::withTrailingSep(QStringLiteral("a/")), QStringLiteral("a/"));
+    EXPECT_EQ(files::withTrailingSep(QString()), QString());
+    QTemporaryDir dir;
+    EXPECT_FALSE(files::makeDir(dir.filePath("p/q")).ok);
+    EXPECT_TRUE(files::makePath(dir.filePath("p/q")).ok);
+    EXPECT_TRUE(files::existsDir(dir.filePath("p/q")));
+    EXPECT_FALSE(files::existsDir(QString()));
+    EXPECT_FALSE(files::removeFile(dir.filePath("p")).ok);
+    EXPECT_FALSE(files::removeEmptyDir(dir.filePath("p")).ok);
+    EXPECT_TRUE(files::removeEmptyDir(dir.filePath("p/q")).ok);
+}
+
+}  // namespace
