@@ -1,0 +1,241 @@
+// The workbook layer: .xls (BIFF8) workbooks loaded, edited in memory and saved.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include <QByteArray>
+#include <QChar>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace xls {
+
+// Rows and columns are 0-based everywhere in this layer (BIFF8 limits: 65536 rows, 256 columns).
+inline constexpr int kMaxRows = 65536;
+inline constexpr int kMaxCols = 256;
+
+enum class ErrorKind {
+    None,
+    FileNotReadable,  // missing, unreadable or unwritable file
+    NotWorkbook,      // no compound file and no known spreadsheet format
+    OpenXml,          // an .xlsx/.xlsm (zip) file
+    OldFormat,        // BIFF2 to BIFF7 (Excel 5/95 and older)
+    Encrypted,        // FILEPASS: a password-protected workbook
+    DamagedContainer, // the compound file's sectors, chains or directory are broken
+    NoWorkbookStream, // a compound file without a "Workbook" stream
+    DamagedRecords,   // the BIFF record stream is broken
+    TooLarge,         // a value that BIFF8 cannot hold (when writing)
+};
+
+// A fatal fault: what went wrong, with the stream offset and record where it was found.
+struct Error {
+    ErrorKind kind = ErrorKind::None;
+    QString message;    // a complete text for the user, naming offset and record where known
+    qint64 offset = -1; // byte offset in the Workbook stream (or the file for container faults)
+    int record = -1;    // BIFF record code, -1 when none
+};
+
+// An oddity that was repaired with a safe default while loading.
+struct Warning {
+    qint64 offset = -1;
+    int record = -1;
+    QString message;
+};
+
+// The outcome of a load or save.
+struct Result {
+    bool ok = false;
+    Error error;
+    explicit operator bool() const { return ok; }
+    static Result success() { return Result{true, {}}; }
+    static Result failure(ErrorKind kind, const QString& message, qint64 offset = -1, int record = -1) {
+        return Result{false, Error{kind, message, offset, record}};
+    }
+};
+
+// What a cell holds (formula cells report the type of their cached result).
+enum class CellType : std::uint8_t { Empty, Text, Number, Boolean, Error };
+
+struct CellValue {
+    CellType type = CellType::Empty;
+    QString text;               // Text
+    double number = 0;          // Number; 1/0 for Boolean
+    std::uint8_t errorCode = 0; // Error: BIFF error code (0x07 #DIV/0! ...)
+};
+
+struct CellRange {
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+    bool operator==(const CellRange&) const = default;
+};
+
+// The fifteen sheet-protection flags; a set bit means that action is protected. 0x7FFF sets all.
+enum ProtectionFlag : std::uint16_t {
+    ProtectObjects = 1 << 0,
+    ProtectScenarios = 1 << 1,
+    ProtectFormatCells = 1 << 2,
+    ProtectFormatColumns = 1 << 3,
+    ProtectFormatRows = 1 << 4,
+    ProtectInsertColumns = 1 << 5,
+    ProtectInsertRows = 1 << 6,
+    ProtectInsertHyperlinks = 1 << 7,
+    ProtectDeleteColumns = 1 << 8,
+    ProtectDeleteRows = 1 << 9,
+    ProtectSelectLockedCells = 1 << 10,
+    ProtectSort = 1 << 11,
+    ProtectAutoFilter = 1 << 12,
+    ProtectPivotTables = 1 << 13,
+    ProtectSelectUnlockedCells = 1 << 14,
+    ProtectAll = 0x7FFF,
+};
+
+class Workbook;
+struct WorkbookGlobals;
+namespace detail {
+struct SheetAccess;
+}
+
+// One worksheet of a Workbook, owned by it. References stay valid while the workbook lives
+// (adding a sheet does not move the others).
+class Sheet {
+public:
+    QString name() const { return name_; }
+
+    // Last row/column holding a value (blank formatted cells do not count); -1 when empty.
+    int lastRow() const;
+    int lastCol() const;
+    int rowCount() const { return lastRow() + 1; }
+
+    CellType cellType(int row, int col) const;
+    CellValue value(int row, int col) const;
+    // The text the workbook displays for the cell: numbers through their cell format, booleans
+    // as TRUE/FALSE, errors as #DIV/0! etc., empty cells as the empty text.
+    QString text(int row, int col) const;
+
+    // Setters keep the cell's format; a new cell takes its row's or column's format.
+    // They throw std::out_of_range outside the BIFF8 grid.
+    void setText(int row, int col, const QString& text); // the empty text clears the value
+    // A whole number ([+-]digits, at most 15 digits) becomes a number cell; any other text is
+    // stored as text (the empty text clears). Returns whether a number cell was written.
+    bool setNumberFromText(int row, int col, const QString& text);
+    void setInteger(int row, int col, qint64 value);
+    void setNumber(int row, int col, double value);
+    void clear(int row, int col); // removes the value, keeps the cell's format
+
+    // Whole-row edits: rows below move up / down; merged ranges and row formats move with them.
+    void deleteRow(int row);
+    void insertRow(int row); // an empty row at row; a row pushed past the last row is lost
+
+    // Column widths in 1/256 of the default font's digit width.
+    int columnWidth(int col) const;
+    void setColumnWidth(int col, int width);
+    // Sets the width of every column from 0 to lastCol() to fit its longest displayed text.
+    void fitColumnWidths();
+    void fitColumnWidth(int col);
+
+    std::uint16_t protectionFlags() const { return protection_; }
+    void setProtectionFlags(std::uint16_t flags) { protection_ = flags & ProtectAll; }
+
+    const QList<CellRange>& mergedCells() const { return merged_; }
+
+private:
+    friend class Workbook;
+    friend struct detail::SheetAccess;
+
+    struct Cell {
+        CellType type = CellType::Empty;
+        std::uint8_t errorCode = 0;
+        std::uint16_t xf = 0;
+        std::uint32_t str = 0; // index into strings_
+        double number = 0;
+    };
+    struct Row {
+        std::vector<Cell> cells;       // by column; a cell with type Empty and xf 0 is absent
+        std::uint16_t height = 0x00FF; // twips
+        std::uint16_t xf = 0;
+        std::uint16_t flags = 0x0100; // ROW grbit as read (custom height, hidden, formatted)
+        bool hasRecord = false;       // written even without cells (custom height or format)
+    };
+    struct ColInfo {
+        int first = 0, last = 0;
+        std::uint16_t width = 0, xf = 15, flags = 0;
+    };
+
+    const Cell* cell(int row, int col) const;
+    Cell& cellForWrite(int row, int col);
+    std::uint16_t defaultXf(int row, int col) const;
+    std::uint32_t addString(const QString& s);
+
+    const WorkbookGlobals* globals_ = nullptr; // set by the owning workbook
+    QString name_;
+    std::vector<Row> rows_;
+    QList<QString> strings_; // the loaded SST shared, then the texts set since
+    QList<ColInfo> cols_;
+    std::uint16_t defColWidth_ = 8; // DEFCOLWIDTH, characters
+    int standardWidth_ = -1;        // STANDARDWIDTH, 1/256 characters; -1 none
+    std::uint16_t defRowHeight_ = 0x00FF;
+    std::uint16_t defRowFlags_ = 0;
+    std::uint16_t protection_ = 0;
+    QList<CellRange> merged_;
+    QList<QByteArray> settings_; // kept records before the cells (page setup, calc, ...)
+    QList<QByteArray> window_;   // kept records after the cells (WINDOW2, SCL, PANE, ...)
+};
+
+// An in-memory .xls workbook: the globals of the file it was loaded from (fonts, formats, XF,
+// styles, palette, names) and its sheets. Copyable value; not thread-safe.
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&);
+    Workbook& operator=(const Workbook&);
+    Workbook(Workbook&&) noexcept;
+    Workbook& operator=(Workbook&&) noexcept;
+
+    // A new workbook with default globals (Arial 10, the built-in formats and styles) and one
+    // empty sheet with the given name.
+    static Workbook createEmpty(const QString& firstSheetName = QStringLiteral("Sheet1"));
+
+    // Replaces the content with the file's; on failure the content is left as it was.
+    [[nodiscard]] Result load(const QString& path);
+    [[nodiscard]] Result loadFromBytes(const QByteArray& fileBytes);
+    // Writes the whole workbook through the atomic rewrite: a failed save leaves the old file.
+    [[nodiscard]] Result save(const QString& path) const;
+    // The whole compound file as it would be saved.
+    [[nodiscard]] Result toBytes(QByteArray& out) const;
+
+    int sheetCount() const { return static_cast<int>(sheets_.size()); }
+    // Throws std::out_of_range for an index that the workbook does not have.
+    Sheet& sheet(int index);
+    const Sheet& sheet(int index) const;
+    QStringList sheetNames() const;
+    int sheetIndex(const QString& name) const; // case-insensitive; -1 when none
+    // Adds an empty sheet at the end. A name must be 1 to 31 characters, without : \ / ? * [ ],
+    // and not taken (case-insensitive).
+    [[nodiscard]] Result addSheet(const QString& name);
+
+    bool dateMode1904() const;
+    // Separators of displayed numbers; "." and "," unless set (the platform's regional format).
+    void setNumberSeparators(QChar decimal, QChar group);
+
+    // Oddities repaired by the last load.
+    const QList<Warning>& warnings() const { return warnings_; }
+
+private:
+    friend struct detail::SheetAccess;
+    void attachSheets();
+
+    WorkbookGlobals* globals_;
+    std::deque<Sheet> sheets_;
+    QList<Warning> warnings_;
+};
+
+// The display text of a number under an Excel number-format code (exposed for tests and for
+// callers that format numbers the way the workbook shows them).
+QString formatNumber(double value, const QString& formatCode, bool dateMode1904 = false, QChar decimal = u'.',
+                     QChar group = u',');
+
+} // namespace xls
