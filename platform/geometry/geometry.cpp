@@ -1,0 +1,195 @@
+// The plane-geometry kit: standard formulas with the boundary rules the analyzer fixes.
+#include "platform/geometry/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace geometry {
+
+namespace {
+
+// Twice the signed area of the triangle abc; > 0 when c lies to the left of ab in raw coordinates.
+Real cross(const Point& a, const Point& b, const Point& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+int sign(Real v) {
+    return (v > 0) - (v < 0);
+}
+
+// For a point known to be collinear with ab: whether it lies within the segment's box.
+bool onSegmentBox(const Point& p, const Point& a, const Point& b) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+bool onSegment(const Point& p, const Point& a, const Point& b) {
+    return cross(a, b, p) == 0 && onSegmentBox(p, a, b);
+}
+
+} // namespace
+
+Real signedArea(const Polygon& polygon) {
+    const size_t n = polygon.size();
+    if (n < 3) return 0;
+    Real sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& prev = polygon[(i + n - 1) % n];
+        const Point& cur = polygon[i];
+        sum += prev.x * cur.y - prev.y * cur.x;
+    }
+    return sum / 2;
+}
+
+Point centroid(const Polygon& polygon) {
+    const size_t n = polygon.size();
+    if (n < 3) return {};
+    Real sumC = 0, sumX = 0, sumY = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Point& prev = polygon[(i + n - 1) % n];
+        const Point& cur = polygon[i];
+        const Real c = prev.x * cur.y - prev.y * cur.x;
+        sumC += c;
+        sumX += c * (prev.x + cur.x);
+        sumY += c * (prev.y + cur.y);
+    }
+    if (std::fabs(sumC) <= 1e-12L) return {sumX, sumY};
+    return {sumX / (3 * sumC), sumY / (3 * sumC)};
+}
+
+bool pointInPolygon(const Point& point, const Polygon& polygon) {
+    const size_t n = polygon.size();
+    if (n < 3) return false;
+    bool inside = false;
+    for (size_t i = 0; i < n; ++i) {
+        Point a = polygon[i];
+        Point b = polygon[(i + 1) % n];
+        if (a.y > b.y) std::swap(a, b);
+        if (!(a.y <= point.y && point.y < b.y)) continue; // also drops horizontal edges
+        // The edge's x at the point's y lies right of the point; kept exact on whole coordinates.
+        if ((a.x - point.x) * (b.y - a.y) + (point.y - a.y) * (b.x - a.x) > 0) inside = !inside;
+    }
+    return inside;
+}
+
+bool segmentsIntersect(const Point& a1, const Point& a2, const Point& b1, const Point& b2) {
+    const int d1 = sign(cross(b1, b2, a1));
+    const int d2 = sign(cross(b1, b2, a2));
+    const int d3 = sign(cross(a1, a2, b1));
+    const int d4 = sign(cross(a1, a2, b2));
+    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    return (d1 == 0 && onSegmentBox(a1, b1, b2)) || (d2 == 0 && onSegmentBox(a2, b1, b2)) ||
+           (d3 == 0 && onSegmentBox(b1, a1, a2)) || (d4 == 0 && onSegmentBox(b2, a1, a2));
+}
+
+bool lineIntersection(const Point& a1, const Point& a2, const Point& b1, const Point& b2, Point& out) {
+    const Real dax = a2.x - a1.x, day = a2.y - a1.y;
+    const Real dbx = b2.x - b1.x, dby = b2.y - b1.y;
+    const Real den = dax * dby - day * dbx;
+    if (den == 0) return false;
+    const Real t = ((b1.x - a1.x) * dby - (b1.y - a1.y) * dbx) / den;
+    out = {a1.x + t * dax, a1.y + t * day};
+    return true;
+}
+
+bool segmentIntersectionPoint(const Point& a1, const Point& a2, const Point& b1, const Point& b2,
+                              Point& out) {
+    if (!segmentsIntersect(a1, a2, b1, b2)) return false;
+    const Point* candidates[4][3] = {{&b1, &a1, &a2}, {&b2, &a1, &a2}, {&a1, &b1, &b2}, {&a2, &b1, &b2}};
+    for (const auto& c : candidates) {
+        if (onSegment(*c[0], *c[1], *c[2])) {
+            out = *c[0];
+            return true;
+        }
+    }
+    return lineIntersection(a1, a2, b1, b2, out);
+}
+
+SegmentProjection pointToSegment(const Point& point, const Point& a, const Point& b) {
+    const Real ux = b.x - a.x, uy = b.y - a.y;
+    const Real len2 = ux * ux + uy * uy;
+    Point closest = a;
+    if (len2 > 0) {
+        Real t = ((point.x - a.x) * ux + (point.y - a.y) * uy) / len2;
+        t = std::clamp(t, Real(0), Real(1));
+        closest = {a.x + t * ux, a.y + t * uy};
+    }
+    return {distance(point, closest), closest};
+}
+
+Real distance(const Point& a, const Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+Real vertexAngle(const Point& vertex, const Point& a, const Point& b) {
+    const Real ax = a.x - vertex.x, ay = a.y - vertex.y;
+    const Real bx = b.x - vertex.x, by = b.y - vertex.y;
+    if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) return 0;
+    const Real angle = std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by);
+    return angle * 180 / std::numbers::pi_v<Real>;
+}
+
+int quadrant(Real dx, Real dy) {
+    if (dx > 0 && dy >= 0) return 1;
+    if (dx <= 0 && dy > 0) return 2;
+    if (dx < 0 && dy <= 0) return 3;
+    if (dx >= 0 && dy < 0) return 4;
+    return 0;
+}
+
+bool isSimplePolygon(const Polygon& polygon) {
+    const size_t n = polygon.size();
+    if (n < 3) return false;
+    struct Edge {
+        Real minX, maxX, minY, maxY;
+        size_t index;
+    };
+    std::vector<Edge> edges(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Point& a = polygon[i];
+        const Point& b = polygon[(i + 1) % n];
+        edges[i] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), i};
+    }
+    // Sweep by x so that only edges whose boxes overlap are tested; the result is that of all pairs.
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.minX < r.minX; });
+    for (size_t s = 0; s < n; ++s) {
+        const Edge& e = edges[s];
+        for (size_t t = s + 1; t < n && edges[t].minX <= e.maxX; ++t) {
+            const Edge& f = edges[t];
+            if (f.minY > e.maxY || f.maxY < e.minY) continue;
+            const size_t i = std::min(e.index, f.index), j = std::max(e.index, f.index);
+            if (j == i + 1 || (i == 0 && j == n - 1)) continue; // adjacent edges share a vertex
+            if (segmentsIntersect(polygon[i], polygon[(i + 1) % n], polygon[j], polygon[(j + 1) % n]))
+                return false;
+        }
+    }
+    return true;
+}
+
+Polygon convexHull(const Polygon& points) {
+    Polygon pts = points;
+    std::sort(pts.begin(), pts.end(),
+              [](const Point& a, const Point& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+    if (pts.size() < 3) return pts;
+    const Point pivot = pts.front();
+    // By angle around the pivot (all lie at or below it), nearer first on equal angles.
+    std::sort(pts.begin() + 1, pts.end(), [&pivot](const Point& a, const Point& b) {
+        const Real c = cross(pivot, a, b);
+        if (c != 0) return c > 0;
+        const Real da = (a.x - pivot.x) * (a.x - pivot.x) + (a.y - pivot.y) * (a.y - pivot.y);
+        const Real db = (b.x - pivot.x) * (b.x - pivot.x) + (b.y - pivot.y) * (b.y - pivot.y);
+        return da < db;
+    });
+    Polygon hull;
+    hull.reserve(pts.size());
+    for (const Point& p : pts) {
+        while (hull.size() >= 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+            hull.pop_back();
+        hull.push_back(p);
+    }
+    return hull;
+}
+
+} // namespace geometry

@@ -1,0 +1,226 @@
+// Tests of the plane-geometry kit: the boundary rules of each measure, case by case.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/geometry/geometry.h"
+
+using geometry::Point;
+using geometry::Polygon;
+using geometry::Real;
+
+namespace {
+
+const Polygon kSquareCw = {{0, 0}, {10, 0}, {10, 10}, {0, 10}}; // clockwise on the screen
+const Polygon kSquareCcw = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+
+TEST(Geometry, SignedAreaSignFollowsScreenOrientation) {
+    struct Case {
+        Polygon polygon;
+        Real area;
+    } cases[] = {
+        {kSquareCw, 100},
+        {kSquareCcw, -100},
+        {{{0, 0}, {4, 0}, {0, 3}}, 6},
+        {{{0, 0}, {5, 5}}, 0},                              // under 3 points
+        {{{0, 0}, {5, 0}, {10, 0}}, 0},                     // collinear
+        {{{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 0},          // a bow tie cancels out
+        {{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}}, 75}, // concave
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(geometry::signedArea(c.polygon), c.area);
+}
+
+TEST(Geometry, CentroidOfShapes) {
+    Point c = geometry::centroid(kSquareCw);
+    EXPECT_NEAR(c.x, 5, 1e-12);
+    EXPECT_NEAR(c.y, 5, 1e-12);
+    c = geometry::centroid(kSquareCcw); // orientation does not move it
+    EXPECT_NEAR(c.x, 5, 1e-12);
+    EXPECT_NEAR(c.y, 5, 1e-12);
+    c = geometry::centroid({{0, 0}, {6, 0}, {0, 9}});
+    EXPECT_NEAR(c.x, 2, 1e-12);
+    EXPECT_NEAR(c.y, 3, 1e-12);
+    // An L of two unit-weighted squares: 2x1 bar on top of a 1x1 square at the left.
+    c = geometry::centroid({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    EXPECT_NEAR(c.x, 5.0 / 6, 1e-12);
+    EXPECT_NEAR(c.y, 5.0 / 6, 1e-12);
+
+    EXPECT_EQ(geometry::centroid({{3, 4}, {5, 6}}), (Point{0, 0}));
+    // Zero total area: the sums come back undivided (here both 0 for a degenerate run).
+    EXPECT_EQ(geometry::centroid({{0, 0}, {5, 0}, {10, 0}}), (Point{0, 0}));
+    c = geometry::centroid({{0, 0}, {10, 0}, {0, 10}, {10, 10}}); // bow tie: the sums 0 and -1000
+    EXPECT_EQ(c, (Point{0, -1000}));
+}
+
+TEST(Geometry, PointInPolygonHalfOpenRule) {
+    struct Case {
+        Point p;
+        bool inside;
+    } cases[] = {
+        {{5, 5}, true},   {{-1, 5}, false},  {{11, 5}, false},
+        {{0, 5}, true},   // left edge: the right edge lies beyond it
+        {{10, 5}, false}, // right edge: nothing strictly to the right
+        {{5, 0}, true},   // top edge: the vertical edges count from y = 0
+        {{5, 10}, false}, // bottom edge: y = 10 is outside [0, 10)
+        {{0, 0}, true},   {{10, 10}, false}, {{0, 10}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(geometry::pointInPolygon(c.p, kSquareCw), c.inside) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(geometry::pointInPolygon(c.p, kSquareCcw), c.inside) << c.p.x << "," << c.p.y;
+    }
+    EXPECT_FALSE(geometry::pointInPolygon({1, 1}, {{0, 0}, {5, 5}}));
+    // A vertex exactly at the ray's height counts once, not twice.
+    const Polygon diamond = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
+    EXPECT_TRUE(geometry::pointInPolygon({2, 5}, diamond));
+    EXPECT_FALSE(geometry::pointInPolygon({-2, 5}, diamond));
+    // Concave notch: the notch point is outside.
+    const Polygon u = {{0, 0}, {3, 0}, {3, 8}, {6, 8}, {6, 0}, {9, 0}, {9, 10}, {0, 10}};
+    EXPECT_FALSE(geometry::pointInPolygon({4.5, 4}, u));
+    EXPECT_TRUE(geometry::pointInPolygon({4.5, 9}, u));
+}
+
+TEST(Geometry, SimplePolygonTest) {
+    struct Case {
+        Polygon polygon;
+        bool simple;
+    } cases[] = {
+        {kSquareCw, true},
+        {{{0, 0}, {10, 0}, {0, 10}, {10, 10}}, false},             // bow tie
+        {{{0, 0}, {10, 0}, {5, 5}}, true},                         // triangle: all edges adjacent
+        {{{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 4}}, false},         // vertex touches an edge
+        {{{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}, false}, // repeated vertex
+        {{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}}, true},      // concave
+        {{{0, 0}, {5, 0}}, false},                                 // too few points
+        {{{0, 0}, {10, 0}, {10, 10}, {10, 5}, {0, 10}}, false},    // backtracking along an edge
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(geometry::isSimplePolygon(cases[i].polygon), cases[i].simple) << "case " << i;
+}
+
+// The sweep must agree with the plain all-pairs rule on random polygons.
+TEST(Geometry, SimplePolygonAgreesWithAllPairs) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(0, 12);
+    for (int round = 0; round < 400; ++round) {
+        Polygon p(3 + round % 6);
+        for (Point& q : p)
+            q = {Real(coord(rng)), Real(coord(rng))};
+        bool simple = true;
+        const size_t n = p.size();
+        for (size_t i = 0; i < n && simple; ++i)
+            for (size_t j = i + 1; j < n; ++j) {
+                if (j == i + 1 || (i == 0 && j == n - 1)) continue;
+                if (geometry::segmentsIntersect(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) {
+                    simple = false;
+                    break;
+                }
+            }
+        EXPECT_EQ(geometry::isSimplePolygon(p), simple) << "round " << round;
+    }
+}
+
+TEST(Geometry, DistancesAndProjection) {
+    EXPECT_EQ(geometry::distance({0, 0}, {3, 4}), 5);
+    struct Case {
+        Point p, a, b;
+        Real d;
+        Point closest;
+    } cases[] = {
+        {{5, 3}, {0, 0}, {10, 0}, 3, {5, 0}},   // foot inside
+        {{-3, 4}, {0, 0}, {10, 0}, 5, {0, 0}},  // clamped to the start
+        {{13, 4}, {0, 0}, {10, 0}, 5, {10, 0}}, // clamped to the end
+        {{3, 4}, {0, 0}, {0, 0}, 5, {0, 0}},    // a point segment
+        {{0, 10}, {0, 0}, {10, 10}, std::sqrt(Real(50)), {5, 5}},
+    };
+    for (const Case& c : cases) {
+        const geometry::SegmentProjection r = geometry::pointToSegment(c.p, c.a, c.b);
+        EXPECT_NEAR(r.distance, c.d, 1e-12);
+        EXPECT_NEAR(r.closest.x, c.closest.x, 1e-12);
+        EXPECT_NEAR(r.closest.y, c.closest.y, 1e-12);
+    }
+}
+
+TEST(Geometry, SegmentIntersection) {
+    struct Case {
+        Point a1, a2, b1, b2;
+        bool meet;
+        Point at;
+    } cases[] = {
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}}, // crossing
+        {{0, 0}, {10, 0}, {10, 0}, {10, 5}, true, {10, 0}}, // touching at ends
+        {{0, 0}, {10, 0}, {5, 0}, {5, 5}, true, {5, 0}},    // T junction
+        {{0, 0}, {10, 0}, {5, 1}, {5, 5}, false, {}},       // short of the segment
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},      // parallel
+        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, true, {5, 0}},   // collinear overlap
+        {{0, 0}, {10, 0}, {11, 0}, {15, 0}, false, {}},     // collinear apart
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(geometry::segmentsIntersect(c.a1, c.a2, c.b1, c.b2), c.meet) << "case " << i;
+        EXPECT_EQ(geometry::segmentsIntersect(c.b1, c.b2, c.a1, c.a2), c.meet) << "case " << i;
+        Point at;
+        ASSERT_EQ(geometry::segmentIntersectionPoint(c.a1, c.a2, c.b1, c.b2, at), c.meet) << "case " << i;
+        if (c.meet) {
+            EXPECT_NEAR(at.x, c.at.x, 1e-12) << "case " << i;
+            EXPECT_NEAR(at.y, c.at.y, 1e-12) << "case " << i;
+        }
+    }
+    Point at;
+    EXPECT_TRUE(geometry::lineIntersection({0, 0}, {1, 0}, {5, 5}, {5, 6}, at));
+    EXPECT_EQ(at, (Point{5, 0}));
+    EXPECT_FALSE(geometry::lineIntersection({0, 0}, {1, 0}, {0, 1}, {1, 1}, at));
+}
+
+TEST(Geometry, AnglesAndQuadrants) {
+    EXPECT_NEAR(geometry::vertexAngle({0, 0}, {1, 0}, {0, 1}), 90, 1e-12);
+    EXPECT_NEAR(geometry::vertexAngle({0, 0}, {1, 0}, {-1, 0}), 180, 1e-12);
+    EXPECT_NEAR(geometry::vertexAngle({0, 0}, {1, 0}, {5, 0}), 0, 1e-12);
+    EXPECT_NEAR(geometry::vertexAngle({0, 0}, {1, 0}, {1, -1}), 45, 1e-12);
+    EXPECT_EQ(geometry::vertexAngle({2, 2}, {2, 2}, {5, 0}), 0);
+
+    struct Case {
+        Real dx, dy;
+        int q;
+    } cases[] = {{1, 0, 1},   {1, 1, 1},  {0, 1, 2},  {-1, 1, 2}, {-1, 0, 3},
+                 {-1, -1, 3}, {0, -1, 4}, {1, -1, 4}, {0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(geometry::quadrant(c.dx, c.dy), c.q) << c.dx << "," << c.dy;
+}
+
+TEST(Geometry, ConvexHullIsClockwiseFromTopLeft) {
+    const Polygon points = {{5, 5}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {5, 0}, {3, 7}, {0, 0}, {10, 5}};
+    const Polygon hull = geometry::convexHull(points);
+    const Polygon expected = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ(hull, expected);
+    EXPECT_GT(geometry::signedArea(hull), 0);
+
+    EXPECT_EQ(geometry::convexHull({{3, 3}, {3, 3}}), (Polygon{{3, 3}}));
+    EXPECT_EQ(geometry::convexHull({{0, 0}, {2, 2}, {1, 1}, {4, 4}}), (Polygon{{0, 0}, {4, 4}}));
+    EXPECT_TRUE(geometry::convexHull({}).empty());
+}
+
+// Every input point lies inside or on the hull, and the hull turns one way only.
+TEST(Geometry, ConvexHullContainsAllPoints) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-50, 50);
+    for (int round = 0; round < 100; ++round) {
+        Polygon pts(20);
+        for (Point& p : pts)
+            p = {Real(coord(rng)), Real(coord(rng))};
+        const Polygon hull = geometry::convexHull(pts);
+        ASSERT_GE(hull.size(), 3u);
+        const size_t n = hull.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Point& a = hull[i];
+            const Point& b = hull[(i + 1) % n];
+            for (const Point& p : pts)
+                EXPECT_GE((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x), 0);
+        }
+        for (const Point& p : pts)
+            EXPECT_TRUE(hull[0].y < p.y || (hull[0].y == p.y && hull[0].x <= p.x));
+    }
+}
+
+} // namespace
