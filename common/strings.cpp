@@ -116,10 +116,13 @@ void ExtractWord(QString& dest, const QString& s, const DelimiterSet& delimiters
 void SubstituteFirst(QString& s, const QString& sub, const QString& newText, int& pos) {
     const int found = PosStr(s, sub);
     pos = found < 0 ? 0 : found;
-    if (pos > 0) s.replace(pos - 1, sub.size(), newText);
+    if (pos > 0) s.replace(pos - 1, sub.size(), QString(newText)); // newText may be s itself
 }
 
-void SubstituteAll(QString& s, const QString& sub, const QString& newText) {
+void SubstituteAll(QString& s, const QString& subArg, const QString& newArg) {
+    // Shared copies: either argument may be s itself, which changes below.
+    const QString sub = subArg;
+    const QString newText = newArg;
     if (sub.isEmpty()) return;
     if (newText.contains(sub, Qt::CaseSensitive)) {
         // Searching from the start again would find the inserted text forever.

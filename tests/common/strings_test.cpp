@@ -176,6 +176,20 @@ TEST(Strings, SubstituteAll) {
     }
 }
 
+TEST(Strings, SubstituteMayBeGivenTheTextItself) {
+    QString s = "abc";
+    SubstituteAll(s, s, "x");
+    EXPECT_EQ(s, "x");
+    s = "abc";
+    SubstituteAll(s, "b", s);
+    EXPECT_EQ(s, "aabcc");
+    s = "abc";
+    int pos = 0;
+    SubstituteFirst(s, "c", s, pos);
+    EXPECT_EQ(s, "ababc");
+    EXPECT_EQ(pos, 3);
+}
+
 TEST(Strings, SubstituteAllStopsOnSelfFeedingReplacements) {
     // Each "ab" -> "bbaa" forms a new "ab" further right; the exact rewrite would need millions of
     // steps. It must come back with a text of bounded length.
