@@ -1,0 +1,343 @@
+// Tests of FIO: path clean-up, folders, error codes, copies and moves, file slots, directory search.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "common/fio.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+// Records the message boxes shown while it lives.
+struct Messages {
+    QStringList texts;
+    MessageSink old;
+    Messages() {
+        old = SetMessageSink([this](BoxKind, const QString& t) { texts << t; });
+    }
+    ~Messages() { SetMessageSink(old); }
+};
+
+// Every slot a test takes is given back, so slot numbers do not depend on test order.
+class Fio : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (std::uint32_t i = 5; i < kFioSlotCount; ++i) {
+            if (FioSlots[i].handle != kFreeHandle) {
+                ADD_FAILURE() << "slot " << i << " left in use";
+                FreeSlot(i);
+            }
+        }
+    }
+    QTemporaryDir dir;
+    QString p(const QString& rel) const { return dir.filePath(rel); }
+};
+
+TEST_F(Fio, SanitizePath) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a*b?c<d>e|f", "a.b!c[d]e}f"},
+        {"/x/My  /File", "/x/My/File"},
+        {"/x/a \\b", "/x/a/b"},           // "\" is a separator here, and blanks before it go
+        {"/x/a \"q\":b", "/x/a \"q\":b"}, // colon and double quote stay
+        {"/x/ a/b ", "/x/ a/b "},         // only blanks directly before a separator
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        QString s = QString::fromUtf8(c.in);
+        SanitizePath(s);
+        EXPECT_EQ(s, QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+TEST_F(Fio, StripPathLevels) {
+    const struct {
+        const char* in;
+        int levels;
+        const char* out;
+    } cases[] = {
+        {"/A/B/", 1, "/A"},  {"/A/B", 1, "/A"}, {"/A/B/", 2, ""},     {"/A/B/", 0, "/A/B"},
+        {"name", 1, "name"}, {"", 1, ""},       {"/A\\B\\", 1, "/A"},
+    };
+    for (const auto& c : cases) {
+        QString s = c.in;
+        StripPathLevels(s, c.levels);
+        EXPECT_EQ(s, c.out) << c.in << " " << c.levels;
+    }
+    QString longName = "/A/" + QString(150, u'x');
+    StripPathLevels(longName, 1);
+    EXPECT_EQ(longName, "/A");
+}
+
+TEST_F(Fio, ExistenceTests) {
+    writeFile(p("f.txt"), "x");
+    EXPECT_TRUE(ExistsFile(p("f.txt")));
+    EXPECT_FALSE(ExistsFile(dir.path()));
+    EXPECT_FALSE(ExistsFile(p("none")));
+    EXPECT_FALSE(ExistsDir(""));
+    EXPECT_TRUE(ExistsDir(dir.path()));
+    EXPECT_TRUE(ExistsDir(dir.path() + "/"));
+    EXPECT_FALSE(ExistsDir(p("f.txt")));
+}
+
+TEST_F(Fio, CreatePathMakesEveryLevel) {
+    EXPECT_FALSE(CreatePath(""));
+    EXPECT_TRUE(CreatePath(p("X/Y/Z")));
+    EXPECT_TRUE(QFileInfo(p("X/Y/Z")).isDir());
+    EXPECT_TRUE(CreatePath(p("X/Y/Z/"))); // already there
+    // Each level is cleaned before it is made; the result tests the name as given.
+    EXPECT_FALSE(CreatePath(p("X/a*b")));
+    EXPECT_TRUE(QFileInfo(p("X/a.b")).isDir());
+    // A level that is a file cannot become a folder.
+    writeFile(p("file"), "x");
+    EXPECT_FALSE(CreatePath(p("file/sub")));
+}
+
+TEST_F(Fio, ErrorCodesOfDeletionAndFolderCreation) {
+    FioError = 0;
+    EXPECT_FALSE(DelFile(p("missing")));
+    EXPECT_EQ(FioError, 2);
+    writeFile(p("f"), "x");
+    EXPECT_TRUE(DelFile(p("f")));
+    EXPECT_EQ(FioError, 0);
+    EXPECT_FALSE(QFile::exists(p("f")));
+
+    EXPECT_FALSE(MakeDir(p("no/parent")));
+    EXPECT_EQ(FioError, 3);
+    EXPECT_TRUE(MakeDir(p("one")));
+    EXPECT_EQ(FioError, 0);
+}
+
+TEST_F(Fio, RemoveEmptyFoldersKeepsTheFolder) {
+    ASSERT_TRUE(QDir().mkpath(p("a/b")));
+    EXPECT_FALSE(RemoveEmptyFolders(p("a/b")));
+    EXPECT_TRUE(QFileInfo(p("a/b")).isDir());
+}
+
+TEST_F(Fio, FileCopyReplacesAndKeepsTheTime) {
+    Messages msgs;
+    writeFile(p("src.gif"), "new");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(p("src.gif"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QDir().mkpath(p("t")));
+    writeFile(p("t/dst.gif"), "old");
+    EXPECT_EQ(FileCopy(p("src.gif"), p("t/dst.gif")), 1);
+    EXPECT_EQ(readFile(p("t/dst.gif")), "new");
+    EXPECT_EQ(QFileInfo(p("t/dst.gif")).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    // Missing folders are made; names are cleaned.
+    EXPECT_EQ(FileCopy(p("src.gif"), p("n1/n2/a*b.gif")), 1);
+    EXPECT_EQ(readFile(p("n1/n2/a.b.gif")), "new");
+    EXPECT_TRUE(msgs.texts.isEmpty());
+}
+
+TEST_F(Fio, FileCopyFailureShowsTheSystemTextAndNames) {
+    Messages msgs;
+    EXPECT_EQ(FileCopy(p("missing.gif"), p("dst.gif")), 0);
+    ASSERT_EQ(msgs.texts.size(), 1);
+    EXPECT_TRUE(msgs.texts[0].endsWith(" FileCopy: " + p("missing.gif") + " " + p("dst.gif")))
+        << msgs.texts[0].toStdString();
+    EXPECT_FALSE(msgs.texts[0].startsWith(" FileCopy")); // the system's text comes first
+    EXPECT_FALSE(QFile::exists(p("dst.gif")));
+}
+
+TEST_F(Fio, FileMoveNeverReplaces) {
+    Messages msgs;
+    writeFile(p("a.gif"), "A");
+    writeFile(p("b.gif"), "B");
+    EXPECT_EQ(FileMove(p("a.gif"), p("b.gif")), 0);
+    EXPECT_EQ(msgs.texts.size(), 1);
+    EXPECT_EQ(readFile(p("a.gif")), "A");
+    EXPECT_EQ(readFile(p("b.gif")), "B");
+
+    EXPECT_EQ(FileMove(p("a.gif"), p("x/y/c.gif")), 1);
+    EXPECT_FALSE(QFile::exists(p("a.gif")));
+    EXPECT_EQ(readFile(p("x/y/c.gif")), "A");
+
+    EXPECT_EQ(FileMove(p("a.gif"), p("d.gif")), 0); // source gone
+    EXPECT_EQ(msgs.texts.size(), 2);
+    EXPECT_FALSE(msgs.texts[1].isEmpty());
+}
+
+TEST_F(Fio, FileMove2ReplacesTheTarget) {
+    writeFile(p("a.gif"), "A");
+    writeFile(p("b.gif"), "B");
+    EXPECT_EQ(FileMove2(p("a.gif"), p("b.gif")), 1);
+    EXPECT_FALSE(QFile::exists(p("a.gif")));
+    EXPECT_EQ(readFile(p("b.gif")), "A");
+
+    EXPECT_EQ(FileMove2(p("a.gif"), p("c.gif")), 0); // source gone
+    EXPECT_FALSE(QFile::exists(p("c.gif")));
+
+    EXPECT_EQ(FileMove2(p("b.gif"), p("sub/dir/c.gif")), 1);
+    EXPECT_EQ(readFile(p("sub/dir/c.gif")), "A");
+
+    // Moving a file onto itself must not delete it.
+    EXPECT_EQ(FileMove2(p("sub/dir/c.gif"), p("sub/../sub/dir/c.gif")), 0);
+    EXPECT_EQ(readFile(p("sub/dir/c.gif")), "A");
+}
+
+TEST_F(Fio, FileMove2KeepsTheSourceWhenTheCopyFails) {
+    writeFile(p("a.gif"), "A");
+    writeFile(p("file"), "x");
+    EXPECT_THROW(FileMove2(p("a.gif"), p("file/b.gif")), FileIoError);
+    EXPECT_EQ(readFile(p("a.gif")), "A");
+}
+
+TEST_F(Fio, FileCopy2AndStreamCopy) {
+    writeFile(p("s"), "S");
+    writeFile(p("d"), "D");
+    EXPECT_TRUE(StreamCopy(p("s"), p("d")));
+    EXPECT_EQ(readFile(p("d")), "S");
+    EXPECT_FALSE(StreamCopy(p("missing"), p("d")));
+    EXPECT_EQ(readFile(p("d")), "S");
+    EXPECT_THROW(StreamCopy(p("s"), p("nofolder/d")), FileIoError);
+
+    FioOk = false;
+    EXPECT_EQ(FileCopy2(p("s"), p("new/f?x")), 1);
+    EXPECT_TRUE(FioOk);
+    EXPECT_EQ(readFile(p("new/f!x")), "S");
+    EXPECT_EQ(readFile(p("s")), "S");
+    EXPECT_EQ(FileCopy2(p("missing"), p("new/g")), 0);
+    EXPECT_FALSE(QFile::exists(p("new/g")));
+
+    writeFile(p("file"), "x");
+    EXPECT_THROW(FileCopy2(p("s"), p("file/sub/g")), FileIoError);
+    EXPECT_FALSE(FioOk);
+}
+
+TEST_F(Fio, IsNewerAndCheckReplace) {
+    writeFile(p("s"), "S");
+    writeFile(p("d"), "D");
+    EXPECT_TRUE(IsNewer(p("missing"), p("d")));
+    EXPECT_TRUE(IsNewer(p("s"), p("missing")));
+    EXPECT_FALSE(IsNewer(p("s"), p("d")));
+
+    bool exists = false;
+    EXPECT_TRUE(CheckReplace(p("missing"), p("d"), exists));
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(CheckReplace(p("s"), p("missing"), exists));
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(CheckReplace(p("s"), p("d"), exists));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(FindFreeSlot(), 5u); // the files they opened are closed again
+}
+
+TEST_F(Fio, SlotsAreHandedOutFromFiveAndReused) {
+    writeFile(p("a"), "line");
+    EXPECT_EQ(FindFreeSlot(), 5u);
+    TFile f, g;
+    ASSERT_TRUE(ResetF(p("a"), f));
+    EXPECT_EQ(f.nInArray, 5u);
+    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.fileName, p("a"));
+    EXPECT_TRUE(f.fileTxt->isOpen());
+    ASSERT_TRUE(ResetF(p("missing"), g)); // a failure to open still takes a slot
+    EXPECT_EQ(g.nInArray, 6u);
+    EXPECT_FALSE(g.fileTxt->isOpen());
+
+    CloseF(f);
+    EXPECT_FALSE(f.fileTxt->isOpen());
+    EXPECT_EQ(FindFreeSlot(), 5u);
+    TFile h;
+    ASSERT_TRUE(ResetF(p("a"), h));
+    EXPECT_EQ(h.nInArray, 5u);
+    CloseF(f); // a stale copy does not free the slot that h now holds
+    EXPECT_NE(FioSlots[5].handle, kFreeHandle);
+    CloseF(h);
+    CloseF(g);
+}
+
+TEST_F(Fio, ValidFileMarksInvalidRecords) {
+    TFile none;
+    FioError = 0;
+    EXPECT_FALSE(ValidFile(none));
+    EXPECT_FALSE(FioOk);
+    EXPECT_EQ(FioError, 6);
+    EXPECT_EQ(none.status, 6u);
+    TFile outOfRange;
+    outOfRange.nInArray = 1001;
+    outOfRange.handle = 0;
+    EXPECT_FALSE(ValidFile(outOfRange));
+    CloseF(outOfRange); // closes nothing
+}
+
+TEST_F(Fio, FullSlotTableReportsAnError) {
+    std::vector<TFile> open(kFioSlotCount - 5);
+    for (TFile& f : open)
+        ASSERT_TRUE(ResetF(p("missing"), f));
+    EXPECT_EQ(open.back().nInArray, 1000u);
+    EXPECT_EQ(FindFreeSlot(), 0u);
+    FioError = 0;
+    TFile extra;
+    EXPECT_FALSE(ResetF(p("missing"), extra));
+    EXPECT_EQ(FioError, 6);
+    EXPECT_FALSE(ValidFile(extra));
+    EXPECT_EQ(FioSlots[10].fileTxt, open[5].fileTxt); // no slot was taken over
+    for (TFile& f : open)
+        CloseF(f);
+    EXPECT_EQ(FindFreeSlot(), 5u);
+}
+
+TEST_F(Fio, DirectorySearch) {
+    writeFile(p("b.png"), "12345");
+    writeFile(p("A.PNG"), "1");
+    writeFile(p("c.gif"), "1");
+    writeFile(p(".h.png"), "1");
+    writeFile(p("noext"), "1");
+    ASSERT_TRUE(QDir().mkpath(p("d.png")));
+
+    auto names = [&](const QString& pattern, FileAttr attrs) {
+        QStringList r;
+        DirEntry e;
+        if (!FindFirstEntry(pattern, attrs, e)) return r;
+        do
+            r << e.Name;
+        while (FindNextEntry(e));
+        return r;
+    };
+    const QString png = p("*.png");
+    EXPECT_EQ(names(png, {}), QStringList({".h.png", "A.PNG", "b.png", "d.png"}));
+    EXPECT_EQ(names(png, FileAttrKind::archive), QStringList({"A.PNG", "b.png"}));
+    EXPECT_EQ(names(png, FileAttrKind::hidden), QStringList({".h.png", "A.PNG", "b.png"}));
+    EXPECT_EQ(names(png, FileAttrKind::directory), QStringList({"A.PNG", "b.png", "d.png"}));
+    // Only the first attribute in the fixed order counts.
+    EXPECT_EQ(names(png, FileAttrKind::ReadOnly | FileAttrKind::directory), QStringList({"A.PNG", "b.png"}));
+    EXPECT_EQ(names(p("*.*"), FileAttrKind::archive), QStringList({"A.PNG", "b.png", "c.gif", "noext"}));
+    EXPECT_EQ(names(p("?.gif"), {}), QStringList({"c.gif"}));
+    EXPECT_TRUE(names(p("*.tif"), {}).isEmpty());
+
+    DirEntry e;
+    ASSERT_TRUE(FindFirstEntry(p("b.png"), {}, e));
+    EXPECT_EQ(e.size, 5u);
+    EXPECT_FALSE(FindNextEntry(e));
+    EXPECT_FALSE(FindNextEntry(e));
+
+    // Without a folder the pattern is looked up in the current folder.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(names("*.gif", {}), QStringList({"c.gif"}));
+    QDir::setCurrent(cwd);
+}
+
+} // namespace
