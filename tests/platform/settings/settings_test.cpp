@@ -54,7 +54,16 @@ TEST(Settings, MissingValuesAndKeys) {
 TEST(Settings, NamesFromDataMakeNoGroups) {
     QTemporaryDir dir;
     const QString key = kJobs + "\\Job001\\lastDataSet";
-    const QStringList names = {"01Kultur/Epoche", "02a\\b", "0350%", "04%2F", "05%", "06a%5", "07/\\/%"};
+    const QStringList names = {"01Kultur/Epoche",
+                               "02a\\b",
+                               "0350%",
+                               "04%2F",
+                               "05%",
+                               "06a%5",
+                               "07/\\/%",
+                               QStringLiteral("08Größe (cm)"),
+                               "09General",
+                               "10a=b;c"};
     {
         settings::Store s(dir.path());
         for (const QString& n : names)
