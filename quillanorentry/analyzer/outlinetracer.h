@@ -1,0 +1,40 @@
+// Outline extraction: the contours of the dark shapes of a page as one list of integer points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+
+namespace analyzer {
+
+// A point of the contour list; a separator has x = y = kContourSeparator.
+struct ContourPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const ContourPoint&, const ContourPoint&) = default;
+};
+inline constexpr std::int32_t kContourSeparator = 2147483647;
+inline constexpr ContourPoint kSeparator{kContourSeparator, kContourSeparator};
+
+// The page's object pixels as a mask with a one-pixel light margin: (width + 2) x (height + 2) bytes,
+// 1 for dark. Image pixel (x, y) is mask cell (x + 1, y + 1).
+//  - 1-bit images: the pixels whose palette colour is dark (grey below 128).
+//  - colour images of 8 bits per channel: grey (21 R + 71 G + 8 B) div 100 below the grey of the mean
+//    colour, each mean channel being the integer mean of the integer row means.
+//  - any other format: grey below 200.
+struct DarkMask {
+    int width = 0;  // of the padded grid
+    int height = 0; // of the padded grid
+    std::vector<std::uint8_t> cells;
+};
+DarkMask darkMask(const QImage& image);
+
+// Traces every boundary between object pixels and the rest and returns the contour list: a separator
+// before each contour and one after the last (a page without dark shapes gives one separator).
+// The chain of each contour is thinned to every quality-th point, and only the points where it then
+// changes direction are listed, first and last included.
+std::vector<ContourPoint> traceOutlines(const QImage& image, int quality = 4);
+std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality = 4);
+
+} // namespace analyzer

@@ -1,0 +1,120 @@
+// Tests of the contour list conversion, the Douglas-Peucker simplification and the area filter.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/outlines.h"
+
+using namespace analyzer;
+
+namespace {
+
+constexpr ContourPoint S = kSeparator;
+
+std::vector<ContourPoint> simplify(const std::vector<ContourPoint>& points) {
+    std::vector<ContourPoint> out;
+    const std::uint32_t n = SimplifyPolyline(points, out, 0);
+    EXPECT_EQ(n, out.size());
+    return out;
+}
+
+TEST(Outlines, ContoursToPolylinesCountsSeparatorRuns) {
+    TPolylines outlines;
+    ContoursToPolylines({S}, outlines);
+    ASSERT_EQ(outlines.count, 1u); // the trailing separator opens an empty polyline
+    EXPECT_EQ(outlines[1].count, 0u);
+    areaFilter(outlines, 0);
+    EXPECT_EQ(outlines.count, 0u);
+
+    ContoursToPolylines({S, {1, 1}, {5, 1}, {5, 5}, S, S, {7, 7}, {9, 7}, {9, 9}, S}, outlines);
+    ASSERT_EQ(outlines.count, 3u);
+    EXPECT_EQ(outlines.Arr.size(), 4u);
+    EXPECT_EQ(outlines[1].count, 3u);
+    EXPECT_EQ(outlines[1].PointArr.size(), 4u);
+    EXPECT_EQ(outlines[1].PointArr[3], (TPoint{5, 5}));
+    EXPECT_EQ(outlines[2].count, 3u);
+    EXPECT_EQ(outlines[2].PointArr[1], (TPoint{7, 7}));
+    EXPECT_EQ(outlines[3].count, 0u);
+}
+
+TEST(Outlines, SimplifyPolylineCases) {
+    struct Case {
+        const char* name;
+        std::vector<ContourPoint> in, out;
+    } cases[] = {
+        {"straight run", {{0, 0}, {5, 0}, {10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
+        {"three collinear points keep their ends", {{0, 0}, {3, 3}, {6, 6}}, {{0, 0}, {6, 6}}},
+        {"one point gives nothing", {{4, 4}}, {}},
+        {"two points stay", {{4, 4}, {9, 9}}, {{4, 4}, {9, 9}}},
+        {"square corners stay",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1}},
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 1}}},
+        // The foot point (0.8, 0.4) rounds onto the point itself: distance 0, dropped.
+        {"off the chord but on its whole-number foot", {{0, 0}, {1, 0}, {2, 1}}, {{0, 0}, {2, 1}}},
+        // The foot (1.5, 0.5) rounds half to even onto (2, 0), the point itself.
+        {"halves round to even", {{1, 0}, {2, 0}, {2, 1}}, {{1, 0}, {2, 1}}},
+        // Beyond the chord's end the distance is taken to the end point.
+        {"past the end of the chord", {{0, 0}, {12, 0}, {10, 0}}, {{0, 0}, {12, 0}, {10, 0}}},
+        {"closed back onto the start", {{0, 0}, {5, 5}, {0, 0}}, {{0, 0}, {5, 5}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(simplify(c.in), c.out) << c.name;
+}
+
+TEST(Outlines, CreateSimplifiedPolylinesTruncatesAndLeavesShortOnes) {
+    TPolylines list;
+    list.resize(2);
+    setPolygon(list[1], {{0.9L, 0}, {5.7L, 0.2L}, {10, 0}, {10, 10.99L}});
+    setPolygon(list[2], {{1.5L, 2.5L}, {3, 3}});
+    CreateSimplifiedPolylines(list);
+    EXPECT_EQ(polygonOf(list[1]), (geometry::Polygon{{0, 0}, {10, 0}, {10, 10}}));
+    EXPECT_EQ(polygonOf(list[2]), (geometry::Polygon{{1.5L, 2.5L}, {3, 3}}));
+}
+
+TEST(Outlines, AreaFilterKeepsOnlyAreasAboveTheMinimum) {
+    TPolylines list;
+    list.resize(4);
+    setPolygon(list[1], {{0, 0}, {10, 0}, {10, 10}, {0, 10}}); // +100
+    setPolygon(list[2], {{0, 0}, {0, 10}, {10, 10}, {10, 0}}); // -100: counter-clockwise
+    setPolygon(list[3], {{0, 0}, {10, 0}, {20, 0}});           // 0
+    setPolygon(list[4], {{0, 0}, {5, 0}, {5, 20}, {0, 20}});   // +100
+    list[4].oldNumber = 44;
+    TPolylines copy = list;
+    areaFilter(copy, 0);
+    ASSERT_EQ(copy.count, 2u);
+    EXPECT_EQ(copy[1].Area, 100);
+    EXPECT_EQ(copy[2].oldNumber, 44u);
+    copy = list;
+    areaFilter(copy, 100); // "<= MinArea" goes
+    EXPECT_EQ(copy.count, 0u);
+    copy = list;
+    areaFilter(copy, 99);
+    EXPECT_EQ(copy.count, 2u);
+}
+
+// A zigzag makes the section recursion as deep as the polyline is long.
+void* simplifyZigzag(void* result) {
+    std::vector<ContourPoint> points;
+    for (int k = 0; k < 5001; ++k)
+        points.push_back({k, k % 2});
+    *static_cast<std::vector<ContourPoint>*>(result) = simplify(points);
+    return nullptr;
+}
+
+TEST(Outlines, LongPolylineOnASmallStack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_t thread;
+    std::vector<ContourPoint> kept;
+    ASSERT_EQ(pthread_create(&thread, &attr, simplifyZigzag, &kept), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    ASSERT_GE(kept.size(), 2u);
+    EXPECT_EQ(kept.front(), (ContourPoint{0, 0}));
+    EXPECT_EQ(kept.back(), (ContourPoint{5000, 0}));
+    EXPECT_GT(kept.size(), 2500u);
+}
+
+} // namespace

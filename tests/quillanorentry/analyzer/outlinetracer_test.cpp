@@ -1,0 +1,202 @@
+// Tests of the outline tracer on micro images with exact contour lists, and of its dark-pixel rules.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstring>
+
+#include <QImage>
+
+#include "quillanorentry/analyzer/outlinetracer.h"
+
+using analyzer::ContourPoint;
+using analyzer::kSeparator;
+
+namespace {
+
+// '#' dark, anything else light; drawn on a white 8-bit grey image.
+QImage art(std::initializer_list<const char*> rows) {
+    const int h = int(rows.size());
+    const int w = int(std::strlen(*rows.begin()));
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(255);
+    int y = 0;
+    for (const char* row : rows) {
+        for (int x = 0; x < w; ++x)
+            if (row[x] == '#') image.scanLine(y)[x] = 0;
+        ++y;
+    }
+    return image;
+}
+
+using Contours = std::vector<std::vector<ContourPoint>>;
+
+// Splits the list at its separators, checking that it starts and ends with one.
+Contours split(const std::vector<ContourPoint>& list) {
+    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), kSeparator);
+    EXPECT_EQ(list.back(), kSeparator);
+    Contours out;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        if (list[i - 1] == kSeparator && !(list[i] == kSeparator)) out.emplace_back();
+        if (!(list[i] == kSeparator)) out.back().push_back(list[i]);
+    }
+    return out;
+}
+
+long long twiceArea(const std::vector<ContourPoint>& c) {
+    long long sum = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const ContourPoint& a = c[(i + c.size() - 1) % c.size()];
+        const ContourPoint& b = c[i];
+        sum += (long long)a.x * b.y - (long long)a.y * b.x;
+    }
+    return sum;
+}
+
+TEST(OutlineTracer, ExactContourLists) {
+    struct Case {
+        const char* name;
+        QImage image;
+        int quality;
+        Contours expected;
+    } cases[] = {
+        {"blank page", art({"....", "...."}), 4, {}},
+        {"pixel at the corner touches the margin",
+         art({"#..", "...", "..."}),
+         1,
+         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 1}}}},
+        {"block, full chain",
+         art({"....", ".##.", ".##.", "...."}),
+         1,
+         {{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {1, 2}}}},
+        {"block, every fourth point", art({"....", ".##.", ".##.", "...."}), 4, {{{1, 1}, {4, 2}, {2, 4}}}},
+        {"diagonal neighbours are one shape",
+         art({"#.", ".#"}),
+         1,
+         {{{0, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}}}},
+        // The centre pixel meets the outside only at a corner: a hole, traced clockwise as well.
+        {"corner-touching light pixel is a hole",
+         art({".##", "#.#", "###"}),
+         1,
+         {{{1, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 1}, {1, 1}}, {{2, 2}}}},
+        {"ring with a hole of two rows",
+         art({"####", "#..#", "#..#", "####"}),
+         1,
+         {{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 1}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}},
+        // Start points in raster order: the right shape starts higher, so it comes first.
+        {"raster order of start points",
+         art({"...#", "#...", "...."}),
+         1,
+         {{{3, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 1}}, {{0, 1}, {2, 1}, {2, 3}, {0, 3}, {0, 2}}}},
+        // An L-shaped hole one pixel wide: its corner is passed twice; the start takes the pass to the right.
+        {"hole passing its start twice",
+         art({"#####", "#...#", "#.###", "#.###", "#####"}),
+         1,
+         {{{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 1}}, {{2, 2}, {4, 2}, {2, 2}, {2, 4}, {2, 3}}}},
+    };
+    for (const Case& c : cases) {
+        const Contours got = split(analyzer::traceOutlines(c.image, c.quality));
+        EXPECT_EQ(got, c.expected) << c.name;
+        for (const auto& contour : got)
+            EXPECT_GE(twiceArea(contour), 0) << c.name;
+    }
+}
+
+TEST(OutlineTracer, QualityThinsTheChain) {
+    // A 12x8 block: chain of 2 * (13 + 9) points around it.
+    QImage image(14, 10, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 1; y <= 8; ++y)
+        for (int x = 1; x <= 12; ++x)
+            image.scanLine(y)[x] = 0;
+    const Contours full = split(analyzer::traceOutlines(image, 1));
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0], (std::vector<ContourPoint>{{1, 1}, {14, 1}, {14, 10}, {1, 10}, {1, 2}}));
+    // Every fourth of 44 chain points: 0 (1,1), 4 .. 12 on the top, 16 (14,4), 20 (14,8), 24 (12,10), ...
+    const Contours thin = split(analyzer::traceOutlines(image, 4));
+    ASSERT_EQ(thin.size(), 1u);
+    EXPECT_EQ(thin[0], (std::vector<ContourPoint>{
+                           {1, 1}, {13, 1}, {14, 4}, {14, 8}, {12, 10}, {4, 10}, {1, 9}, {1, 5}}));
+}
+
+// Each pixel format has its own rule for what is dark.
+TEST(OutlineTracer, DarkPixelsPerFormat) {
+    auto darkCount = [](const QImage& image) {
+        const analyzer::DarkMask mask = analyzer::darkMask(image);
+        EXPECT_EQ(mask.width, image.width() + 2);
+        EXPECT_EQ(mask.height, image.height() + 2);
+        int n = 0;
+        for (std::uint8_t c : mask.cells)
+            n += c;
+        return n;
+    };
+
+    QImage grey(3, 1, QImage::Format_Grayscale8);
+    grey.scanLine(0)[0] = 199;
+    grey.scanLine(0)[1] = 200;
+    grey.scanLine(0)[2] = 0;
+    EXPECT_EQ(darkCount(grey), 2); // below 200, not at it
+
+    for (QImage::Format f : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage mono(10, 2, f);
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        mono.fill(0);
+        mono.setPixel(3, 1, 1);
+        mono.setPixel(9, 0, 1);
+        EXPECT_EQ(darkCount(mono), 2);
+        mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)}); // the other photometric
+        EXPECT_EQ(darkCount(mono), 18);
+    }
+
+    // Colour: dark against the mean colour.
+    QImage colour(4, 2, QImage::Format_RGB32);
+    colour.fill(qRgb(200, 200, 200));
+    colour.setPixel(0, 0, qRgb(120, 120, 120));
+    colour.setPixel(1, 1, qRgb(190, 190, 190));
+    // Row means 180 and 197 (integer), mean 188: grey 190 is light, 120 dark, 200 light.
+    EXPECT_EQ(darkCount(colour), 1);
+    EXPECT_EQ(darkCount(colour.convertToFormat(QImage::Format_RGB888)), 1);
+    // Grey weights 21/71/8: pure blue is much lighter than pure green for the same level.
+    QImage weights(2, 1, QImage::Format_RGB32);
+    weights.setPixel(0, 0, qRgb(0, 255, 0)); // grey 181
+    weights.setPixel(1, 0, qRgb(0, 0, 255)); // grey 20
+    EXPECT_EQ(darkCount(weights), 1);        // mean colour (0,127,127): grey 100
+
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(250, 250, 250), qRgb(180, 190, 200)});
+    indexed.scanLine(0)[0] = 0;
+    indexed.scanLine(0)[1] = 1;
+    EXPECT_EQ(darkCount(indexed), 1); // grey 188 < 200
+}
+
+// A one-pixel-wide serpentine gives one contour of about a million chain points; tracing must not
+// recurse on its length.
+void* traceSerpentine(void* result) {
+    const int w = 2000, h = 401;
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < h; y += 2) {
+        for (int x = 0; x < w; ++x)
+            image.scanLine(y)[x] = 0;
+        if (y + 1 < h) image.scanLine(y + 1)[(y / 2) % 2 ? 0 : w - 1] = 0;
+    }
+    *static_cast<std::vector<ContourPoint>*>(result) = analyzer::traceOutlines(image, 1);
+    return nullptr;
+}
+
+TEST(OutlineTracer, LongContourOnASmallStack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    std::vector<ContourPoint> list;
+    ASSERT_EQ(pthread_create(&thread, &attr, traceSerpentine, &list), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    const Contours contours = split(list);
+    ASSERT_EQ(contours.size(), 1u);          // the gaps between the lines are open at one end: no holes
+    EXPECT_GT(contours[0].size(), 3u * 200); // three turns at each of the 201 lines, at least
+}
+
+} // namespace
