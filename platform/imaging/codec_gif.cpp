@@ -1,0 +1,389 @@
+// GIF through giflib: the first image of a file (with its transparent colour), and writing with an exact
+// palette when the image has at most 256 colours, else a median-cut quantiser.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <gif_lib.h>
+
+#include "platform/imaging/codec_support.h"
+
+namespace imaging::codec {
+
+namespace {
+
+struct Source {
+    const uchar* data;
+    qint64 size;
+    qint64 pos;
+};
+
+int readData(GifFileType* gif, GifByteType* buf, int n) {
+    auto* s = static_cast<Source*>(gif->UserData);
+    const qint64 count = std::max<qint64>(0, std::min<qint64>(n, s->size - s->pos));
+    std::memcpy(buf, s->data + s->pos, size_t(count));
+    s->pos += count;
+    return int(count);
+}
+
+int writeData(GifFileType* gif, const GifByteType* buf, int n) {
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(buf), n);
+    return n;
+}
+
+QString gifError(int code) {
+    const char* text = GifErrorString(code);
+    return text ? QString::fromLatin1(text) : QStringLiteral("error %1").arg(code);
+}
+
+// Closes a decoder or encoder handle on every path.
+struct DecoderHandle {
+    GifFileType* gif = nullptr;
+    ~DecoderHandle() {
+        int err = 0;
+        if (gif) DGifCloseFile(gif, &err);
+    }
+};
+
+struct EncoderHandle {
+    GifFileType* gif = nullptr;
+    int close() {
+        int err = 0;
+        const int rc = gif ? EGifCloseFile(gif, &err) : GIF_OK;
+        gif = nullptr;
+        return rc == GIF_OK ? 0 : err;
+    }
+    ~EncoderHandle() { close(); }
+};
+
+QList<QRgb> tableOf(const ColorMapObject* map) {
+    QList<QRgb> table;
+    if (!map) return greyLevels(8);
+    for (int i = 0; i < map->ColorCount; ++i)
+        table.append(qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+    return table;
+}
+
+QImage packMono(const QImage& indexed) {
+    QImage mono(indexed.width(), indexed.height(), QImage::Format_Mono);
+    mono.setColorTable(indexed.colorTable());
+    for (int y = 0; y < indexed.height(); ++y) {
+        const uchar* src = indexed.constScanLine(y);
+        uchar* dst = mono.scanLine(y);
+        std::memset(dst, 0, size_t(mono.bytesPerLine()));
+        for (int x = 0; x < indexed.width(); ++x)
+            if (src[x] & 1) dst[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return mono;
+}
+
+} // namespace
+
+IoResult decodeGif(const QByteArray& data, QImage& image, IOParams& params) {
+    Source src{reinterpret_cast<const uchar*>(data.constData()), data.size(), 0};
+    int err = 0;
+    DecoderHandle h;
+    h.gif = DGifOpen(&src, readData, &err);
+    if (!h.gif) return IoResult::failure(gifError(err));
+    GifFileType* gif = h.gif;
+
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return IoResult::failure(gifError(gif->Error));
+        if (type == TERMINATE_RECORD_TYPE)
+            return IoResult::failure(QStringLiteral("the file holds no image"));
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
+                return IoResult::failure(gifError(gif->Error));
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
+                GraphicsControlBlock gcb;
+                if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+            }
+            while (ext) {
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+                    return IoResult::failure(gifError(gif->Error));
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return IoResult::failure(gifError(gif->Error));
+        break;
+    }
+
+    const GifImageDesc& desc = gif->Image;
+    const int left = desc.Left, top = desc.Top, fw = desc.Width, fh = desc.Height;
+    const qint64 cw = std::max<qint64>(gif->SWidth, qint64(left) + fw);
+    const qint64 ch = std::max<qint64>(gif->SHeight, qint64(top) + fh);
+    if (fw <= 0 || fh <= 0) return IoResult::failure(sizeError(fw, fh));
+    if (!sizeAllowed(cw, ch)) return IoResult::failure(sizeError(cw, ch));
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    const int bits = map ? std::clamp(map->BitsPerPixel, 1, 8) : 8;
+
+    QImage img(int(cw), int(ch), QImage::Format_Indexed8);
+    if (img.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
+    QList<QRgb> table = tableOf(map);
+    padTable(table, bits);
+    if (transparent >= 0 && transparent < table.size()) table[transparent] &= 0x00ffffff;
+    img.setColorTable(table);
+    int fill = transparent >= 0 && transparent < table.size() ? transparent : gif->SBackGroundColor;
+    if (fill < 0 || fill >= table.size()) fill = 0;
+    img.fill(uint(fill));
+
+    std::vector<GifPixelType> line(static_cast<size_t>(fw));
+    auto readLine = [&](int y) -> bool {
+        if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return false;
+        uchar* dst = img.scanLine(top + y) + left;
+        for (int x = 0; x < fw; ++x)
+            dst[x] = uchar(std::min<int>(line[size_t(x)], int(table.size()) - 1));
+        return true;
+    };
+    if (desc.Interlace) {
+        static constexpr int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < fh; y += step[pass])
+                if (!readLine(y)) return IoResult::failure(gifError(gif->Error));
+    } else {
+        for (int y = 0; y < fh; ++y)
+            if (!readLine(y)) return IoResult::failure(gifError(gif->Error));
+    }
+
+    image = bits == 1 ? packMono(img) : img;
+    params.bitsPerSample = bits;
+    params.samplesPerPixel = 1;
+    params.dpiX = params.dpiY = kDefaultDpi;
+    return IoResult::success();
+}
+
+namespace {
+
+// A palette and the index of every pixel.
+struct Indexed {
+    QList<QRgb> palette;
+    std::vector<uchar> pixels;
+    int transparent = -1;
+};
+
+// Median cut on a 5-bit-per-channel histogram: boxes of colour cells are split at the weighted median of
+// their longest side until there are `maxColors` boxes; each box's colour is the mean of its pixels.
+struct Cell {
+    quint32 count = 0;
+    quint64 r = 0, g = 0, b = 0;
+};
+
+struct Box {
+    std::vector<int> cells; // cell keys (r5 << 10 | g5 << 5 | b5)
+    quint64 weight = 0;
+};
+
+int channelOf(int key, int c) {
+    return (key >> (10 - 5 * c)) & 31;
+}
+
+QList<QRgb> medianCut(const std::vector<Cell>& histogram, int maxColors, std::vector<int>& cellToIndex) {
+    std::vector<Box> boxes(1);
+    for (int k = 0; k < int(histogram.size()); ++k)
+        if (histogram[size_t(k)].count) {
+            boxes[0].cells.push_back(k);
+            boxes[0].weight += histogram[size_t(k)].count;
+        }
+    while (int(boxes.size()) < maxColors) {
+        // The heaviest box that can still be split.
+        int pick = -1;
+        for (int i = 0; i < int(boxes.size()); ++i)
+            if (boxes[size_t(i)].cells.size() > 1 &&
+                (pick < 0 || boxes[size_t(i)].weight > boxes[size_t(pick)].weight))
+                pick = i;
+        if (pick < 0) break;
+        Box& box = boxes[size_t(pick)];
+        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+        for (int k : box.cells)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], channelOf(k, c));
+                hi[c] = std::max(hi[c], channelOf(k, c));
+            }
+        int axis = 0;
+        for (int c = 1; c < 3; ++c)
+            if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
+        std::sort(box.cells.begin(), box.cells.end(),
+                  [axis](int a, int b) { return channelOf(a, axis) < channelOf(b, axis); });
+        quint64 acc = 0;
+        size_t cut = 1;
+        for (size_t i = 0; i + 1 < box.cells.size(); ++i) {
+            acc += histogram[size_t(box.cells[i])].count;
+            cut = i + 1;
+            if (acc * 2 >= box.weight) break;
+        }
+        Box second;
+        second.cells.assign(box.cells.begin() + std::ptrdiff_t(cut), box.cells.end());
+        box.cells.resize(cut);
+        box.weight = 0;
+        for (int k : box.cells)
+            box.weight += histogram[size_t(k)].count;
+        for (int k : second.cells)
+            second.weight += histogram[size_t(k)].count;
+        boxes.push_back(std::move(second));
+    }
+    QList<QRgb> palette;
+    cellToIndex.assign(histogram.size(), 0);
+    for (const Box& box : boxes) {
+        quint64 n = 0, r = 0, g = 0, b = 0;
+        for (int k : box.cells) {
+            const Cell& c = histogram[size_t(k)];
+            n += c.count;
+            r += c.r;
+            g += c.g;
+            b += c.b;
+        }
+        if (n == 0) continue;
+        const int index = int(palette.size());
+        palette.append(qRgb(int(r / n), int(g / n), int(b / n)));
+        for (int k : box.cells)
+            cellToIndex[size_t(k)] = index;
+    }
+    return palette;
+}
+
+// Reduces an RGB image to at most 256 entries (255 and a transparent one when pixels are transparent).
+Indexed quantize(const QImage& img) {
+    Indexed result;
+    const int w = img.width(), h = img.height();
+    const bool alpha = img.format() == QImage::Format_ARGB32;
+    result.pixels.resize(size_t(w) * size_t(h));
+    bool anyTransparent = false;
+    std::unordered_map<QRgb, int> exact;
+    bool fits = true;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (alpha && qAlpha(row[x]) < 128) {
+                anyTransparent = true;
+                continue;
+            }
+            if (fits && exact.emplace(row[x] | 0xff000000u, 0).second && exact.size() > 256) fits = false;
+        }
+    }
+    const int limit = anyTransparent ? 255 : 256;
+    if (fits && int(exact.size()) > limit) fits = false;
+    std::vector<int> cellToIndex;
+    if (fits) {
+        for (auto& [color, index] : exact) {
+            index = int(result.palette.size());
+            result.palette.append(color);
+        }
+    } else {
+        std::vector<Cell> histogram(32768);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (alpha && qAlpha(row[x]) < 128) continue;
+                const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+                Cell& c = histogram[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
+                ++c.count;
+                c.r += quint64(r);
+                c.g += quint64(g);
+                c.b += quint64(b);
+            }
+        }
+        result.palette = medianCut(histogram, limit, cellToIndex);
+    }
+    if (anyTransparent) {
+        result.transparent = int(result.palette.size());
+        result.palette.append(qRgba(0, 0, 0, 0));
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uchar* out = result.pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = row[x];
+            if (alpha && qAlpha(c) < 128)
+                out[x] = uchar(result.transparent);
+            else if (fits)
+                out[x] = uchar(exact[c | 0xff000000u]);
+            else
+                out[x] = uchar(
+                    cellToIndex[size_t((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3))]);
+        }
+    }
+    return result;
+}
+
+Indexed fromPalette(const QImage& img) {
+    Indexed result;
+    const int w = img.width(), h = img.height();
+    result.pixels.resize(size_t(w) * size_t(h));
+    if (img.format() == QImage::Format_Mono) {
+        result.palette = img.colorTable();
+        for (int y = 0; y < h; ++y) {
+            const uchar* row = img.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                result.pixels[size_t(y) * size_t(w) + size_t(x)] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+    } else {
+        result.palette = img.format() == QImage::Format_Grayscale8 ? greyLevels(8) : img.colorTable();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(result.pixels.data() + size_t(y) * size_t(w), img.constScanLine(y), size_t(w));
+    }
+    for (int i = 0; i < result.palette.size(); ++i)
+        if (qAlpha(result.palette[i]) == 0) {
+            result.transparent = i;
+            break;
+        }
+    return result;
+}
+
+} // namespace
+
+IoResult encodeGif(const QImage& source, const IOParams&, QByteArray& out) {
+    const QImage img = writableLayout(source);
+    if (img.width() > 65535 || img.height() > 65535)
+        return IoResult::failure(sizeError(img.width(), img.height()));
+    const bool palette = img.format() == QImage::Format_Mono || img.format() == QImage::Format_Indexed8 ||
+                         img.format() == QImage::Format_Grayscale8;
+    Indexed ix = palette ? fromPalette(img) : quantize(img);
+    int highest = 0;
+    for (uchar p : ix.pixels)
+        highest = std::max(highest, int(p));
+    const int bits = paletteBits(std::max(int(ix.palette.size()), highest + 1));
+    padTable(ix.palette, bits);
+
+    std::vector<GifColorType> colors;
+    for (QRgb c : ix.palette)
+        colors.push_back(GifColorType{GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))});
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+    if (!map) return IoResult::failure(QStringLiteral("cannot build the colour map"));
+
+    out.clear();
+    int err = 0;
+    EncoderHandle h;
+    h.gif = EGifOpen(&out, writeData, &err);
+    if (!h.gif) {
+        GifFreeMapObject(map);
+        return IoResult::failure(gifError(err));
+    }
+    GifFileType* gif = h.gif;
+    EGifSetGifVersion(gif, ix.transparent >= 0);
+    const int w = img.width(), hgt = img.height();
+    bool ok = EGifPutScreenDesc(gif, w, hgt, bits, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    if (ok && ix.transparent >= 0) {
+        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, ix.transparent};
+        GifByteType ext[4];
+        const size_t len = EGifGCBToExtension(&gcb, ext);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(len), ext) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, w, hgt, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < hgt; ++y)
+        ok = EGifPutLine(gif, ix.pixels.data() + size_t(y) * size_t(w), w) == GIF_OK;
+    const int lineError = ok ? 0 : gif->Error;
+    const int closeError = h.close();
+    if (!ok) return IoResult::failure(gifError(lineError));
+    if (closeError) return IoResult::failure(gifError(closeError));
+    return IoResult::success();
+}
+
+} // namespace imaging::codec
