@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "common/fiol.h"
+
 namespace {
 
 bool isDigit(QChar c) {
@@ -81,6 +83,14 @@ void IncNumStr(QString& s, bool& ok) {
 
 void DecNumStr(QString& s, bool& ok) {
     Int2Str(wrap32(std::int64_t(Str2Int(s, 10, ok)) - 1), s, 10, ok);
+}
+
+void IncNumStr(QString& s) {
+    IncNumStr(s, FiolOk);
+}
+
+void DecNumStr(QString& s) {
+    DecNumStr(s, FiolOk);
 }
 
 int CountTrailingDigits(const QString& s) {

@@ -35,6 +35,9 @@ QString ZeroPadStr(std::int32_t value, int width);
 // "4294967295").
 void IncNumStr(QString& s, bool& ok);
 void DecNumStr(QString& s, bool& ok);
+// The same with the line files' shared flag FiolOk.
+void IncNumStr(QString& s);
+void DecNumStr(QString& s);
 
 // The number of decimal digits at the end of s.
 int CountTrailingDigits(const QString& s);

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include "common/fiol.h"
 #include "common/numbers.h"
 
 namespace {
@@ -108,6 +109,19 @@ TEST(Numbers, IncAndDecNumStr) {
         DecNumStr(t, ok);
         EXPECT_EQ(t, expected) << s;
     }
+}
+
+TEST(Numbers, IncAndDecNumStrWithTheLineFilesFlag) {
+    QString s = "41";
+    FiolOk = false;
+    IncNumStr(s);
+    EXPECT_EQ(s, "42");
+    EXPECT_TRUE(FiolOk);
+    FiolOk = false;
+    DecNumStr(s);
+    DecNumStr(s);
+    EXPECT_EQ(s, "40");
+    EXPECT_TRUE(FiolOk);
 }
 
 TEST(Numbers, CountTrailingDigits) {
