@@ -1,0 +1,239 @@
+// Frame detection and removals relative to the frame.
+#include "quillanorentry/analyzer/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/geometry/geometry.h"
+#include "quillanorentry/analyzer/lists.h"
+
+namespace analyzer {
+
+namespace {
+
+constexpr Real kSegmentLength = 50;
+constexpr Real kFrameArea = 10000;
+constexpr Real kTouchDistance = 10;
+constexpr Real kInnerCornerMargin = 50;
+constexpr Real kTooLargeMargin = 100000;
+constexpr int kWrapPoints = 6;
+
+bool nearlyAxisParallel(long long truncatedAngle) {
+    const long long r = truncatedAngle % 90;
+    return r < 3 || r > 87;
+}
+
+// A segment long enough whose direction is within two degrees of an axis.
+bool qualifies(const TPoint& a, const TPoint& b) {
+    if (geometry::distance(a, b) < kSegmentLength) return false;
+    Real angle = (std::atan2(b.y - a.y, b.x - a.x) / std::numbers::pi_v<Real> + 1) * 180;
+    if (angle >= 360) angle -= 360;
+    return nearlyAxisParallel(static_cast<long long>(angle));
+}
+
+bool isFrameLike(const TPolyline& p) {
+    const std::uint32_t n = p.count;
+    // Segments (j, j + 1) for j = 1..n - 2 that qualify on their own; pairs are taken among them.
+    std::vector<std::uint32_t> segments;
+    for (std::uint32_t j = 1; j + 2 <= n; ++j)
+        if (qualifies(p.PointArr[j], p.PointArr[j + 1])) segments.push_back(j);
+    std::uint32_t pairs = 0;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const TPoint& a1 = p.PointArr[segments[s]];
+        const TPoint& a2 = p.PointArr[segments[s] + 1];
+        for (std::size_t t = s + 1; t < segments.size(); ++t) {
+            const std::uint32_t l = segments[t];
+            if (l < segments[s] + 2) continue;
+            const TPoint& b1 = p.PointArr[l];
+            const TPoint& b2 = p.PointArr[l + 1];
+            Real angle = -1;
+            TPoint at;
+            if (geometry::segmentIntersectionPoint(a1, a2, b1, b2, at))
+                angle = geometry::vertexAngle(at, a1, b2);
+            if (nearlyAxisParallel(static_cast<long long>(std::fabs(angle)))) ++pairs;
+        }
+    }
+    return pairs > 3;
+}
+
+bool piecesNearlyTouch(const TPolylines& pieces) {
+    TRectangles boxes;
+    boundingBoxes(pieces, boxes);
+    for (std::uint32_t a = 2; a <= pieces.count; ++a)
+        for (std::uint32_t b = a + 1; b <= pieces.count; ++b) {
+            // Boxes further apart than the distance cannot hold a close pair.
+            if (boxes[a].left - boxes[b].right >= kTouchDistance ||
+                boxes[b].left - boxes[a].right >= kTouchDistance ||
+                boxes[a].top - boxes[b].bottom >= kTouchDistance ||
+                boxes[b].top - boxes[a].bottom >= kTouchDistance)
+                continue;
+            for (std::uint32_t i = 1; i <= pieces[a].count; ++i)
+                for (std::uint32_t k = 1; k <= pieces[b].count; ++k)
+                    if (geometry::distance(pieces[a].PointArr[i], pieces[b].PointArr[k]) < kTouchDistance)
+                        return true;
+        }
+    return false;
+}
+
+// The points where the piece turns between horizontal and vertical. The walk runs over the piece
+// followed by its first six points again, so that corners at the start are found; the piece itself
+// is not changed.
+TPolyline cornerPolygon(const TPolyline& piece) {
+    std::vector<TPoint> walk(piece.PointArr.begin() + 1, piece.PointArr.begin() + 1 + piece.count);
+    const std::uint32_t wrap = std::min<std::uint32_t>(kWrapPoints, piece.count);
+    walk.insert(walk.end(), piece.PointArr.begin() + 1, piece.PointArr.begin() + 1 + wrap);
+    enum { None, Horizontal, Vertical } last = None;
+    TPolyline corners;
+    for (std::size_t k = 0; k + 1 < walk.size(); ++k) {
+        const Real dx = std::fabs(walk[k].x - walk[k + 1].x);
+        const Real dy = std::fabs(walk[k].y - walk[k + 1].y);
+        const auto dir = dy < dx ? Horizontal : dy > dx ? Vertical : None;
+        if (dir == None) continue;
+        if (last != None && dir != last) appendPoint(corners, walk[k]);
+        last = dir;
+    }
+    return corners;
+}
+
+} // namespace
+
+void markFrameCandidates(TPolylines& outlines) {
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        TPolyline& p = outlines[i];
+        bool examine = false;
+        for (std::uint32_t j = 1; j + 2 <= p.count; ++j) {
+            if (p.PointArr[j].x == 0 || p.PointArr[j].y == 0) {
+                p.Delete = true;
+                examine = false;
+                break;
+            }
+            if (p.Area <= kFrameArea) break;
+            examine = true; // a large outline is judged once no point touches the edge
+        }
+        if (examine && isFrameLike(p)) p.Typ = ObjType::Frame;
+    }
+}
+
+void findFrame(AnalysisLists& l) {
+    l.FramePieces.clear();
+    for (std::uint32_t i = 1; i <= l.OutlinePolylines.count; ++i) {
+        TPolyline& p = l.OutlinePolylines[i];
+        if (p.Typ != ObjType::Frame || p.Delete) continue;
+        l.FramePieces.append(p);
+        p.Delete = true;
+    }
+    l.FramePolygon = TPolyline{};
+    if (l.FramePieces.count > 0) {
+        if (!piecesNearlyTouch(l.FramePieces)) {
+            l.FramePolygon = l.FramePieces[1];
+            l.FramePieces.clear();
+        } else {
+            l.FramePieces.Arr.erase(l.FramePieces.Arr.begin() + 1);
+            --l.FramePieces.count;
+        }
+    }
+    l.SubFramePolygons.clear();
+    for (std::uint32_t k = 1; k <= l.FramePieces.count; ++k)
+        l.SubFramePolygons.append(cornerPolygon(l.FramePieces[k]));
+    if (l.FramePieces.count > 0) {
+        geometry::Polygon all;
+        for (std::uint32_t k = 1; k <= l.FramePieces.count; ++k) {
+            const geometry::Polygon piece = polygonOf(l.FramePieces[k]);
+            all.insert(all.end(), piece.begin(), piece.end());
+        }
+        setPolygon(l.FramePolygon, all);
+    }
+    if (l.FramePolygon.count > 0) {
+        setPolygon(l.FramePolygon, geometry::convexHull(polygonOf(l.FramePolygon)));
+        l.FramePolygon.Area = geometry::signedArea(polygonOf(l.FramePolygon));
+    }
+    TPolylines one;
+    one.append(l.FramePolygon);
+    TRectangles box;
+    boundingBoxes(one, box);
+    const TRectangle old = l.FrameRect;
+    l.FrameRect = TRectangle{};
+    l.FrameRect.Name = old.Name;
+    l.FrameRect.Typ = ObjType::Frame;
+    l.FrameRect.left = box[1].left;
+    l.FrameRect.top = box[1].top;
+    l.FrameRect.right = box[1].right;
+    l.FrameRect.bottom = box[1].bottom;
+}
+
+void makeSubFrameRects(AnalysisLists& l) {
+    boundingBoxes(l.SubFramePolygons, l.SubFrameRects);
+    for (std::uint32_t k = 1; k <= l.SubFrameRects.count; ++k) {
+        TRectangle& r = l.SubFrameRects[k];
+        r.MiddleX = r.MiddleY = 0;
+        const TPolyline& corners = l.SubFramePolygons[k];
+        for (std::uint32_t i = 1; i <= corners.count; ++i) {
+            const TPoint& p = corners.PointArr[i];
+            if (r.left + kInnerCornerMargin < p.x && p.x < r.right - kInnerCornerMargin) r.MiddleX = p.x;
+            if (r.top + kInnerCornerMargin < p.y && p.y < r.bottom - kInnerCornerMargin) r.MiddleY = p.y;
+        }
+    }
+}
+
+void flagCandidate(AnalysisLists& l, std::uint32_t i) {
+    l.CandidatePolylines[i].Delete = true;
+    l.BoundingPolygons[i].Delete = true;
+    l.CandidateRects[i].Delete = true;
+}
+
+void compactCandidates(AnalysisLists& l) {
+    compact(l.CandidatePolylines);
+    compact(l.BoundingPolygons);
+    compact(l.CandidateRects);
+}
+
+void removeTooLarge(AnalysisLists& l) {
+    if (l.FramePolygon.count == 0 || l.FrameRect.Area <= kTooLargeMargin) return;
+    const Real limit = l.FrameRect.Area - kTooLargeMargin;
+    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i)
+        if (l.CandidatePolylines[i].Area > limit) flagCandidate(l, i);
+    compactCandidates(l);
+}
+
+void removeOutsideFrame(AnalysisLists& l) {
+    const TRectangle& f = l.FrameRect;
+    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
+        const TPolyline& p = l.CandidatePolylines[i];
+        for (std::uint32_t k = 1; k <= p.count; ++k) {
+            const TPoint& q = p.PointArr[k];
+            if (q.x < f.left || q.x > f.right || q.y < f.top || q.y > f.bottom) {
+                flagCandidate(l, i);
+                break;
+            }
+        }
+    }
+    compactCandidates(l);
+}
+
+void removeNested(AnalysisLists& l) {
+    const std::uint32_t n = l.CandidatePolylines.count;
+    std::vector<geometry::Polygon> hulls(n + 1);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        hulls[i] = polygonOf(l.BoundingPolygons[i]);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (l.BoundingPolygons[i].Delete) continue;
+        const TRectangle& outer = l.CandidateRects[i];
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            if (j == i || l.BoundingPolygons[j].Delete) continue;
+            const TPolyline& inner = l.CandidatePolylines[j];
+            const TRectangle& box = l.CandidateRects[j];
+            // A point inside a polygon lies within its box: boxes that do not nest cannot contain.
+            if (inner.count > 0 && (box.left < outer.left || box.right > outer.right || box.top < outer.top ||
+                                    box.bottom > outer.bottom))
+                continue;
+            bool allInside = true;
+            for (std::uint32_t k = 1; k <= inner.count && allInside; ++k)
+                allInside = geometry::pointInPolygon(inner.PointArr[k], hulls[i]);
+            if (allInside) flagCandidate(l, j);
+        }
+    }
+    compactCandidates(l);
+}
+
+} // namespace analyzer

@@ -1,0 +1,205 @@
+// Tests of frame detection, sub-frames and the removals relative to the frame, on hand-made outlines.
+#include <gtest/gtest.h>
+
+#include "quillanorentry/analyzer/frame.h"
+#include "quillanorentry/analyzer/lists.h"
+
+using namespace analyzer;
+
+namespace {
+
+TPolyline outline(const geometry::Polygon& points) {
+    TPolyline p;
+    setPolygon(p, points);
+    p.Area = geometry::signedArea(points);
+    p.Typ = ObjType::ImageObjectPoly;
+    return p;
+}
+
+// A clockwise rectangle whose edges bend by one pixel halfway, as scanned lines do.
+geometry::Polygon frameLine(Real l, Real t, Real r, Real b) {
+    const Real mx = (l + r) / 2, my = (t + b) / 2;
+    return {{l, t}, {mx, t + 1}, {r, t}, {r + 1, my}, {r, b}, {mx, b + 1}, {l, b}, {l + 1, my}};
+}
+
+geometry::Polygon box(Real l, Real t, Real r, Real b) {
+    return {{l, t}, {r, t}, {r, b}, {l, b}};
+}
+
+TEST(Frame, FrameCandidates) {
+    struct Case {
+        const char* name;
+        geometry::Polygon points;
+        bool frame, deleted;
+    } cases[] = {
+        {"bent rectangle", frameLine(100, 100, 1100, 900), true, false},
+        // Four corners: only segments 1 and 2 are examined, and they make no pair.
+        {"perfect rectangle has too few segments", box(100, 100, 1100, 900), false, false},
+        {"small outline", frameLine(100, 100, 180, 170), false, false},
+        {"tilted by 5 degrees",
+         {{100, 100}, {600, 144}, {1100, 188}, {1050, 600}, {1000, 1000}, {500, 956}, {100, 912}, {150, 500}},
+         false,
+         false},
+        {"large outline touching the top", frameLine(100, 0, 1100, 900), false, true},
+        {"large outline touching the left at a middle point",
+         {{100, 100}, {500, 101}, {1000, 100}, {1001, 500}, {1000, 900}, {0, 901}, {100, 900}, {101, 500}},
+         false,
+         true},
+        {"small outline touching the top at its first point", box(10, 0, 40, 30), false, true},
+        // Small outlines are examined at their first point only.
+        {"small outline touching the top later",
+         {{10, 5}, {20, 0}, {40, 5}, {40, 30}, {10, 30}},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        TPolylines list;
+        list.append(outline(c.points));
+        markFrameCandidates(list);
+        EXPECT_EQ(list[1].Typ == ObjType::Frame, c.frame) << c.name;
+        EXPECT_EQ(list[1].Delete, c.deleted) << c.name;
+    }
+}
+
+// A frame line: the outer and inner boundary; the inner one is no sub-frame on its own.
+TEST(Frame, SingleFrameLineGivesFramePolygonOfTheOuterBoundary) {
+    AnalysisLists l;
+    l.OutlinePolylines.append(outline(frameLine(100, 100, 1100, 900)));
+    l.OutlinePolylines.append(outline(box(300, 300, 400, 400)));
+    l.OutlinePolylines.append(outline(frameLine(105, 105, 1095, 895)));
+    markFrameCandidates(l.OutlinePolylines);
+    findFrame(l);
+    EXPECT_TRUE(l.OutlinePolylines[1].Delete);
+    EXPECT_FALSE(l.OutlinePolylines[2].Delete);
+    EXPECT_TRUE(l.OutlinePolylines[3].Delete);
+    EXPECT_EQ(l.FramePieces.count, 0u);
+    EXPECT_EQ(l.SubFramePolygons.count, 0u);
+    EXPECT_EQ(polygonOf(l.FramePolygon), geometry::convexHull(frameLine(100, 100, 1100, 900)));
+    EXPECT_GT(l.FramePolygon.Area, 0);
+    EXPECT_EQ(l.FrameRect.left, 100);
+    EXPECT_EQ(l.FrameRect.top, 100);
+    EXPECT_EQ(l.FrameRect.right, 1101);
+    EXPECT_EQ(l.FrameRect.bottom, 901);
+}
+
+TEST(Frame, PanelsThatNearlyTouchBecomeSubFrames) {
+    AnalysisLists l;
+    l.OutlinePolylines.append(outline(frameLine(0 + 100, 100, 1300, 1100))); // outer boundary: piece 1
+    // Four panels divided by lines 6 pixels wide: corners of neighbours 6 apart.
+    const geometry::Polygon panels[4] = {frameLine(105, 105, 697, 597), frameLine(703, 105, 1295, 597),
+                                         frameLine(105, 603, 697, 1095), frameLine(703, 603, 1295, 1095)};
+    for (const auto& p : panels)
+        l.OutlinePolylines.append(outline(p));
+    markFrameCandidates(l.OutlinePolylines);
+    findFrame(l);
+    ASSERT_EQ(l.FramePieces.count, 4u);
+    EXPECT_EQ(polygonOf(l.FramePieces[1]), panels[0]); // the piece itself is left as it was
+    ASSERT_EQ(l.SubFramePolygons.count, 4u);
+    // The hull of the panels, not of the outer boundary.
+    EXPECT_EQ(l.FrameRect.left, 105);
+    EXPECT_EQ(l.FrameRect.right, 1296);
+    EXPECT_EQ(l.FrameRect.bottom, 1096);
+
+    // Corners: where the walk turns between horizontal and vertical, wrapping over the start.
+    const TPolyline& corners = l.SubFramePolygons[1];
+    ASSERT_GE(corners.count, 4u);
+    makeSubFrameRects(l);
+    EXPECT_EQ(l.SubFrameRects[1].left, 105);
+    EXPECT_EQ(l.SubFrameRects[1].top, 105);
+    EXPECT_EQ(l.SubFrameRects[1].MiddleX, 0); // a plain rectangle has no inner corner
+    EXPECT_EQ(l.SubFrameRects[1].MiddleY, 0);
+}
+
+TEST(Frame, InnerCornerOfAnLShapedSubFrame) {
+    AnalysisLists l;
+    TPolyline corners;
+    setPolygon(corners, {{0, 0}, {400, 0}, {400, 200}, {250, 200}, {250, 600}, {0, 600}});
+    l.SubFramePolygons.append(corners);
+    makeSubFrameRects(l);
+    EXPECT_EQ(l.SubFrameRects[1].MiddleX, 250);
+    EXPECT_EQ(l.SubFrameRects[1].MiddleY, 200);
+}
+
+TEST(Frame, NoFrameLeavesAnInvertedBoxAndNoPolygon) {
+    AnalysisLists l;
+    l.OutlinePolylines.append(outline(box(300, 300, 400, 400)));
+    markFrameCandidates(l.OutlinePolylines);
+    findFrame(l);
+    EXPECT_EQ(l.FramePolygon.count, 0u);
+    EXPECT_EQ(l.FrameRect.left, 10000000);
+    EXPECT_EQ(l.FrameRect.right, -10000000);
+}
+
+// Candidates with their hulls and boxes, as the pipeline holds them before a removal.
+AnalysisLists withCandidates(const std::vector<geometry::Polygon>& polygons) {
+    AnalysisLists l;
+    for (const auto& p : polygons)
+        l.CandidatePolylines.append(outline(p));
+    numberPolylines(l.CandidatePolylines);
+    Polylines2BoundingPolygons(l.CandidatePolylines, l.BoundingPolygons);
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+    boxValues(l.CandidateRects);
+    return l;
+}
+
+std::vector<std::uint32_t> survivors(const AnalysisLists& l) {
+    EXPECT_EQ(l.BoundingPolygons.count, l.CandidatePolylines.count);
+    EXPECT_EQ(l.CandidateRects.count, l.CandidatePolylines.count);
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
+        EXPECT_EQ(l.CandidateRects[i].oldNumber, l.CandidatePolylines[i].oldNumber);
+        out.push_back(l.CandidatePolylines[i].oldNumber);
+    }
+    return out;
+}
+
+void setFrame(AnalysisLists& l, Real left, Real top, Real right, Real bottom, bool withPolygon) {
+    if (withPolygon) setPolygon(l.FramePolygon, box(left, top, right, bottom));
+    l.FrameRect.left = left, l.FrameRect.top = top, l.FrameRect.right = right, l.FrameRect.bottom = bottom;
+    boxValues(l.FrameRect);
+}
+
+TEST(Frame, TooLargeRemoval) {
+    const std::vector<geometry::Polygon> shapes = {box(10, 10, 990, 990), box(20, 20, 100, 100)};
+    struct Case {
+        const char* name;
+        Real size;
+        bool framePolygon;
+        std::vector<std::uint32_t> kept;
+    } cases[] = {
+        {"a frame: the near-frame-size outline goes", 1000, true, {2}},
+        // Without a frame the box only encloses the candidates: the page's large figure stays.
+        {"no frame", 990, false, {1, 2}},
+        // A frame box of at most 100000 would make the threshold negative: nothing is too large.
+        {"small frame", 300, true, {1, 2}},
+        {"empty frame box", 0, true, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l = withCandidates(shapes);
+        setFrame(l, 0, 0, c.size, c.size, c.framePolygon);
+        removeTooLarge(l);
+        EXPECT_EQ(survivors(l), c.kept) << c.name;
+    }
+}
+
+TEST(Frame, OutsideRemovalKeepsTheBorder) {
+    AnalysisLists l =
+        withCandidates({box(0, 0, 50, 50), box(-1, 0, 50, 50), box(60, 60, 100, 101), box(60, 60, 100, 100)});
+    setFrame(l, 0, 0, 100, 100, true);
+    removeOutsideFrame(l);
+    EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{1, 4}));
+}
+
+TEST(Frame, NestedRemoval) {
+    // 1 holds 2 (a hole) and 3 (a figure in its concavity: inside the hull); 4 overlaps 1 partly;
+    // 5 sits inside 4; 6 equals 1, and neither holds the other: their right and bottom points lie on
+    // the hull's border, which the crossing rule leaves outside.
+    const geometry::Polygon u = {{0, 0},  {30, 0},  {30, 100},  {70, 100},
+                                 {70, 0}, {100, 0}, {100, 110}, {0, 110}};
+    AnalysisLists l = withCandidates(
+        {u, box(10, 10, 20, 20), box(40, 20, 60, 40), box(90, 50, 200, 150), box(150, 120, 160, 130), u});
+    removeNested(l);
+    EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{1, 4, 6}));
+}
+
+} // namespace
