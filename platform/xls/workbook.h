@@ -95,8 +95,10 @@ enum ProtectionFlag : std::uint16_t {
 class Workbook;
 struct WorkbookGlobals;
 namespace detail {
-struct SheetAccess;
-}
+struct BiffCodec;
+class SheetReader;
+class SheetWriter;
+} // namespace detail
 
 // One worksheet of a Workbook, owned by it. References stay valid while the workbook lives
 // (adding a sheet does not move the others).
@@ -143,7 +145,9 @@ public:
 
 private:
     friend class Workbook;
-    friend struct detail::SheetAccess;
+    friend struct detail::BiffCodec;
+    friend class detail::SheetReader;
+    friend class detail::SheetWriter;
 
     struct Cell {
         CellType type = CellType::Empty;
@@ -156,7 +160,7 @@ private:
         std::vector<Cell> cells;       // by column; a cell with type Empty and xf 0 is absent
         std::uint16_t height = 0x00FF; // twips
         std::uint16_t xf = 0;
-        std::uint16_t flags = 0x0100; // ROW grbit as read (custom height, hidden, formatted)
+        std::uint32_t flags = 0x0100; // ROW option words as read, without the XF bits
         bool hasRecord = false;       // written even without cells (custom height or format)
     };
     struct ColInfo {
@@ -176,9 +180,10 @@ private:
     QList<ColInfo> cols_;
     std::uint16_t defColWidth_ = 8; // DEFCOLWIDTH, characters
     int standardWidth_ = -1;        // STANDARDWIDTH, 1/256 characters; -1 none
-    std::uint16_t defRowHeight_ = 0x00FF;
-    std::uint16_t defRowFlags_ = 0;
     std::uint16_t protection_ = 0;
+    std::uint8_t visibility_ = 0; // BOUNDSHEET state: visible, hidden, very hidden
+    bool fresh_ = true;           // made here, not loaded: written with default settings
+    QByteArray password_;         // PASSWORD record data of a protected sheet
     QList<CellRange> merged_;
     QList<QByteArray> settings_; // kept records before the cells (page setup, calc, ...)
     QList<QByteArray> window_;   // kept records after the cells (WINDOW2, SCL, PANE, ...)
@@ -225,7 +230,7 @@ public:
     const QList<Warning>& warnings() const { return warnings_; }
 
 private:
-    friend struct detail::SheetAccess;
+    friend struct detail::BiffCodec;
     void attachSheets();
 
     WorkbookGlobals* globals_;

@@ -1,0 +1,136 @@
+// The BIFF8 record stream: records with their CONTINUE parts, checked readers and a writer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/xls/workbook.h"
+
+namespace xls::biff {
+
+// One record of the stream. CONTINUE records that follow it are merged into its data; breaks
+// lists where each of them began (strings switch between 8 and 16 bits there).
+struct Record {
+    std::uint16_t code = 0;
+    qint64 offset = 0; // of the record header in the stream
+    qint64 end = 0;    // stream offset after the record and its CONTINUE parts
+    const unsigned char* data = nullptr;
+    std::uint32_t size = 0;
+    std::vector<std::uint32_t> breaks;
+};
+
+// Walks records from a stream offset. A record whose length runs past the end of the stream
+// is a fatal error; the walk ends with the stream.
+class RecordReader {
+public:
+    RecordReader(const QByteArray& stream, qint64 pos);
+    // False at the end of the stream or on an error (then failed() is true).
+    bool next(Record& r);
+    bool failed() const { return error_.kind != ErrorKind::None; }
+    const Error& error() const { return error_; }
+    qint64 pos() const { return pos_; }
+
+private:
+    const unsigned char* base_;
+    qint64 size_;
+    qint64 pos_;
+    std::vector<unsigned char> merged_;
+    Error error_;
+};
+
+// Reads the data of one record; every read is checked against its length.
+class Cursor {
+public:
+    explicit Cursor(const Record& r, std::uint32_t pos = 0) : r_(r), pos_(pos) {}
+
+    bool u8(std::uint8_t& v);
+    bool u16(std::uint16_t& v);
+    bool u32(std::uint32_t& v);
+    bool f64(double& v);
+    bool skip(std::uint32_t n);
+    // cch characters, 8-bit or 16-bit; at a CONTINUE boundary a new option byte chooses again.
+    bool chars(std::uint32_t cch, bool highByte, QString& out);
+    // A string with a 16-bit (or 8-bit) length, an option byte, and optional rich-text runs
+    // and phonetic data, which are skipped.
+    bool string(QString& out, bool lengthIs16Bit = true);
+
+    std::uint32_t pos() const { return pos_; }
+    std::uint32_t remaining() const { return r_.size - pos_; }
+
+private:
+    std::uint32_t nextBreak() const;
+
+    const Record& r_;
+    std::uint32_t pos_;
+};
+
+inline std::uint16_t le16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+inline std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// Appends little-endian values and whole records to a growing buffer.
+class ByteWriter {
+public:
+    void reserve(qsizetype n) { buf_.reserve(n); }
+    qsizetype size() const { return qsizetype(buf_.size()); }
+    void u8(std::uint8_t v) { buf_.push_back(char(v)); }
+    void u16(std::uint16_t v) {
+        buf_.push_back(char(v & 0xFF));
+        buf_.push_back(char(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(std::uint16_t(v & 0xFFFF));
+        u16(std::uint16_t(v >> 16));
+    }
+    void f64(double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        u32(std::uint32_t(bits));
+        u32(std::uint32_t(bits >> 32));
+    }
+    void bytes(const void* p, qsizetype n) {
+        const char* c = static_cast<const char*>(p);
+        buf_.insert(buf_.end(), c, c + n);
+    }
+    void bytes(const QByteArray& b) { bytes(b.constData(), b.size()); }
+    void patch16(qsizetype at, std::uint16_t v) {
+        buf_[std::size_t(at)] = char(v & 0xFF);
+        buf_[std::size_t(at) + 1] = char(v >> 8);
+    }
+    void patch32(qsizetype at, std::uint32_t v) {
+        patch16(at, std::uint16_t(v & 0xFFFF));
+        patch16(at + 2, std::uint16_t(v >> 16));
+    }
+    // Starts a record; end() fills in its length.
+    void begin(std::uint16_t code) {
+        u16(code);
+        recordStart_ = size();
+        u16(0);
+    }
+    void end() { patch16(recordStart_, std::uint16_t(size() - recordStart_ - 2)); }
+    // A record whose data is given whole.
+    void record(std::uint16_t code, const QByteArray& data) {
+        begin(code);
+        bytes(data);
+        end();
+    }
+    QByteArray take() { return QByteArray(buf_.data(), qsizetype(buf_.size())); }
+    const char* data() const { return buf_.data(); }
+
+private:
+    std::vector<char> buf_;
+    qsizetype recordStart_ = 0;
+};
+
+// Largest data length of one record (CONTINUE carries the rest).
+inline constexpr int kMaxRecordData = 8224;
+
+} // namespace xls::biff
