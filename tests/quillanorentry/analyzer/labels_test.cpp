@@ -1,0 +1,232 @@
+// Tests of the character tests, the uniting of characters into labels and the image objects.
+#include <gtest/gtest.h>
+
+#include "quillanorentry/analyzer/labels.h"
+#include "quillanorentry/analyzer/lists.h"
+
+using namespace analyzer;
+
+namespace {
+
+geometry::Polygon box(Real l, Real t, Real r, Real b) {
+    return {{l, t}, {r, t}, {r, b}, {l, b}};
+}
+
+TRectangle rect(Real l, Real t, Real r, Real b) {
+    TRectangle x;
+    x.left = l, x.top = t, x.right = r, x.bottom = b;
+    boxValues(x);
+    return x;
+}
+
+AnalyzerParams params() {
+    AnalyzerParams p;
+    p.CharBoxXMax = 100;
+    p.CharBoxYMax = 100;
+    p.OCRCharXMin = 10;
+    p.OCRCharXMax = 20;
+    p.OCRCharYMin = 20;
+    p.OCRCharYMax = 30;
+    p.ComplexCharXMin = 10;
+    p.ComplexCharXMax = 30;
+    p.ComplexCharYMin = 35;
+    p.ComplexCharYMax = 50;
+    p.ComplexLabelPosition = LabelPosition::All;
+    p.ComplexLabelPosition2 = LabelPosition::All;
+    return p;
+}
+
+// Candidates as the pipeline holds them before Analyze sorts them: outlines, hulls, boxes.
+void addCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
+    for (const auto& poly : polygons) {
+        TPolyline p;
+        setPolygon(p, poly);
+        p.Typ = ObjType::ImageObjectPoly;
+        l.CandidatePolylines.append(p);
+    }
+    numberPolylines(l.CandidatePolylines);
+    Polylines2BoundingPolygons(l.CandidatePolylines, l.BoundingPolygons);
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+    boxValues(l.CandidateRects);
+}
+
+// The steps of Analyze from the sorting to both label kinds.
+void makeLabels(AnalysisLists& l, const AnalyzerParams& p) {
+    sortCandidatesIntoCharacters(l, p);
+    removeCharactersInsideCandidates(l);
+    boxValues(l.OCRCharRects);
+    boxValues(l.ComplexCharRects);
+    uniteCharactersIntoLabels(l, p, LabelKind::Number);
+    uniteCharactersIntoLabels(l, p, LabelKind::Complex);
+}
+
+std::vector<TRectangle> labelBoxes(const TRectangles& r) {
+    return {r.Arr.begin() + 1, r.Arr.end()};
+}
+
+void expectBox(const TRectangle& r, Real l, Real t, Real rr, Real b, const char* what) {
+    EXPECT_EQ(r.left, l) << what;
+    EXPECT_EQ(r.top, t) << what;
+    EXPECT_EQ(r.right, rr) << what;
+    EXPECT_EQ(r.bottom, b) << what;
+}
+
+TEST(Labels, NumberCharacterSizes) {
+    const AnalyzerParams p = params();
+    struct Case {
+        Real w, h;
+        bool number;
+    } cases[] = {{15, 25, true}, {10, 20, true}, {20, 30, true},  {9, 25, false},  {21, 25, true}, // 21: two
+                 {35, 25, true}, {40, 25, true}, {41, 25, false}, {45, 25, false}, {15, 19, false},
+                 {15, 31, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(isNumberCharacter(rect(0, 0, c.w, c.h), p), c.number) << c.w << "x" << c.h;
+}
+
+TEST(Labels, ComplexCharacterPositions) {
+    AnalyzerParams p = params();
+    const TRectangle corner = rect(880, 940, 900, 980); // bottom-right region of a 1000 x 1000 frame
+    const TRectangle middle = rect(500, 500, 520, 540);
+    AnalysisLists none;
+    EXPECT_TRUE(isComplexCharacter(middle, none, p)); // All: anywhere
+    p.ComplexLabelPosition = LabelPosition::RightBelow;
+    EXPECT_FALSE(isComplexCharacter(corner, none, p)); // no frame polygon: nothing passes
+
+    AnalysisLists framed;
+    setPolygon(framed.FramePolygon, box(0, 0, 1000, 1000));
+    framed.FrameRect = rect(0, 0, 1000, 1000);
+    EXPECT_TRUE(isComplexCharacter(corner, framed, p));
+    EXPECT_FALSE(isComplexCharacter(middle, framed, p));
+    EXPECT_FALSE(isComplexCharacter(rect(880, 840, 900, 880), framed, p)); // 100 above the bottom
+    p.ComplexLabelPosition = LabelPosition::Left;
+    EXPECT_FALSE(isComplexCharacter(corner, framed, p));
+
+    // Two sub-frames side by side; the right one is L-shaped with its inner corner at y 400.
+    AnalysisLists subs;
+    TPolyline left, right;
+    setPolygon(left, box(0, 0, 490, 1000));
+    setPolygon(right, {{510, 0}, {1000, 0}, {1000, 400}, {800, 400}, {800, 1000}, {510, 1000}});
+    subs.FramePieces.append(left);
+    subs.FramePieces.append(right);
+    subs.SubFrameRects.append(rect(0, 0, 490, 1000));
+    TRectangle r = rect(510, 0, 1000, 1000);
+    r.MiddleY = 400;
+    subs.SubFrameRects.append(r);
+    p.ComplexLabelPosition = LabelPosition::RightBelow;
+    EXPECT_TRUE(isComplexCharacter(rect(400, 940, 420, 980), subs, p));  // corner of the left sub-frame
+    EXPECT_FALSE(isComplexCharacter(rect(880, 940, 900, 980), subs, p)); // outside the L
+    EXPECT_FALSE(isComplexCharacter(rect(900, 330, 920, 370), subs, p));
+    p.ComplexLabelPosition2 = LabelPosition::RightMiddle;
+    EXPECT_TRUE(isComplexCharacter(rect(900, 330, 920, 370), subs, p));  // below-right of the inner corner
+    EXPECT_FALSE(isComplexCharacter(rect(900, 280, 920, 290), subs, p)); // more than 100 above it
+}
+
+TEST(Labels, SortingPrefersNumberCharactersAndKeepsLargeBoxes) {
+    AnalyzerParams p = params();
+    p.ComplexCharYMin = 20; // a 15 x 25 box now passes both tests
+    AnalysisLists l;
+    addCandidates(l, {box(0, 0, 15, 25), box(100, 0, 120, 40), box(300, 0, 500, 200), box(600, 0, 615, 25)});
+    p.CharBoxXMax = 14; // ...but the last box is wider than any character box; so is the first
+    sortCandidatesIntoCharacters(l, p);
+    EXPECT_EQ(l.OCRCharPolylines.count, 0u);
+    p.CharBoxXMax = 100;
+    l = AnalysisLists{};
+    addCandidates(l, {box(0, 0, 15, 25), box(100, 0, 120, 40), box(300, 0, 500, 200), box(600, 0, 615, 25)});
+    sortCandidatesIntoCharacters(l, p);
+    ASSERT_EQ(l.OCRCharPolylines.count, 2u);
+    ASSERT_EQ(l.ComplexCharPolylines.count, 1u);
+    EXPECT_EQ(l.OCRCharPolylines.Name, "OCRChar");
+    EXPECT_EQ(l.OCRCharRects[2].oldNumber, 4u);
+    EXPECT_EQ(l.ComplexCharRects[1].oldNumber, 2u);
+    EXPECT_EQ(l.OCRCharRects[1].Typ, ObjType::ImageObjectPoly); // boxes made again from the outlines
+    ASSERT_EQ(l.CandidatePolylines.count, 1u);
+    EXPECT_EQ(l.CandidatePolylines[1].oldNumber, 3u);
+    EXPECT_EQ(l.BoundingPolygons.count, 1u);
+    EXPECT_EQ(l.CandidateRects.count, 1u);
+}
+
+TEST(Labels, CharactersUniteIntoLabels) {
+    const AnalyzerParams p = params(); // gap unit 1.5 x 20 = 30
+    AnalysisLists l;
+    addCandidates(l, {
+                         box(100, 100, 115, 125), box(130, 100, 145, 125), box(170, 101, 185, 126), // "123"
+                         box(100, 300, 115, 325), box(125, 306, 140, 331), // centres 6 apart: two labels
+                         box(500, 500, 515, 525),                          // alone, still a label
+                     });
+    makeLabels(l, p);
+    ASSERT_EQ(l.OCRLabelRects.count, 4u);
+    const auto boxes = labelBoxes(l.OCRLabelRects);
+    expectBox(boxes[0], 100, 100, 185, 126, "three in a row");
+    expectBox(boxes[1], 100, 300, 115, 325, "first of the offset pair");
+    expectBox(boxes[2], 125, 306, 140, 331, "second of the offset pair");
+    expectBox(boxes[3], 500, 500, 515, 525, "single");
+    EXPECT_EQ(l.OCRLabelPolylines[1].Typ, ObjType::OCRlabel);
+    geometry::Polygon all = box(100, 100, 115, 125);
+    for (const auto& b : {box(130, 100, 145, 125), box(170, 101, 185, 126)})
+        all.insert(all.end(), b.begin(), b.end());
+    EXPECT_EQ(polygonOf(l.OCRLabelPolylines[1]), geometry::convexHull(all));
+    EXPECT_EQ(l.CandidatePolylines.count, 0u);
+}
+
+TEST(Labels, CharactersAndNeighbouringCandidates) {
+    struct Case {
+        const char* name;
+        std::uint32_t yMin;
+        geometry::Polygon candidate;
+        Real labelRight; // the label's right edge afterwards; 0 when no label is left
+        std::uint32_t candidates;
+    } cases[] = {
+        // A thin "1" (too narrow for a character) of character height joins the character.
+        {"candidate of character height joins", 20, box(130, 100, 134, 125), 134, 0},
+        // A tall figure next to the character takes it in; the character is gone.
+        {"tall candidate takes the character", 20, box(130, 80, 330, 145), 0, 1},
+        // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
+        {"small minimum does not wrap round", 1, box(130, 110, 134, 115), 134, 0},
+    };
+    for (const Case& c : cases) {
+        AnalyzerParams p = params();
+        p.OCRCharYMin = c.yMin;
+        p.OCRCharXMin = 10;
+        AnalysisLists l;
+        addCandidates(l, {box(100, 100, 115, 125), c.candidate});
+        makeLabels(l, p);
+        EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
+        if (c.labelRight == 0) {
+            EXPECT_EQ(l.OCRLabelRects.count, 0u) << c.name;
+            ASSERT_EQ(l.CandidateRects.count, 1u) << c.name;
+            EXPECT_EQ(l.CandidateRects[1].left, 100) << c.name; // the candidate's box grew over the character
+        } else {
+            ASSERT_EQ(l.OCRLabelRects.count, 1u) << c.name;
+            EXPECT_EQ(l.OCRLabelRects[1].right, c.labelRight) << c.name;
+        }
+    }
+}
+
+TEST(Labels, CharactersInsideCandidatesAreDropped) {
+    AnalysisLists l;
+    // A digit drawn inside a ring-like candidate outline, and one outside.
+    addCandidates(l, {box(0, 0, 400, 400), box(100, 100, 115, 125), box(500, 100, 515, 125)});
+    sortCandidatesIntoCharacters(l, params());
+    ASSERT_EQ(l.OCRCharPolylines.count, 2u);
+    removeCharactersInsideCandidates(l);
+    ASSERT_EQ(l.OCRCharPolylines.count, 1u);
+    EXPECT_EQ(l.OCRCharRects.count, 1u);
+    EXPECT_EQ(l.OCRCharRects[1].left, 500);
+}
+
+TEST(Labels, ImageObjectsAreOutlinesOrHulls) {
+    AnalysisLists l;
+    const geometry::Polygon bowTie = {{0, 0}, {200, 200}, {200, 0}, {0, 200}};
+    const geometry::Polygon concave = {{300, 0}, {500, 0}, {400, 100}, {500, 200}, {300, 200}};
+    addCandidates(l, {bowTie, concave});
+    AnalyzePolygons(l);
+    ASSERT_EQ(l.ImageObjectPolylines.count, 2u);
+    EXPECT_EQ(l.ImageObjectPolylines.Name, "ImageObjectRectangles");
+    EXPECT_EQ(polygonOf(l.ImageObjectPolylines[1]), geometry::convexHull(bowTie));
+    EXPECT_EQ(polygonOf(l.ImageObjectPolylines[2]), concave);
+    EXPECT_EQ(l.ImageObjectPolylines[2].Typ, ObjType::ImageObjectPoly);
+    EXPECT_EQ(l.ImageObjectRects[2].left, 300);
+    EXPECT_EQ(l.CandidatePolylines[1].Typ, ObjType::ImageObjectPoly);
+}
+
+} // namespace
