@@ -18,9 +18,9 @@ bool UsesPicture(const TIEVObject& o) {
 
 TLogFontA DefaultLogFont() {
     TLogFontA f;
-    f.height = -11;  // 8 points at 96 DPI, the size of a new canvas font
+    f.height = -11; // 8 points at 96 DPI, the size of a new canvas font
     f.weight = 400;
-    f.charSet = 1;  // DEFAULT_CHARSET
+    f.charSet = 1; // DEFAULT_CHARSET
     SetFaceName(f, "Arial");
     return f;
 }
@@ -53,7 +53,8 @@ QImage StockErrorPicture() {
             const double dx = x - c;
             const double dy = y - c;
             const bool inDisc = dx * dx + dy * dy <= 29.0 * 29.0;
-            const bool onCross = (std::abs(dx - dy) <= 4.0 || std::abs(dx + dy) <= 4.0) && std::abs(dx) <= 15.0;
+            const bool onCross =
+                (std::abs(dx - dy) <= 4.0 || std::abs(dx + dy) <= 4.0) && std::abs(dx) <= 15.0;
             uchar r = 255, g = 255, b = 255;
             if (inDisc && !onCross) {
                 r = 220;

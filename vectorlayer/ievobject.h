@@ -12,10 +12,10 @@
 // What the view remembers of an object while painting and dragging it. Never stored in a
 // stream and never copied with the object.
 struct TIEVViewState {
-    TIEVRect labelRect;                 // where a line label was last painted, bitmap coordinates
-    std::vector<TIEVPoint> editPoints;  // grips of a polyline, view coordinates
-    TIEVRect mouseDownRect;             // the rectangle when a move or resize began
-    TIEVRect paintedArea;               // last painted rectangle, view coordinates
+    TIEVRect labelRect;                // where a line label was last painted, bitmap coordinates
+    std::vector<TIEVPoint> editPoints; // grips of a polyline, view coordinates
+    TIEVRect mouseDownRect;            // the rectangle when a move or resize began
+    TIEVRect paintedArea;              // last painted rectangle, view coordinates
     qint32 paintedMargin = 0;
 };
 
@@ -25,8 +25,8 @@ struct TIEVObject {
     TIEVRect rect{0, 0, 63, 63};
     TIEVObjectKind kind = iekNONE;
     qint32 transparency = 255;
-    quint8 myKind = myiekNONE;  // TIEVMyObjectKind, kept as given (also values of later kinds)
-    QByteArray userData;        // the caller's block; its size is the user data length
+    quint8 myKind = myiekNONE; // TIEVMyObjectKind, kept as given (also values of later kinds)
+    QByteArray userData;       // the caller's block; its size is the user data length
     bool aspectRatio = false;
     TIERenderOperation blendOperation = ielNormal;
     qint32 layer = 0;
@@ -45,20 +45,20 @@ struct TIEVObject {
     TBrushStyle brushStyle = bsClear;
     bool boxHighlight = false;
     double arcStartAngle = 0.0;
-    double arcEndAngle = 6.283185307179586;  // 2π
-    qint32 bitmapIndex = -1;                 // into the shared pictures
+    double arcEndAngle = 6.283185307179586; // 2π
+    qint32 bitmapIndex = -1;                // into the shared pictures
     bool bitmapBorder = false;
-    QByteArray text;  // 8-bit text
+    QByteArray text; // 8-bit text
     std::optional<TLogFontA> font;
     TIEFontQuality fontQuality = iefqAntialiased;
     TIEAlignment textAlign = iejLeft;
     bool textAutoSize = false;
     bool fontLocked = true;
-    std::vector<TIEVPointF> curvePoints;  // fractions of the rectangle; empty: a straight text
-    qint32 curveCharRot = -10;            // tenths of a degree; -10 follows the curve
+    std::vector<TIEVPointF> curvePoints; // fractions of the rectangle; empty: a straight text
+    qint32 curveCharRot = -10;           // tenths of a degree; -10 follows the curve
     bool textEditable = true;
     bool textMaintainAlignmentOnRotate = false;
-    std::optional<std::vector<qint32>> memoCharIndexes;  // one attribute index per text character
+    std::optional<std::vector<qint32>> memoCharIndexes; // one attribute index per text character
     std::vector<TIEMemoAttribute> memoAttributes;
     qint32 memoLineSpace = 0;
     TColor memoBorderColor = clWhite;
@@ -70,12 +70,12 @@ struct TIEVObject {
     double memoMarginRight = 0.0;
     double memoMarginBottom = 0.0;
     TBrushStyle memoCharsBrushStyle = bsSolid;
-    QByteArray name;  // 8-bit text
+    QByteArray name; // 8-bit text
     qint32 id = 0;
     TIEVStyle style = ievsSelectable | ievsMoveable | ievsSizeable | ievsVisible;
     TIEUnits rulerUnit = ieuPIXELS;
     TIEVRulerType rulerType = iertQUOTECENTER;
-    std::vector<TIEVPoint> polyPoints;  // in the polyline's own coordinate space
+    std::vector<TIEVPoint> polyPoints; // in the polyline's own coordinate space
     qint32 polyMinX = 0;
     qint32 polyMinY = 0;
     qint32 polyMaxX = 0;
@@ -90,9 +90,9 @@ struct TIEVObject {
 };
 
 // Kinds whose record carries a text and font block of their own in the stream.
-bool IsTextKind(TIEVObjectKind kind);  // iekTEXT, iekLINELABEL, iekEXTENDED
+bool IsTextKind(TIEVObjectKind kind); // iekTEXT, iekLINELABEL, iekEXTENDED
 // Kinds whose start and end points are kept as given (no ordering of the rectangle).
-bool IsPointToPointKind(TIEVObjectKind kind);  // iekLINE, iekRULER, iekPOLYLINE, iekLINELABEL
+bool IsPointToPointKind(TIEVObjectKind kind); // iekLINE, iekRULER, iekPOLYLINE, iekLINELABEL
 // Whether the object refers to a shared picture by its kind.
 bool UsesPicture(const TIEVObject& o);
 

@@ -116,7 +116,7 @@ void WriteRecord(ByteWriter& w, qint32 handle, const TIEVObject& o) {
     w.boolean(o.boxHighlight);
     w.u8(o.fontQuality);
     w.text(o.userData);
-    if (o.kind == iekNONE) w.i32(0);  // a group without members, so that the reader reads it back
+    if (o.kind == iekNONE) w.i32(0); // a group without members, so that the reader reads it back
 
     if (o.kind == iekLINELABEL) {
         w.u32(o.labelBrushColor);
@@ -210,7 +210,7 @@ void WriteRecord(ByteWriter& w, qint32 handle, const TIEVObject& o) {
         }
         w.font(o.font);
     }
-    if (o.kind == iekEXTENDED) w.boolean(false);  // no extended-object class exists here
+    if (o.kind == iekEXTENDED) w.boolean(false); // no extended-object class exists here
 }
 
 QByteArray Deflate(const QByteArray& plain) {
@@ -286,7 +286,8 @@ public:
 private:
     void need(qint64 n, const char* what) const {
         if (n < 0 || n > remaining())
-            throw ParseFailure{offset(), QStringLiteral("the stream ends inside the %1").arg(QString::fromLatin1(what))};
+            throw ParseFailure{
+                offset(), QStringLiteral("the stream ends inside the %1").arg(QString::fromLatin1(what))};
     }
 
     QByteArrayView data_;
@@ -295,8 +296,7 @@ private:
 };
 
 // An enumeration byte outside its range takes the safe default.
-template <typename E>
-E EnumOr(quint8 v, int last, E fallback) {
+template <typename E> E EnumOr(quint8 v, int last, E fallback) {
     return v <= last ? static_cast<E>(v) : fallback;
 }
 
@@ -325,7 +325,8 @@ bool Inflate(QByteArrayView in, qint64 cap, QByteArray& out, QString& why) {
             out.resize(static_cast<qsizetype>(std::min<qint64>(cap, out.size() * 2)));
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        zs.avail_out = static_cast<uInt>(std::min<qint64>(out.size() - produced, std::numeric_limits<uInt>::max()));
+        zs.avail_out =
+            static_cast<uInt>(std::min<qint64>(out.size() - produced, std::numeric_limits<uInt>::max()));
         const uInt before = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         produced += before - zs.avail_out;
@@ -356,17 +357,20 @@ QImage ReadPng(ByteReader& r) {
     const qint64 start = r.offset();
     const QByteArrayView all = r.rest();
     const QByteArrayView sig = r.bytes(8, "PNG signature");
-    if (std::memcmp(sig.data(), kPngSignature, 8) != 0) r.fail(start, QStringLiteral("a picture is not a PNG image"));
+    if (std::memcmp(sig.data(), kPngSignature, 8) != 0)
+        r.fail(start, QStringLiteral("a picture is not a PNG image"));
     for (;;) {
         const QByteArrayView head = r.bytes(8, "PNG chunk header");
         const quint32 len = qFromBigEndian<quint32>(head.data());
-        if (len > 0x7FFFFFFFu) r.fail(r.offset() - 8, QStringLiteral("a PNG chunk is %1 bytes long").arg(len));
+        if (len > 0x7FFFFFFFu)
+            r.fail(r.offset() - 8, QStringLiteral("a PNG chunk is %1 bytes long").arg(len));
         r.bytes(static_cast<qint64>(len) + 4, "PNG chunk");
         if (std::memcmp(head.data() + 4, "IEND", 4) == 0) break;
     }
     const QByteArrayView png = all.first(r.offset() - start);
     QImage img;
-    if (!img.loadFromData(png, "PNG") || img.isNull()) r.fail(start, QStringLiteral("a PNG picture cannot be decoded"));
+    if (!img.loadFromData(png, "PNG") || img.isNull())
+        r.fail(start, QStringLiteral("a PNG picture cannot be decoded"));
     return img;
 }
 
@@ -397,12 +401,16 @@ void ReadAlphaPlane(ByteReader& r, QImage& img) {
     QString why;
     if (!Inflate(packed, std::min(InflateCap(len), w * h + 1), alpha, why)) r.fail(at, why);
     if (alpha.size() != w * h)
-        r.fail(at, QStringLiteral("the alpha plane holds %1 bytes for %2 × %3 pixels").arg(alpha.size()).arg(w).arg(h));
+        r.fail(at, QStringLiteral("the alpha plane holds %1 bytes for %2 × %3 pixels")
+                       .arg(alpha.size())
+                       .arg(w)
+                       .arg(h));
     img = img.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         const uchar* src = reinterpret_cast<const uchar*>(alpha.constData()) + (h - 1 - y) * w;
-        for (int x = 0; x < w; ++x) line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), src[x]);
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), src[x]);
     }
 }
 
@@ -439,7 +447,9 @@ qint32 ReadPictureIndex(ByteReader& r, const std::vector<QImage>& pictures) {
     const qint32 index = r.i32("picture index");
     if (index < 0) return -1;
     if (index >= static_cast<qint64>(pictures.size()) || pictures[static_cast<size_t>(index)].isNull())
-        r.fail(at, QStringLiteral("picture index %1 refers to no picture (%2 entries)").arg(index).arg(pictures.size()));
+        r.fail(at, QStringLiteral("picture index %1 refers to no picture (%2 entries)")
+                       .arg(index)
+                       .arg(pictures.size()));
     return index;
 }
 
@@ -456,8 +466,9 @@ TIEVObject ReadRecord(ByteReader& r, int v, const ParseDefaults& d, const std::v
     o.kind = static_cast<TIEVObjectKind>(kind);
     o.aspectRatio = v >= 77 ? r.boolean("aspect ratio") : false;
     o.myKind = r.u8("own kind");
-    o.blendOperation = v >= 82 ? EnumOr<TIERenderOperation>(r.u8("blend operation"), kLastRenderOperation, ielNormal)
-                               : ielNormal;
+    o.blendOperation =
+        v >= 82 ? EnumOr<TIERenderOperation>(r.u8("blend operation"), kLastRenderOperation, ielNormal)
+                : ielNormal;
     o.layer = v >= 83 ? r.i32("layer") : 0;
     if (v >= 61) {
         o.softShadow.enabled = r.boolean("soft shadow");
@@ -490,13 +501,15 @@ TIEVObject ReadRecord(ByteReader& r, int v, const ParseDefaults& d, const std::v
     o.style = r.u8("style") & kAllStyleBits;
     o.transparency = v >= 61 ? r.i32("transparency") : 255;
     o.boxHighlight = v >= 64 ? r.boolean("box highlight") : false;
-    o.fontQuality = v >= 81 ? EnumOr<TIEFontQuality>(r.u8("font quality"), iefqProof, iefqAntialiased) : iefqAntialiased;
+    o.fontQuality =
+        v >= 81 ? EnumOr<TIEFontQuality>(r.u8("font quality"), iefqProof, iefqAntialiased) : iefqAntialiased;
     o.userData.clear();
     if (v >= 73) o.userData = r.text("user data");
     if (o.kind == iekNONE) {
         const qint64 at = r.offset();
         const qint32 members = r.i32("group count");
-        if (members != 0) r.fail(at, QStringLiteral("a group of %1 objects (groups are not supported)").arg(members));
+        if (members != 0)
+            r.fail(at, QStringLiteral("a group of %1 objects (groups are not supported)").arg(members));
     }
 
     if (o.kind == iekLINELABEL) {
@@ -548,9 +561,11 @@ TIEVObject ReadRecord(ByteReader& r, int v, const ParseDefaults& d, const std::v
         o.memoCharIndexes.reset();
         if (hasIndexes) {
             if (o.text.size() > r.remaining() / 4)
-                r.fail(indexesAt, QStringLiteral("%1 character attribute indexes do not fit").arg(o.text.size()));
+                r.fail(indexesAt,
+                       QStringLiteral("%1 character attribute indexes do not fit").arg(o.text.size()));
             std::vector<qint32> ix(static_cast<size_t>(o.text.size()));
-            for (qint32& i : ix) i = r.i32("character attribute index");
+            for (qint32& i : ix)
+                i = r.i32("character attribute index");
             o.memoCharIndexes = std::move(ix);
         }
         const qint64 a = r.count("attribute count", kMemoAttributeSize);
@@ -562,7 +577,9 @@ TIEVObject ReadRecord(ByteReader& r, int v, const ParseDefaults& d, const std::v
         if (o.memoCharIndexes)
             for (qint32 i : *o.memoCharIndexes)
                 if (i < 0 || i >= a)
-                    r.fail(indexesAt, QStringLiteral("character attribute index %1 outside the %2 attributes").arg(i).arg(a));
+                    r.fail(indexesAt, QStringLiteral("character attribute index %1 outside the %2 attributes")
+                                          .arg(i)
+                                          .arg(a));
         o.fontLocked = r.boolean("font locked");
         o.textAutoSize = r.boolean("text auto size");
         o.memoLineSpace = r.i32("line spacing");
@@ -627,13 +644,14 @@ TIEVObject ReadRecord(ByteReader& r, int v, const ParseDefaults& d, const std::v
         const qint64 at = r.offset();
         if (r.boolean("extended object flag")) {
             const QByteArray cls = r.text("extended object class");
-            r.fail(at, QStringLiteral("extended object class \"%1\" is not known").arg(QString::fromLatin1(cls)));
+            r.fail(at,
+                   QStringLiteral("extended object class \"%1\" is not known").arg(QString::fromLatin1(cls)));
         }
     }
     return o;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray EncodeObjectStream(double measureScale, const std::vector<PictureOut>& pictures,
                               const std::vector<ObjectOut>& objects) {
@@ -641,7 +659,7 @@ QByteArray EncodeObjectStream(double measureScale, const std::vector<PictureOut>
     ByteWriter w(out);
     w.raw(kMagic, 3);
     w.u8(kWriteVersion);
-    w.i32(0);  // the length, filled in at the end
+    w.i32(0); // the length, filled in at the end
     w.f64(measureScale);
     w.i32(static_cast<qint32>(pictures.size()));
     for (const PictureOut& p : pictures) {
@@ -651,9 +669,11 @@ QByteArray EncodeObjectStream(double measureScale, const std::vector<PictureOut>
     QByteArray list;
     ByteWriter lw(list);
     lw.i32(static_cast<qint32>(objects.size()));
-    for (const ObjectOut& o : objects) WriteRecord(lw, o.handle, *o.object);
+    for (const ObjectOut& o : objects)
+        WriteRecord(lw, o.handle, *o.object);
     out.append(Deflate(list));
-    if (out.size() > std::numeric_limits<qint32>::max()) throw std::runtime_error("the object stream exceeds 2 GB");
+    if (out.size() > std::numeric_limits<qint32>::max())
+        throw std::runtime_error("the object stream exceeds 2 GB");
     qToLittleEndian(static_cast<qint32>(out.size()), out.data() + 4);
     return out;
 }
@@ -664,7 +684,8 @@ bool LooksLikeObjectStream(QByteArrayView head) {
     return v >= kOldestVersion && v <= kWriteVersion;
 }
 
-bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, ParsedStream& out, StreamError& err) {
+bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, ParsedStream& out,
+                       StreamError& err) {
     out = ParsedStream{};
     if (!LooksLikeObjectStream(data)) {
         err = StreamError{0, false, QStringLiteral("not an IEV object stream of version 49 to 84")};
@@ -679,7 +700,8 @@ bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, Parse
         const qint32 length = head.i32("stream length");
         const qint64 headerBytes = v == 49 ? 16 : 20;
         if (length < headerBytes || length > data.size())
-            head.fail(4, QStringLiteral("the stream claims %1 bytes, %2 are there").arg(length).arg(data.size()));
+            head.fail(
+                4, QStringLiteral("the stream claims %1 bytes, %2 are there").arg(length).arg(data.size()));
         out.length = length;
         ByteReader r(data.first(length), 0);
         r.skip(8);
@@ -703,7 +725,8 @@ bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, Parse
         ByteReader lr(list, 0);
         const qint64 m = lr.count("object count", kMinRecordBytes);
         out.objects.reserve(static_cast<size_t>(m));
-        for (qint64 i = 0; i < m; ++i) out.objects.push_back(ReadRecord(lr, v, defaults, out.pictures));
+        for (qint64 i = 0; i < m; ++i)
+            out.objects.push_back(ReadRecord(lr, v, defaults, out.pictures));
     } catch (const ParseFailure& f) {
         err = StreamError{f.offset, inList, f.what};
         return false;
@@ -711,4 +734,4 @@ bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, Parse
     return true;
 }
 
-}  // namespace iev
+} // namespace iev

@@ -44,8 +44,8 @@ QByteArray EncodeObjectStream(double measureScale, const std::vector<PictureOut>
 struct ParsedStream {
     int version = 0;
     double measureScale = 1.0;
-    qint64 length = 0;             // bytes that the stream takes
-    std::vector<QImage> pictures;  // one per entry; null where the entry is empty
+    qint64 length = 0;            // bytes that the stream takes
+    std::vector<QImage> pictures; // one per entry; null where the entry is empty
     // Objects in drawing order; bitmapIndex is an index into pictures (-1 none), checked.
     std::vector<TIEVObject> objects;
 };
@@ -53,7 +53,7 @@ struct ParsedStream {
 // Values that an older stream does not hold.
 struct ParseDefaults {
     TIEVObject base;        // the record every read object starts from
-    TLogFontA templateFont;  // rulers and angles of older streams take it with another height
+    TLogFontA templateFont; // rulers and angles of older streams take it with another height
 };
 
 // True when the stream starts with "IEV" and a version this reader knows.
@@ -63,4 +63,4 @@ bool LooksLikeObjectStream(QByteArrayView head);
 bool ParseObjectStream(QByteArrayView data, const ParseDefaults& defaults, ParsedStream& out,
                        StreamError& err);
 
-}  // namespace iev
+} // namespace iev

@@ -158,7 +158,7 @@ inline constexpr qint32 kUnsetAnglePoint = -1000000;
 struct TLogFontA {
     qint32 height = 0;
     qint32 width = 0;
-    qint32 escapement = 0;  // tenths of a degree
+    qint32 escapement = 0; // tenths of a degree
     qint32 orientation = 0;
     qint32 weight = 400;
     quint8 italic = 0;

@@ -65,10 +65,12 @@ void Refit(TIEVObject& o) {
     if (o.polyPoints.empty()) return;
     std::vector<TIEVPoint> mapped;
     mapped.reserve(o.polyPoints.size());
-    for (const TIEVPoint& p : o.polyPoints) mapped.push_back(MapPolylinePoint(o, p));
+    for (const TIEVPoint& p : o.polyPoints)
+        mapped.push_back(MapPolylinePoint(o, p));
     TIEVRect r{mapped[0].x, mapped[0].y, mapped[0].x, mapped[0].y};
-    for (const TIEVPoint& p : mapped) r = TIEVRect{std::min(r.left, p.x), std::min(r.top, p.y),
-                                                   std::max(r.right, p.x), std::max(r.bottom, p.y)};
+    for (const TIEVPoint& p : mapped)
+        r = TIEVRect{std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x),
+                     std::max(r.bottom, p.y)};
     o.rect = r;
     const TIEVPoint& f = o.polyPoints[0];
     o.polyMinX = o.polyMaxX = f.x;
@@ -83,7 +85,7 @@ void Refit(TIEVObject& o) {
 
 constexpr TIEVRect kEmptyBounds{1000000, 1000000, -1000000, -1000000};
 
-}  // namespace
+} // namespace
 
 TImageEnVectModel::TImageEnVectModel(QObject* parent) : QObject(parent), template_(DefaultTemplate()) {
     template_.bitmapIndex = storeBitmap(StockErrorPicture(), true);
@@ -128,8 +130,7 @@ std::vector<int> TImageEnVectModel::LiveHandles() const {
     return handles;
 }
 
-template <typename F>
-void TImageEnVectModel::change(int hobj, F&& f, bool redraw) {
+template <typename F> void TImageEnVectModel::change(int hobj, F&& f, bool redraw) {
     TIEVObject* o = liveRecord(hobj);
     if (!o) return;
     f(*o);
@@ -145,7 +146,8 @@ int TImageEnVectModel::appendCopy(const TIEVObject& src, const TImageEnVectModel
     o.bitmapIndex = -1;
     // A picture's text is kept as well, so that it survives a write and a read.
     if (!(IsTextKind(o.kind) || o.kind == iekMEMO || o.kind == iekBITMAP)) o.text.clear();
-    if (!(IsTextKind(o.kind) || o.kind == iekMEMO || o.kind == iekRULER || o.kind == iekANGLE)) o.font.reset();
+    if (!(IsTextKind(o.kind) || o.kind == iekMEMO || o.kind == iekRULER || o.kind == iekANGLE))
+        o.font.reset();
     if (!IsTextKind(o.kind)) o.curvePoints.clear();
     if (o.kind != iekMEMO) {
         o.memoCharIndexes.reset();
@@ -224,7 +226,8 @@ void TImageEnVectModel::RemoveObject(int hobj) {
     }
     if (autoUndo_) takeAutoStateNow();
     if (hobj == IEV_SELECTED_OBJECTS) {
-        while (!selection_.empty()) removeOne(selection_.front());
+        while (!selection_.empty())
+            removeOne(selection_.front());
     } else {
         removeOne(resolve(hobj));
     }
@@ -257,7 +260,8 @@ void TImageEnVectModel::RemoveLayerObjects(int layer) {
     std::vector<int> doomed;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it)
         if (records_[static_cast<size_t>(*it)].layer == layer) doomed.push_back(*it);
-    for (int h : doomed) RemoveObject(h);
+    for (int h : doomed)
+        RemoveObject(h);
     for (int h : order_) {
         TIEVObject& o = records_[static_cast<size_t>(h)];
         if (o.layer > layer) --o.layer;
@@ -277,7 +281,8 @@ int TImageEnVectModel::DrawIndexOfObject(int hobj) const {
 }
 
 void TImageEnVectModel::MoveObjInDrawOrder(int hobj, int after) {
-    const std::vector<int> moving = hobj == IEV_SELECTED_OBJECTS ? selection_ : std::vector<int>{resolve(hobj)};
+    const std::vector<int> moving =
+        hobj == IEV_SELECTED_OBJECTS ? selection_ : std::vector<int>{resolve(hobj)};
     for (int h : moving) {
         const auto it = std::find(order_.begin(), order_.end(), h);
         if (it == order_.end()) continue;
@@ -360,7 +365,8 @@ TIEVRect TImageEnVectModel::ObjectsBoundingRect() const {
 
 void TImageEnVectModel::CopyObjectsTo(TImageEnVectModel& other) const {
     const std::vector<int> order = order_;
-    for (int h : order) other.appendCopy(records_[static_cast<size_t>(h)], this);
+    for (int h : order)
+        other.appendCopy(records_[static_cast<size_t>(h)], this);
     emit other.updateRequested();
 }
 
@@ -377,13 +383,14 @@ void TImageEnVectModel::Assign(const TImageEnVectModel* source) {
 
 // ------------------------------------------------------------------ plain properties
 
-#define IEV_PROPERTY(Name, Type, field, redraw)                                                                   \
-    Type TImageEnVectModel::Name(int hobj) const {                                                               \
-        const TIEVObject* o = GetObjRecord(hobj);                                                                \
-        return o ? Type(o->field) : Type{};                                                                      \
-    }                                                                                                            \
-    void TImageEnVectModel::Set##Name(int hobj, Type v) {                                                        \
-        change(hobj, [v](TIEVObject& o) { o.field = v; }, redraw);                                               \
+#define IEV_PROPERTY(Name, Type, field, redraw)                                                              \
+    Type TImageEnVectModel::Name(int hobj) const {                                                           \
+        const TIEVObject* o = GetObjRecord(hobj);                                                            \
+        return o ? Type(o->field) : Type{};                                                                  \
+    }                                                                                                        \
+    void TImageEnVectModel::Set##Name(int hobj, Type v) {                                                    \
+        change(                                                                                              \
+            hobj, [v](TIEVObject& o) { o.field = v; }, redraw);                                              \
     }
 
 IEV_PROPERTY(MyObjKind, TIEVMyObjectKind, myKind, true)
@@ -442,8 +449,7 @@ void TImageEnVectModel::SetObjKind(int hobj, TIEVObjectKind kind) {
     const std::optional<TLogFontA> templateFont = template_.font;
     change(hobj, [&](TIEVObject& o) {
         o.kind = kind;
-        const bool wantsFont =
-            IsTextKind(kind) || kind == iekRULER || kind == iekANGLE || kind == iekMEMO;
+        const bool wantsFont = IsTextKind(kind) || kind == iekRULER || kind == iekANGLE || kind == iekMEMO;
         if (wantsFont && !o.font) o.font = templateFont;
     });
 }
@@ -467,8 +473,12 @@ void TImageEnVectModel::SetObjRect(int hobj, const TIEVRect& rect) {
     change(hobj, [&](TIEVObject& o) { o.rect = rect; });
 }
 
-int TImageEnVectModel::ObjLeft(int hobj) const { return GetObjRect(hobj).left; }
-int TImageEnVectModel::ObjTop(int hobj) const { return GetObjRect(hobj).top; }
+int TImageEnVectModel::ObjLeft(int hobj) const {
+    return GetObjRect(hobj).left;
+}
+int TImageEnVectModel::ObjTop(int hobj) const {
+    return GetObjRect(hobj).top;
+}
 
 void TImageEnVectModel::SetObjLeft(int hobj, int v) {
     change(hobj, [v](TIEVObject& o) {
@@ -628,9 +638,11 @@ void TImageEnVectModel::compactBitmaps() {
             kept.push_back(std::move(bitmaps_[i]));
         }
     const auto fix = [&](qint32& index) {
-        if (index >= 0) index = index < static_cast<int>(renumber.size()) ? renumber[static_cast<size_t>(index)] : -1;
+        if (index >= 0)
+            index = index < static_cast<int>(renumber.size()) ? renumber[static_cast<size_t>(index)] : -1;
     };
-    for (TIEVObject& o : records_) fix(o.bitmapIndex);
+    for (TIEVObject& o : records_)
+        fix(o.bitmapIndex);
     fix(template_.bitmapIndex);
     bitmaps_ = std::move(kept);
 }
@@ -660,7 +672,8 @@ QImage TImageEnVectModel::ObjBitmapAlpha(int hobj) const {
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* dst = alpha.scanLine(y);
-        for (int x = 0; x < argb.width(); ++x) dst[x] = static_cast<uchar>(qAlpha(src[x]));
+        for (int x = 0; x < argb.width(); ++x)
+            dst[x] = static_cast<uchar>(qAlpha(src[x]));
     }
     return alpha;
 }
@@ -675,7 +688,8 @@ void TImageEnVectModel::SetObjBitmapAlpha(int hobj, const QImage& alpha) {
         for (int y = 0; y < argb.height(); ++y) {
             QRgb* dst = reinterpret_cast<QRgb*>(argb.scanLine(y));
             const uchar* a = grey.constScanLine(y);
-            for (int x = 0; x < argb.width(); ++x) dst[x] = qRgba(qRed(dst[x]), qGreen(dst[x]), qBlue(dst[x]), a[x]);
+            for (int x = 0; x < argb.width(); ++x)
+                dst[x] = qRgba(qRed(dst[x]), qGreen(dst[x]), qBlue(dst[x]), a[x]);
         }
         picture = argb;
     });
@@ -730,7 +744,8 @@ void TImageEnVectModel::SetObjPolylinePoints(int hobj, const std::vector<TIEVPoi
     change(hobj, [&](TIEVObject& o) {
         o.polyPoints.clear();
         o.rect = kEmptyBounds;
-        for (const TIEVPoint& p : points) AddPoint(o, p);
+        for (const TIEVPoint& p : points)
+            AddPoint(o, p);
     });
 }
 
@@ -817,8 +832,12 @@ double TImageEnVectModel::UnitsPerPixelX(TIEUnits unit) const {
 double TImageEnVectModel::UnitsPerPixelY(TIEUnits unit) const {
     return iev::UnitsPerPixel(unit, dpiY_, measureScale_);
 }
-double TImageEnVectModel::UnitsPerPixelX() const { return UnitsPerPixelX(mUnit_); }
-double TImageEnVectModel::UnitsPerPixelY() const { return UnitsPerPixelY(mUnit_); }
+double TImageEnVectModel::UnitsPerPixelX() const {
+    return UnitsPerPixelX(mUnit_);
+}
+double TImageEnVectModel::UnitsPerPixelY() const {
+    return UnitsPerPixelY(mUnit_);
+}
 
 double TImageEnVectModel::TakeMeasure(double value) {
     if (value == 0.0) value = lastMeasure_;
@@ -838,18 +857,21 @@ QByteArray TImageEnVectModel::ObjectsToStream() {
     pictures.reserve(bitmaps_.size());
     for (size_t i = 0; i < bitmaps_.size(); ++i) {
         const bool templateRefers = template_.bitmapIndex == static_cast<int>(i);
-        pictures.push_back(iev::PictureOut{&bitmaps_[i].picture, bitmaps_[i].refCount - (templateRefers ? 1 : 0)});
+        pictures.push_back(
+            iev::PictureOut{&bitmaps_[i].picture, bitmaps_[i].refCount - (templateRefers ? 1 : 0)});
     }
     std::vector<iev::ObjectOut> objects;
     objects.reserve(order_.size());
-    for (int h : order_) objects.push_back(iev::ObjectOut{h, &records_[static_cast<size_t>(h)]});
+    for (int h : order_)
+        objects.push_back(iev::ObjectOut{h, &records_[static_cast<size_t>(h)]});
     return iev::EncodeObjectStream(measureScale_, pictures, objects);
 }
 
 void TImageEnVectModel::WriteObjectsToStream(QIODevice& stream) {
     const QByteArray data = ObjectsToStream();
     if (stream.write(data) != data.size())
-        throw std::runtime_error("the object stream could not be written: " + stream.errorString().toStdString());
+        throw std::runtime_error("the object stream could not be written: " +
+                                 stream.errorString().toStdString());
 }
 
 iev::ParseDefaults TImageEnVectModel::parseDefaults() const {
@@ -879,7 +901,8 @@ bool TImageEnVectModel::commitParsed(iev::ParsedStream& parsed, bool append) {
 
     measureScale_ = parsed.measureScale;
     const int base = static_cast<int>(bitmaps_.size());
-    for (QImage& picture : parsed.pictures) bitmaps_.push_back(TIEVSharedBitmap{std::move(picture), 0});
+    for (QImage& picture : parsed.pictures)
+        bitmaps_.push_back(TIEVSharedBitmap{std::move(picture), 0});
     records_.reserve(records_.size() + parsed.objects.size());
     for (TIEVObject& o : parsed.objects) {
         QByteArray userData = std::move(o.userData);
@@ -903,11 +926,13 @@ bool TImageEnVectModel::ReadObjectsFromStream(QIODevice& stream, bool append) {
     const qint64 start = stream.pos();
     const QByteArray head = stream.peek(8);
     if (!iev::LooksLikeObjectStream(head)) {
-        lastError_ = iev::StreamError{0, false, QStringLiteral("not an IEV object stream of version 49 to 84")};
+        lastError_ =
+            iev::StreamError{0, false, QStringLiteral("not an IEV object stream of version 49 to 84")};
         return false;
     }
     if (head.size() < 8) {
-        lastError_ = iev::StreamError{head.size(), false, QStringLiteral("the stream ends inside its header")};
+        lastError_ =
+            iev::StreamError{head.size(), false, QStringLiteral("the stream ends inside its header")};
         return false;
     }
     const qint32 length = qFromLittleEndian<qint32>(head.constData() + 4);
@@ -948,7 +973,8 @@ bool TImageEnVectModel::LoadObjectsFromFile(const QString& fileName, bool append
 
 void TImageEnVectModel::pushUndoState(const QByteArray& state) {
     if (undoLimit_ <= 0) return;
-    while (!undo_.empty() && static_cast<int>(undo_.size()) >= undoLimit_) undo_.erase(undo_.begin());
+    while (!undo_.empty() && static_cast<int>(undo_.size()) >= undoLimit_)
+        undo_.erase(undo_.begin());
     undo_.push_back(state);
     emit undoSaved();
 }

@@ -121,7 +121,7 @@ public:
     int ObjMemoLineSpace(int hobj) const;
     void SetObjMemoLineSpace(int hobj, int v);
     int ObjMemoFixedHeight(int hobj) const;
-    void SetObjMemoFixedHeight(int hobj, int v);  // no redraw
+    void SetObjMemoFixedHeight(int hobj, int v); // no redraw
 
     bool ObjBoxHighlight(int hobj) const;
     void SetObjBoxHighlight(int hobj, bool v);
@@ -181,10 +181,10 @@ public:
     TIEVRect GetObjRect(int hobj) const;
     void SetObjRect(int hobj, const TIEVRect& rect);
     int ObjLeft(int hobj) const;
-    void SetObjLeft(int hobj, int v);  // moves: the width stays
+    void SetObjLeft(int hobj, int v); // moves: the width stays
     int ObjTop(int hobj) const;
     void SetObjTop(int hobj, int v);
-    int ObjWidth(int hobj) const;  // |right - left| + 1
+    int ObjWidth(int hobj) const; // |right - left| + 1
     void SetObjWidth(int hobj, int v);
     int ObjHeight(int hobj) const;
     void SetObjHeight(int hobj, int v);
@@ -196,15 +196,15 @@ public:
     void SetObjName(int hobj, const QByteArray& name);
 
     // The font properties act only on an object that has a font; without one they read 0/empty.
-    double ObjFontAngle(int hobj) const;  // degrees
+    double ObjFontAngle(int hobj) const; // degrees
     void SetObjFontAngle(int hobj, double degrees);
     int ObjFontHeight(int hobj) const;
     void SetObjFontHeight(int hobj, int v);
     QByteArray ObjFontName(int hobj) const;
-    void SetObjFontName(int hobj, const QByteArray& name);  // first 31 characters
+    void SetObjFontName(int hobj, const QByteArray& name); // first 31 characters
     TFontStyles ObjFontStyles(int hobj) const;
     void SetObjFontStyles(int hobj, TFontStyles v);
-    double ObjTextCurveCharRot(int hobj) const;  // degrees
+    double ObjTextCurveCharRot(int hobj) const; // degrees
     void SetObjTextCurveCharRot(int hobj, double degrees);
 
     // The shared picture of an object (null when none). Setting releases the old reference and
@@ -219,7 +219,7 @@ public:
     QByteArray ObjUserData(int hobj) const;
     void SetObjUserData(int hobj, const QByteArray& data);
     int ObjUserDataLength(int hobj) const;
-    void SetObjUserDataLength(int hobj, int length);  // cuts or pads the block with zeros
+    void SetObjUserDataLength(int hobj, int length); // cuts or pads the block with zeros
 
     // The object's shadow settings, to be changed in place; nullptr for no live record.
     TIEVSoftShadow* ObjSoftShadow(int hobj);
@@ -232,7 +232,7 @@ public:
     void AddPolylinePoint(int hobj, TIEVPoint p);
     // Point editing: the stored point moves by (dx, dy) as it is, then the polyline is re-fitted.
     void MovePolylinePoint(int hobj, int index, int dx, int dy);
-    void DeletePolylinePoint(int hobj, int index);  // only while more than 2 points remain
+    void DeletePolylinePoint(int hobj, int index); // only while more than 2 points remain
     // Inserts a point given in bitmap coordinates after the point `after`.
     void InsertPolylinePoint(int hobj, int after, TIEVPoint bitmapPoint);
 
@@ -250,7 +250,7 @@ public:
 
     // ---- measuring
     TIEUnits MUnit() const { return mUnit_; }
-    void SetMUnit(TIEUnits unit);  // also the template's ruler unit
+    void SetMUnit(TIEUnits unit); // also the template's ruler unit
     int FloatDigits() const { return floatDigits_; }
     void SetFloatDigits(int v);
     int FloatPrecision() const { return floatPrecision_; }
@@ -294,7 +294,7 @@ public:
     int ObjectsUndoCount() const { return static_cast<int>(undo_.size()); }
 
     void SaveObjectsState();
-    void RestoreObjectsState(int n);  // 0 the newest; the state stays in the list
+    void RestoreObjectsState(int n); // 0 the newest; the state stays in the list
     void UndoObjects() { RestoreObjectsState(0); }
     void DiscardLastObjectsUndo();
     void ClearObjectsUndo();
@@ -310,21 +310,20 @@ public:
     bool ObjectsChanged() const { return changed_; }
 
 signals:
-    void updateRequested();          // the view should repaint (and move an open text editor)
-    void interactionEndRequested();  // end in-place editing and any drawing in progress
-    void selectionChanged();         // OnSelectObject
-    void vectorialChanged();         // OnVectorialChanged
-    void undoSaved();                // OnSaveUndo, source ieuObject
-    void sharedUndoStateTaken(const QByteArray& state);  // ieumShared: for the view's own undo
-    void measureSettingsChanged();   // unit, digits, resolution or scale: refresh the hint
+    void updateRequested();         // the view should repaint (and move an open text editor)
+    void interactionEndRequested(); // end in-place editing and any drawing in progress
+    void selectionChanged();        // OnSelectObject
+    void vectorialChanged();        // OnVectorialChanged
+    void undoSaved();               // OnSaveUndo, source ieuObject
+    void sharedUndoStateTaken(const QByteArray& state); // ieumShared: for the view's own undo
+    void measureSettingsChanged();                      // unit, digits, resolution or scale: refresh the hint
 
 private:
     TIEVObject* record(int hobj);
     TIEVObject* liveRecord(int hobj);
     const TIEVObject* liveRecord(int hobj) const;
-    int resolve(int hobj) const;  // -2 to the highest index; others unchanged
-    template <typename F>
-    void change(int hobj, F&& f, bool redraw = true);
+    int resolve(int hobj) const; // -2 to the highest index; others unchanged
+    template <typename F> void change(int hobj, F&& f, bool redraw = true);
 
     // Object copy; src.bitmapIndex indexes the picture table of `from`.
     int appendCopy(const TIEVObject& src, const TImageEnVectModel* from);
@@ -361,7 +360,7 @@ private:
 
     iev::StreamError lastError_;
 
-    std::vector<QByteArray> undo_;  // oldest first
+    std::vector<QByteArray> undo_; // oldest first
     int undoLimit_ = 1;
     bool autoUndo_ = false;
     TIEVUndoMode undoMode_ = ieumSeparated;

@@ -12,16 +12,36 @@ double UnitsPerPixel(TIEUnits unit, double dpi, double measureScale) {
         if (!(dpi > 0.0)) return 0.0;
         const double inches = 1.0 / dpi;
         switch (unit) {
-        case ieuKM: u = inches * 2.54 / 100000.0; break;
-        case ieuMETERS: u = inches * 2.54 / 100.0; break;
-        case ieuCENTIMETERS: u = inches * 2.54; break;
-        case ieuMILLIMETERS: u = inches * 2.54 * 10.0; break;
-        case ieuMICRONS: u = inches * 2.54 * 10000.0; break;
-        case ieuNANOMETERS: u = inches * 2.54 * 10000000.0; break;
-        case ieuFEET: u = inches / 12.0; break;
-        case ieuYARDS: u = inches / 36.0; break;
-        case ieuMILES: u = inches / 63360.0; break;
-        default: u = inches; break;
+        case ieuKM:
+            u = inches * 2.54 / 100000.0;
+            break;
+        case ieuMETERS:
+            u = inches * 2.54 / 100.0;
+            break;
+        case ieuCENTIMETERS:
+            u = inches * 2.54;
+            break;
+        case ieuMILLIMETERS:
+            u = inches * 2.54 * 10.0;
+            break;
+        case ieuMICRONS:
+            u = inches * 2.54 * 10000.0;
+            break;
+        case ieuNANOMETERS:
+            u = inches * 2.54 * 10000000.0;
+            break;
+        case ieuFEET:
+            u = inches / 12.0;
+            break;
+        case ieuYARDS:
+            u = inches / 36.0;
+            break;
+        case ieuMILES:
+            u = inches / 63360.0;
+            break;
+        default:
+            u = inches;
+            break;
         }
     }
     return u * measureScale;
@@ -29,17 +49,28 @@ double UnitsPerPixel(TIEUnits unit, double dpi, double measureScale) {
 
 QString UnitAbbreviation(TIEUnits unit) {
     switch (unit) {
-    case ieuPIXELS: return QStringLiteral("px");
-    case ieuINCHES: return QStringLiteral("in");
-    case ieuKM: return QStringLiteral("km");
-    case ieuMETERS: return QStringLiteral("m");
-    case ieuCENTIMETERS: return QStringLiteral("cm");
-    case ieuMILLIMETERS: return QStringLiteral("mm");
-    case ieuMICRONS: return QStringLiteral("µm");
-    case ieuNANOMETERS: return QStringLiteral("nm");
-    case ieuFEET: return QStringLiteral("ft");
-    case ieuYARDS: return QStringLiteral("yd");
-    case ieuMILES: return QStringLiteral("mi");
+    case ieuPIXELS:
+        return QStringLiteral("px");
+    case ieuINCHES:
+        return QStringLiteral("in");
+    case ieuKM:
+        return QStringLiteral("km");
+    case ieuMETERS:
+        return QStringLiteral("m");
+    case ieuCENTIMETERS:
+        return QStringLiteral("cm");
+    case ieuMILLIMETERS:
+        return QStringLiteral("mm");
+    case ieuMICRONS:
+        return QStringLiteral("µm");
+    case ieuNANOMETERS:
+        return QStringLiteral("nm");
+    case ieuFEET:
+        return QStringLiteral("ft");
+    case ieuYARDS:
+        return QStringLiteral("yd");
+    case ieuMILES:
+        return QStringLiteral("mi");
     }
     return QString();
 }
@@ -53,7 +84,11 @@ QString FormatFixed(double value, int precision, int digits, const QLocale& loca
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     const double rounded = QString::number(value, 'g', precision).toDouble();
     if (std::fabs(rounded) >= std::pow(10.0, precision)) return plain.toString(value, 'E', precision - 1);
-    return plain.toString(rounded == 0.0 ? 0.0 : rounded, 'f', digits);
+    QString text = plain.toString(rounded, 'f', digits);
+    // A value that shows as zero is shown without its sign.
+    if (text.startsWith(plain.negativeSign()) && plain.toDouble(text) == 0.0)
+        text.remove(0, plain.negativeSign().size());
+    return text;
 }
 
 QString MeasureText(double value, TIEVValType type, TIEUnits unit, int precision, int digits,
@@ -75,13 +110,14 @@ double SegmentLength(QPointF a, QPointF b, double ux, double uy) {
     const double dy = (b.y() - a.y()) * uy;
     return std::sqrt(dx * dx + dy * dy);
 }
-}  // namespace
+} // namespace
 
-double PolylineLength(const std::vector<QPointF>& points, bool closed, std::optional<QPointF> mouse, double ux,
-                      double uy) {
+double PolylineLength(const std::vector<QPointF>& points, bool closed, std::optional<QPointF> mouse,
+                      double ux, double uy) {
     if (points.empty()) return 0.0;
     double sum = 0.0;
-    for (size_t i = 1; i < points.size(); ++i) sum += SegmentLength(points[i - 1], points[i], ux, uy);
+    for (size_t i = 1; i < points.size(); ++i)
+        sum += SegmentLength(points[i - 1], points[i], ux, uy);
     if (closed && points.size() > 2) sum += SegmentLength(points.back(), points.front(), ux, uy);
     if (mouse) sum += SegmentLength(points.back(), *mouse, ux, uy);
     return sum;
@@ -90,7 +126,8 @@ double PolylineLength(const std::vector<QPointF>& points, bool closed, std::opti
 double SelectionArea(const std::vector<std::vector<QPointF>>& subPolygons, std::optional<qint64> maskPixels,
                      double ux, double uy) {
     size_t total = 0;
-    for (const auto& poly : subPolygons) total += poly.size();
+    for (const auto& poly : subPolygons)
+        total += poly.size();
     if (total > 2) {
         double sum = 0.0;
         for (const auto& poly : subPolygons) {
@@ -106,4 +143,4 @@ double SelectionArea(const std::vector<std::vector<QPointF>>& subPolygons, std::
     return 0.0;
 }
 
-}  // namespace iev
+} // namespace iev

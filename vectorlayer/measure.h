@@ -33,12 +33,12 @@ double DragLength(QPointF start, QPointF mouse, double ux, double uy);
 
 // The length of a polyline: its segments, the closing one when closed, and the rubber segment
 // to the mouse while it is being drawn.
-double PolylineLength(const std::vector<QPointF>& points, bool closed, std::optional<QPointF> mouse, double ux,
-                      double uy);
+double PolylineLength(const std::vector<QPointF>& points, bool closed, std::optional<QPointF> mouse,
+                      double ux, double uy);
 
 // The area of a selection: the shoelace sum over its sub-polygons (more than 2 points in all);
 // otherwise the pixels of its mask; otherwise 0.
 double SelectionArea(const std::vector<std::vector<QPointF>>& subPolygons, std::optional<qint64> maskPixels,
                      double ux, double uy);
 
-}  // namespace iev
+} // namespace iev

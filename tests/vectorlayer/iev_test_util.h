@@ -43,7 +43,8 @@ public:
     // A font record: flag 1, height, the other int32 fields, 8 bytes and the face name.
     Bytes& font(qint32 height, const QByteArray& face, qint32 escapement = 0, qint32 weight = 400) {
         u8(1).i32(height).i32(0).i32(escapement).i32(0).i32(weight);
-        for (int i = 0; i < 8; ++i) u8(i == 3 ? 1 : 0);
+        for (int i = 0; i < 8; ++i)
+            u8(i == 3 ? 1 : 0);
         QByteArray name = face.left(31);
         name.append(QByteArray(32 - name.size(), '\0'));
         return raw(name);
@@ -54,8 +55,9 @@ public:
 inline QByteArray Deflate(const QByteArray& plain) {
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     QByteArray out(static_cast<qsizetype>(size), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
-                  static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(plain.constData()), static_cast<uLong>(plain.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.truncate(static_cast<qsizetype>(size));
     return out;
@@ -65,8 +67,9 @@ inline QByteArray Inflate(const QByteArray& packed) {
     QByteArray out(static_cast<qsizetype>(packed.size()) * 20 + 1024, '\0');
     for (;;) {
         uLongf size = static_cast<uLongf>(out.size());
-        const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                  reinterpret_cast<const Bytef*>(packed.constData()), static_cast<uLong>(packed.size()));
+        const int rc =
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(packed.constData()), static_cast<uLong>(packed.size()));
         if (rc == Z_OK) {
             out.truncate(static_cast<qsizetype>(size));
             return out;
@@ -100,7 +103,7 @@ inline qsizetype CompressedPartOffset(const QByteArray& s) {
         const qint32 count = qFromLittleEndian<qint32>(s.constData() + pos);
         pos += 4;
         if (count <= 0) continue;
-        pos += 8;  // PNG signature
+        pos += 8; // PNG signature
         for (;;) {
             const quint32 len = qFromBigEndian<quint32>(s.constData() + pos);
             const QByteArray type = s.mid(pos + 4, 4);
@@ -112,6 +115,8 @@ inline qsizetype CompressedPartOffset(const QByteArray& s) {
 }
 
 // The inflated object list of a stream.
-inline QByteArray ObjectList(const QByteArray& s) { return Inflate(s.mid(CompressedPartOffset(s))); }
+inline QByteArray ObjectList(const QByteArray& s) {
+    return Inflate(s.mid(CompressedPartOffset(s)));
+}
 
-}  // namespace ievtest
+} // namespace ievtest

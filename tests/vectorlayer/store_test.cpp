@@ -29,7 +29,8 @@ int AddBox(TImageEnVectModel& m, int l, int t, int r, int b) {
 
 std::vector<int> DrawOrder(const TImageEnVectModel& m) {
     std::vector<int> order;
-    for (int i = 0; i < m.ObjectCount(); ++i) order.push_back(m.ObjectAtDrawIndex(i));
+    for (int i = 0; i < m.ObjectCount(); ++i)
+        order.push_back(m.ObjectAtDrawIndex(i));
     return order;
 }
 
@@ -39,7 +40,7 @@ QImage Picture(QRgb colour, int w = 8, int h = 6) {
     return img;
 }
 
-}  // namespace
+} // namespace
 
 TEST(VectorStore, NewViewHasTemplateDefaultsAndNoObjects) {
     TImageEnVectModel m;
@@ -81,27 +82,27 @@ TEST(VectorStore, HandlesSurviveRemovalAndOnlyTheHighestSlotIsReused) {
         m.SetMyObjKind(i, TIEVMyObjectKind(myiekImgObj + i));
         m.SetObjName(i, "obj" + QByteArray::number(i));
     }
-    m.RemoveObject(1);  // not the highest: its slot stays dead
+    m.RemoveObject(1); // not the highest: its slot stays dead
     EXPECT_EQ(m.ObjectCount(), 2);
     EXPECT_EQ(m.RecordCount(), 3);
     EXPECT_FALSE(m.IsLiveObject(1));
     const TIEVObject* dead = m.GetObjRecord(1);
     ASSERT_NE(dead, nullptr);
     EXPECT_FALSE(dead->alive);
-    EXPECT_EQ(m.MyObjKind(1), myiekImgObjPolygon);  // plain fields keep their last values
+    EXPECT_EQ(m.MyObjKind(1), myiekImgObjPolygon); // plain fields keep their last values
     EXPECT_EQ(m.ObjKind(1), iekBOX);
-    EXPECT_EQ(m.ObjName(1), QByteArray());  // owned data is gone
+    EXPECT_EQ(m.ObjName(1), QByteArray()); // owned data is gone
     EXPECT_EQ(m.ObjName(2), QByteArray("obj2"));
 
-    EXPECT_EQ(AddBox(m, 0, 0, 5, 5), 3);  // the next object follows the highest record
+    EXPECT_EQ(AddBox(m, 0, 0, 5, 5), 3); // the next object follows the highest record
     EXPECT_EQ(m.LiveHandles(), (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(m.GetObjRecord(IEV_LAST_OBJECT), m.GetObjRecord(3));
 
-    m.RemoveObject(3);  // the highest: its index is taken again
+    m.RemoveObject(3); // the highest: its index is taken again
     EXPECT_EQ(m.RecordCount(), 3);
     EXPECT_EQ(AddBox(m, 0, 0, 5, 5), 3);
 
-    m.SetObjName(1, "ghost");  // setters leave a dead slot alone
+    m.SetObjName(1, "ghost"); // setters leave a dead slot alone
     EXPECT_EQ(m.ObjName(1), QByteArray());
 }
 
@@ -149,8 +150,10 @@ TEST(VectorStore, DrawingOrderMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TImageEnVectModel m;
-        for (int i = 0; i < 4; ++i) AddBox(m, 0, 0, 10, 10);
-        for (int h : c.select) m.SelectObj(h);
+        for (int i = 0; i < 4; ++i)
+            AddBox(m, 0, 0, 10, 10);
+        for (int h : c.select)
+            m.SelectObj(h);
         m.MoveObjInDrawOrder(c.hobj, c.after);
         EXPECT_EQ(DrawOrder(m), c.expected);
     }
@@ -171,10 +174,10 @@ TEST(VectorStore, SelectionRulesAndSignals) {
     const int a = AddBox(m, 0, 0, 10, 10);
     const int b = AddBox(m, 20, 20, 30, 30);
     const int fixed = AddBox(m, 40, 40, 50, 50);
-    m.SetObjStyle(fixed, ievsVisible);  // not selectable
+    m.SetObjStyle(fixed, ievsVisible); // not selectable
 
     m.SelectObj(b);
-    m.SelectObj(b);  // no duplicate
+    m.SelectObj(b); // no duplicate
     m.SelectObj(fixed);
     m.SelectObj(a);
     EXPECT_EQ(m.SelectedCount(), 2);
@@ -212,12 +215,12 @@ TEST(VectorStore, SelectionRulesAndSignals) {
 
 TEST(VectorStore, GeometryProperties) {
     TImageEnVectModel m;
-    const int h = AddBox(m, 50, 40, 10, 20);  // set after the copy: kept as given
+    const int h = AddBox(m, 50, 40, 10, 20); // set after the copy: kept as given
     EXPECT_EQ(m.GetObjRect(h), (TIEVRect{50, 40, 10, 20}));
     EXPECT_EQ(m.ObjWidth(h), 41);
     EXPECT_EQ(m.ObjHeight(h), 21);
     m.SetObjRect(h, TIEVRect{10, 20, 50, 40});
-    m.SetObjLeft(h, 100);  // moves, the size stays
+    m.SetObjLeft(h, 100); // moves, the size stays
     m.SetObjTop(h, 0);
     EXPECT_EQ(m.GetObjRect(h), (TIEVRect{100, 0, 140, 20}));
     m.SetObjWidth(h, 5);
@@ -239,13 +242,13 @@ TEST(VectorStore, GeometryProperties) {
 TEST(VectorStore, TextAndFontProperties) {
     TImageEnVectModel m;
     const int box = AddBox(m, 0, 0, 10, 10);
-    EXPECT_EQ(m.GetObjRecord(box)->font, std::nullopt);  // boxes get no font
+    EXPECT_EQ(m.GetObjRecord(box)->font, std::nullopt); // boxes get no font
     m.SetObjFontHeight(box, 30);
     EXPECT_EQ(m.ObjFontHeight(box), 0);
     EXPECT_EQ(m.ObjFontName(box), QByteArray());
 
     const int text = m.AddObjectOfKind(iekTEXT, TIEVRect{0, 0, 100, 20}, 0);
-    ASSERT_TRUE(m.GetObjRecord(text)->font.has_value());  // from the template
+    ASSERT_TRUE(m.GetObjRecord(text)->font.has_value()); // from the template
     EXPECT_EQ(m.ObjFontName(text), QByteArray("Arial"));
     m.SetObjFontName(text, QByteArray(40, 'F'));
     EXPECT_EQ(m.ObjFontName(text), QByteArray(31, 'F'));
@@ -301,17 +304,17 @@ TEST(VectorStore, PolylinePointsMapIntoTheRectangle) {
     const int h = m.AddNewObject();
     m.SetObjKind(h, iekPOLYLINE);
     m.SetObjPolylinePoints(h, {{10, 10}, {10, 10}, {30, 10}, {30, 20}, {10, 20}});
-    EXPECT_EQ(m.ObjPolylinePointsCount(h), 4);  // the repeated point is dropped
+    EXPECT_EQ(m.ObjPolylinePointsCount(h), 4); // the repeated point is dropped
     EXPECT_EQ(m.GetObjRect(h), (TIEVRect{10, 10, 30, 20}));
     EXPECT_EQ(m.ObjPolylinePoints(h, 2), (TIEVPoint{30, 20}));
     EXPECT_EQ(m.ObjPolylinePoints(h, 4), (TIEVPoint{-1, -1}));
 
-    m.SetObjRect(h, TIEVRect{100, 100, 140, 110});  // twice as wide, as high
+    m.SetObjRect(h, TIEVRect{100, 100, 140, 110}); // twice as wide, as high
     EXPECT_EQ(m.ObjPolylinePoints(h, 1), (TIEVPoint{140, 100}));
     EXPECT_EQ(m.ObjPolylinePoints(h, 2), (TIEVPoint{140, 110}));
 
     // Editing moves the stored point as it is, then the rectangle follows the mapped points.
-    m.MovePolylinePoint(h, 2, 10, 0);  // stored (40, 20) maps to (160, 110) with the old scale
+    m.MovePolylinePoint(h, 2, 10, 0); // stored (40, 20) maps to (160, 110) with the old scale
     EXPECT_EQ(m.GetObjRect(h), (TIEVRect{100, 100, 160, 110}));
     EXPECT_EQ(m.ObjPolylinePoints(h, 2), (TIEVPoint{160, 110}));
     EXPECT_EQ(m.ObjPolylinePoints(h, 1), (TIEVPoint{140, 100}));
@@ -323,7 +326,7 @@ TEST(VectorStore, PolylinePointsMapIntoTheRectangle) {
     m.DeletePolylinePoint(h, 1);
     m.DeletePolylinePoint(h, 1);
     m.DeletePolylinePoint(h, 1);
-    EXPECT_EQ(m.ObjPolylinePointsCount(h), 2);  // never below two points
+    EXPECT_EQ(m.ObjPolylinePointsCount(h), 2); // never below two points
     m.DeletePolylinePoint(h, 0);
     EXPECT_EQ(m.ObjPolylinePointsCount(h), 2);
 
@@ -345,7 +348,7 @@ TEST(VectorStore, EqualPicturesAreSharedAndReleased) {
     m.RemoveObject(a);
     EXPECT_EQ(t[static_cast<size_t>(e)].refCount, 1);
     EXPECT_EQ(m.ObjBitmap(b), Picture(qRgb(10, 20, 30)));
-    m.SetObjBitmap(b, QImage());  // releasing the last reference frees the entry
+    m.SetObjBitmap(b, QImage()); // releasing the last reference frees the entry
     EXPECT_TRUE(t[static_cast<size_t>(e)].picture.isNull());
     EXPECT_EQ(m.GetObjRecord(b)->bitmapIndex, -1);
 
@@ -424,5 +427,5 @@ TEST(VectorStore, HiddenFlagRepaintsOnlyWhenItChanges) {
     m.SetObjPenColor(IEV_TEMPLATE, 0xFF);
     EXPECT_EQ(c.update, 1);
     m.SetObjMemoFixedHeight(AddBox(m, 0, 0, 1, 1), 4);
-    EXPECT_EQ(c.update, 4);  // the box's kind, rectangle and pen colour; the height none
+    EXPECT_EQ(c.update, 4); // the box's kind, rectangle and pen colour; the height none
 }

@@ -113,7 +113,7 @@ void FillEveryKind(TImageEnVectModel& m) {
     m.SetObjTextAlign(memo, iejJustify);
     m.SetObjMemoFixedHeight(memo, 90);
     m.SetObjMemoHasBitmap(memo, true);
-    m.SetObjBitmap(memo, Picture(qRgb(0, 0, 255)));  // shared with the picture object
+    m.SetObjBitmap(memo, Picture(qRgb(0, 0, 255))); // shared with the picture object
     m.SetObjMemoMarginLeft(memo, 1.5);
     m.SetObjMemoMarginTop(memo, 2.5);
     m.SetObjMemoMarginRight(memo, 3.5);
@@ -131,11 +131,11 @@ void FillEveryKind(TImageEnVectModel& m) {
     m.SetObjText(label, "12 mm");
     const int ext = add(iekEXTENDED, {0, 0, 30, 30});
     m.SetObjText(ext, "extended");
-    add(iekBOX, {60, 60, 70, 70});  // after every other kind, to show the records stay in step
+    add(iekBOX, {60, 60, 70, 70}); // after every other kind, to show the records stay in step
     m.SetMeasureScale(0.125);
 }
 
-}  // namespace
+} // namespace
 
 TEST(IevStream, EmptyViewGoldenBytes) {
     TImageEnVectModel m;
@@ -154,8 +154,9 @@ TEST(IevStream, OneBoxGoldenBytes) {
     m.SetObjBrushColor(h, 0x008000);
     m.SetObjTransparency(h, 40);
     EXPECT_EQ(m.ObjectsToStream().toHex(),
-              QByteArray("4945565453000000000000000000f03f0100000000000000789c636480002e201601e23c207603622606460624"
-                         "c0e10063a540284e20f6cc4df74fca3230300409fc0711603d0d40ccaf01d7ca0800f23b060d"));
+              QByteArray(
+                  "4945565453000000000000000000f03f0100000000000000789c636480002e201601e23c207603622606460624"
+                  "c0e10063a540284e20f6cc4df74fca3230300409fc0711603d0d40ccaf01d7ca0800f23b060d"));
 }
 
 TEST(IevStream, EveryKindSurvivesARoundTrip) {
@@ -199,9 +200,9 @@ TEST(IevStream, PictureEntriesCountTheirObjectsOnly) {
     m.SetObjBitmap(a, Picture(qRgb(1, 2, 3)));
     m.SetObjBitmap(b, Picture(qRgb(1, 2, 3)));
     QByteArray s = m.ObjectsToStream();
-    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 16), 2);  // two entries
-    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 20), 0);  // the template's: no image
-    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 24), 2);  // one image for both objects
+    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 16), 2); // two entries
+    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 20), 0); // the template's: no image
+    EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 24), 2); // one image for both objects
     EXPECT_EQ(s.mid(28, 4), QByteArray("\x89PNG"));
 
     // An object that takes the template's own picture makes it count once.
@@ -238,11 +239,12 @@ TEST(IevStream, CurvesAndCharacterAttributesAreReadAndWrittenBackExactly) {
     list.i32(55).u8(1).u8(1);
     common(1, iekMEMO, myiekHeaderText);
     Bytes attr;
-    for (int i = 0; i < kMemoAttributeSize; ++i) attr.u8(i & 0xFF);
+    for (int i = 0; i < kMemoAttributeSize; ++i)
+        attr.u8(i & 0xFF);
     list.text("xy").font(-10, "Arial").u8(1).i32(1).i32(0).i32(2).raw(attr.b).raw(attr.b);
     list.u8(0).u8(1).i32(3).i32(0x010203).u8(2).u8(iejCenter).i32(50).u8(0);
     list.f64(1).f64(2).f64(3).f64(4).u8(bsClear).u8(1);
-    common(2, iekTEXT, myiekNONE);  // no curve: the rotation is not stored
+    common(2, iekTEXT, myiekNONE); // no curve: the rotation is not stored
     list.u8(0).u8(0).text("").u8(0).i32(0).u8(0).u8(1);
 
     TImageEnVectModel m;
@@ -326,8 +328,9 @@ TEST(IevStream, Version49DefaultsBmpPicturesAndIntegerScale) {
     common(iekPOLYLINE, myiekImgObjPolygon);
     common(iekMEMO, myiekObjText);
     Bytes attr;
-    for (int i = 0; i < kMemoAttributeSize; ++i) attr.u8(3);
-    list.text("ab").font(-9, "Arial").i32(0).i32(0).i32(1).raw(attr.b);  // indexes always present
+    for (int i = 0; i < kMemoAttributeSize; ++i)
+        attr.u8(3);
+    list.text("ab").font(-9, "Arial").i32(0).i32(0).i32(1).raw(attr.b); // indexes always present
     list.u8(1).u8(0).i32(0).i32(0xFFFFFF).u8(0).u8(iejLeft).i32(0);
     common(iekLINELABEL, myiekLink);
     list.i32(0x00FF00).u8(0).u8(ielBegin).u8(iesOUTARROW).u8(iesNONE).i32(8).i32(16);
@@ -358,7 +361,8 @@ TEST(IevStream, Version49DefaultsBmpPicturesAndIntegerScale) {
     EXPECT_EQ(m.ObjBeginShape(5), iesOUTARROW);
     EXPECT_EQ(m.ObjShapeHeight(5), 16);
     EXPECT_EQ(m.ObjText(5), QByteArray("label"));
-    for (int h = 0; h < 6; ++h) EXPECT_EQ(m.ObjTransparency(h), 255);
+    for (int h = 0; h < 6; ++h)
+        EXPECT_EQ(m.ObjTransparency(h), 255);
 
     // The picture of the old stream is written anew as PNG in a version-84 stream.
     TImageEnVectModel again;
@@ -375,7 +379,7 @@ TEST(IevStream, AppendedPicturesFollowTheExistingEntries) {
     ASSERT_EQ(target.SharedBitmaps().size(), 3u);
 
     TImageEnVectModel source;
-    source.SetObjBitmap(IEV_TEMPLATE, QImage());  // so that the stream's object uses entry 0
+    source.SetObjBitmap(IEV_TEMPLATE, QImage()); // so that the stream's object uses entry 0
     const int s = source.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
     source.SetObjBitmap(s, Picture(qRgb(3, 3, 3)));
     source.SetMyObjKind(s, myiekFrame);
@@ -388,7 +392,7 @@ TEST(IevStream, AppendedPicturesFollowTheExistingEntries) {
     EXPECT_EQ(target.MyObjKind(2), myiekFrame);
     EXPECT_EQ(target.GetObjRecord(2)->bitmapIndex, 3);
     EXPECT_EQ(target.SharedBitmaps()[3].refCount, 1);
-    EXPECT_EQ(target.GetObjRecord(IEV_TEMPLATE)->bitmapIndex, 0);  // the template's picture is back
+    EXPECT_EQ(target.GetObjRecord(IEV_TEMPLATE)->bitmapIndex, 0); // the template's picture is back
     EXPECT_EQ(target.ObjBitmap(IEV_TEMPLATE).size(), QSize(64, 64));
 }
 
@@ -401,7 +405,9 @@ TEST(IevStream, RefusedStreamsLeaveTheViewAsItWas) {
     const QByteArray entries = good.mid(20, packedAt - 20);
     const qint32 entryCount = qFromLittleEndian<qint32>(good.constData() + 16);
 
-    const auto withList = [&](const QByteArray& list) { return ievtest::Stream(84, entries, entryCount, list); };
+    const auto withList = [&](const QByteArray& list) {
+        return ievtest::Stream(84, entries, entryCount, list);
+    };
     const auto patched = [](QByteArray s, qsizetype at, const QByteArray& bytes) {
         s.replace(at, bytes.size(), bytes);
         return s;
@@ -537,7 +543,7 @@ TEST(IevStream, FilesAreReplacedWhole) {
     EXPECT_FALSE(QFile::exists(path));
     ASSERT_TRUE(m.SaveObjectsToFile(path).ok);
     m.AddObjectOfKind(iekBOX, TIEVRect{1, 1, 2, 2}, 0);
-    ASSERT_TRUE(m.SaveObjectsToFile(path).ok);  // replaces the first file
+    ASSERT_TRUE(m.SaveObjectsToFile(path).ok); // replaces the first file
 
     TImageEnVectModel loaded;
     loaded.AddObjectOfKind(iekLINE, TIEVRect{0, 0, 1, 1}, 0);
