@@ -99,7 +99,10 @@ TEST(Damaged, CorruptedBytesNeverCrash) {
 }
 
 QByteArray le16(int v) {
-    return QByteArray({char(v & 0xff), char((v >> 8) & 0xff)});
+    QByteArray b;
+    b.append(char(v & 0xff));
+    b.append(char((v >> 8) & 0xff));
+    return b;
 }
 QByteArray le32(quint32 v) {
     return le16(int(v & 0xffff)) + le16(int(v >> 16));
