@@ -31,9 +31,15 @@ Polygon toPolygon(const ClipperLib::Path& path) {
 } // namespace
 
 std::vector<Polygon> unitePolygons(const Polygon& a, const Polygon& b) {
+    return uniteContours(std::vector<Polygon>{a}, std::vector<Polygon>{b});
+}
+
+std::vector<Polygon> uniteContours(const std::vector<Polygon>& a, const std::vector<Polygon>& b) {
     ClipperLib::Clipper clipper;
-    if (a.size() >= 3) clipper.AddPath(toPath(a), ClipperLib::ptSubject, true);
-    if (b.size() >= 3) clipper.AddPath(toPath(b), ClipperLib::ptClip, true);
+    for (const Polygon& p : a)
+        if (p.size() >= 3) clipper.AddPath(toPath(p), ClipperLib::ptSubject, true);
+    for (const Polygon& p : b)
+        if (p.size() >= 3) clipper.AddPath(toPath(p), ClipperLib::ptClip, true);
     ClipperLib::Paths solution;
     clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
     std::vector<Polygon> result;

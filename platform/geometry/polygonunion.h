@@ -12,5 +12,8 @@ namespace geometry {
 // a grid of 1/1024 pixel; an input of fewer than 3 points adds nothing. Coordinates beyond Clipper's
 // range throw.
 std::vector<Polygon> unitePolygons(const Polygon& a, const Polygon& b);
+// The same for two polygons of several contours each (each set filled even-odd, so a union's
+// holes given back as contours stay holes).
+std::vector<Polygon> uniteContours(const std::vector<Polygon>& a, const std::vector<Polygon>& b);
 
 } // namespace geometry

@@ -47,6 +47,14 @@ TEST(PolygonUnion, HoleComesBackAsNegativeContour) {
                             [](const Polygon& c) { return geometry::signedArea(c) < 0; }));
 }
 
+TEST(PolygonUnion, ContourSetsKeepTheirHoles) {
+    // A ring given as outer boundary and hole, united with a box inside the hole that touches nothing.
+    const std::vector<Polygon> ring = {box(0, 0, 30, 30), {{10, 10}, {10, 20}, {20, 20}, {20, 10}}};
+    const auto result = geometry::uniteContours(ring, {box(12, 12, 18, 18)});
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(totalArea(result), 900 - 100 + 36);
+}
+
 TEST(PolygonUnion, FractionalCoordinatesSurvive) {
     const Polygon bridge = {{9.5, 4.25}, {20.5, 4.25}, {20.5, 5.75}, {9.5, 5.75}};
     const auto result = geometry::unitePolygons(box(0, 0, 10, 10), bridge);

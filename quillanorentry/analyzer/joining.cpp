@@ -1,0 +1,200 @@
+// Joining outlines over a bridge through the polygon clipper.
+#include "quillanorentry/analyzer/joining.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/geometry/geometry.h"
+#include "platform/geometry/polygonunion.h"
+#include "quillanorentry/analyzer/frame.h"
+#include "quillanorentry/analyzer/lists.h"
+
+namespace analyzer {
+
+namespace {
+
+constexpr Real kBridge = 5;
+constexpr Real kShortBridge = 2;
+constexpr Real kFar = 10000000;
+constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
+
+struct Box {
+    Real left, top, right, bottom;
+};
+
+Box boxOf(const TPolyline& p) {
+    Box b{kFar, kFar, -kFar, -kFar};
+    for (std::uint32_t k = 1; k <= p.count; ++k) {
+        b.left = std::min(b.left, p.PointArr[k].x);
+        b.top = std::min(b.top, p.PointArr[k].y);
+        b.right = std::max(b.right, p.PointArr[k].x);
+        b.bottom = std::max(b.bottom, p.PointArr[k].y);
+    }
+    return b;
+}
+
+bool boxesMeet(const Box& a, const Box& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Whether the boxes come closer than limit on both axes (a necessary condition for a close pair).
+bool boxesWithin(const Box& a, const Box& b, Real limit) {
+    return b.left - a.right < limit && a.left - b.right < limit && b.top - a.bottom < limit &&
+           a.top - b.bottom < limit;
+}
+
+// Squared distances order the pairs exactly as the distances do, and cost no square root.
+Real squaredDistance(const TPoint& a, const TPoint& b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+} // namespace
+
+bool nearestPoints(const TPolyline& a, const TPolyline& b, TPoint& p, TPoint& q, Real& distance) {
+    if (a.count == 0 || b.count == 0) return false;
+    Real best = kFar * kFar;
+    for (std::uint32_t i = 1; i <= a.count; ++i)
+        for (std::uint32_t k = 1; k <= b.count; ++k) {
+            const Real d = squaredDistance(a.PointArr[i], b.PointArr[k]);
+            if (d < best) {
+                best = d;
+                p = a.PointArr[i];
+                q = b.PointArr[k];
+            }
+        }
+    if (best < kFar * kFar)
+        distance = geometry::distance(p, q);
+    else
+        distance = kFar;
+    return true;
+}
+
+bool overlap(const TPolyline& a, const TPolyline& b) {
+    if (a.count == 0 || b.count == 0) return false;
+    const geometry::Polygon pa = polygonOf(a), pb = polygonOf(b);
+    for (const TPoint& v : pa)
+        if (geometry::pointInPolygon(v, pb)) return true;
+    for (const TPoint& v : pb)
+        if (geometry::pointInPolygon(v, pa)) return true;
+    return false;
+}
+
+bool closeVertices(const TPolyline& a, const TPolyline& b, Real limit, TPoint& p, TPoint& q, Real& distance) {
+    if (a.count == 0 || b.count == 0) return false;
+    bool found = false;
+    const Real limit2 = limit * limit;
+    for (std::uint32_t i = 1; i <= a.count; ++i)
+        for (std::uint32_t k = 1; k <= b.count; ++k) {
+            if (limit <= 0 || squaredDistance(a.PointArr[i], b.PointArr[k]) >= limit2) continue;
+            found = true;
+            p = a.PointArr[i];
+            q = b.PointArr[k];
+        }
+    if (found) distance = geometry::distance(p, q);
+    return found;
+}
+
+TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to) {
+    TPoint n;
+    if (d > kShortBridge) {
+        const Real ux = (q.x - p.x) / d, uy = (q.y - p.y) / d;
+        from = {p.x - kBridge * ux, p.y - kBridge * uy};
+        to = {q.x + kBridge * ux, q.y + kBridge * uy};
+        // Perpendicular to the lengthened axis, scaled by the distance of the two points.
+        n = {-(to.y - from.y) * kBridge / d, (to.x - from.x) * kBridge / d};
+    } else {
+        const Real sx = q.x > p.x ? 1 : -1, sy = q.y > p.y ? 1 : -1;
+        from = {p.x - kBridge * sx, p.y - kBridge * sy};
+        to = {q.x + kBridge * sx, q.y + kBridge * sy};
+        n = {kBridge * sy, -kBridge * sx}; // (5, -5) turned across the diagonal the ends moved along
+    }
+    TPolyline bridge;
+    setPolygon(bridge, {{from.x + n.x, from.y + n.y},
+                        {from.x - n.x, from.y - n.y},
+                        {to.x - n.x, to.y - n.y},
+                        {to.x + n.x, to.y + n.y},
+                        {from.x + n.x, from.y + n.y}});
+    return bridge;
+}
+
+void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
+                      std::uint32_t colour, const JoinDiagnostics& diagnostics) {
+    TPoint from, to;
+    const TPolyline bridge = bridgePolygon(p, q, d, from, to);
+    if (diagnostics) diagnostics(from, to, bridge, colour);
+    const std::vector<geometry::Polygon> t = geometry::unitePolygons(polygonOf(a), polygonOf(bridge));
+    const std::vector<geometry::Polygon> r = geometry::uniteContours(t, {polygonOf(b)});
+    const geometry::Polygon* largest = nullptr;
+    for (const geometry::Polygon& c : r)
+        if (!largest || c.size() > largest->size()) largest = &c;
+    if (largest) setPolygon(a, *largest);
+    b.Delete = true;
+}
+
+void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostics) {
+    const std::uint32_t n = l.CandidatePolylines.count;
+    std::vector<Box> boxes(n + 1);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        boxes[i] = boxOf(l.CandidatePolylines[i]);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (l.BoundingPolygons[i].Delete) continue;
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            if (j == i || l.BoundingPolygons[j].Delete) continue;
+            // A vertex inside the other outline lies within its box.
+            if (!boxesMeet(boxes[i], boxes[j])) continue;
+            TPolyline& a = l.CandidatePolylines[i];
+            TPolyline& b = l.CandidatePolylines[j];
+            if (!overlap(a, b)) continue;
+            TPoint p, q;
+            Real d;
+            nearestPoints(a, b, p, q, d);
+            JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics);
+            flagCandidate(l, j);
+            boxes[i] = boxOf(a);
+        }
+    }
+    compactCandidates(l);
+}
+
+void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinDiagnostics& diagnostics) {
+    const std::uint32_t n = l.CandidatePolylines.count;
+    const Real limit = joinDistance;
+    std::vector<Box> hullBoxes(n + 1), boxes(n + 1);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        hullBoxes[i] = boxOf(l.BoundingPolygons[i]);
+        boxes[i] = boxOf(l.CandidatePolylines[i]);
+    }
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (l.CandidatePolylines[i].Typ == ObjType::OCRlabel || l.CandidatePolylines[i].Delete) continue;
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            if (j == i || l.CandidatePolylines[j].Delete) continue;
+            if (!boxesWithin(hullBoxes[i], boxes[j], limit)) continue;
+            TPoint p, q;
+            Real d;
+            if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) continue;
+            JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics);
+            flagCandidate(l, j);
+        }
+    }
+    compactCandidates(l);
+}
+
+void joinOutlinesOfSameLabel(AnalysisLists& l, const JoinDiagnostics& diagnostics) {
+    TPolylines& objects = l.ImageObjectPolylines;
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    for (std::uint32_t i = 1; i <= objects.count; ++i) {
+        if (objects[i].Delete) continue;
+        for (std::uint32_t j = 1; j <= objects.count; ++j) {
+            if (j == i || objects[j].Delete) continue;
+            const std::uint32_t k = objects[i].NextLabel;
+            if (k < 1 || k > labels || objects[j].NextLabel != k) continue;
+            TPoint p, q;
+            Real d;
+            if (!nearestPoints(objects[i], objects[j], p, q, d) || p == q) continue;
+            JoinPolylinePair(objects[i], objects[j], p, q, d, kGreen, diagnostics);
+        }
+    }
+    compact(objects);
+}
+
+} // namespace analyzer

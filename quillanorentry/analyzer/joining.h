@@ -1,0 +1,45 @@
+// Joining outlines: a narrow bridge between their closest points, united through the polygon clipper.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "quillanorentry/analyzer/records.h"
+
+namespace analyzer {
+
+// Draws a join for the diagnostics: the bridge's axis from p to q and the bridge with its point numbers.
+using JoinDiagnostics =
+    std::function<void(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour)>;
+
+// The pair (vertex of a, vertex of b) of least distance; the first closest pair in the order (a's
+// vertices, then b's) wins. False when either has no points.
+bool nearestPoints(const TPolyline& a, const TPolyline& b, TPoint& p, TPoint& q, Real& distance);
+
+// Whether a vertex of either lies inside the other (crossing rule). False when either has no points.
+bool overlap(const TPolyline& a, const TPolyline& b);
+
+// Whether some vertex pair is closer than limit; reports the last such pair in the order (a's
+// vertices, then b's). False when either has no points.
+bool closeVertices(const TPolyline& a, const TPolyline& b, Real limit, TPoint& p, TPoint& q, Real& distance);
+
+// The bridge polygon (five points, closed) between p and q at distance d.
+TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to);
+
+// Joins b into a over p (of a) and q (of b): a becomes the largest contour of the union of a, the
+// bridge and b; b is flagged. An empty union leaves a as it was.
+void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
+                      std::uint32_t colour, const JoinDiagnostics& diagnostics = {});
+
+// PrepareAnalyze: candidates that overlap are joined (blue); compacts the candidate lists.
+void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});
+
+// Analyze: candidates whose vertices come closer than JoinDistance to a candidate's hull are joined
+// (red); compacts the candidate lists.
+void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
+                       const JoinDiagnostics& diagnostics = {});
+
+// Image objects linked to the same number label are joined (green); compacts ImageObjectPolylines.
+void joinOutlinesOfSameLabel(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});
+
+} // namespace analyzer

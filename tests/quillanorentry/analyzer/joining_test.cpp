@@ -1,0 +1,168 @@
+// Tests of joining outlines: closest pairs, overlap, bridges and the three joining passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "quillanorentry/analyzer/joining.h"
+#include "quillanorentry/analyzer/lists.h"
+
+using namespace analyzer;
+
+namespace {
+
+geometry::Polygon box(Real l, Real t, Real r, Real b) {
+    return {{l, t}, {r, t}, {r, b}, {l, b}};
+}
+
+TPolyline poly(const geometry::Polygon& points) {
+    TPolyline p;
+    setPolygon(p, points);
+    p.Typ = ObjType::ImageObjectPoly;
+    return p;
+}
+
+Real area(const TPolyline& p) {
+    return geometry::signedArea(polygonOf(p));
+}
+
+bool covers(const TPolyline& p, const TPoint& point) {
+    return geometry::pointInPolygon(point, polygonOf(p));
+}
+
+void addCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
+    for (const auto& p : polygons)
+        l.CandidatePolylines.append(poly(p));
+    numberPolylines(l.CandidatePolylines);
+    Polylines2BoundingPolygons(l.CandidatePolylines, l.BoundingPolygons);
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+}
+
+TEST(Joining, PairSearches) {
+    const TPolyline a = poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const TPolyline b = poly({{13, 0}, {13, 10}, {30, 10}}); // (10,0)-(13,0) and (10,10)-(13,10) tie at 3
+    TPoint p, q;
+    Real d = 0;
+    ASSERT_TRUE(nearestPoints(a, b, p, q, d));
+    EXPECT_EQ(p, (TPoint{10, 0})); // the first closest pair wins
+    EXPECT_EQ(q, (TPoint{13, 0}));
+    EXPECT_EQ(d, 3);
+    ASSERT_TRUE(closeVertices(a, b, 4, p, q, d));
+    EXPECT_EQ(p, (TPoint{10, 10})); // the last close pair is reported
+    EXPECT_EQ(q, (TPoint{13, 10}));
+    EXPECT_FALSE(closeVertices(a, b, 3, p, q, d)); // strictly closer than the limit
+    EXPECT_FALSE(closeVertices(a, b, 0, p, q, d));
+    EXPECT_FALSE(nearestPoints(a, TPolyline{}, p, q, d));
+
+    EXPECT_FALSE(overlap(a, b));
+    EXPECT_TRUE(overlap(a, poly(box(5, 5, 20, 20))));
+    EXPECT_TRUE(overlap(poly(box(2, 2, 4, 4)), a)); // wholly inside
+    EXPECT_FALSE(overlap(a, TPolyline{}));
+}
+
+TEST(Joining, BridgeCoversTheGap) {
+    struct Case {
+        const char* name;
+        TPoint p, q;
+    } cases[] = {{"long bridge", {10, 5}, {30, 5}},
+                 {"diagonal", {10, 10}, {20, 25}},
+                 {"short bridge, one pixel", {10, 5}, {11, 5}},
+                 {"short bridge, same point", {10, 5}, {10, 5}}};
+    for (const Case& c : cases) {
+        const Real d = geometry::distance(c.p, c.q);
+        TPoint from, to;
+        const TPolyline bridge = bridgePolygon(c.p, c.q, d, from, to);
+        ASSERT_EQ(bridge.count, 5u) << c.name;
+        EXPECT_EQ(bridge.PointArr[1], bridge.PointArr[5]) << c.name;
+        // Both ends and the middle lie inside, with some margin across the axis.
+        for (Real t : {0.0L, 0.5L, 1.0L}) {
+            const TPoint m{c.p.x + t * (c.q.x - c.p.x), c.p.y + t * (c.q.y - c.p.y)};
+            EXPECT_TRUE(covers(bridge, m)) << c.name << " at " << double(t);
+        }
+        EXPECT_TRUE(std::isfinite(double(bridge.PointArr[2].x))) << c.name;
+    }
+}
+
+TEST(Joining, JoinUnitesOverTheBridge) {
+    TPolyline a = poly(box(0, 0, 10, 10)), b = poly(box(30, 0, 40, 10));
+    JoinPolylinePair(a, b, {10, 5}, {30, 5}, 20, 0xFF0000);
+    EXPECT_TRUE(b.Delete);
+    EXPECT_FALSE(a.Delete);
+    EXPECT_TRUE(covers(a, {5, 5}));
+    EXPECT_TRUE(covers(a, {20, 5}));
+    EXPECT_TRUE(covers(a, {35, 5}));
+    EXPECT_GT(area(a), 200);
+    EXPECT_LT(area(a), 200 + 30 * 15);
+}
+
+TEST(Joining, UnionInTwoPiecesKeepsTheLargerContour) {
+    // The bridge points away from b, so the union has two contours: a with the bridge, and b.
+    TPolyline a = poly(box(0, 0, 10, 10)), b = poly(box(100, 0, 110, 10));
+    JoinPolylinePair(a, b, {10, 5}, {30, 5}, 20, 0xFF0000);
+    EXPECT_TRUE(b.Delete);
+    EXPECT_TRUE(covers(a, {20, 5}));
+    EXPECT_FALSE(covers(a, {105, 5}));
+}
+
+TEST(Joining, OverlappingCandidatesAreJoined) {
+    AnalysisLists l;
+    addCandidates(
+        l, {box(0, 0, 100, 100), box(200, 0, 300, 100), box(90, 90, 150, 150), box(140, 140, 160, 160)});
+    int drawn = 0;
+    joinOverlappingOutlines(l, [&](const TPoint&, const TPoint&, const TPolyline&, std::uint32_t colour) {
+        EXPECT_EQ(colour, 0xFF0000u);
+        ++drawn;
+    });
+    // 3 overlaps 1 and joins it; 4 overlaps the grown 1 and joins it as well.
+    ASSERT_EQ(l.CandidatePolylines.count, 2u);
+    EXPECT_EQ(l.BoundingPolygons.count, 2u);
+    EXPECT_EQ(l.CandidateRects.count, 2u);
+    EXPECT_EQ(l.CandidatePolylines[1].oldNumber, 1u);
+    EXPECT_TRUE(covers(l.CandidatePolylines[1], {155, 155}));
+    EXPECT_EQ(l.CandidatePolylines[2].oldNumber, 2u);
+    EXPECT_EQ(drawn, 2);
+}
+
+TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
+    for (std::uint32_t limit : {0u, 6u, 7u}) {
+        AnalysisLists l;
+        addCandidates(l, {box(0, 0, 100, 100), box(106, 0, 200, 100), box(400, 0, 500, 100)});
+        joinCloseOutlines(l, limit);
+        EXPECT_EQ(l.CandidatePolylines.count, limit > 6 ? 2u : 3u) << limit;
+    }
+    // A number label among the candidates does not draw others to it, but can be drawn in.
+    AnalysisLists l;
+    addCandidates(l, {box(0, 0, 20, 20), box(23, 0, 100, 100)});
+    l.CandidatePolylines[1].Typ = ObjType::OCRlabel;
+    joinCloseOutlines(l, 10);
+    ASSERT_EQ(l.CandidatePolylines.count, 1u);
+    EXPECT_EQ(l.CandidatePolylines[1].oldNumber, 2u);
+    EXPECT_TRUE(covers(l.CandidatePolylines[1], {10, 10}));
+}
+
+TEST(Joining, ObjectsOfTheSameLabel) {
+    AnalysisLists l;
+    for (const auto& b :
+         {box(0, 0, 100, 100), box(150, 0, 250, 100), box(0, 300, 100, 400), box(100, 100, 120, 120)})
+        l.ImageObjectPolylines.append(poly(b));
+    l.OCRLabelRects.resize(2);
+    l.ImageObjectPolylines[1].NextLabel = 1;
+    l.ImageObjectPolylines[2].NextLabel = 1;
+    l.ImageObjectPolylines[3].NextLabel = 2;
+    joinOutlinesOfSameLabel(l);
+    ASSERT_EQ(l.ImageObjectPolylines.count, 3u);
+    EXPECT_TRUE(covers(l.ImageObjectPolylines[1], {200, 50}));
+
+    // Nearest points that coincide: not joined. Labels beyond the list's count: not joined.
+    AnalysisLists t;
+    t.ImageObjectPolylines.append(poly(box(0, 0, 100, 100)));
+    t.ImageObjectPolylines.append(poly(box(100, 100, 120, 120)));
+    t.ImageObjectPolylines.append(poly(box(300, 0, 320, 20)));
+    t.ImageObjectPolylines.append(poly(box(400, 0, 420, 20)));
+    t.OCRLabelRects.resize(1);
+    t.ImageObjectPolylines[1].NextLabel = t.ImageObjectPolylines[2].NextLabel = 1;
+    t.ImageObjectPolylines[3].NextLabel = t.ImageObjectPolylines[4].NextLabel = 2;
+    joinOutlinesOfSameLabel(t);
+    EXPECT_EQ(t.ImageObjectPolylines.count, 4u);
+}
+
+} // namespace
