@@ -25,8 +25,9 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 // The smallest record any version writes (rectangle, kind, own kind, name length, id, pen,
 // brush, style); counts are checked against it before anything is reserved.
 constexpr qint64 kMinRecordBytes = 41;
-// No inflated part is allowed beyond this; deflate never packs more than 1032 bytes into one.
-constexpr qint64 kMaxInflated = qint64(1) << 30;
+// No inflated part may exceed this (ten thousand objects take a few megabytes); deflate never
+// packs more than 1032 bytes into one.
+constexpr qint64 kMaxInflated = qint64(256) << 20;
 constexpr qint64 kMaxDeflateRatio = 1032;
 
 // ---------------------------------------------------------------- writing

@@ -940,6 +940,13 @@ bool TImageEnVectModel::ReadObjectsFromStream(QIODevice& stream, bool append) {
         lastError_ = iev::StreamError{4, false, QStringLiteral("the stream claims %1 bytes").arg(length)};
         return false;
     }
+    if (!stream.isSequential() && length > stream.size() - start) {
+        lastError_ = iev::StreamError{4, false,
+                                      QStringLiteral("the stream claims %1 bytes, %2 are there")
+                                          .arg(length)
+                                          .arg(stream.size() - start)};
+        return false;
+    }
     const QByteArray data = stream.read(length);
     if (ReadObjectsFromBytes(data, append)) return true;
     if (!stream.isSequential()) stream.seek(start);
