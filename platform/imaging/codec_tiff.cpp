@@ -329,7 +329,7 @@ IoResult decodeTiff(const QByteArray& data, QImage& image, IOParams& params) {
     MemFile file;
     file.data = reinterpret_cast<const uchar*>(data.constData());
     file.size = data.size();
-    Handle h(file, "rm");
+    Handle h(file, "r");
     TIFF* tif = h.get();
     if (!tif) return IoResult::failure(h.error("not a readable TIFF file"));
 

@@ -231,3 +231,36 @@ TEST(RoundTrip, FilesAreWrittenByExtensionAndReadBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Callers hand over whatever layout their operations produced; the writers convert it, keeping colours.
+TEST(RoundTrip, WritersAcceptOtherQImageLayouts) {
+    const struct {
+        Kind from;
+        QImage::Format layout;
+        QImage::Format readBack;
+    } cases[] = {
+        {Kind::BlackWhite, QImage::Format_MonoLSB, QImage::Format_Mono},
+        {Kind::Rgb, QImage::Format_RGB888, QImage::Format_RGB32},
+        {Kind::Rgb, QImage::Format_BGR888, QImage::Format_RGB32},
+        {Kind::Argb, QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32},
+        {Kind::Argb, QImage::Format_RGBA8888, QImage::Format_ARGB32},
+        {Kind::Grey, QImage::Format_Grayscale16, QImage::Format_Grayscale8},
+    };
+    for (FileType type : {FileType::Png, FileType::Tiff, FileType::Jp2})
+        for (const auto& c : cases) {
+            const QImage source = codectest::makeImage(c.from, 21, 13).convertToFormat(c.layout);
+            QByteArray bytes;
+            ASSERT_TRUE(encodeImage(source, type, IOParams{}, bytes).ok) << int(type) << " " << int(c.layout);
+            QImage back;
+            IOParams p;
+            ASSERT_TRUE(decodeImage(bytes, back, p).ok);
+            EXPECT_EQ(back.format(), c.readBack) << int(type) << " " << int(c.layout);
+            // Premultiplied pixels unpremultiply with rounding, so they are compared after Qt's conversion.
+            EXPECT_EQ(codectest::maxDifference(source.convertToFormat(c.readBack), back), 0)
+                << int(type) << " " << int(c.layout);
+        }
+}
+
+} // namespace
