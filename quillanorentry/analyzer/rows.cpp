@@ -1,0 +1,152 @@
+// Rows, reading order and sub-frame numbers.
+#include "quillanorentry/analyzer/rows.h"
+
+#include <functional>
+#include <numeric>
+#include <utility>
+
+#include "common/sorthash.h"
+#include "platform/geometry/geometry.h"
+#include "quillanorentry/analyzer/lists.h"
+
+namespace analyzer {
+
+namespace {
+
+constexpr Real kSsqIncrease = 0.1L;
+constexpr Real kLargestGap = 500;
+constexpr Real kNoGap = 500000;
+
+std::uint32_t countGroups(const HugeRealArray& v, int n) {
+    std::uint32_t groups = 1;
+    for (int k = 1; k + 1 <= n; ++k)
+        if (v[k + 1] - v[k] != 0) ++groups;
+    return groups;
+}
+
+// Merges the two runs around the smallest non-zero gap into their count-weighted mean; false when no
+// gap may be merged.
+bool mergeStep(HugeRealArray& v, int n) {
+    Real smallest = kNoGap;
+    int at = 0;
+    for (int k = 1; k + 1 <= n; ++k) {
+        const Real gap = v[k + 1] - v[k];
+        if (gap != 0 && gap < smallest) {
+            smallest = gap;
+            at = k;
+        }
+    }
+    if (at == 0 || smallest > kLargestGap) return false;
+    const Real a = v[at], b = v[at + 1];
+    int first = at, last = at + 1;
+    while (first > 1 && v[first - 1] == a)
+        --first;
+    while (last < n && v[last + 1] == b)
+        ++last;
+    const Real left = at - first + 1, right = last - at;
+    const Real mean = (left * a + right * b) / (left + right);
+    for (int k = first; k <= last; ++k)
+        v[k] = mean;
+    return true;
+}
+
+void sortOrder(std::vector<std::uint32_t>& order,
+               const std::function<bool(const TRectangle&, const TRectangle&)>& less,
+               const TRectangles& boxes) {
+    const int n = static_cast<int>(order.size()) - 1;
+    HeapSort(
+        n, [&](int i, int j, bool) { return less(boxes[order[i]], boxes[order[j]]); },
+        [&](int i, int j) { std::swap(order[i], order[j]); });
+}
+
+bool allInside(const TPolyline& p, const geometry::Polygon& polygon) {
+    for (std::uint32_t k = 1; k <= p.count; ++k)
+        if (!geometry::pointInPolygon(p.PointArr[k], polygon)) return false;
+    return true;
+}
+
+void numberBySubFrame(TPolylines& polylines, TRectangles& boxes, const TPolylines& pieces) {
+    TRectangles pieceBoxes, ownBoxes;
+    boundingBoxes(pieces, pieceBoxes);
+    boundingBoxes(polylines, ownBoxes);
+    std::vector<geometry::Polygon> polygons(pieces.count + 1);
+    for (std::uint32_t a = 1; a <= pieces.count; ++a)
+        polygons[a] = polygonOf(pieces[a]);
+    const std::uint32_t n = std::min(polylines.count, boxes.count);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        for (std::uint32_t a = 1; a <= pieces.count; ++a) {
+            const TRectangle& own = ownBoxes[i];
+            const TRectangle& piece = pieceBoxes[a];
+            // Points inside a polygon lie within its box.
+            if (polylines[i].count > 0 && (own.left < piece.left || own.right > piece.right ||
+                                           own.top < piece.top || own.bottom > piece.bottom))
+                continue;
+            if (allInside(polylines[i], polygons[a])) polylines[i].Complex = boxes[i].Complex = a;
+        }
+}
+
+} // namespace
+
+void resetOrder(std::vector<std::uint32_t>& order, std::uint32_t n) {
+    order.resize(std::size_t(n) + 1);
+    std::iota(order.begin(), order.end(), 0u);
+}
+
+std::vector<std::uint32_t> ClusterValues(HugeRealArray& v, int n) {
+    // Equal values have no z-scores; they stay as they are and form one group.
+    Standardize(v, n);
+    const HugeRealArray start = v;
+    // Heights merge, closest first, for as long as a merge raises the sum of squares (against the
+    // starting values) by at most 0.1; a dearer merge would join two rows, so it is undone and the
+    // merging ends. No fixed number of rows is aimed at: with four rows as a target, plates of
+    // two or three rows whose centres differ by a few pixels came out one figure per row, and a plate
+    // of five clearly separate rows lost one.
+    Real previous = 0;
+    while (countGroups(v, n) > 1) {
+        const HugeRealArray before = v;
+        if (!mergeStep(v, n)) break;
+        Real ssq = 0;
+        for (int k = 1; k <= n; ++k)
+            ssq += (v[k] - start[k]) * (v[k] - start[k]);
+        if (ssq - previous > kSsqIncrease) {
+            v = before;
+            break;
+        }
+        previous = ssq;
+    }
+    std::vector<std::uint32_t> group(std::size_t(n) + 1, 0);
+    for (int k = 1; k <= n; ++k)
+        group[k] = k == 1 ? 1 : group[k - 1] + (v[k] != v[k - 1] ? 1 : 0);
+    return group;
+}
+
+void AssignRows(TRectangles& boxes, const std::vector<std::uint32_t>& order) {
+    const int n = static_cast<int>(order.size()) - 1;
+    if (n < 2) return;
+    HugeRealArray values(n + 1);
+    for (int k = 1; k <= n; ++k)
+        values[k] = boxes[order[k]].MeanY;
+    const std::vector<std::uint32_t> group = ClusterValues(values, n);
+    for (int k = 1; k <= n; ++k)
+        boxes[order[k]].Row = group[k];
+}
+
+void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order) {
+    boxValues(boxes);
+    sortOrder(
+        order, [](const TRectangle& a, const TRectangle& b) { return a.MeanY < b.MeanY; }, boxes);
+    AssignRows(boxes, order);
+    sortOrder(
+        order,
+        [](const TRectangle& a, const TRectangle& b) {
+            return a.Row < b.Row || (a.Row == b.Row && a.MeanX < b.MeanX);
+        },
+        boxes);
+}
+
+void assignSubFrameNumbers(AnalysisLists& l) {
+    numberBySubFrame(l.ImageObjectPolylines, l.ImageObjectRects, l.FramePieces);
+    numberBySubFrame(l.OCRLabelPolylines, l.OCRLabelRects, l.FramePieces);
+}
+
+} // namespace analyzer

@@ -1,0 +1,31 @@
+// Rows and reading order of boxes by one-dimensional clustering of their centres, and sub-frame numbers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/hugearrays.h"
+#include "quillanorentry/analyzer/records.h"
+
+namespace analyzer {
+
+// The order array for n boxes in list order (1-based: entry i = i).
+void resetOrder(std::vector<std::uint32_t>& order, std::uint32_t n);
+
+// Box values, then the order sorted by centre height, rows assigned, and the order sorted by row
+// and then by centre x. The caller resets the order first.
+void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order);
+
+// Row of every box from the clustering of the centre heights taken in the given order (ascending).
+// With fewer than 2 boxes the rows are left as they are.
+void AssignRows(TRectangles& boxes, const std::vector<std::uint32_t>& order);
+
+// Clusters the ascending values v[1..n] in place (z-scores merged closest first while a merge stays
+// cheap) and returns the group number of each position (1-based; group 1 holds the smallest values).
+std::vector<std::uint32_t> ClusterValues(HugeRealArray& values, int n);
+
+// Complex of every image object and number label (outline and box) := the last frame piece that holds
+// all its points; objects in no piece keep theirs.
+void assignSubFrameNumbers(AnalysisLists& lists);
+
+} // namespace analyzer

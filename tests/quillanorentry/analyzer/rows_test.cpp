@@ -1,0 +1,101 @@
+// Tests of the row clustering, the reading order and the sub-frame numbers.
+#include <gtest/gtest.h>
+
+#include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/rows.h"
+
+using namespace analyzer;
+
+namespace {
+
+TRectangles boxesAt(const std::vector<std::pair<Real, Real>>& centres) {
+    TRectangles boxes;
+    for (const auto& [x, y] : centres) {
+        TRectangle r;
+        r.left = x - 10, r.right = x + 10, r.top = y - 10, r.bottom = y + 10;
+        boxes.append(r);
+    }
+    return boxes;
+}
+
+// Rows by list index, and the reading order.
+struct Result {
+    std::vector<std::uint32_t> rows, order;
+};
+
+Result order(TRectangles boxes) {
+    std::vector<std::uint32_t> order;
+    resetOrder(order, boxes.count);
+    orderByRows(boxes, order);
+    Result r;
+    for (std::uint32_t i = 1; i <= boxes.count; ++i)
+        r.rows.push_back(boxes[i].Row);
+    r.order.assign(order.begin() + 1, order.end());
+    return r;
+}
+
+TEST(Rows, ClusteringIntoRows) {
+    struct Case {
+        const char* name;
+        std::vector<Real> heights;
+        std::vector<std::uint32_t> rows;
+    } cases[] = {
+        {"four heights stay four rows", {100, 400, 700, 1000}, {1, 2, 3, 4}},
+        // A target of four rows would merge two of these.
+        {"five clearly separate rows stay five", {100, 1100, 2100, 3100, 4100}, {1, 2, 3, 4, 5}},
+        {"equal heights are one row", {500, 500, 500}, {1, 1, 1}},
+        {"close heights join", {100, 104, 600, 1100, 1600, 2100}, {1, 1, 2, 3, 4, 5}},
+        // A 2 x 2 plate whose centres differ by a few pixels: four distinct heights, two rows.
+        {"two rows of slightly uneven figures", {300, 303, 797, 800}, {1, 1, 2, 2}},
+        {"three rows of three",
+         {200, 210, 195, 700, 690, 705, 1200, 1203, 1190},
+         {1, 1, 1, 2, 2, 2, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<Real, Real>> centres;
+        for (std::size_t i = 0; i < c.heights.size(); ++i)
+            centres.push_back({100 + 50 * Real(i), c.heights[i]});
+        EXPECT_EQ(order(boxesAt(centres)).rows, c.rows) << c.name;
+    }
+}
+
+TEST(Rows, ReadingOrderIsRowThenX) {
+    // Row 1 at y 100 (x 300, 100), row 2 at y 500 (x 50, 200); listed out of order.
+    const Result r = order(boxesAt({{200, 505}, {300, 100}, {50, 495}, {100, 103}}));
+    EXPECT_EQ(r.rows, (std::vector<std::uint32_t>{2, 1, 2, 1}));
+    EXPECT_EQ(r.order, (std::vector<std::uint32_t>{4, 2, 3, 1}));
+}
+
+TEST(Rows, OneBoxKeepsItsRow) {
+    TRectangles boxes = boxesAt({{10, 10}});
+    boxes[1].Row = 7;
+    const Result r = order(boxes);
+    EXPECT_EQ(r.rows, (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(r.order, (std::vector<std::uint32_t>{1}));
+    EXPECT_TRUE(order(TRectangles{}).order.empty());
+}
+
+TEST(Rows, SubFrameNumbers) {
+    AnalysisLists l;
+    auto add = [](TPolylines& polys, TRectangles& boxes, const geometry::Polygon& points) {
+        TPolyline p;
+        setPolygon(p, points);
+        polys.append(p);
+        boxes.append(TRectangle{});
+    };
+    add(l.FramePieces, l.SubFrameRects, {{0, 0}, {500, 0}, {500, 500}, {0, 500}});
+    add(l.FramePieces, l.SubFrameRects, {{510, 0}, {1000, 0}, {1000, 500}, {510, 500}});
+    add(l.ImageObjectPolylines, l.ImageObjectRects, {{600, 100}, {700, 100}, {700, 200}}); // in piece 2
+    add(l.ImageObjectPolylines, l.ImageObjectRects, {{400, 100}, {600, 100}, {600, 200}}); // across both
+    add(l.ImageObjectPolylines, l.ImageObjectRects, {{10, 10}, {20, 10}, {20, 20}});       // in piece 1
+    add(l.OCRLabelPolylines, l.OCRLabelRects, {{900, 400}, {950, 400}, {950, 450}});
+    assignSubFrameNumbers(l);
+    EXPECT_EQ(l.ImageObjectPolylines[1].Complex, 2u);
+    EXPECT_EQ(l.ImageObjectRects[1].Complex, 2u);
+    EXPECT_EQ(l.ImageObjectPolylines[2].Complex, 0u);
+    EXPECT_EQ(l.ImageObjectRects[3].Complex, 1u);
+    EXPECT_EQ(l.OCRLabelPolylines[1].Complex, 2u);
+    EXPECT_EQ(l.OCRLabelRects[1].Complex, 2u);
+}
+
+} // namespace
