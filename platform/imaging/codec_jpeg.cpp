@@ -105,7 +105,7 @@ struct Writer {
     unsigned long size;
 };
 
-struct WriteSpec {
+struct WriteJob {
     const unsigned char* bits;
     long bytesPerLine;
     int width;
@@ -116,7 +116,7 @@ struct WriteSpec {
     int dpiY;
 };
 
-int writeAll(Writer* w, const WriteSpec* s) {
+int writeAll(Writer* w, const WriteJob* s) {
     if (setjmp(w->err.jump)) return -1;
     jpeg_create_compress(&w->cinfo);
     w->created = true;
@@ -217,19 +217,19 @@ IoResult encodeJpeg(const QImage& source, const IOParams& params, QByteArray& ou
         img = img.convertToFormat(QImage::Format_RGB32);
     const bool grey = img.format() == QImage::Format_Grayscale8;
 
-    WriteSpec spec{img.constBits(),
-                   long(img.bytesPerLine()),
-                   img.width(),
-                   img.height(),
-                   grey,
-                   qBound(1, params.jpegQuality, 100),
-                   params.dpiX,
-                   params.dpiY};
+    WriteJob job{img.constBits(),
+                 long(img.bytesPerLine()),
+                 img.width(),
+                 img.height(),
+                 grey,
+                 qBound(1, params.jpegQuality, 100),
+                 params.dpiX,
+                 params.dpiY};
     Writer w;
     std::memset(&w, 0, sizeof w);
     w.cinfo.err = &w.err.pub;
     installErrors(w.err);
-    const int rc = writeAll(&w, &spec);
+    const int rc = writeAll(&w, &job);
     const QString msg = QString::fromLocal8Bit(w.err.message);
     if (rc == 0) out = QByteArray(reinterpret_cast<const char*>(w.buffer), qsizetype(w.size));
     if (w.created) jpeg_destroy_compress(&w.cinfo);

@@ -114,7 +114,7 @@ struct Writer {
     char message[256];
 };
 
-struct WriteSpec {
+struct WriteJob {
     png_bytepp rows;
     png_uint_32 width;
     png_uint_32 height;
@@ -137,7 +137,7 @@ void writeData(png_structp png, png_bytep data, size_t n) {
 
 void flushData(png_structp) {}
 
-int writeAll(Writer* w, const WriteSpec* s, QByteArray* out) {
+int writeAll(Writer* w, const WriteJob* s, QByteArray* out) {
     if (setjmp(png_jmpbuf(w->png))) return -1;
     png_set_write_fn(w->png, out, writeData, flushData);
     png_set_IHDR(w->png, w->info, s->width, s->height, s->bitDepth, s->colorType, PNG_INTERLACE_NONE,
@@ -256,45 +256,45 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
         img.invertPixels();
         img = writableLayout(img);
     }
-    WriteSpec spec{};
-    spec.width = png_uint_32(img.width());
-    spec.height = png_uint_32(img.height());
-    spec.ppmX = perMetreFromDpi(params.dpiX);
-    spec.ppmY = perMetreFromDpi(params.dpiY);
+    WriteJob job{};
+    job.width = png_uint_32(img.width());
+    job.height = png_uint_32(img.height());
+    job.ppmX = perMetreFromDpi(params.dpiX);
+    job.ppmY = perMetreFromDpi(params.dpiY);
     std::vector<png_color> palette;
     std::vector<png_byte> trns;
     switch (img.format()) {
     case QImage::Format_Mono:
-        spec.bitDepth = 1;
+        job.bitDepth = 1;
         if (isBlackWhite(table)) {
-            spec.colorType = PNG_COLOR_TYPE_GRAY;
+            job.colorType = PNG_COLOR_TYPE_GRAY;
         } else {
-            spec.colorType = PNG_COLOR_TYPE_PALETTE;
+            job.colorType = PNG_COLOR_TYPE_PALETTE;
         }
         break;
     case QImage::Format_Indexed8:
-        spec.bitDepth = indexedBits(img);
-        spec.colorType = PNG_COLOR_TYPE_PALETTE;
-        spec.packIndexed = spec.bitDepth < 8;
+        job.bitDepth = indexedBits(img);
+        job.colorType = PNG_COLOR_TYPE_PALETTE;
+        job.packIndexed = job.bitDepth < 8;
         break;
     case QImage::Format_Grayscale8:
-        spec.bitDepth = 8;
-        spec.colorType = PNG_COLOR_TYPE_GRAY;
+        job.bitDepth = 8;
+        job.colorType = PNG_COLOR_TYPE_GRAY;
         break;
     case QImage::Format_ARGB32:
-        spec.bitDepth = 8;
-        spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        spec.fromQRgb = true;
+        job.bitDepth = 8;
+        job.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        job.fromQRgb = true;
         break;
     default:
-        spec.bitDepth = 8;
-        spec.colorType = PNG_COLOR_TYPE_RGB;
-        spec.fromQRgb = true;
+        job.bitDepth = 8;
+        job.colorType = PNG_COLOR_TYPE_RGB;
+        job.fromQRgb = true;
         break;
     }
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
+    if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
         QList<QRgb> padded = table;
-        padTable(padded, spec.bitDepth);
+        padTable(padded, job.bitDepth);
         int lastTransparent = -1;
         for (int i = 0; i < padded.size(); ++i) {
             palette.push_back(png_color{png_byte(qRed(padded[i])), png_byte(qGreen(padded[i])),
@@ -302,17 +302,17 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
             trns.push_back(png_byte(qAlpha(padded[i])));
             if (qAlpha(padded[i]) != 255) lastTransparent = i;
         }
-        spec.palette = palette.data();
-        spec.paletteSize = int(palette.size());
+        job.palette = palette.data();
+        job.paletteSize = int(palette.size());
         if (lastTransparent >= 0) {
-            spec.trns = trns.data();
-            spec.trnsSize = lastTransparent + 1;
+            job.trns = trns.data();
+            job.trnsSize = lastTransparent + 1;
         }
     }
-    std::vector<png_bytep> rows(spec.height);
-    for (png_uint_32 y = 0; y < spec.height; ++y)
+    std::vector<png_bytep> rows(job.height);
+    for (png_uint_32 y = 0; y < job.height; ++y)
         rows[y] = const_cast<png_bytep>(img.constScanLine(int(y)));
-    spec.rows = rows.data();
+    job.rows = rows.data();
 
     Writer w;
     std::memset(&w, 0, sizeof w);
@@ -324,7 +324,7 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
         return IoResult::failure(QStringLiteral("cannot start the PNG writer"));
     }
     out.clear();
-    const int rc = writeAll(&w, &spec, &out);
+    const int rc = writeAll(&w, &job, &out);
     const QString msg = QString::fromLocal8Bit(w.message);
     png_destroy_write_struct(&w.png, &w.info);
     if (rc != 0) {
