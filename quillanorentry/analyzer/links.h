@@ -1,0 +1,26 @@
+// Links between image objects and number labels: automatic linking and links read back from the view.
+#pragma once
+
+#include "quillanorentry/analyzer/records.h"
+
+namespace analyzer {
+
+// The distance from c to the object's outline (segments between consecutive points, the closing one
+// left out) and the link start S: halfway between the closest point and the outline's centroid.
+// 10,000,000 when the outline has no segment.
+Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start);
+
+// Whether a link rule accepts a label box L for an object box O, q being the quadrant of the vector
+// from the link start to the label's centre.
+bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle& label, int q);
+
+// Links every image object to the closest number label that one of the three link rules accepts,
+// nearer than initialLabelDistance (and, with sub-frames, in the object's own sub-frame).
+void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Real initialLabelDistance);
+
+// Attaches links read back from the view by their ends: the start inside an object, the end within
+// 40 pixels of a label box; each attached link is moved onto the object's outline and the label's centre.
+// Of several links of one object only the first stays; links attached to no object are kept.
+void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& lists);
+
+} // namespace analyzer

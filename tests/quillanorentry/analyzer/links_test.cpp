@@ -1,0 +1,193 @@
+// Tests of automatic linking, the link rules and the attaching of links read back from the view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "quillanorentry/analyzer/links.h"
+#include "quillanorentry/analyzer/lists.h"
+
+using namespace analyzer;
+
+namespace {
+
+geometry::Polygon box(Real l, Real t, Real r, Real b) {
+    return {{l, t}, {r, t}, {r, b}, {l, b}};
+}
+
+TRectangle rect(Real l, Real t, Real r, Real b) {
+    TRectangle x;
+    x.left = l, x.top = t, x.right = r, x.bottom = b;
+    boxValues(x);
+    return x;
+}
+
+// Image objects as outlines (with centroids) and boxes, labels as boxes.
+AnalysisLists scene(const std::vector<geometry::Polygon>& objects, const std::vector<TRectangle>& labels) {
+    AnalysisLists l;
+    for (const auto& o : objects) {
+        TPolyline p;
+        setPolygon(p, o);
+        l.ImageObjectPolylines.append(p);
+    }
+    areaAndCentroid(l.ImageObjectPolylines);
+    boundingBoxes(l.ImageObjectPolylines, l.ImageObjectRects);
+    boxValues(l.ImageObjectRects);
+    for (const auto& r : labels)
+        l.OCRLabelRects.append(r);
+    return l;
+}
+
+AnalyzerParams rules(LabelPosition a, LabelPosition b = LabelPosition::NoLabel,
+                     LabelPosition c = LabelPosition::NoLabel) {
+    AnalyzerParams p;
+    p.LinkRule1 = a;
+    p.LinkRule2 = b;
+    p.LinkRule3 = c;
+    return p;
+}
+
+// The label linked to each object (0 none), in object order.
+std::vector<std::uint32_t> linked(const AnalysisLists& l) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i) {
+        std::uint32_t label = 0;
+        for (std::uint32_t k = 1; k <= l.Links.count; ++k)
+            if (l.Links[k].imageObject == i) label = l.Links[k].OCRLabel;
+        out.push_back(label);
+    }
+    return out;
+}
+
+TEST(Links, OutlineDistanceAndStart) {
+    TPolyline p;
+    setPolygon(p, box(0, 0, 100, 100));
+    p.Centroid = {50, 50};
+    TPoint s;
+    // The closing segment (0,100)-(0,0) is not used: a point left of the box measures to a corner.
+    EXPECT_EQ(outlineDistance(p, {-30, 50}, s), std::sqrt(Real(30 * 30 + 50 * 50)));
+    EXPECT_EQ(outlineDistance(p, {50, 130}, s), 30);
+    EXPECT_EQ(s, (TPoint{50, 75})); // halfway between (50,100) and the centroid
+    TPolyline dot;
+    setPolygon(dot, {{5, 5}});
+    EXPECT_EQ(outlineDistance(dot, {0, 0}, s), 10000000);
+}
+
+TEST(Links, RuleTable) {
+    const TRectangle o = rect(100, 100, 200, 200);
+    struct Case {
+        LabelPosition rule;
+        TRectangle label;
+        int q;
+        bool accepts;
+    } cases[] = {
+        {LabelPosition::All, rect(0, 0, 1, 1), 0, true},
+        {LabelPosition::Left, rect(50, 120, 99, 140), 3, true},
+        {LabelPosition::Left, rect(50, 120, 100, 140), 3, false}, // touching is not left of it
+        {LabelPosition::Right, rect(201, 120, 220, 140), 1, true},
+        {LabelPosition::Above, rect(120, 50, 140, 99), 4, true},
+        {LabelPosition::Below, rect(120, 201, 140, 220), 1, true},
+        {LabelPosition::Below, rect(120, 190, 140, 220), 1, false},
+        {LabelPosition::LeftAbove, o, 3, true},
+        {LabelPosition::RightAbove, o, 4, true},
+        {LabelPosition::LeftBelow, o, 2, true},
+        {LabelPosition::RightBelow, o, 1, true},
+        {LabelPosition::RightBelow, o, 2, false},
+        {LabelPosition::NoLabel, o, 1, false},
+        {LabelPosition::RightMiddle, o, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ruleAccepts(c.rule, o, c.label, c.q), c.accepts) << int(c.rule) << " q " << c.q;
+}
+
+TEST(Links, ClosestQualifyingLabelWins) {
+    // Label 1 right of the object at 30, label 2 below it at 50, label 3 below at 40.
+    const auto labels = {rect(120, 40, 140, 60), rect(40, 140, 60, 160), rect(70, 130, 90, 150)};
+    struct Case {
+        const char* name;
+        AnalyzerParams params;
+        std::uint32_t label;
+    } cases[] = {
+        {"below, then all: the rules only qualify, the closest wins",
+         rules(LabelPosition::Below, LabelPosition::All), 1},
+        {"below only", rules(LabelPosition::Below), 3},
+        {"right only", rules(LabelPosition::Right), 1},
+        {"right middle never accepts", rules(LabelPosition::RightMiddle, LabelPosition::NoLabel), 0},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l = scene({box(0, 0, 100, 100)}, labels);
+        linkObjectsToLabels(l, c.params, 500);
+        EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{c.label})) << c.name;
+        EXPECT_EQ(l.Links.count, c.label ? 1u : 0u) << c.name;
+        EXPECT_EQ(l.Links.Arr.size(), l.Links.count + 1) << c.name;
+    }
+    AnalysisLists l = scene({box(0, 0, 100, 100)}, labels);
+    linkObjectsToLabels(l, rules(LabelPosition::Below), 500);
+    const TLink& link = l.Links[1];
+    EXPECT_EQ(link.Typ, ObjType::Link);
+    EXPECT_EQ(link.Left, 65); // halfway between (80,100) on the outline and the centroid (50,50)
+    EXPECT_EQ(link.Top, 75);
+    EXPECT_EQ(link.Left + link.Width, 80); // ends at the label's centre
+    EXPECT_EQ(link.Top + link.Height, 140);
+    EXPECT_EQ(l.ImageObjectRects[1].NextLabel, 3u);
+    EXPECT_EQ(l.ImageObjectRects[1].LabelDistance, 40);
+    EXPECT_EQ(l.ImageObjectPolylines[1].NextLabel, 3u);
+    EXPECT_EQ(l.OCRLabelRects[3].NextLabel, 1u);
+}
+
+TEST(Links, DistanceLimitIsStrict) {
+    for (auto [offset, linksMade] : {std::pair{Real(500), 0u}, std::pair{Real(499.9L), 1u}}) {
+        // The label's centre lies offset below the bottom edge.
+        AnalysisLists l = scene({box(0, 0, 100, 100)}, {rect(40, 90 + offset, 60, 110 + offset)});
+        linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+        EXPECT_EQ(l.Links.count, linksMade) << double(offset);
+    }
+}
+
+TEST(Links, TwoObjectsMayShareALabel) {
+    AnalysisLists l = scene({box(0, 0, 100, 100), box(200, 0, 300, 100)}, {rect(140, 40, 160, 60)});
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 1}));
+    EXPECT_EQ(l.OCRLabelRects[1].NextLabel, 2u); // the last object that took it
+}
+
+TEST(Links, SubFramesKeepLinksInside) {
+    AnalysisLists l = scene({box(0, 0, 100, 100), box(600, 0, 700, 100), box(0, 600, 100, 700)},
+                            {rect(120, 40, 140, 60), rect(540, 40, 560, 60)});
+    l.FramePieces.resize(2);
+    l.ImageObjectPolylines[1].Complex = 1;
+    l.ImageObjectPolylines[2].Complex = 2;
+    l.ImageObjectPolylines[3].Complex = 0; // outside every sub-frame
+    l.OCRLabelRects[1].Complex = 2;        // closer to object 1, but in the other sub-frame
+    l.OCRLabelRects[2].Complex = 1;
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{2, 1, 0}));
+}
+
+TEST(Links, LinksReadBackAreAttachedByTheirEnds) {
+    AnalysisLists l =
+        scene({box(0, 0, 100, 100), box(300, 0, 400, 100)}, {rect(150, 40, 170, 60), rect(450, 40, 470, 60)});
+    auto addLink = [&](Real x0, Real y0, Real x1, Real y1) {
+        TLink link;
+        link.Left = x0, link.Top = y0, link.Width = x1 - x0, link.Height = y1 - y0;
+        l.Links.append(link);
+    };
+    addLink(50, 50, 195, 50);   // ends 35 right of label 1: within its 40-pixel margin
+    addLink(350, 50, 470, 99);  // object 2 to label 2
+    addLink(60, 60, 160, 50);   // a second link of object 1: dropped
+    addLink(500, 500, 160, 50); // starts in no object: kept as it is
+    addLink(550, 550, 460, 50); // another one in no object: also kept
+    AssignLinks2OCRLabelsAndImageObjects(l);
+    ASSERT_EQ(l.Links.count, 4u);
+    EXPECT_EQ(l.Links[1].imageObject, 1u);
+    EXPECT_EQ(l.Links[1].OCRLabel, 1u);
+    EXPECT_EQ(l.Links[1].Left + l.Links[1].Width, 160); // moved to the label's centre
+    EXPECT_EQ(l.Links[1].Left, 75);                     // halfway between (100,50)... and the centroid
+    EXPECT_EQ(l.Links[2].imageObject, 2u);
+    EXPECT_EQ(l.Links[2].OCRLabel, 2u);
+    EXPECT_EQ(l.Links[3].imageObject, 0u);
+    EXPECT_EQ(l.Links[3].Left, 500);
+    EXPECT_EQ(l.ImageObjectPolylines[1].NextLabel, 1u);
+    EXPECT_EQ(l.OCRLabelRects[2].NextLabel, 2u);
+}
+
+} // namespace
