@@ -655,22 +655,13 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
     case Drag::ResizeLayer: {
         const QPointF d = QPointF(pos - pressView_) / geometry_.factor();
         const QPoint off(static_cast<int>(std::lround(d.x())), static_cast<int>(std::lround(d.y())));
-        QRect r = layerStart_;
-        switch (grip_) {
-        case 0:
-            r.setTopLeft(r.topLeft() + off);
-            break;
-        case 1:
-            r.setTopRight(r.topRight() + off);
-            break;
-        case 2:
-            r.setBottomRight(r.bottomRight() + off);
-            break;
-        default:
-            r.setBottomLeft(r.bottomLeft() + off);
-            break;
-        }
-        r = r.normalized();
+        // Edges as exclusive coordinates; the dragged corner moves, the opposite one stays.
+        int left = layerStart_.left(), top = layerStart_.top();
+        int right = left + layerStart_.width(), bottom = top + layerStart_.height();
+        (grip_ == 0 || grip_ == 3 ? left : right) += off.x();
+        (grip_ == 0 || grip_ == 1 ? top : bottom) += off.y();
+        const QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
+                      QSize(std::max(1, std::abs(right - left)), std::max(1, std::abs(bottom - top))));
         setLayerPosition(layers_.current(), r.topLeft());
         setLayerSize(layers_.current(), r.size());
         break;

@@ -24,6 +24,13 @@ void setMaskPixel(QImage& mask, int x, int y) {
     if (x >= 0 && y >= 0 && x < mask.width() && y < mask.height()) mask.scanLine(y)[x] = 255;
 }
 
+// The rectangle with both points as corners, whatever their order (QRect::normalized keeps a one-pixel
+// rectangle given backwards as empty).
+QRect spanning(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 bool is32Bit(const QImage& img) {
     return img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32;
 }
@@ -85,7 +92,7 @@ void Selection::finish() {
 
 void Selection::selectRect(QPoint a, QPoint b, bool add) {
     begin(add);
-    const QRect r = QRect(a, b).normalized();
+    const QRect r = spanning(a, b);
     for (int y = r.top(); y <= r.bottom(); ++y)
         fillSpan(mask_, y, r.left(), r.right());
     polygons_.push_back(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}));
@@ -94,7 +101,7 @@ void Selection::selectRect(QPoint a, QPoint b, bool add) {
 
 void Selection::selectEllipse(QPoint a, QPoint b, bool add) {
     begin(add);
-    const QRect r = QRect(a, b).normalized();
+    const QRect r = spanning(a, b);
     const double cx = (r.left() + r.right()) / 2.0;
     const double cy = (r.top() + r.bottom()) / 2.0;
     const double ra = (r.right() - r.left()) / 2.0;
