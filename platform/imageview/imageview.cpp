@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -154,6 +155,10 @@ void ImageView::syncScrollBars() {
         verticalScrollBar()->setPageStep(std::max(1, geometry_.viewportSize().height()));
         horizontalScrollBar()->setSingleStep(20);
         verticalScrollBar()->setSingleStep(20);
+        // The scroll area shows or hides its bars later through a queued call; lay them out now so
+        // that the viewport has its final size before the scroll position is placed.
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layout);
         if (viewport()->size() == geometry_.viewportSize()) break;
     }
     geometry_.setViewportSize(viewport()->size());
@@ -504,6 +509,15 @@ void ImageView::resizeEvent(QResizeEvent* event) {
     if (syncing_) return;
     geometry_.setViewportSize(viewport()->size());
     syncScrollBars();
+}
+
+bool ImageView::viewportEvent(QEvent* event) {
+    // The viewport also changes size when the scroll area lays out its bars on its own.
+    if (event->type() == QEvent::Resize && !syncing_) {
+        geometry_.setViewportSize(viewport()->size());
+        syncScrollBars();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ImageView::scrollContentsBy(int dx, int dy) {
