@@ -96,6 +96,20 @@ TPolyline cornerPolygon(const TPolyline& piece) {
     return corners;
 }
 
+// Whether all points of some other candidate lie inside candidate i's bounding polygon.
+bool enclosesAnother(const AnalysisLists& l, std::uint32_t i) {
+    const geometry::Polygon hull = polygonOf(l.BoundingPolygons[i]);
+    for (std::uint32_t j = 1; j <= l.CandidatePolylines.count; ++j) {
+        if (j == i || l.CandidatePolylines[j].count == 0) continue;
+        bool inside = true;
+        const TPolyline& other = l.CandidatePolylines[j];
+        for (std::uint32_t k = 1; k <= other.count && inside; ++k)
+            inside = geometry::pointInPolygon(other.PointArr[k], hull);
+        if (inside) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void markFrameCandidates(TPolylines& outlines) {
@@ -189,10 +203,13 @@ void compactCandidates(AnalysisLists& l) {
 }
 
 void removeTooLarge(AnalysisLists& l) {
-    if (l.FramePolygon.count == 0 || l.FrameRect.Area <= kTooLargeMargin) return;
+    if (l.FrameRect.Area <= kTooLargeMargin) return;
     const Real limit = l.FrameRect.Area - kTooLargeMargin;
-    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i)
-        if (l.CandidatePolylines[i].Area > limit) flagCandidate(l, i);
+    const bool framed = l.FramePolygon.count > 0;
+    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
+        if (l.CandidatePolylines[i].Area <= limit) continue;
+        if (framed || enclosesAnother(l, i)) flagCandidate(l, i);
+    }
     compactCandidates(l);
 }
 

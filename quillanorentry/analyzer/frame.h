@@ -19,9 +19,10 @@ void makeSubFrameRects(AnalysisLists& lists);
 
 // Removals on the candidates (CandidatePolylines, BoundingPolygons, CandidateRects flagged and
 // compacted together).
-// Too large: candidates whose Area exceeds FrameRect.Area - 100000. Only with a frame polygon and a
-// frame box larger than 100000: without a frame the box merely encloses the candidates, and a smaller
-// frame would make the threshold negative; neither says a candidate is too large.
+// Too large: candidates whose Area exceeds FrameRect.Area - 100000, when the frame box is larger than
+// 100000 (a smaller box would make the threshold negative and take every candidate). Without a frame
+// polygon the box merely encloses the candidates, so such a candidate goes only when it encloses
+// another one, as a frame line that was not recognised does; a page's only large figure stays.
 void removeTooLarge(AnalysisLists& lists);
 // Outside: candidates with a point outside FrameRect (borders inside).
 void removeOutsideFrame(AnalysisLists& lists);

@@ -160,7 +160,7 @@ void setFrame(AnalysisLists& l, Real left, Real top, Real right, Real bottom, bo
 }
 
 TEST(Frame, TooLargeRemoval) {
-    const std::vector<geometry::Polygon> shapes = {box(10, 10, 990, 990), box(20, 20, 100, 100)};
+    const std::vector<geometry::Polygon> shapes = {box(10, 10, 990, 990), box(995, 20, 999, 100)};
     struct Case {
         const char* name;
         Real size;
@@ -169,7 +169,7 @@ TEST(Frame, TooLargeRemoval) {
     } cases[] = {
         {"a frame: the near-frame-size outline goes", 1000, true, {2}},
         // Without a frame the box only encloses the candidates: the page's large figure stays.
-        {"no frame", 990, false, {1, 2}},
+        {"no frame", 999, false, {1, 2}},
         // A frame box of at most 100000 would make the threshold negative: nothing is too large.
         {"small frame", 300, true, {1, 2}},
         {"empty frame box", 0, true, {1, 2}},
@@ -180,6 +180,11 @@ TEST(Frame, TooLargeRemoval) {
         removeTooLarge(l);
         EXPECT_EQ(survivors(l), c.kept) << c.name;
     }
+    // Without a frame, an outline that encloses others (a frame line not recognised as one) goes.
+    AnalysisLists l = withCandidates({box(10, 10, 990, 990), box(20, 20, 100, 100)});
+    setFrame(l, 10, 10, 990, 990, false);
+    removeTooLarge(l);
+    EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{2}));
 }
 
 TEST(Frame, OutsideRemovalKeepsTheBorder) {
