@@ -1,0 +1,13 @@
+// Ondrelle: replaces a text in the names of folders and images of a folder tree, or renumbers them.
+#include <QApplication>
+
+#include "platform/settings/settings.h"
+#include "tools/renaming/ondrelle/ondrellewindow.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    settings::Store store;
+    TWexmoor window(store);
+    window.show();
+    return QApplication::exec();
+}
