@@ -57,7 +57,13 @@ imaging::IoResult ImageView::loadFromFile(const QString& path) {
     if (!r) return r;
     ioParams_ = params;
     setImage(img);
+    emit ioParamsChanged();
     return r;
+}
+
+void ImageView::setIOParams(const imaging::IOParams& params) {
+    ioParams_ = params;
+    emit ioParamsChanged();
 }
 
 imaging::IoResult ImageView::saveToFile(const QString& path) const {
@@ -288,6 +294,15 @@ int ImageView::addLayer(const QImage& image, QPoint position, const QString& nam
     return index;
 }
 
+void ImageView::setLayerImage(int index, const QImage& image) {
+    layers_.setImage(index, image);
+    resetSelectionIfResized();
+    if (index == 0)
+        imageGeometryChanged();
+    else
+        viewport()->update();
+}
+
 void ImageView::removeLayer(int index) {
     layers_.remove(index);
     resetSelectionIfResized();
@@ -448,7 +463,11 @@ void ImageView::renderView(QPainter& painter, const QRect& area) {
     if (area.isEmpty()) return;
     QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
     const imaging::ResampleFilter filter = filterHeld_ ? imaging::ResampleFilter::None : zoomFilter_;
-    renderer_.renderLayers(canvas, area, geometry_, layers_, background_, filter);
+    renderer_.renderLayers(canvas, area, geometry_, layers_, background_, filter, [&](int layer) {
+        QPainter p(&canvas);
+        p.translate(-area.topLeft());
+        paintOverLayer(p, layer, area);
+    });
     if (selectionVisible_)
         renderer_.renderSelectionOutline(canvas, area, geometry_, layers_, layers_.current(), selection_);
     painter.drawImage(area.topLeft(), canvas);
@@ -461,6 +480,12 @@ void ImageView::renderView(QPainter& painter, const QRect& area) {
 
 void ImageView::paintOverImage(QPainter& painter, const QRect& area) {
     Q_UNUSED(painter);
+    Q_UNUSED(area);
+}
+
+void ImageView::paintOverLayer(QPainter& painter, int layer, const QRect& area) {
+    Q_UNUSED(painter);
+    Q_UNUSED(layer);
     Q_UNUSED(area);
 }
 

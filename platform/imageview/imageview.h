@@ -61,7 +61,7 @@ public:
     void setImage(const QImage& image);
     // The image's file parameters (resolution, bit depth, file type), set by loading.
     const imaging::IOParams& ioParams() const { return ioParams_; }
-    void setIOParams(const imaging::IOParams& params) { ioParams_ = params; }
+    void setIOParams(const imaging::IOParams& params);
     // Reads a file into the current layer; on failure the view is unchanged.
     imaging::IoResult loadFromFile(const QString& path);
     // Writes the current layer's image with the view's file parameters, the format by the extension.
@@ -125,6 +125,9 @@ public:
     int currentLayer() const { return layers_.current(); }
     void setCurrentLayer(int index);
     int addLayer(const QImage& image, QPoint position, const QString& name = {});
+    // Replaces a layer's image without an undo state (a layer above the base takes the image's size as
+    // its display size).
+    void setLayerImage(int index, const QImage& image);
     // Removes a layer above the base. Virtual so that a view that keeps things per layer can drop
     // them first.
     virtual void removeLayer(int index);
@@ -182,8 +185,8 @@ public:
     // A polygon selection being drawn, in pixels of the current layer (empty when none).
     const QPolygon& polygonInProgress() const { return polygon_; }
 
-    // Paints the view rectangle: background, layers, selection outline, then paintOverImage, then
-    // what the mouse is drawing. paintEvent calls it on the viewport.
+    // Paints the view rectangle: background, each layer followed by paintOverLayer, the selection
+    // outline, then paintOverImage, then what the mouse is drawing. paintEvent calls it on the viewport.
     void renderView(QPainter& painter, const QRect& area);
 
 signals:
@@ -193,11 +196,15 @@ signals:
     void layersChanged();    // layers added, removed, moved, resized, shown or hidden, or current changed
     void selectionChanged(); // made, extended or dropped
     void undoChanged();      // the undo or redo list changed
+    void ioParamsChanged();  // the file parameters (resolution among them) were set or loaded
 
 protected:
     // The paint hook: called on every paint after the image and the selection outline, with the
     // painter in view coordinates, so that a vector layer draws over the image.
     virtual void paintOverImage(QPainter& painter, const QRect& area);
+    // Called after each visible layer is painted and before the next one, with the painter in view
+    // coordinates, for things that belong to that layer and lie under the layers above it.
+    virtual void paintOverLayer(QPainter& painter, int layer, const QRect& area);
     // A vector layer's state for the redo list when one of its undo states is taken back, and its
     // restoring.
     virtual QByteArray captureObjectsState() const { return {}; }

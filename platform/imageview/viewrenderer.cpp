@@ -143,7 +143,8 @@ void ViewRenderer::filterLayer(QImage& canvas, const QRect& area, const ViewGeom
 }
 
 void ViewRenderer::renderLayers(QImage& canvas, const QRect& area, const ViewGeometry& g,
-                                const LayerStack& layers, QRgb background, imaging::ResampleFilter filter) {
+                                const LayerStack& layers, QRgb background, imaging::ResampleFilter filter,
+                                const std::function<void(int)>& afterLayer) {
     canvas.fill(QColor::fromRgba(background));
     for (int i = 0; i < layers.count(); ++i) {
         const ViewLayer& l = layers.layer(i);
@@ -155,6 +156,7 @@ void ViewRenderer::renderLayers(QImage& canvas, const QRect& area, const ViewGeo
             filterLayer(canvas, area, g, layers, i, t, filter);
         else
             sampleLayer(canvas, t, l.image);
+        if (afterLayer) afterLayer(i);
     }
 }
 

@@ -1,6 +1,7 @@
 // Painting the layers and the selection outline of the image view into a pixel buffer, without widgets.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -22,9 +23,11 @@ namespace imageview {
 class ViewRenderer {
 public:
     // Paints the view rectangle `area` into canvas (ARGB32_Premultiplied, area's size): background
-    // colour everywhere, then every visible layer in order, alpha blended.
+    // colour everywhere, then every visible layer in order, alpha blended; afterLayer (when given) runs
+    // after each visible layer is painted, with its index.
     void renderLayers(QImage& canvas, const QRect& area, const ViewGeometry& g, const LayerStack& layers,
-                      QRgb background, imaging::ResampleFilter filter);
+                      QRgb background, imaging::ResampleFilter filter,
+                      const std::function<void(int)>& afterLayer = {});
     // Marks the border pixels of the selection (made on the given layer's image) in alternating black
     // and white dashes.
     void renderSelectionOutline(QImage& canvas, const QRect& area, const ViewGeometry& g,

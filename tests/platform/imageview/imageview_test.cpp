@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 
 #include "platform/imageview/imageview.h"
 #include "viewtestsupport.h"
@@ -157,17 +158,27 @@ TEST_F(ViewTest, WheelZoomsAboutTheCentreByDefault) {
 
 namespace {
 
-// A view whose hook marks a square and counts its calls.
+// A view whose hooks mark squares and note their calls.
 class HookedView : public ImageView {
 public:
     int calls = 0;
     QRect lastArea;
+    QStringList order;
 
 protected:
     void paintOverImage(QPainter& painter, const QRect& area) override {
         ++calls;
         lastArea = area;
+        order << "image";
         painter.fillRect(QRect(bitmapToView(QPoint(2, 2)), QSize(6, 6)), QColor(255, 0, 0));
+    }
+    void paintOverLayer(QPainter& painter, int layer, const QRect&) override {
+        order << QString::number(layer);
+        // Two squares after the base: one beside the layer above, one that the layer above covers.
+        if (layer == 0) {
+            painter.fillRect(QRect(bitmapToView(QPoint(40, 40)), QSize(6, 6)), QColor(0, 255, 0));
+            painter.fillRect(QRect(bitmapToView(QPoint(60, 60)), QSize(6, 6)), QColor(0, 255, 0));
+        }
     }
 };
 
@@ -191,6 +202,16 @@ TEST(ViewHook, PaintHookDrawsOverTheImage) {
     const QPoint mark = view.bitmapToView(QPoint(2, 2));
     EXPECT_EQ(shot.pixel(mark + QPoint(1, 1)), qRgb(255, 0, 0));
     EXPECT_EQ(shot.pixel(mark + QPoint(8, 8)), qRgb(0, 0, 255));
+
+    // With a layer above the base, what is painted after the base lies under that layer.
+    QImage top(20, 20, QImage::Format_RGB32);
+    top.fill(qRgb(255, 255, 0));
+    view.addLayer(top, QPoint(55, 55));
+    view.order.clear();
+    const QImage layered = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(view.order, QStringList({"0", "1", "image"}));
+    EXPECT_EQ(layered.pixel(view.bitmapToView(QPoint(41, 41))), qRgb(0, 255, 0));
+    EXPECT_EQ(layered.pixel(view.bitmapToView(QPoint(61, 61))), qRgb(255, 255, 0));
 }
 
 TEST_F(ViewTest, ZoomFilterSmoothsAReducedImage) {
@@ -208,4 +229,13 @@ TEST_F(ViewTest, ZoomFilterSmoothsAReducedImage) {
     view.setZoomFilter(imaging::ResampleFilter::Bilinear);
     shot = view.viewport()->grab().toImage();
     EXPECT_NEAR(qGray(shot.pixel(inside)), 128, 30);
+
+    // A delayed filter waits until the view stands still after a zoom.
+    view.setDelayedZoomFilter(true);
+    view.setZoom(49);
+    view.setZoom(50);
+    const QPoint again = view.bitmapToView(QPoint(100, 50));
+    EXPECT_EQ(qGray(view.viewport()->grab().toImage().pixel(again)), 0);
+    QTest::qWait(ImageView::kDelayedFilterMs + 150);
+    EXPECT_NEAR(qGray(view.viewport()->grab().toImage().pixel(again)), 128, 30);
 }
