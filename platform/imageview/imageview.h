@@ -66,7 +66,7 @@ public:
     imaging::IoResult loadFromFile(const QString& path);
     // Writes the current layer's image with the view's file parameters, the format by the extension.
     imaging::IoResult saveToFile(const QString& path) const;
-    // Empties the view: one base layer without image, no selection.
+    // Empties the view: one base layer without image, no selection (the undo lists are kept).
     void blank();
 
     // A user's change of the current layer's image: the state before goes on the undo list.
