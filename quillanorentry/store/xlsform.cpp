@@ -1,0 +1,361 @@
+// The job workbook store: opening, saving, cells, records and navigation.
+#include "quillanorentry/store/xlsform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QFileInfo>
+
+#include "common/numbers.h"
+#include "common/strings.h"
+#include "platform/files/files.h"
+#include "quillanorentry/store/jobstore.h"
+
+namespace {
+
+const QString kIndicesSheet = QStringLiteral("Indices");
+const QString kOrphanSheet = QStringLiteral("OrphanImages");
+
+// The checks of Copy2ExcelAsNumberX: the text as it will be stored.
+QString checkedWholeNumber(const QString& text) {
+    QString s = text;
+    StripLeadingZeros(s);
+    bool ok = false;
+    Str2IntStrict(s, 10, ok); // throws ConvertError for text that is no whole number
+    return s;
+}
+
+} // namespace
+
+TXLSForm::TXLSForm(JobStore& store) : store_(store) {}
+
+xls::Sheet& TXLSForm::sheetAt(int sheet) {
+    return DataXlsFile.sheet(sheet - 1);
+}
+
+const xls::Sheet& TXLSForm::sheetAt(int sheet) const {
+    return DataXlsFile.sheet(sheet - 1);
+}
+
+void TXLSForm::report(const QString& text) {
+    store_.messages().MessageDlg(text, MsgDlgType::Error, mbOK);
+}
+
+void TXLSForm::setRecordCount(std::uint32_t count) {
+    RecordCount = count;
+    RecordCountText = QString::number(count);
+}
+
+void TXLSForm::resetIndices() {
+    for (auto& index : index_)
+        index.clear();
+    built_.fill(false);
+    SortRowCount = 0;
+    SortOrder = {soUnsorted, soUnsorted};
+}
+
+// The data sheet is followed by "Indices" and "OrphanImages"; missing ones are added.
+bool TXLSForm::ensureJobSheets() {
+    const auto add = [&](const QString& name) {
+        if (DataXlsFile.addSheet(name)) return true;
+        // The name is taken by an earlier sheet: a numbered one keeps the sheet order.
+        for (int i = 1; i < 100; ++i)
+            if (DataXlsFile.addSheet(name + QString::number(i))) return true;
+        return false;
+    };
+    if (DataXlsFile.sheetCount() < 1 && !add(QStringLiteral("Data"))) return false;
+    if (DataXlsFile.sheetCount() < 2 && !add(kIndicesSheet)) return false;
+    if (DataXlsFile.sheetCount() < 3 && !add(kOrphanSheet)) return false;
+    return true;
+}
+
+bool TXLSForm::ReadHeader() {
+    const QString path =
+        files::withTrailingSep(store_.settings.ParamsDir) + QStringLiteral("QuillanorEntry.Header.xls");
+    const xls::Result r = DataXlsFile.load(path);
+    if (!r) {
+        report(r.error.message);
+        return false;
+    }
+    return true;
+}
+
+bool TXLSForm::SaveExcelFile() {
+    const QString& path = store_.jobs.CurrentJob.ExcelFileName;
+    if (path.isEmpty()) return false;
+    const xls::Result r = DataXlsFile.save(path);
+    if (!r) {
+        report(r.error.message);
+        return false;
+    }
+    return true;
+}
+
+void TXLSForm::UpdateIndex() {
+    xls::Sheet& data = sheetAt(1);
+    setRecordCount(std::uint32_t(std::max(0, data.rowCount() - 1)));
+    for (std::uint32_t n = 1; n <= RecordCount; ++n) {
+        const int row = int(n); // 0-based row of record n
+        const xls::CellValue v = data.value(row, fld::LfdNr - 1);
+        if (v.type == xls::CellType::Number && v.number == double(n)) continue; // already right
+        data.setInteger(row, fld::LfdNr - 1, n);
+    }
+}
+
+bool TXLSForm::DeleteRowFromExcel(int row) {
+    if (row < 1) return false;
+    xls::Sheet& data = sheetAt(1);
+    const int before = data.rowCount();
+    data.deleteRow(row - 1);
+    return data.rowCount() == before - 1;
+}
+
+void TXLSForm::CopyFromExcelData(int sheet, QString& text, int row, int col) const {
+    text = CellText(sheet, row, col);
+}
+
+QString TXLSForm::CellText(int sheet, int row, int col) const {
+    return sheetAt(sheet).text(row - 1, col - 1);
+}
+
+void TXLSForm::Copy2Excel(int kind, int sheet, int row, int col, const QString& text) {
+    switch (kind) {
+    case 0:
+        Copy2ExcelAsString(sheet, text, row, col);
+        break;
+    case 1:
+        Copy2ExcelAsNumberX(sheet, text, row, col);
+        break;
+    case 2:
+        Copy2ExcelAsIntegerX(sheet, text, row, col);
+        break;
+    default:
+        break;
+    }
+}
+
+void TXLSForm::Copy2ExcelAsString(int sheet, const QString& text, int row, int col) {
+    sheetAt(sheet).setText(row - 1, col - 1, text);
+}
+
+void TXLSForm::Copy2ExcelAsNumberX(int sheet, const QString& text, int row, int col) {
+    const QString s = checkedWholeNumber(text);
+    sheetAt(sheet).setNumberFromText(row - 1, col - 1, s);
+}
+
+void TXLSForm::Copy2ExcelAsIntegerX(int sheet, const QString& text, int row, int col) {
+    Copy2ExcelAsNumberX(sheet, text, row, col);
+}
+
+void TXLSForm::Copy2ExcelAsTrueInteger(int sheet, qint64 value, int row, int col) {
+    sheetAt(sheet).setInteger(row - 1, col - 1, value);
+}
+
+bool TXLSForm::OpenExcelFile() {
+    RecordVariables& r = store_.records;
+    JobHistory& job = store_.jobs.CurrentJob;
+    QString f = job.ExcelFileName;
+
+    if (!f.isEmpty() && files::existsFile(f)) {
+        const xls::Result loaded = DataXlsFile.load(f);
+        if (!loaded) {
+            report(loaded.error.message);
+            return false;
+        }
+        if (!ensureJobSheets()) {
+            report(
+                QStringLiteral("The workbook \"%1\" cannot take the sheets \"Indices\" and \"OrphanImages\".")
+                    .arg(f));
+            return false;
+        }
+        resetIndices();
+        UpdateIndex();
+        if (!SaveExcelFile()) return false;
+        if (RecordCount > 0) {
+            store_.mask().ShowStatusText(2, 0, Texts.IDS_21);
+            store_.mask().ShowStatusText(2, 1, f);
+            ReadLastRecord(r.ActualDataSet);
+            store_.WriteLastDataSet(r.ActualDataSet);
+            const QString& culture = r.ActualDataSet.Field[fld::Culture];
+            TParams& params = store_.settings.Params;
+            if (culture != params.ProjectName) {
+                params.ProjectName = culture;
+                store_.settings.SetupPaths();
+                if (sheetAt(1).lastCol() >= 0) {
+                    QString thesaurus, frequencies, col5;
+                    store_.refs.FindCulture(culture, thesaurus, frequencies, col5);
+                }
+            }
+        } else {
+            store_.SetDataSetDefaults();
+        }
+    } else if (!f.isEmpty()) {
+        if (QFileInfo(f).suffix().isEmpty()) {
+            f += Texts.IDS_22;
+            job.ExcelFileName = f;
+            job.BookmarkFile = BookmarkFileOf(f);
+        }
+        if (!ReadHeader()) return false;
+        if (!ensureJobSheets()) {
+            report(QStringLiteral(
+                "The header template cannot take the sheets \"Indices\" and \"OrphanImages\"."));
+            return false;
+        }
+        resetIndices();
+        if (!SaveExcelFile()) return false;
+        store_.mask().ShowStatusText(2, 0, Texts.IDS_21);
+        store_.mask().ShowStatusText(2, 1, f);
+        store_.SetDataSetDefaults();
+        setRecordCount(0);
+    }
+
+    DATASET& rec = r.ActualDataSet;
+    r.PreviousDataSet = rec;
+    QString& plate = rec.Field[fld::Tafel];
+    if (plate.isEmpty()) plate = QStringLiteral("1");
+    plate = PadWithZeros(plate, 3);
+    store_.mask().AutoIncrementFiguresGesamt();
+    RecordPosition = RecordCount + 1;
+    rec.Field[fld::LfdNr] = QString::number(RecordPosition);
+    return true;
+}
+
+bool TXLSForm::ReadDataSet(std::uint32_t n, int sheet, DATASET& rec) {
+    if (n < 1) return false;
+    const xls::Sheet& s = sheetAt(sheet);
+    const int row = n < std::uint32_t(xls::kMaxRows) ? int(n) : -1; // 0-based row of record n; -1 reads empty
+    auto& f = rec.Field;
+    for (int i = 1; i <= kFieldCount; ++i) {
+        QString text = s.text(row, i - 1);
+        TrimTrailingBlanks(text);
+        f[std::size_t(i)] = std::move(text);
+    }
+    rec.oldGegenstand = f[fld::Gegenstand];
+    rec.oldTyp = f[fld::Typ];
+    bool ok = false;
+    rec.nIndex = std::uint32_t(Str2Int(f[fld::LfdNr], 10, ok));
+    const auto pad = [&](int field, int width) {
+        QString& v = f[std::size_t(field)];
+        if (Str2Int(v, 10, ok) != 0 && v.size() < width) v = PadWithZeros(v, width);
+    };
+    pad(fld::KomplexNr, 4);
+    pad(fld::Abb1, 2);
+    pad(fld::Abb2, 2);
+    pad(fld::Tafel, 3);
+    pad(fld::Charge, 2);
+    ComputeDerivedTexts(rec);
+
+    const bool found = store_.mask().FindImageOfDataSet(store_.records.ActualDataSet);
+    store_.records.ShownDataSet = rec;
+    return found;
+}
+
+std::vector<TXLSForm::CellWrite> TXLSForm::planRecordWrite(const xls::Sheet* sheet, int row,
+                                                           const DATASET& rec) const {
+    std::vector<CellWrite> writes;
+    const FieldMappings& m = store_.fields;
+    for (int i = 1; i <= kFieldCount; ++i) {
+        QString value = rec.Field[std::size_t(i)];
+        const QString& type = m.FieldType[std::size_t(i)];
+        int kind = 0;
+        if (type == u"#") {
+            StripLeadingZeros(value);
+            kind = 1;
+        } else if (type == u"Int") {
+            kind = 2;
+        }
+        const QString old = sheet ? sheet->text(row, i - 1) : QString();
+        if (value == old) continue; // unchanged cells keep their format and type
+        if (kind != 0) {
+            try {
+                value = checkedWholeNumber(value);
+            } catch (const ConvertError&) {
+                throw ConvertError(QStringLiteral("Field %1 (%2): \"%3\" is not a whole number")
+                                       .arg(i)
+                                       .arg(m.FieldDisplayName[std::size_t(i)], rec.Field[std::size_t(i)])
+                                       .toStdString());
+            }
+        }
+        writes.push_back(CellWrite{i - 1, kind, value});
+    }
+    return writes;
+}
+
+void TXLSForm::applyRecordWrite(int sheet, int row, const std::vector<CellWrite>& writes) {
+    xls::Sheet& s = sheetAt(sheet);
+    for (const CellWrite& w : writes) {
+        if (w.kind == 0)
+            s.setText(row, w.col, w.text);
+        else
+            s.setNumberFromText(row, w.col, w.text); // checked by planRecordWrite
+    }
+}
+
+bool TXLSForm::WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec) {
+    if (n < 1 || n >= std::uint32_t(xls::kMaxRows)) return false;
+    const int row = int(n);
+    applyRecordWrite(sheet, row, planRecordWrite(&sheetAt(sheet), row, rec));
+    return true;
+}
+
+bool TXLSForm::AppendDataSet(std::uint32_t& n, const DATASET& rec) {
+    if (n < 1 || n >= std::uint32_t(xls::kMaxRows)) return false;
+    xls::Sheet& data = sheetAt(1);
+    const int row = int(n);
+    if (row <= data.lastRow()) {
+        // Checked against an empty row, as the record will meet it after the insertion.
+        const std::vector<CellWrite> writes = planRecordWrite(nullptr, row, rec);
+        if (data.lastRow() >= xls::kMaxRows - 1)
+            throw std::length_error("The data sheet is full: no record can be inserted");
+        data.insertRow(row);
+        applyRecordWrite(1, row, writes);
+    } else {
+        applyRecordWrite(1, row, planRecordWrite(&data, row, rec));
+    }
+    store_.records.ChangeFlags[0] = true;
+    return true;
+}
+
+bool TXLSForm::DeleteDataSetRow(std::uint32_t& nIndex) {
+    if (nIndex < 1 || nIndex >= std::uint32_t(xls::kMaxRows)) return false;
+    const bool deleted = DeleteRowFromExcel(int(nIndex) + 1);
+    if (deleted) store_.records.ChangeFlags[0] = true;
+    return deleted;
+}
+
+void TXLSForm::showPosition(std::uint32_t& p, DATASET& rec) {
+    if (RecordCount == 0) {
+        CurrentRow = 0;
+        return;
+    }
+    p = std::clamp<std::uint32_t>(p, 1, RecordCount);
+    CurrentRow = GetRowOfSortPosition(p);
+    ReadDataSet(CurrentRow, 1, rec);
+    store_.CopyDataSetToMaskBuffer();
+    store_.records.ShownDataSet = rec;
+}
+
+void TXLSForm::ReadFirstRecord(DATASET& rec) {
+    RecordPosition = 1;
+    if (!built_[soComplex]) SortOrder[0] = soUnsorted;
+    showPosition(RecordPosition, rec);
+}
+
+void TXLSForm::ReadPreviousRecord(DATASET& rec) {
+    if (RecordPosition > 1) --RecordPosition;
+    showPosition(RecordPosition, rec);
+}
+
+void TXLSForm::ReadNextRecord(std::uint32_t& pos, DATASET& rec) {
+    if (pos < RecordCount) ++pos;
+    showPosition(pos, rec);
+}
+
+void TXLSForm::ReadLastRecord(DATASET& rec) {
+    RecordPosition = RecordCount;
+    showPosition(RecordPosition, rec);
+}
+
+bool TXLSForm::FindItem() {
+    return true;
+}
