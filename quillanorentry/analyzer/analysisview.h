@@ -92,6 +92,7 @@ public:
     // Paintings into the scan itself (not objects), for the diagnostics.
     virtual void paintLine(const QPointF& from, const QPointF& to, std::uint32_t colour) = 0;
     virtual void paintRectOutline(const QRectF& rect, std::uint32_t colour) = 0;
+    // A font size of 0 keeps the canvas font.
     virtual void paintText(const QPointF& at, const QString& text, std::uint32_t colour, int fontSize) = 0;
 
     // The object counters of the window and the view's repaint.

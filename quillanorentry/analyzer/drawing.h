@@ -1,0 +1,34 @@
+// The analysis lists drawn as vector objects of the view and read back from them, and the diagnostics.
+#pragma once
+
+#include <cstdint>
+
+#include "quillanorentry/analyzer/analysisview.h"
+#include "quillanorentry/analyzer/records.h"
+
+namespace analyzer {
+
+// Image objects (boxes in reading order, then polygons), number and complex labels, header, footer
+// and scale boxes, each with its kind, name and colours.
+void DrawObjects(AnalysisView& view, const AnalysisLists& lists);
+
+// The frame box (an empty box at the origin when there is no frame) and the sub-frame polygons.
+void DrawFrame(AnalysisView& view, const AnalysisLists& lists);
+
+// Rebuilds the lists from the view's objects. Automatic: the image-object boxes become the boxes of
+// the polygons and the links are attached by their ends; Manual: both orders become the identity.
+void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& lists, WorkMode mode);
+
+// FrameRect := the rectangle and name of the last frame object (unchanged without one).
+void GetFrameAndLabels(const AnalysisView& view, AnalysisLists& lists);
+
+// One line object per link, pen width 5.
+void DrawShortestDistancesAsLinks(AnalysisView& view, const TLinks& links, std::uint32_t colour);
+
+// Diagnostics painted into the scan.
+void DrawLinks(AnalysisView& view, const TLinks& links, std::uint32_t colour);
+void DrawRectangles(AnalysisView& view, const TRectangles& boxes, std::uint32_t colour, bool useOldNumbers);
+void DrawPolyline(AnalysisView& view, const TPolyline& polyline, std::uint32_t colour);
+void DrawPolylineWithNumbers(AnalysisView& view, const TPolyline& polyline, std::uint32_t colour);
+
+} // namespace analyzer

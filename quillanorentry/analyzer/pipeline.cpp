@@ -1,0 +1,262 @@
+// The analysis pipeline: the steps of each command in their order.
+#include "quillanorentry/analyzer/pipeline.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "quillanorentry/analyzer/drawing.h"
+#include "quillanorentry/analyzer/frame.h"
+#include "quillanorentry/analyzer/joining.h"
+#include "quillanorentry/analyzer/labels.h"
+#include "quillanorentry/analyzer/links.h"
+#include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/outlines.h"
+#include "quillanorentry/analyzer/outlinetracer.h"
+#include "quillanorentry/analyzer/rows.h"
+
+namespace analyzer {
+
+namespace {
+
+constexpr int kQuality = 4;
+constexpr std::uint32_t kGreen = 0x008000, kBlue = 0xFF0000, kRed = 0x0000FF, kWhite = 0xFFFFFF;
+
+// The busy cursor for the lifetime of the guard, whatever way the step ends.
+class BusyCursor {
+public:
+    explicit BusyCursor(AnalysisView& view) : view_(view) { view_.setBusy(true); }
+    ~BusyCursor() { view_.setBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    AnalysisView& view_;
+};
+
+// The box of all candidates' points; inverted when there are none.
+TRectangle candidateBounds(const TPolylines& candidates) {
+    TRectangle b;
+    b.left = b.top = INT_MAX;
+    b.right = b.bottom = -INT_MAX;
+    for (std::uint32_t i = 1; i <= candidates.count; ++i)
+        for (std::uint32_t k = 1; k <= candidates[i].count; ++k) {
+            const TPoint& p = candidates[i].PointArr[k];
+            b.left = std::min(b.left, p.x);
+            b.top = std::min(b.top, p.y);
+            b.right = std::max(b.right, p.x);
+            b.bottom = std::max(b.bottom, p.y);
+        }
+    return b;
+}
+
+void remakeHullsAndBoxes(AnalysisLists& l) {
+    Polylines2BoundingPolygons(l.CandidatePolylines, l.BoundingPolygons);
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+}
+
+bool isAnalysisObject(MyObjKind kind) {
+    return kind == MyObjKind::myiekImgObj || kind == MyObjKind::myiekImgObjPolygon ||
+           kind == MyObjKind::myiekOCRLabel || kind == MyObjKind::myiekComplexLabel ||
+           kind == MyObjKind::myiekLink;
+}
+
+} // namespace
+
+void AnalysisPipeline::drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge,
+                                std::uint32_t colour) {
+    view_.paintLine(QPointF(double(from.x), double(from.y)), QPointF(double(to.x), double(to.y)), kBlue);
+    DrawPolylineWithNumbers(view_, bridge, colour);
+}
+
+void AnalysisPipeline::PrepareAnalyze() {
+    BusyCursor busy(view_);
+    AnalysisLists& l = lists;
+    analyzed_ = false;
+    view_.removeSelection();
+    view_.removeAllObjects();
+    view_.refreshCounters();
+
+    emptyAnalysis(l);
+
+    ContoursToPolylines(traceOutlines(view_.image(), kQuality), l.OutlinePolylines);
+    CreateSimplifiedPolylines(l.OutlinePolylines);
+    areaAndCentroid(l.OutlinePolylines);
+    numberPolylines(l.OutlinePolylines);
+    areaFilter(l.OutlinePolylines, params.MinArea);
+
+    l.AnalysisState = kAnalysisPrepared;
+
+    boundingBoxes(l.OutlinePolylines, l.CandidateRects);
+    markFrameCandidates(l.OutlinePolylines);
+    findFrame(l);
+
+    compact(l.OutlinePolylines);
+    l.SubFramePolygonsDrawing = l.SubFramePolygons;
+
+    Polylines2BoundingPolygons(l.OutlinePolylines, l.BoundingPolygons);
+    Polylines2BoundingPolygons2(l.OutlinePolylines, l.CandidatePolylines);
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+    l.CandidateBounds = candidateBounds(l.CandidatePolylines);
+    if (l.FramePolygon.count == 0) {
+        l.FrameRect = l.CandidateBounds;
+        // A page without candidates has no bounds: its frame box is empty, not inverted.
+        if (l.FrameRect.right < l.FrameRect.left) l.FrameRect = TRectangle{};
+        l.FrameRect.Typ = ObjType::Frame;
+    }
+
+    compact(l.CandidateRects);
+    compact(l.BoundingPolygons);
+    compact(l.CandidatePolylines);
+    boxValues(l.CandidateRects);
+    areaAndCentroid(l.BoundingPolygons);
+    areaAndCentroid(l.CandidatePolylines);
+    boxValues(l.FrameRect);
+
+    removeTooLarge(l);
+    removeOutsideFrame(l);
+
+    remakeHullsAndBoxes(l);
+    removeNested(l);
+
+    remakeHullsAndBoxes(l);
+    JoinDiagnostics diagnostics;
+    if (params.ShowDiagnostics)
+        diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
+            drawJoin(f, t, b, c);
+        };
+    joinOverlappingOutlines(l, diagnostics);
+
+    remakeHullsAndBoxes(l);
+    boxValues(l.CandidateRects);
+
+    preparedCandidates_ = l.CandidatePolylines;
+    preparedHulls_ = l.BoundingPolygons;
+    preparedBoxes_ = l.CandidateRects;
+
+    if (!FrameFileLoaded) {
+        DrawFrame(view_, l);
+        view_.refresh();
+    }
+}
+
+void AnalysisPipeline::Analyze() {
+    BusyCursor busy(view_);
+    AnalysisLists& l = lists;
+    if (l.AnalysisState != kAnalysisPrepared) return;
+
+    // Start from the prepared candidates; the objects of an earlier run give way to the new ones.
+    l.CandidatePolylines = preparedCandidates_;
+    l.BoundingPolygons = preparedHulls_;
+    l.CandidateRects = preparedBoxes_;
+    for (TPolylines* p : {&l.OCRCharPolylines, &l.ComplexCharPolylines, &l.OCRLabelPolylines,
+                          &l.ComplexLabelPolylines, &l.ImageObjectPolylines})
+        p->clear();
+    for (TRectangles* r :
+         {&l.OCRCharRects, &l.ComplexCharRects, &l.OCRLabelRects, &l.ComplexLabelRects, &l.ImageObjectRects})
+        r->clear();
+    l.Links.clear();
+    if (analyzed_)
+        for (const VectorObject& o : view_.objects())
+            if (isAnalysisObject(o.myKind)) view_.removeObject(o.handle);
+    analyzed_ = true;
+
+    GetFrameAndLabels(view_, l);
+
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+    makeSubFrameRects(l);
+
+    sortCandidatesIntoCharacters(l, params);
+    removeCharactersInsideCandidates(l);
+    if (params.ShowDiagnostics) {
+        DrawRectangles(view_, l.OCRCharRects, kBlue, true);
+        DrawRectangles(view_, l.ComplexCharRects, kGreen, true);
+    }
+
+    compact(l.OCRCharPolylines);
+    compact(l.OCRCharRects);
+    compact(l.ComplexCharPolylines);
+    compact(l.ComplexCharRects);
+    boxValues(l.OCRCharRects);
+    boxValues(l.ComplexCharRects);
+    compactCandidates(l);
+
+    uniteCharactersIntoLabels(l, params, LabelKind::Number);
+    uniteCharactersIntoLabels(l, params, LabelKind::Complex);
+
+    boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+    JoinDiagnostics diagnostics;
+    if (params.ShowDiagnostics)
+        diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
+            drawJoin(f, t, b, c);
+        };
+    joinCloseOutlines(l, params.JoinDistance, diagnostics);
+    remakeHullsAndBoxes(l);
+
+    AnalyzePolygons(l);
+
+    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
+    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
+    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
+    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+
+    compact(l.ImageObjectRects);
+    compact(l.ImageObjectPolylines);
+    areaAndCentroid(l.ImageObjectPolylines);
+
+    if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
+
+    if (params.LinkRule1 != LabelPosition::NoLabel) {
+        linkObjectsToLabels(l, params, InitialLabelDistance);
+        DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
+    }
+
+    DrawObjects(view_, l);
+    view_.refreshCounters();
+    view_.refresh();
+}
+
+void AnalysisPipeline::Redraw() {
+    AnalysisLists& l = lists;
+    GetObjectsFromImageEnVect(view_, l, workMode);
+    view_.removeAllObjects();
+
+    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
+    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
+    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
+    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+    compact(l.ImageObjectRects);
+    compact(l.ImageObjectPolylines);
+
+    const bool linking = params.LinkRule1 != LabelPosition::NoLabel;
+    if (linking) {
+        if (!ManualLinks && workMode == WorkMode::Automatic)
+            linkObjectsToLabels(l, params, InitialLabelDistance);
+        else if (ManualLinks)
+            AssignLinks2OCRLabelsAndImageObjects(l);
+    }
+
+    DrawFrame(view_, l);
+    DrawObjects(view_, l);
+
+    if (linking) {
+        DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
+        if (params.ShowDiagnostics) {
+            DrawLinks(view_, l.Links, kGreen);
+            DrawLinks(view_, l.Links, kRed);
+        }
+    }
+
+    view_.refreshCounters();
+    view_.refresh();
+}
+
+void AnalysisPipeline::Clear(bool colourPicked, std::uint32_t pickedColour) {
+    const std::uint32_t background = colourPicked ? pickedColour : kWhite;
+    view_.setBackgroundColour(background);
+    if (view_.hasSelection()) {
+        view_.fillSelection(background);
+        view_.removeSelection();
+    }
+}
+
+} // namespace analyzer

@@ -1,0 +1,50 @@
+// The analysis pipeline of one scan: PrepareAnalyze, Analyze, Redraw and Clear.
+#pragma once
+
+#include <cstdint>
+
+#include "quillanorentry/analyzer/analysisview.h"
+#include "quillanorentry/analyzer/records.h"
+
+namespace analyzer {
+
+// Runs the analysis steps in their order on the lists of the open scan and draws through the view.
+// Owned by the analyzer window, which sets the parameters and flags before each command.
+class AnalysisPipeline {
+public:
+    explicit AnalysisPipeline(AnalysisView& view) : view_(view) {}
+
+    AnalysisLists lists;
+    AnalyzerParams params;
+    bool FrameFileLoaded = false; // a ".frame" file was loaded: PrepareAnalyze draws no frame
+    bool ManualLinks = false;     // links were drawn or changed by hand: Redraw attaches them
+    WorkMode workMode = WorkMode::Manual;
+    Real InitialLabelDistance = kDefaultInitialLabelDistance;
+
+    // Traces the scan, finds the frame and sub-frames, and leaves cleaned, joined candidates;
+    // draws the frame unless one was loaded. An error ends it with the cursor restored.
+    void PrepareAnalyze();
+
+    // Characters, labels, image objects, rows, links; draws them. Does nothing unless prepared.
+    // Every run starts from the candidates PrepareAnalyze left and replaces the objects an earlier
+    // run drew, so pressing it again gives the same objects once.
+    void Analyze();
+
+    // Rebuilds the lists from the view's objects, orders, links and draws them again.
+    void Redraw();
+
+    // Background colour: the picked colour when there is one, else white; a selected area of the
+    // scan is filled with it and the selection removed.
+    void Clear(bool colourPicked, std::uint32_t pickedColour);
+
+private:
+    void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
+
+    AnalysisView& view_;
+    // The candidates as PrepareAnalyze left them.
+    TPolylines preparedCandidates_, preparedHulls_;
+    TRectangles preparedBoxes_;
+    bool analyzed_ = false;
+};
+
+} // namespace analyzer

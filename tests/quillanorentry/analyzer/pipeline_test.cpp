@@ -1,0 +1,324 @@
+// Tests of the analysis pipeline on generated plates against their ground truth, and of its commands.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/imaging/imageio.h"
+#include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/pipeline.h"
+#include "testsupport/fakeview.h"
+#include "testsupport/plategenerator.h"
+
+using namespace analyzer;
+using namespace analyzertest;
+
+namespace {
+
+QRectF boxOf(const TRectangle& r) {
+    return QRectF(QPointF(double(r.left), double(r.top)), QPointF(double(r.right), double(r.bottom)));
+}
+
+double overlapRatio(const QRectF& a, const QRectF& b) {
+    const QRectF i = a.intersected(b);
+    const double u = a.width() * a.height() + b.width() * b.height() - i.width() * i.height();
+    return u > 0 ? i.width() * i.height() / u : 0;
+}
+
+// The truth figure that best matches a box, or -1.
+int matchFigure(const Plate& plate, const QRectF& box) {
+    int best = -1;
+    double bestRatio = 0.85;
+    for (std::size_t f = 0; f < plate.figures.size(); ++f) {
+        const double r = overlapRatio(plate.figures[f].box, box);
+        if (r > bestRatio) {
+            bestRatio = r;
+            best = int(f);
+        }
+    }
+    return best;
+}
+
+// Labels are small and thin: compare their corners with a few pixels of play.
+bool sameLabel(const QRectF& truth, const QRectF& found) {
+    const double tolerance = 4;
+    return std::fabs(truth.left() - found.left()) <= tolerance &&
+           std::fabs(truth.top() - found.top()) <= tolerance &&
+           std::fabs(truth.right() - found.right()) <= tolerance &&
+           std::fabs(truth.bottom() - found.bottom()) <= tolerance;
+}
+
+// Checks every stage's result against the plate's truth.
+void expectTruth(const Plate& plate, const AnalysisLists& l, const FakeView& view, const std::string& name) {
+    SCOPED_TRACE(name);
+    const std::size_t n = plate.figures.size();
+    ASSERT_EQ(l.ImageObjectRects.count, n);
+    ASSERT_EQ(l.ImageObjectPolylines.count, n);
+    EXPECT_EQ(l.OCRLabelRects.count, n);
+    EXPECT_EQ(l.ComplexLabelRects.count, plate.complexLabels.size());
+    EXPECT_EQ(l.Links.count, n);
+    EXPECT_EQ(l.SubFramePolygons.count, plate.panels.size());
+
+    // Reading order gives the figures in the order of their numbers; each object is linked to its label.
+    ASSERT_EQ(l.ImageObjectOrder.size(), n + 1);
+    std::vector<int> numbers;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const std::uint32_t i = l.ImageObjectOrder[k];
+        const int f = matchFigure(plate, boxOf(l.ImageObjectRects[i]));
+        ASSERT_GE(f, 0) << "object " << i << " matches no figure";
+        const TruthFigure& truth = plate.figures[f];
+        numbers.push_back(truth.number);
+        const std::uint32_t label = l.ImageObjectRects[i].NextLabel;
+        ASSERT_GE(label, 1u) << "figure " << truth.number << " has no label";
+        EXPECT_TRUE(sameLabel(truth.labelBox, boxOf(l.OCRLabelRects[label]))) << "figure " << truth.number;
+        EXPECT_EQ(l.ImageObjectPolylines[i].Complex, std::uint32_t(truth.panel)) << "figure " << truth.number;
+    }
+    std::vector<int> expected(n);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+
+    for (const QRectF& truth : plate.complexLabels) {
+        bool found = false;
+        for (std::uint32_t i = 1; i <= l.ComplexLabelRects.count; ++i)
+            found = found || sameLabel(truth, boxOf(l.ComplexLabelRects[i]));
+        EXPECT_TRUE(found) << "complex label at " << truth.left() << "," << truth.top();
+    }
+
+    // What the view received: the frame with its sub-frames, then every object, label and link once.
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekFrame).size(), 1u);
+    EXPECT_EQ(view.ofKind(MyObjKind::myieksubFramePolygon).size(), plate.panels.size());
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekImgObjPolygon).size(), n);
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekImgObj).size(), 0u); // automatic objects are polygons only
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekOCRLabel).size(), n);
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekComplexLabel).size(), plate.complexLabels.size());
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekLink).size(), n);
+    EXPECT_FALSE(view.busy);
+}
+
+struct Session {
+    FakeView view;
+    AnalysisPipeline pipeline{view};
+    explicit Session(const QImage& scan, const AnalyzerParams& params) : view(scan) {
+        pipeline.params = params;
+        pipeline.workMode = WorkMode::Automatic;
+    }
+};
+
+// The scan as the analyzer opens it: written by the codecs, read back.
+QImage throughFile(const QImage& image, imaging::FileType type) {
+    imaging::IOParams io;
+    io.jpegQuality = 90;
+    QByteArray bytes;
+    EXPECT_TRUE(imaging::encodeImage(image, type, io, bytes));
+    QImage back;
+    EXPECT_TRUE(imaging::decodeImage(bytes, back, io));
+    return back;
+}
+
+TEST(Pipeline, PlatesMatchTheirTruth) {
+    struct Case {
+        const char* name;
+        bool frame, panels;
+        double skew;
+        imaging::FileType format;
+    } cases[] = {
+        {"frame, grey PNG", true, false, 0, imaging::FileType::Png},
+        {"2 x 2 panels, skewed, 1-bit TIFF", true, true, 0.4, imaging::FileType::Tiff},
+        {"frame, skewed the other way, colour JPEG", true, false, -0.3, imaging::FileType::Jpeg},
+        {"panels, colour JPEG", true, true, 0, imaging::FileType::Jpeg},
+        {"no frame, 1-bit TIFF", false, false, 0, imaging::FileType::Tiff},
+    };
+    unsigned seed = 3;
+    for (const Case& c : cases) {
+        PlateOptions o;
+        o.frame = c.frame;
+        o.panels = c.panels;
+        o.skewDegrees = c.skew;
+        o.seed = seed++;
+        o.complexLabels = c.frame;
+        const Plate plate = makePlate(o);
+        const QImage scan = throughFile(c.format == imaging::FileType::Tiff   ? plate.mono()
+                                        : c.format == imaging::FileType::Jpeg ? plate.colour()
+                                                                              : plate.page,
+                                        c.format);
+        Session run(scan, plate.params);
+        run.pipeline.PrepareAnalyze();
+        run.pipeline.Analyze();
+        expectTruth(plate, run.pipeline.lists, run.view, c.name);
+    }
+}
+
+TEST(Pipeline, PrepareAnalyzeLeavesCleanCandidates) {
+    PlateOptions o;
+    o.panels = true;
+    const Plate plate = makePlate(o);
+    Session run(plate.page, plate.params);
+    run.pipeline.PrepareAnalyze();
+    const AnalysisLists& l = run.pipeline.lists;
+    EXPECT_EQ(l.AnalysisState, kAnalysisPrepared);
+    EXPECT_EQ(l.FramePieces.count, 4u);
+    // Candidates: every figure (the two strokes still apart, the ring without its hole), every digit
+    // (holes of 0, 6, 8, 9 gone), no speck, nothing on the top edge, nothing outside the frame.
+    std::uint32_t digits = 0;
+    for (const TruthFigure& f : plate.figures)
+        digits += f.number >= 10 ? 2 : 1;
+    EXPECT_EQ(l.CandidatePolylines.count, plate.figures.size() + 1 + digits + plate.complexLabels.size());
+    EXPECT_EQ(l.BoundingPolygons.count, l.CandidatePolylines.count);
+    EXPECT_EQ(l.CandidateRects.count, l.CandidatePolylines.count);
+    for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i) {
+        EXPECT_GE(l.CandidateRects[i].left, l.FrameRect.left);
+        EXPECT_LE(l.CandidateRects[i].bottom, l.FrameRect.bottom);
+    }
+    // Only the frame is drawn so far.
+    EXPECT_EQ(run.view.live.size(), 1u + 4u);
+    EXPECT_FALSE(run.view.busy);
+}
+
+TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
+    const Plate plate = makePlate(PlateOptions{});
+    Session run(plate.page, plate.params);
+    run.pipeline.PrepareAnalyze();
+    run.pipeline.Analyze();
+    const std::size_t objects = run.view.live.size();
+    run.pipeline.Analyze();
+    EXPECT_EQ(run.view.live.size(), objects);
+    expectTruth(plate, run.pipeline.lists, run.view, "second run");
+}
+
+TEST(Pipeline, AnalyzeBeforePrepareOnlyTouchesTheCursor) {
+    Session run(QImage(50, 50, QImage::Format_Grayscale8), AnalyzerParams{});
+    run.pipeline.Analyze();
+    EXPECT_TRUE(run.view.live.empty());
+    EXPECT_EQ(run.view.busyChanges, 2);
+    EXPECT_FALSE(run.view.busy);
+}
+
+TEST(Pipeline, BlankPage) {
+    QImage blank(400, 600, QImage::Format_Grayscale8);
+    blank.fill(255);
+    Session run(blank, makePlate(PlateOptions{}).params);
+    run.pipeline.PrepareAnalyze();
+    const AnalysisLists& l = run.pipeline.lists;
+    EXPECT_EQ(l.OutlinePolylines.count, 0u);
+    EXPECT_EQ(l.CandidatePolylines.count, 0u);
+    EXPECT_EQ(l.FramePolygon.count, 0u);
+    // The frame box is drawn empty at the origin.
+    const auto frames = run.view.ofKind(MyObjKind::myiekFrame);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].left, 0);
+    EXPECT_EQ(frames[0].right, 0);
+    run.pipeline.Analyze();
+    EXPECT_EQ(l.ImageObjectRects.count, 0u);
+    EXPECT_EQ(l.Links.count, 0u);
+    EXPECT_EQ(run.view.live.size(), 1u);
+}
+
+TEST(Pipeline, OnlyLargeFigureOfAPageWithoutFrameStays) {
+    QImage page(1200, 1600, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 200; y < 1300; ++y)
+        for (int x = 150; x < 1050; ++x)
+            page.scanLine(y)[x] = 0;
+    AnalyzerParams p = makePlate(PlateOptions{}).params;
+    p.LinkRule1 = LabelPosition::NoLabel;
+    Session run(page, p);
+    run.pipeline.PrepareAnalyze();
+    run.pipeline.Analyze();
+    EXPECT_EQ(run.pipeline.lists.ImageObjectRects.count, 1u);
+}
+
+TEST(Pipeline, LoadedFrameIsNotDrawnAgain) {
+    const Plate plate = makePlate(PlateOptions{});
+    Session run(plate.page, plate.params);
+    run.pipeline.FrameFileLoaded = true;
+    run.pipeline.PrepareAnalyze();
+    EXPECT_TRUE(run.view.live.empty());
+}
+
+TEST(Pipeline, NoLabelRuleMakesAndDrawsNoLinks) {
+    const Plate plate = makePlate(PlateOptions{});
+    AnalyzerParams p = plate.params;
+    p.LinkRule1 = LabelPosition::NoLabel;
+    Session run(plate.page, p);
+    run.pipeline.PrepareAnalyze();
+    run.pipeline.Analyze();
+    EXPECT_EQ(run.pipeline.lists.Links.count, 0u);
+    EXPECT_TRUE(run.view.ofKind(MyObjKind::myiekLink).empty());
+    // A link drawn by hand is neither attached nor drawn again.
+    VectorObject link;
+    link.kind = DrawKind::Line;
+    link.myKind = MyObjKind::myiekLink;
+    run.view.draw(link);
+    run.pipeline.ManualLinks = true;
+    run.pipeline.Redraw();
+    EXPECT_TRUE(run.view.ofKind(MyObjKind::myiekLink).empty());
+}
+
+TEST(Pipeline, RedrawRebuildsAndDrawsTheSameAnalysis) {
+    const Plate plate = makePlate(PlateOptions{});
+    Session run(plate.page, plate.params);
+    run.pipeline.PrepareAnalyze();
+    run.pipeline.Analyze();
+    run.pipeline.Redraw();
+    expectTruth(plate, run.pipeline.lists, run.view, "after redraw");
+}
+
+TEST(Pipeline, RedrawInManualModeWithoutHandLinksMakesNoLinks) {
+    QImage page(1000, 1000, QImage::Format_Grayscale8);
+    page.fill(255);
+    FakeView view(page);
+    AnalysisPipeline pipeline(view);
+    pipeline.params = makePlate(PlateOptions{}).params;
+    pipeline.workMode = WorkMode::Manual;
+    auto box = [&](MyObjKind kind, int l, int t, int r, int b) {
+        VectorObject o;
+        o.myKind = kind;
+        o.left = l, o.top = t, o.right = r, o.bottom = b;
+        view.draw(o);
+    };
+    box(MyObjKind::myiekImgObj, 500, 100, 600, 200); // row 1, right
+    box(MyObjKind::myiekImgObj, 100, 500, 200, 600); // row 2
+    box(MyObjKind::myiekImgObj, 100, 110, 200, 190); // row 1, left
+    box(MyObjKind::myiekOCRLabel, 140, 220, 160, 240);
+    pipeline.Redraw();
+    EXPECT_EQ(pipeline.lists.Links.count, 0u);
+    EXPECT_TRUE(view.ofKind(MyObjKind::myiekLink).empty());
+    // Drawn in reading order, named by their index in the list.
+    const auto boxes = view.ofKind(MyObjKind::myiekImgObj);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].name, "ImgObj003");
+    EXPECT_EQ(boxes[1].name, "ImgObj001");
+    EXPECT_EQ(boxes[2].name, "ImgObj002");
+    EXPECT_EQ(view.ofKind(MyObjKind::myiekOCRLabel).size(), 1u);
+}
+
+TEST(Pipeline, ClearFillsTheSelection) {
+    Session run(QImage(10, 10, QImage::Format_Grayscale8), AnalyzerParams{});
+    run.pipeline.Clear(false, 0);
+    EXPECT_EQ(run.view.background, 0xFFFFFFu);
+    EXPECT_EQ(run.view.fills, 0);
+    run.view.selected = true;
+    run.pipeline.Clear(true, 0x123456);
+    EXPECT_EQ(run.view.background, 0x123456u);
+    EXPECT_EQ(run.view.fills, 1);
+    EXPECT_FALSE(run.view.selected);
+}
+
+TEST(Pipeline, SavedPlatesReadBack) {
+    QTemporaryDir dir;
+    PlateOptions o;
+    o.panels = true;
+    const Plate plate = makePlate(o);
+    ASSERT_TRUE(savePlate(plate, dir.path(), "Taf001"));
+    for (const char* ext : {".tif", ".png", ".jpg"}) {
+        QImage image;
+        imaging::IOParams io;
+        ASSERT_TRUE(imaging::readImageFile(dir.filePath(QString("Taf001") + ext), image, io)) << ext;
+        EXPECT_EQ(image.size(), plate.page.size()) << ext;
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("Taf001.truth.json")));
+}
+
+} // namespace
