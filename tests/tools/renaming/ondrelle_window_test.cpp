@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "platform/settings/settings.h"
-#include "qtapp.h"
+#include "tests/tools/qtapp.h"
 #include "tools/renaming/ondrelle/ondrellewindow.h"
 
 namespace {

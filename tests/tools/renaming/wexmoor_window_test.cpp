@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "qtapp.h"
+#include "tests/tools/qtapp.h"
 #include "tools/renaming/wexmoor/renamewindow.h"
 
 namespace {

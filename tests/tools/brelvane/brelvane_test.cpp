@@ -1,0 +1,285 @@
+// Tests of Brelvane's Join on temporary workbooks, read back with an independent reader (xlrd):
+// rows below the template's header, the source name column, text cells, continuation sheets,
+// failed Joins that leave nothing behind, and the template found beside the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tools/brelvane/workbookjoiner.h"
+
+namespace {
+
+using Kind = WorkbookJoiner::MessageKind;
+constexpr int kName = WorkbookJoiner::kSourceNameCol;
+
+// One sheet as xlrd reads it.
+struct XSheet {
+    QString name;
+    QJsonArray rows;
+    QJsonObject widths;
+
+    int rowCount() const { return int(rows.size()); }
+    QJsonArray cell(int r, int c) const {
+        if (r >= rowCount()) return {};
+        return rows[r].toObject().value(QString::number(c)).toArray();
+    }
+    QString kind(int r, int c) const { return cell(r, c).isEmpty() ? QString() : cell(r, c)[0].toString(); }
+    QString text(int r, int c) const { return cell(r, c).isEmpty() ? QString() : cell(r, c)[1].toString(); }
+};
+
+// Reads a workbook with xlrd; fails the test when xlrd cannot. Without formatting no widths are read.
+QList<XSheet> readBack(const QString& path, bool formatting = true) {
+    QStringList args = {QE_TEST_DATA_DIR "/dump_xls.py"};
+    if (!formatting) args.append("--plain");
+    args.append(path);
+    QProcess python;
+    python.start("/usr/bin/python3", args);
+    if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "xlrd failed: " << python.readAllStandardError().toStdString();
+        return {};
+    }
+    const QJsonObject book =
+        QJsonDocument::fromJson(python.readAllStandardOutput()).object().value(path).toObject();
+    if (book.contains("error")) ADD_FAILURE() << book.value("error").toString().toStdString();
+    QList<XSheet> out;
+    for (const QJsonValue& s : book.value("sheets").toArray())
+        out.append({s["name"].toString(), s["rows"].toArray(), s["widths"].toObject()});
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Brelvane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        // The template: a header row on "Data" and the other sheets of a job workbook.
+        xls::Workbook t = xls::Workbook::createEmpty("Data");
+        ASSERT_TRUE(t.addSheet("Indices"));
+        ASSERT_TRUE(t.addSheet("OrphanImages"));
+        t.sheet(0).setText(0, 0, "Culture");
+        t.sheet(0).setText(0, kName, "Source workbook");
+        t.sheet(1).setText(0, 0, "Bearbeiter");
+        ASSERT_TRUE(t.save(templatePath_));
+    }
+
+    // An input workbook: a header row, then rows of texts (a text "#n" becomes the number n).
+    QString makeInput(const QString& name, const QList<QStringList>& rows) {
+        xls::Workbook b = xls::Workbook::createEmpty("Sheet1");
+        b.sheet(0).setText(0, 0, "Header");
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const QString v = rows[r][c];
+                if (v.startsWith(u'#'))
+                    b.sheet(0).setNumber(r + 1, c, v.mid(1).toDouble());
+                else
+                    b.sheet(0).setText(r + 1, c, v);
+            }
+        const QString p = dir_.filePath(name);
+        EXPECT_TRUE(b.save(p));
+        return p;
+    }
+    // n data rows of one text column, "<tag>1" ... "<tag>n".
+    QString makeRows(const QString& name, const QString& tag, int n) {
+        QList<QStringList> rows;
+        for (int i = 1; i <= n; ++i)
+            rows.append({tag + QString::number(i), "x"});
+        return makeInput(name, rows);
+    }
+
+    QTemporaryDir dir_;
+    const QString templatePath_ = dir_.filePath("QuillanorEntry.Header.xls");
+    const QString outputPath_ = dir_.filePath("out/co-worker/Joined.xls");
+    QList<std::pair<Kind, QString>> messages_;
+    WorkbookJoiner joiner_{outputPath_, [this](Kind k, const QString& t) { messages_.append({k, t}); }};
+};
+
+TEST(SplitRowIndex, SheetsOf64000Rows) {
+    struct Case {
+        std::uint32_t v, sheet, row;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{63999, 0, 63999}, Case{64000, 1, 0}, Case{64001, 1, 1},
+                          Case{128000, 2, 0}, Case{0xFFFFFFFFu, 67108, 55295}}) {
+        std::uint32_t sheet = 99, row = 99;
+        WorkbookJoiner::SplitRowIndex(c.v, sheet, row);
+        EXPECT_EQ(sheet, c.sheet) << c.v;
+        EXPECT_EQ(row, c.row) << c.v;
+    }
+}
+
+TEST_F(Brelvane, StartWritesTheProtectedTemplateAndJoinWithoutDropWritesItAgain) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    EXPECT_TRUE(messages_.isEmpty());
+    xls::Workbook start;
+    ASSERT_TRUE(start.load(outputPath_));
+    EXPECT_EQ(start.sheetNames(), QStringList({"Data", "Indices", "OrphanImages"}));
+    for (int i = 0; i < start.sheetCount(); ++i)
+        EXPECT_EQ(start.sheet(i).protectionFlags(), xls::ProtectAll) << i;
+    EXPECT_EQ(start.sheet(0).text(0, 0), "Culture");
+
+    ASSERT_TRUE(QFile::remove(outputPath_));
+    ASSERT_TRUE(joiner_.Join());
+    const QList<XSheet> back = readBack(outputPath_);
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].rowCount(), 1);
+    EXPECT_EQ(back[1].text(0, 0), "Bearbeiter");
+    EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(Brelvane, JoinsRowsBelowTheHeaderWithTheSourceNameAndAgainOnTheNextJoin) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    const QString three = makeRows("three.xls", "a", 3);
+    const QString five = makeRows("five.xls", "b", 5);
+    joiner_.DropFiles({three, five});
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 8);
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 16);
+
+    const QList<XSheet> back = readBack(outputPath_);
+    ASSERT_EQ(back.size(), 3);
+    const XSheet& data = back[0];
+    ASSERT_EQ(data.rowCount(), 17);
+    EXPECT_EQ(data.text(0, 0), "Culture");
+    struct Row {
+        int row;
+        const char* first;
+        const char* source;
+    };
+    for (const Row& r : {Row{1, "a1", "three.xls"}, Row{3, "a3", "three.xls"}, Row{4, "b1", "five.xls"},
+                         Row{8, "b5", "five.xls"}, Row{9, "a1", "three.xls"}, Row{16, "b5", "five.xls"}}) {
+        EXPECT_EQ(data.text(r.row, 0), r.first) << r.row;
+        EXPECT_EQ(data.text(r.row, 1), "x") << r.row;
+        EXPECT_EQ(data.text(r.row, kName), r.source) << r.row;
+    }
+    // Columns are sized to their content: the name column is wider than its default.
+    EXPECT_TRUE(data.widths.contains(QString::number(kName)));
+    EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(Brelvane, CellsBecomeTextCellsOfTheirDisplayedText) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    // One input from our writer (a single used column) and one from xlwt.
+    const QString single = makeInput("single.xls", {{"#42"}, {"only"}});
+    const QString fromXlwt = dir_.filePath("xlwt.xls");
+    QProcess python;
+    python.start("/usr/bin/python3", {QE_TEST_DATA_DIR "/write_xls.py", fromXlwt});
+    ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+        << python.readAllStandardError().toStdString();
+    joiner_.DropFiles({single, fromXlwt});
+    ASSERT_TRUE(joiner_.Join());
+
+    const QList<XSheet> back = readBack(outputPath_);
+    ASSERT_FALSE(back.isEmpty());
+    const XSheet& data = back[0];
+    ASSERT_EQ(data.rowCount(), 5);
+    struct Cell {
+        int row, col;
+        const char* text;
+    };
+    for (const Cell& c : {Cell{1, 0, "42"}, Cell{2, 0, "only"}, Cell{3, 0, "Urnfield"}, Cell{3, 1, "12"},
+                          Cell{3, 2, "3.5"}, Cell{3, 3, "TRUE"}, Cell{4, 2, "0.25"}, Cell{4, 3, "FALSE"},
+                          Cell{1, kName, "single.xls"}, Cell{4, kName, "xlwt.xls"}}) {
+        EXPECT_EQ(data.kind(c.row, c.col), "s") << c.row << "," << c.col;
+        EXPECT_EQ(data.text(c.row, c.col), c.text) << c.row << "," << c.col;
+    }
+    // The input's other sheets are not joined.
+    for (const XSheet& s : back)
+        for (int r = 0; r < s.rowCount(); ++r)
+            EXPECT_NE(s.text(r, 0), "not joined");
+}
+
+TEST_F(Brelvane, AFailedJoinLeavesTheFileAndNoRowsBehind) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    const QString good = makeRows("good.xls", "g", 2);
+    QFile junk(dir_.filePath("notes.xls"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("plain text, no workbook");
+    junk.close();
+    const QByteArray before = bytesOf(outputPath_);
+
+    for (const QString& bad : {dir_.filePath("missing.xls"), junk.fileName(), dir_.path()}) {
+        SCOPED_TRACE(bad.toStdString());
+        messages_.clear();
+        joiner_.DropFiles({good, bad});
+        EXPECT_FALSE(joiner_.Join());
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_EQ(messages_[0].first, Kind::Error);
+        EXPECT_EQ(bytesOf(outputPath_), before);
+        EXPECT_EQ(joiner_.rowsDone(), 0);
+    }
+
+    joiner_.DropFiles({good});
+    ASSERT_TRUE(joiner_.Join());
+    const QList<XSheet> back = readBack(outputPath_);
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_EQ(back[0].rowCount(), 3);
+    EXPECT_EQ(back[0].text(1, 0), "g1");
+}
+
+TEST_F(Brelvane, RowsBeyondTheFirstSheetGoToContinuationSheetsNotToTheTemplatesOthers) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    // 64001 data rows: the 64000th lands in row 0 of the first continuation sheet.
+    xls::Workbook big = xls::Workbook::createEmpty("Sheet1");
+    big.sheet(0).setText(0, 0, "Header");
+    for (int r = 1; r <= 64001; ++r)
+        big.sheet(0).setInteger(r, 0, r);
+    const QString bigPath = dir_.filePath("big.xls");
+    ASSERT_TRUE(big.save(bigPath));
+    joiner_.DropFiles({bigPath});
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 64001);
+
+    const QList<XSheet> back = readBack(outputPath_, false);
+    ASSERT_EQ(back.size(), 4);
+    EXPECT_EQ(back[0].name, "Data");
+    EXPECT_EQ(back[0].rowCount(), 64000);
+    EXPECT_EQ(back[0].text(63999, 0), "63999");
+    EXPECT_EQ(back[1].name, "Indices");
+    EXPECT_EQ(back[1].rowCount(), 1);
+    EXPECT_EQ(back[1].text(0, 0), "Bearbeiter");
+    EXPECT_EQ(back[2].rowCount(), 0);
+    EXPECT_EQ(back[3].name, "Data 2");
+    EXPECT_EQ(back[3].text(0, 0), "64000");
+    EXPECT_EQ(back[3].text(1, 0), "64001");
+    EXPECT_EQ(back[3].text(1, kName), "big.xls");
+
+    xls::Workbook reread;
+    ASSERT_TRUE(reread.load(outputPath_));
+    EXPECT_EQ(reread.sheet(3).protectionFlags(), xls::ProtectAll);
+}
+
+TEST_F(Brelvane, AMissingTemplateIsReportedAndJoinWritesNothing) {
+    EXPECT_FALSE(joiner_.CreateFile(dir_.filePath("no-template.xls")));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].second.contains("no-template.xls"));
+    joiner_.DropFiles({makeRows("in.xls", "a", 1)});
+    EXPECT_FALSE(joiner_.Join());
+    EXPECT_EQ(messages_.size(), 2);
+    EXPECT_FALSE(QFile::exists(outputPath_));
+}
+
+TEST(BrelvaneTemplate, FoundInTheRootsParamsFolderWhateverTheCase) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir().mkpath(root.filePath("Programm")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath("Params")));
+    QFile t(root.filePath("Params/QuillanorEntry.Header.xls"));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.close();
+    const QString program = root.filePath("Programm/Brelvane");
+    EXPECT_EQ(WorkbookJoiner::rootDirOf(program), QDir::cleanPath(root.path()));
+    EXPECT_EQ(QFileInfo(WorkbookJoiner::templatePathFor(program)).canonicalFilePath(),
+              QFileInfo(t.fileName()).canonicalFilePath());
+}
+
+} // namespace

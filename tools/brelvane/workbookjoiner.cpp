@@ -1,0 +1,170 @@
+// Brelvane's Join: rows of the dropped workbooks' first sheets appended below the template's header.
+#include "tools/brelvane/workbookjoiner.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/files/files.h"
+
+namespace {
+
+const QString kTemplateName = QStringLiteral("QuillanorEntry.Header.XLS");
+
+} // namespace
+
+WorkbookJoiner::WorkbookJoiner(const QString& outputPath, MessageSink sink)
+    : outputPath_(outputPath), sink_(std::move(sink)) {}
+
+bool WorkbookJoiner::CreateFile(const QString& templatePath) {
+    xls::Workbook book;
+    const xls::Result loaded = book.load(templatePath);
+    if (!loaded) {
+        prepared_ = false;
+        prepareError_ = loaded.error.message;
+        message(MessageKind::Error, prepareError_);
+        return false;
+    }
+    for (int i = 0; i < book.sheetCount(); ++i)
+        book.sheet(i).setProtectionFlags(xls::ProtectAll);
+    output_ = std::move(book);
+    templateSheets_ = output_.sheetCount();
+    prepared_ = true;
+    prepareError_.clear();
+
+    // The joined workbook starts as the template's copy.
+    const files::Result folder = files::makePath(QFileInfo(outputPath_).path());
+    if (!folder) {
+        message(MessageKind::Error,
+                QStringLiteral("The folder of \"%1\" cannot be made: %2").arg(outputPath_, folder.message));
+        return true;
+    }
+    const xls::Result saved = output_.save(outputPath_);
+    if (!saved) message(MessageKind::Error, saved.error.message);
+    return true;
+}
+
+void WorkbookJoiner::DropFiles(const QStringList& items) {
+    dropped_ = items;
+}
+
+bool WorkbookJoiner::Join() {
+    if (!prepared_) {
+        message(MessageKind::Error,
+                QStringLiteral("Nothing was joined: the header template could not be read.\n") +
+                    prepareError_);
+        return false;
+    }
+    // The Join works on a copy, so that a failure leaves no rows behind for the next one.
+    xls::Workbook work = output_;
+    std::int32_t done = RowsDone;
+    for (const QString& item : dropped_) {
+        QString error;
+        if (!ReadFile(item, work, done, error)) {
+            message(MessageKind::Error, QStringLiteral("Nothing was joined.\n") + error);
+            return false;
+        }
+    }
+    work.sheet(0).fitColumnWidths();
+    const xls::Result saved = work.save(outputPath_);
+    if (!saved) {
+        message(MessageKind::Error, QStringLiteral("Nothing was joined.\n") + saved.error.message);
+        return false;
+    }
+    output_ = std::move(work);
+    RowsDone = done;
+    return true;
+}
+
+bool WorkbookJoiner::ReadFile(const QString& fileName, xls::Workbook& out, std::int32_t& done,
+                              QString& error) const {
+    xls::Workbook input;
+    const xls::Result loaded = input.load(fileName);
+    if (!loaded) {
+        error = loaded.error.message;
+        return false;
+    }
+    if (input.sheetCount() == 0) {
+        error = QStringLiteral("The workbook \"%1\" has no sheet.").arg(fileName);
+        return false;
+    }
+    const xls::Sheet& sheet = input.sheet(0);
+    // An empty sheet has no data rows (and must not count backwards).
+    const int R = std::max(0, sheet.lastRow());
+    const int C = std::max(0, sheet.lastCol());
+    if (std::int64_t(done) + R > std::numeric_limits<std::int32_t>::max()) {
+        error = QStringLiteral("The workbook \"%1\" has more rows than the joined workbook can count.")
+                    .arg(fileName);
+        return false;
+    }
+    const QString name = QFileInfo(fileName).fileName();
+    for (int r = 1; r <= R; ++r) {
+        std::uint32_t sheetNumber = 0, row = 0;
+        SplitRowIndex(std::uint32_t(done) + std::uint32_t(r), sheetNumber, row);
+        xls::Sheet* target = outputSheet(out, sheetNumber, error);
+        if (!target) return false;
+        for (int c = 0; c <= C; ++c)
+            Copy2ExcelAsString(*target, CopyFromExcelAsString(sheet, r, c + 1), int(row), c + 1);
+        Copy2ExcelAsString(*target, name, int(row), kSourceNameCol + 1);
+    }
+    done += R;
+    return true;
+}
+
+xls::Sheet* WorkbookJoiner::outputSheet(xls::Workbook& out, std::uint32_t sheetNumber, QString& error) const {
+    if (sheetNumber == 0) return &out.sheet(0);
+    const int index = templateSheets_ + int(sheetNumber) - 1;
+    while (out.sheetCount() <= index) {
+        // "Data 2", "Data 3", ...: named after the first sheet and the number of the part.
+        const QString base = out.sheet(0).name();
+        QString name;
+        for (int part = out.sheetCount() - templateSheets_ + 2;; ++part) {
+            const QString suffix = QStringLiteral(" %1").arg(part);
+            name = base.left(31 - suffix.size()) + suffix;
+            if (out.sheetIndex(name) < 0) break;
+        }
+        const xls::Result added = out.addSheet(name);
+        if (!added) {
+            error = added.error.message;
+            return nullptr;
+        }
+        out.sheet(out.sheetCount() - 1).setProtectionFlags(xls::ProtectAll);
+    }
+    return &out.sheet(index);
+}
+
+QString WorkbookJoiner::CopyFromExcelAsString(const xls::Sheet& sheet, int row, int col) {
+    return sheet.text(row, col - 1);
+}
+
+void WorkbookJoiner::Copy2ExcelAsString(xls::Sheet& sheet, const QString& text, int row, int col) {
+    sheet.setText(row, col - 1, text);
+}
+
+void WorkbookJoiner::SplitRowIndex(std::uint32_t v, std::uint32_t& sheet, std::uint32_t& row) {
+    sheet = v / kRowsPerSheet;
+    row = v % kRowsPerSheet;
+}
+
+QString WorkbookJoiner::rootDirOf(const QString& programFile) {
+    const QString path = QDir::cleanPath(QFileInfo(programFile).absoluteFilePath());
+    const qsizetype cut = path.indexOf(QStringLiteral("/Programm/"));
+    if (cut >= 0) return path.left(cut);
+    return QFileInfo(QFileInfo(path).path()).path();
+}
+
+QString WorkbookJoiner::templatePathFor(const QString& programFile) {
+    const QString wanted = rootDirOf(programFile) + QStringLiteral("/Params/") + kTemplateName;
+    const QString found = files::resolveCaseInsensitive(wanted);
+    return found.isEmpty() ? wanted : found;
+}
+
+QString WorkbookJoiner::defaultOutputPath() {
+    return QDir::homePath() + QStringLiteral("/Quillanor/Images/CoWorker/Brelvane.Joined.xls");
+}
+
+void WorkbookJoiner::message(MessageKind kind, const QString& text) const {
+    if (sink_) sink_(kind, text);
+}
