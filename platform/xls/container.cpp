@@ -116,7 +116,9 @@ Result Cfb::parse() {
     const std::uint32_t perDifat = ss_ / 4 - 1;
     std::vector<bool> difatSeen(sectorCount_, false);
     std::uint32_t difatRead = 0;
-    while (fatSectors.size() < numFat) {
+    // The whole DIFAT chain is walked, also past the last FAT sector: libgsf reads all of it.
+    while (difatRead < numDifat || fatSectors.size() < numFat) {
+        if (difatRead == numDifat && (difat == kEndOfChain || difat == kFreeSect)) break;
         if (difat >= sectorCount_ || !sectorPresent(difat, ss_))
             return damaged(QStringLiteral("DIFAT sector %1 lies outside the file").arg(difat), 68);
         if (difatSeen[difat])
@@ -221,8 +223,11 @@ Result Cfb::checkTree() {
     std::vector<bool> seen(count, false);
     seen[0] = true;
     std::vector<std::pair<std::uint32_t, int>> stack;
-    const std::uint32_t rootChild = le32(root + 76);
-    if (rootChild != kFreeSect) stack.push_back({rootChild, 1});
+    // libgsf follows the root's sibling links as well as its child.
+    for (int off : {68, 72, 76}) {
+        const std::uint32_t id = le32(root + off);
+        if (id != kFreeSect) stack.push_back({id, 1});
+    }
     while (!stack.empty()) {
         auto [id, depth] = stack.back();
         stack.pop_back();
