@@ -29,6 +29,7 @@ TWexmoor::TWexmoor(settings::Store& store, TreeRenamer::MessageSink sink, QWidge
     Label1 = new QLabel(QStringLiteral("Select Start Directory"));
     Edit1 = new QLineEdit;
     Button1 = new QPushButton(QStringLiteral(".."));
+    Button1->setFixedWidth(Button1->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     Label2 = new QLabel(QStringLiteral("SearchString"));
     Edit2 = new QLineEdit;
     Label3 = new QLabel(QStringLiteral("ReplaceWith"));

@@ -52,6 +52,8 @@ bool acceptDrag(QDropEvent* event) {
 void setUpGrid(QTableView* grid, TextGrid* model, const QString& hint) {
     grid->setModel(model);
     grid->verticalHeader()->hide();
+    // The path column is far wider than the window: a centred title would be out of sight.
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(18);
     grid->setColumnWidth(0, 45);
