@@ -55,9 +55,15 @@ bool LoadFieldMappings(FieldMappings& mappings, const QString& paramsDir, Messag
     const QString path =
         files::withTrailingSep(paramsDir) + QStringLiteral("QuillanorEntry.Fields_Mappings.xls");
     xls::Workbook book;
-    if (!files::existsFile(path) || !book.load(path)) {
+    if (!files::existsFile(path)) {
         mappings = FieldMappings{};
         messages.MessageDlg(QStringLiteral("file not found:") + path, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    const xls::Result loaded = book.load(path);
+    if (!loaded) {
+        mappings = FieldMappings{};
+        messages.MessageDlg(loaded.error.message, MsgDlgType::Error, mbOK);
         return false;
     }
     ReadFieldMappings(book, mappings);

@@ -64,8 +64,8 @@ struct FieldMappings {
 // 0..100 would address no slot of the mask buffer: it becomes 0 (no control).
 void ReadFieldMappings(const xls::Workbook& book, FieldMappings& mappings);
 
-// Reads paramsDir + "QuillanorEntry.Fields_Mappings.xls". A missing or unreadable workbook is
-// reported ("file not found:" + path) and leaves an empty table; false then.
+// Reads paramsDir + "QuillanorEntry.Fields_Mappings.xls". A missing workbook ("file not found:" +
+// path) or a damaged one (the workbook layer's text) is reported and leaves an empty table; false.
 bool LoadFieldMappings(FieldMappings& mappings, const QString& paramsDir, MessageDialogs& messages);
 
 // The record variables that the store and the entry mask share for the whole run.

@@ -1,0 +1,451 @@
+// Tests of the job workbook store: opening and creating, saving, cells, the row reader and the
+// cell writer, insertion, deletion and renumbering, and record navigation.
+#include <QFile>
+
+#include "common/numbers.h"
+#include "store_fixture.h"
+
+using namespace storetest;
+
+namespace {
+
+class XlsFormTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        loadShippedMappings();
+    }
+
+    // Three records with quotes A, B and C and their running numbers.
+    void writeThree(const QString& file) {
+        writeJob(file, {recordRow({{35, "1"}, {53, "'A"}}), recordRow({{35, "2"}, {53, "'B"}}),
+                        recordRow({{35, "3"}, {53, "'C"}})});
+    }
+};
+
+TEST_F(XlsFormTest, OpeningAWorkbookWithOnlyTheDataSheetAddsTheOthersAndSavesAtOnce) {
+    const QString file = path("job.xls");
+    writeJob(file,
+             {recordRow({{1, "'Hallstatt"}, {37, "5"}, {53, "'Q1"}}),
+              recordRow({{1, "'Roman Iron Age"}, {37, "7"}, {38, "'a"}, {53, "'Q2"}})},
+             false);
+    ASSERT_TRUE(store.refs.LoadCultureMappings());
+    mask.plate = {"T", "007", "a"};
+
+    ASSERT_TRUE(openJob(file));
+
+    const xls::Workbook saved = readBook(file);
+    EXPECT_EQ(saved.sheetNames(), QStringList({"Data", "Indices", "OrphanImages"}));
+    EXPECT_EQ(saved.sheet(0).value(1, 34).type, xls::CellType::Number); // running numbers written
+    EXPECT_EQ(saved.sheet(0).text(1, 34), "1");
+    EXPECT_EQ(saved.sheet(0).text(2, 34), "2");
+
+    TXLSForm& x = store.xls;
+    EXPECT_EQ(x.RecordCount, 2u);
+    EXPECT_EQ(x.RecordCountText, "2");
+    EXPECT_EQ(x.SortOrder[0], soUnsorted);
+    EXPECT_EQ(x.CurrentRow, 2u); // the last record was shown
+    EXPECT_EQ(x.RecordPosition, 3u);
+    EXPECT_EQ((mask.status[{2, 0}]), "Excel File");
+    EXPECT_EQ((mask.status[{2, 1}]), file);
+    EXPECT_EQ(mask.autoIncrements, 1);
+
+    // The last record is the template of the next entry.
+    const DATASET& rec = store.records.ActualDataSet;
+    EXPECT_EQ(rec.Field[53], "Q2");
+    EXPECT_EQ(rec.Field[37], "007");
+    EXPECT_EQ(rec.Field[35], "3");
+    EXPECT_EQ(store.records.PreviousDataSet.Field[53], "Q2");
+
+    // Its culture became the current one and selected its thesaurus.
+    EXPECT_EQ(store.settings.Params.ProjectName, "Roman Iron Age");
+    EXPECT_TRUE(store.settings.CultureDir.endsWith("Cultures/Roman Iron Age"));
+    EXPECT_EQ(store.refs.ThesaurusName, "Fruehgeschichte");
+    EXPECT_EQ(store.refs.ThesaurusIndex, 2);
+
+    // And it was stored as the last record, with the mask's plate to open.
+    DATASET stored;
+    PlateToOpen plate;
+    ASSERT_TRUE(store.settings.ReadLastDataSet(stored, store.fields, plate));
+    EXPECT_EQ(stored.Field[53], "Q2");
+    EXPECT_EQ(stored.Field[1], "Roman Iron Age");
+    EXPECT_EQ(plate, (PlateToOpen{"T", "007", "a"}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(XlsFormTest, TheSaveAtOpeningKeepsEverythingTheReaderKeeps) {
+    const QString file = path("kept.xls");
+    {
+        xls::Workbook book = xls::Workbook::createEmpty("Data");
+        ASSERT_TRUE(book.addSheet("Indices"));
+        ASSERT_TRUE(book.addSheet("OrphanImages"));
+        ASSERT_TRUE(book.addSheet("Notes"));
+        fillSheet(book.sheet(0), {headerRow(), recordRow({{35, "1"}, {53, "'Q"}, {37, "7"}})});
+        book.sheet(0).setNumber(1, 57, 47.5622);
+        book.sheet(0).setColumnWidth(52, 9000);
+        book.sheet(0).setProtectionFlags(xls::ProtectFormatCells | xls::ProtectSort);
+        fillSheet(book.sheet(3), {{"'remark", "12"}, {"", "'second"}});
+        book.sheet(3).setColumnWidth(0, 5000);
+        ASSERT_TRUE(book.save(file).ok);
+    }
+    const xls::Workbook before = readBook(file);
+    QByteArray expected;
+    ASSERT_TRUE(before.toBytes(expected).ok);
+
+    ASSERT_TRUE(openJob(file));
+
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), expected); // what was loaded is written back unchanged
+    const xls::Workbook after = readBook(file);
+    EXPECT_EQ(after.sheetNames(), QStringList({"Data", "Indices", "OrphanImages", "Notes"}));
+    EXPECT_EQ(after.sheet(0).text(1, 57), "47.5622");
+    EXPECT_EQ(after.sheet(0).columnWidth(52), 9000);
+    EXPECT_EQ(after.sheet(0).protectionFlags(), xls::ProtectFormatCells | xls::ProtectSort);
+    EXPECT_EQ(after.sheet(3).text(0, 0), "remark");
+    EXPECT_EQ(after.sheet(3).value(0, 1).type, xls::CellType::Number);
+    EXPECT_EQ(after.sheet(3).columnWidth(0), 5000);
+}
+
+TEST_F(XlsFormTest, AHeaderOnlyWorkbookGivesTheDefaultsOfAnEmptyJob) {
+    const QString file = path("empty.xls");
+    writeJob(file, {});
+    store.settings.Params.Quote = "Q";
+    ASSERT_TRUE(openJob(file));
+    const TXLSForm& x = store.xls;
+    EXPECT_EQ(x.RecordCount, 0u);
+    EXPECT_EQ(x.RecordPosition, 1u);
+    const DATASET& rec = store.records.ActualDataSet;
+    EXPECT_EQ(rec.Field[35], "1");
+    EXPECT_EQ(rec.Field[30], "Strf");
+    EXPECT_EQ(rec.Field[36], "1");
+    EXPECT_EQ(rec.Field[37], "001");
+    EXPECT_EQ(rec.Field[53], "Q");
+    EXPECT_EQ(mask.findCalls, 0); // no record was read
+    EXPECT_TRUE(mask.status.empty());
+}
+
+TEST_F(XlsFormTest, ANewJobNameWithoutExtensionIsCreatedFromTheTemplateAsXls) {
+    const QString given = path("NewJob");
+    store.jobs.CurrentJob.ExcelFileName = given;
+    ASSERT_TRUE(store.xls.OpenExcelFile());
+
+    const QString file = given + ".xls";
+    EXPECT_EQ(store.jobs.CurrentJob.ExcelFileName, file);
+    EXPECT_EQ(store.jobs.CurrentJob.BookmarkFile, given + ".bookMark");
+    EXPECT_FALSE(QFile::exists(given));
+    const xls::Workbook created = readBook(file);
+    const xls::Workbook header = readBook(kParamsDir + "/QuillanorEntry.Header.xls");
+    EXPECT_EQ(created.sheetNames(), header.sheetNames());
+    for (int c = 0; c < kFieldCount; ++c)
+        EXPECT_EQ(created.sheet(0).text(0, c), header.sheet(0).text(0, c)) << "column " << c + 1;
+    EXPECT_EQ(created.sheet(0).rowCount(), 1);
+    EXPECT_EQ(store.xls.RecordCount, 0u);
+    EXPECT_EQ(store.xls.RecordCountText, "0");
+    EXPECT_EQ(store.records.ActualDataSet.Field[35], "1");
+    EXPECT_EQ((mask.status[{2, 1}]), file);
+
+    // A name that has its extension keeps it.
+    store.jobs.CurrentJob.ExcelFileName = path("Other.xls");
+    ASSERT_TRUE(store.xls.OpenExcelFile());
+    EXPECT_EQ(store.jobs.CurrentJob.ExcelFileName, path("Other.xls"));
+    EXPECT_TRUE(QFile::exists(path("Other.xls")));
+}
+
+TEST_F(XlsFormTest, AnEmptyJobNameOpensNothingButPreparesTheTemplate) {
+    store.records.ActualDataSet.Field[37] = "";
+    ASSERT_TRUE(openJob(QString()));
+    EXPECT_EQ(store.records.ActualDataSet.Field[37], "001");
+    EXPECT_EQ(store.xls.RecordPosition, 1u);
+    EXPECT_EQ(store.xls.DataXlsFile.sheetCount(), 0); // nothing was loaded
+}
+
+TEST_F(XlsFormTest, ADamagedWorkbookIsReportedAndLeftAlone) {
+    const QString file = path("damaged.xls");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'x'));
+    f.close();
+    EXPECT_FALSE(openJob(file));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Error);
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(3000, 'x'));
+}
+
+TEST_F(XlsFormTest, TheRowReaderTrimsPadsAndDerives) {
+    struct Case {
+        int field;
+        const char* cell; // as written (see Row)
+        const char* read;
+    };
+    const Case cases[] = {
+        {29, "12", "0012"}, {40, "5", "05"},         {43, "'5", "05"},   {55, "3", "03"},
+        {38, "'a", "a"},    {28, "'Site  ", "Site"}, {4, "'Axe", "Axe"}, {5, "'Flat axe", "Flat axe"},
+        {37, "7", "007"},   {30, "'  ", ""},         {39, "'T", "T"},    {41, "'b", "b"},
+    };
+    Row row(kFieldCount);
+    for (const Case& c : cases)
+        row[std::size_t(c.field - 1)] = QString::fromUtf8(c.cell);
+    const QString file = path("reader.xls");
+    writeJob(file, {recordRow({}), row});
+    ASSERT_TRUE(openJob(file));
+
+    DATASET rec;
+    mask.imageFound = false;
+    const int callsBefore = mask.findCalls;
+    EXPECT_FALSE(store.xls.ReadDataSet(2, 1, rec));
+    for (const Case& c : cases)
+        EXPECT_EQ(rec.Field[std::size_t(c.field)], QString::fromUtf8(c.read)) << "field " << c.field;
+    EXPECT_EQ(rec.nIndex, 2u); // the running number as renumbered at opening
+    EXPECT_EQ(rec.Field[35], "2");
+    EXPECT_EQ(rec.oldGegenstand, "Axe");
+    EXPECT_EQ(rec.oldTyp, "Flat axe");
+    EXPECT_EQ(rec.KomplexGesamt, "0012");
+    EXPECT_EQ(rec.TafelGesamt, "007a");
+    EXPECT_EQ(rec.AbbGesamt, "T007a.05b05");
+    EXPECT_EQ(mask.findCalls, callsBefore + 1);
+    EXPECT_EQ(store.records.ShownDataSet, rec);
+}
+
+TEST_F(XlsFormTest, OnlyNonZeroNumbersShorterThanTheWidthArePadded) {
+    const struct {
+        const char* cell;
+        const char* read;
+    } plates[] = {{"7", "007"}, {"'0", "0"}, {"'7a", "7a"}, {"", ""}, {"1234", "1234"}, {"'07", "007"}};
+    std::vector<Row> rows;
+    for (const auto& p : plates)
+        rows.push_back(recordRow({{37, QString::fromUtf8(p.cell)}, {38, "'a"}}));
+    const QString file = path("plates.xls");
+    writeJob(file, rows);
+    ASSERT_TRUE(openJob(file));
+    for (std::uint32_t n = 1; n <= std::size(plates); ++n) {
+        DATASET rec;
+        store.xls.ReadDataSet(n, 1, rec);
+        EXPECT_EQ(rec.Field[37], QString::fromUtf8(plates[n - 1].read)) << plates[n - 1].cell;
+        EXPECT_EQ(rec.TafelGesamt, QString::fromUtf8(plates[n - 1].read) + "a") << plates[n - 1].cell;
+    }
+}
+
+TEST_F(XlsFormTest, TheCellWriterTouchesOnlyChangedCells) {
+    const QString file = path("writer.xls");
+    // Column 37 is "#": its 7 is a text cell here, so a rewrite would turn it into a number.
+    // Column 53 is text: its 12 is a number cell, which a rewrite would turn into text.
+    writeJob(file, {recordRow({{37, "'7"}, {53, "12"}, {40, "3"}, {28, "'Old site"}, {36, "2"}})});
+    store.fields.FieldType[36] = "Int";
+    ASSERT_TRUE(openJob(file));
+    DATASET rec;
+    store.xls.ReadDataSet(1, 1, rec);
+    rec.Field[37] = "007";      // same number as the cell shows
+    rec.Field[40] = "0015";     // changed "#": stored as the number 15
+    rec.Field[28] = "New site"; // changed text
+    rec.Field[36] = "";         // emptied "Int"
+    ASSERT_TRUE(store.xls.WriteDataSet(1, 1, rec));
+
+    const xls::Sheet& s = store.xls.DataXlsFile.sheet(0);
+    EXPECT_EQ(s.value(1, 36).type, xls::CellType::Text); // untouched
+    EXPECT_EQ(s.text(1, 36), "7");
+    EXPECT_EQ(s.value(1, 52).type, xls::CellType::Number); // untouched
+    EXPECT_EQ(s.value(1, 39).type, xls::CellType::Number);
+    EXPECT_EQ(s.text(1, 39), "15");
+    EXPECT_EQ(s.value(1, 27).type, xls::CellType::Text);
+    EXPECT_EQ(s.text(1, 27), "New site");
+    EXPECT_EQ(s.value(1, 35).type, xls::CellType::Empty);
+}
+
+TEST_F(XlsFormTest, ARecordWithABadNumberWritesNoCellAtAll) {
+    const QString file = path("bad.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    DATASET rec;
+    store.xls.ReadDataSet(2, 1, rec);
+    rec.Field[4] = "Sword"; // a text column before the bad one
+    rec.Field[43] = "5x";   // "#" column
+    try {
+        store.xls.WriteDataSet(2, 1, rec);
+        FAIL() << "a bad number was written";
+    } catch (const ConvertError& e) {
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_TRUE(what.contains("43")) << e.what();
+        EXPECT_TRUE(what.contains("5x")) << e.what();
+    }
+    EXPECT_EQ(cell(1, 3, 4), ""); // the row is as it was
+    EXPECT_EQ(cell(1, 3, 53), "B");
+
+    // An insertion with the same record inserts no row either.
+    std::uint32_t n = 2;
+    EXPECT_THROW(store.xls.AppendDataSet(n, rec), ConvertError);
+    EXPECT_EQ(store.xls.DataXlsFile.sheet(0).rowCount(), 4);
+    EXPECT_FALSE(store.records.ChangeFlags[0]);
+}
+
+TEST_F(XlsFormTest, AppendingIntoTheRecordsInsertsARowAndOverwritesNone) {
+    const QString file = path("insert.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    DATASET rec;
+    rec.Field[53] = "X";
+    std::uint32_t n = 2; // after the shown record 1
+    ASSERT_TRUE(store.xls.AppendDataSet(n, rec));
+    EXPECT_TRUE(store.records.ChangeFlags[0]);
+    QStringList quotes;
+    for (int row = 2; row <= 5; ++row)
+        quotes << cell(1, row, 53);
+    EXPECT_EQ(quotes, QStringList({"A", "X", "B", "C"}));
+
+    // At the end it is a plain append.
+    n = 5;
+    rec.Field[53] = "Y";
+    ASSERT_TRUE(store.xls.AppendDataSet(n, rec));
+    EXPECT_EQ(cell(1, 6, 53), "Y");
+    EXPECT_EQ(cell(1, 5, 53), "C");
+
+    // Record 0 would be the header.
+    n = 0;
+    EXPECT_FALSE(store.xls.AppendDataSet(n, rec));
+    EXPECT_EQ(cell(1, 1, 53), "H53");
+}
+
+TEST_F(XlsFormTest, DeletingARecordMovesTheOthersUpAndRenumbersThem) {
+    const QString file = path("delete.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    std::uint32_t n = 1;
+    ASSERT_TRUE(store.xls.DeleteDataSetRow(n));
+    EXPECT_TRUE(store.records.ChangeFlags[0]);
+    store.xls.UpdateIndex();
+    EXPECT_EQ(store.xls.RecordCount, 2u);
+    EXPECT_EQ(cell(1, 1, 53), "H53");
+    EXPECT_EQ(cell(1, 2, 53), "B");
+    EXPECT_EQ(cell(1, 2, 35), "1");
+    EXPECT_EQ(cell(1, 3, 53), "C");
+    EXPECT_EQ(cell(1, 3, 35), "2");
+}
+
+TEST_F(XlsFormTest, RunningNumberZeroNeverReachesTheHeaderRow) {
+    const QString file = path("header.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    std::uint32_t zero = 0;
+    EXPECT_FALSE(store.xls.DeleteDataSetRow(zero));
+    EXPECT_FALSE(store.records.ChangeFlags[0]);
+    DATASET rec;
+    rec.Field[53] = "X";
+    EXPECT_FALSE(store.xls.WriteDataSet(0, 1, rec));
+    EXPECT_FALSE(store.xls.ReadDataSet(0, 1, rec));
+    EXPECT_EQ(rec.Field[53], "X");
+    EXPECT_EQ(cell(1, 1, 53), "H53");
+    EXPECT_EQ(store.xls.DataXlsFile.sheet(0).rowCount(), 4);
+    EXPECT_FALSE(store.xls.DeleteRowFromExcel(0));
+}
+
+TEST_F(XlsFormTest, NavigationStopsAtBothEnds) {
+    const QString file = path("walk.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    TXLSForm& x = store.xls;
+    DATASET& rec = store.records.ActualDataSet;
+
+    x.ReadFirstRecord(rec);
+    EXPECT_EQ(x.SortOrder[0], soUnsorted); // no index built yet
+    EXPECT_EQ(rec.Field[53], "A");
+    EXPECT_EQ(x.CurrentRow, 1u);
+    EXPECT_EQ(store.records.MaskBuffer[23], "A"); // quote slot
+    x.ReadPreviousRecord(rec);
+    EXPECT_EQ(x.RecordPosition, 1u);
+    EXPECT_EQ(rec.Field[53], "A");
+
+    x.ReadNextRecord(x.RecordPosition, rec);
+    EXPECT_EQ(rec.Field[53], "B");
+    x.ReadLastRecord(rec);
+    EXPECT_EQ(x.RecordPosition, 3u);
+    x.ReadNextRecord(x.RecordPosition, rec);
+    EXPECT_EQ(x.RecordPosition, 3u);
+    EXPECT_EQ(rec.Field[53], "C");
+    EXPECT_EQ(store.records.ShownDataSet, rec);
+
+    // The position of the next entry lies beyond the records: the last one is shown.
+    std::uint32_t beyond = x.RecordCount + 1;
+    x.ReadNextRecord(beyond, rec);
+    EXPECT_EQ(beyond, 3u);
+    EXPECT_EQ(x.CurrentRow, 3u);
+}
+
+TEST_F(XlsFormTest, NavigationInAnEmptyJobReadsNothing) {
+    const QString file = path("none.xls");
+    writeJob(file, {});
+    ASSERT_TRUE(openJob(file));
+    DATASET& rec = store.records.ActualDataSet;
+    rec.Field[53] = "kept";
+    const int calls = mask.findCalls;
+    store.xls.ReadLastRecord(rec);
+    store.xls.ReadFirstRecord(rec);
+    EXPECT_EQ(store.xls.CurrentRow, 0u);
+    EXPECT_EQ(rec.Field[53], "kept");
+    EXPECT_EQ(mask.findCalls, calls);
+}
+
+TEST_F(XlsFormTest, SavingReplacesTheFileAtomically) {
+    const QString file = path("atomic.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const qint64 oldSize = old.size();
+
+    store.xls.Copy2ExcelAsString(1, "changed", 2, 53);
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+
+    // A reader that had the old file open still reads all of the old file: the new one was
+    // written beside it and renamed into place, never written over it.
+    const QByteArray oldBytes = old.readAll();
+    EXPECT_EQ(oldBytes.size(), oldSize);
+    xls::Workbook oldBook;
+    ASSERT_TRUE(oldBook.loadFromBytes(oldBytes).ok);
+    EXPECT_EQ(oldBook.sheet(0).text(1, 52), "A");
+    EXPECT_EQ(readBook(file).sheet(0).text(1, 52), "changed");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).filter("atomic").size(), 1); // no temporary left
+
+    // A save that cannot be written is reported and leaves nothing behind.
+    store.jobs.CurrentJob.ExcelFileName = path("gone/atomic.xls");
+    EXPECT_FALSE(store.xls.SaveExcelFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains("gone")) << messages.shown[0].text.toStdString();
+    EXPECT_FALSE(QDir(path("gone")).exists());
+}
+
+TEST_F(XlsFormTest, Copy2ExcelStoresByKind) {
+    const QString file = path("cells.xls");
+    writeJob(file, {});
+    ASSERT_TRUE(openJob(file));
+    struct Case {
+        int kind;
+        const char* text;
+        xls::CellType type;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "007", xls::CellType::Text, "007"}, {1, "007", xls::CellType::Number, "7"},
+        {2, "12", xls::CellType::Number, "12"}, {1, "000", xls::CellType::Number, "0"},
+        {1, "", xls::CellType::Empty, ""},      {2, " ", xls::CellType::Text, " "},
+        {7, "9", xls::CellType::Empty, ""},
+    };
+    int row = 2;
+    for (const Case& c : cases) {
+        store.xls.Copy2Excel(c.kind, 3, row, 1, QString::fromLatin1(c.text));
+        const xls::Sheet& s = store.xls.DataXlsFile.sheet(2);
+        EXPECT_EQ(s.value(row - 1, 0).type, c.type) << c.kind << " " << c.text;
+        EXPECT_EQ(s.text(row - 1, 0), QString::fromLatin1(c.shown)) << c.kind << " " << c.text;
+        ++row;
+    }
+    EXPECT_THROW(store.xls.Copy2Excel(1, 3, row, 1, "12a"), ConvertError);
+    EXPECT_THROW(store.xls.Copy2ExcelAsIntegerX(3, "1.5", row, 1), ConvertError);
+    QString text;
+    store.xls.CopyFromExcelData(3, text, 3, 1);
+    EXPECT_EQ(text, "7");
+    store.xls.Copy2ExcelAsTrueInteger(3, 42, row, 1);
+    EXPECT_EQ(store.xls.CellText(3, row, 1), "42");
+}
+
+} // namespace
