@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 
+#include <QSet>
+
 #include "platform/xls/biffstream.h"
 #include "platform/xls/codec.h"
 #include "platform/xls/records.h"
@@ -103,6 +105,7 @@ private:
     int pendingRow_ = -1, pendingCol_ = -1;
     bool locked_ = false, objects_ = false, scenarios_ = false;
     int allowed_ = -1;
+    QSet<QString> dropped_; // features of the sheet that a save leaves out
 };
 
 Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
@@ -239,6 +242,7 @@ Result SheetReader::onCell(const Record& r) {
 
 Result SheetReader::onFormula(const Record& r) {
     if (r.size < 20) return tooShort(r);
+    dropped_.insert(QStringLiteral("formulas (saved as their results)"));
     const std::uint16_t row = biff::le16(r.data), col = biff::le16(r.data + 2);
     Cell* cell = place(r, row, col, biff::le16(r.data + 4));
     if (!cell) return Result::success();
@@ -419,6 +423,31 @@ static bool keptBeforeCells(std::uint16_t code) {
     }
 }
 
+// What the records that a save leaves out hold, for the warning; nullptr for the rest.
+static const char* droppedFeature(std::uint16_t code) {
+    switch (code) {
+    case 0x00EC:
+        return "drawings"; // MSODRAWING
+    case 0x005D:
+        return "drawings"; // OBJ
+    case 0x001C:
+        return "notes"; // NOTE
+    case 0x01B8:
+        return "hyperlinks"; // HLINK
+    case 0x01B0:
+        return "conditional formats"; // CONDFMT
+    case 0x01B2:
+        return "data validations"; // DVAL
+    case 0x009D:
+        return "filters"; // AUTOFILTERINFO
+    case 0x001B:
+    case 0x001A:
+        return "page breaks";
+    default:
+        return nullptr;
+    }
+}
+
 static bool keptAfterCells(std::uint16_t code) {
     switch (code) {
     case rec::kWindow2:
@@ -469,6 +498,12 @@ Result SheetReader::read(qint64 offset, qint64& end) {
         switch (r.code) {
         case rec::kEof:
             finishProtection();
+            if (!dropped_.isEmpty()) {
+                QStringList names = dropped_.values();
+                names.sort();
+                warn(r, QStringLiteral("sheet \"%1\" holds %2, which are not kept when the workbook is saved")
+                            .arg(sheet_.name_, names.join(QLatin1String(", "))));
+            }
             end = r.end;
             return Result::success();
         case rec::kBof:
@@ -526,6 +561,8 @@ Result SheetReader::read(qint64 offset, qint64& end) {
                 sheet_.settings_.push_back(rawBytes(stream_, r));
             else if (keptAfterCells(r.code))
                 sheet_.window_.push_back(rawBytes(stream_, r));
+            else if (const char* what = droppedFeature(r.code))
+                dropped_.insert(QLatin1String(what));
             break;
         }
         if (!res) return res;

@@ -139,7 +139,39 @@ TEST(Reader, HandBuiltRecordsOfEveryCellKind) {
     EXPECT_EQ(s.cellType(4, 4), xls::CellType::Text);
     EXPECT_EQ(s.cellType(6, 2), xls::CellType::Empty);
     EXPECT_EQ(s.lastRow(), 7);
-    EXPECT_TRUE(wb.warnings().isEmpty()) << wb.warnings().first().message.toStdString();
+    // The formulas load with their results; a save keeps the results only, and says so.
+    ASSERT_EQ(wb.warnings().size(), 1);
+    EXPECT_TRUE(wb.warnings().first().message.contains(QLatin1String("formulas")));
+}
+
+TEST(Reader, OdditiesLoadWithWarningsAndSafeDefaults) {
+    const xls::Workbook wb = loadFixture("odd_records.xls");
+    const xls::Sheet& s = wb.sheet(0);
+    EXPECT_EQ(s.text(0, 0), QStringLiteral("2.5")); // unknown XF: the default format
+    EXPECT_EQ(s.text(1, 0), QStringLiteral("4"));   // MULRK entries read despite its last column
+    EXPECT_EQ(s.text(1, 1), QStringLiteral("5"));
+    EXPECT_EQ(s.text(3, 0), QStringLiteral("kept"));
+    EXPECT_TRUE(s.mergedCells().isEmpty());
+    EXPECT_EQ(s.columnWidth(3), 8 * 256);
+    const char* expected[] = {"names the format record 99", "formula result without its formula",
+                              "do not match its 2 entries", "outside the sheet",
+                              "column range 6 to 3",        "merged range",
+                              "more than its 1 strings"};
+    EXPECT_EQ(wb.warnings().size(), qsizetype(std::size(expected)));
+    for (const char* part : expected) {
+        const bool found =
+            std::any_of(wb.warnings().begin(), wb.warnings().end(), [&](const xls::Warning& w) {
+                return w.message.contains(QLatin1String(part)) && w.offset > 0 && w.record > 0;
+            });
+        EXPECT_TRUE(found) << part;
+    }
+    // What was read saves and loads cleanly.
+    QByteArray bytes;
+    ASSERT_TRUE(wb.toBytes(bytes).ok);
+    xls::Workbook back;
+    ASSERT_TRUE(back.loadFromBytes(bytes).ok);
+    EXPECT_TRUE(back.warnings().isEmpty());
+    EXPECT_EQ(back.sheet(0).text(1, 1), QStringLiteral("5"));
 }
 
 struct Refused {
