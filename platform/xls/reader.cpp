@@ -75,9 +75,16 @@ Result checkBof(const Record& r, std::uint16_t& type) {
 // Reads the cells and settings of one worksheet substream.
 class SheetReader {
 public:
+    // Room for rows and cells, shared by all sheets of a load: a small file must not claim
+    // gigabytes through scattered far cells.
+    struct Budget {
+        qint64 rows;
+        qint64 cells;
+    };
+
     SheetReader(const QByteArray& stream, Workbook& wb, Sheet& sheet, const QList<QString>& sst,
-                const WorkbookGlobals& g)
-        : stream_(stream), wb_(wb), sheet_(sheet), sst_(sst), g_(g) {}
+                const WorkbookGlobals& g, Budget& budget)
+        : stream_(stream), wb_(wb), sheet_(sheet), sst_(sst), g_(g), budget_(budget) {}
 
     Result read(qint64 offset, qint64& end);
 
@@ -101,6 +108,9 @@ private:
     Sheet& sheet_;
     const QList<QString>& sst_;
     const WorkbookGlobals& g_;
+    Budget& budget_;
+    bool overBudget_ = false;
+    bool growRows(std::size_t rows);
     Cell* pendingString_ = nullptr; // a formula cell whose text result follows in STRING
     int pendingRow_ = -1, pendingCol_ = -1;
     bool locked_ = false, objects_ = false, scenarios_ = false;
@@ -123,13 +133,32 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
         xf = g_.defaultXf;
     }
     auto& rows = sheet_.rows_;
-    if (rows.size() <= row) rows.resize(std::size_t(row) + 1);
+    if (!growRows(std::size_t(row) + 1)) return nullptr;
     auto& cells = rows[row].cells;
-    if (cells.size() <= col) cells.resize(std::size_t(col) + 1);
+    if (cells.size() <= col) {
+        budget_.cells -= qint64(col) + 1 - qint64(cells.size());
+        if (budget_.cells < 0) {
+            overBudget_ = true;
+            return nullptr;
+        }
+        cells.resize(std::size_t(col) + 1);
+    }
     Cell& c = cells[col];
     c = Cell{};
     c.xf = xf;
     return &c;
+}
+
+bool SheetReader::growRows(std::size_t count) {
+    auto& rows = sheet_.rows_;
+    if (rows.size() >= count) return true;
+    budget_.rows -= qint64(count - rows.size());
+    if (budget_.rows < 0) {
+        overBudget_ = true;
+        return false;
+    }
+    rows.resize(count);
+    return true;
 }
 
 static std::uint64_t rkBits(std::uint32_t rk) {
@@ -303,7 +332,8 @@ Result SheetReader::onRow(const Record& r) {
     if (r.size < 16) return tooShort(r);
     const std::uint16_t index = biff::le16(r.data);
     auto& rows = sheet_.rows_;
-    if (rows.size() <= index) rows.resize(std::size_t(index) + 1);
+    if (!growRows(std::size_t(index) + 1))
+        return damaged(r, QStringLiteral("the cells need more memory than a file of this size can describe"));
     Sheet::Row& row = rows[index];
     row.height = biff::le16(r.data + 6) & 0x7FFF;
     const std::uint16_t w1 = biff::le16(r.data + 12), w2 = biff::le16(r.data + 14);
@@ -565,6 +595,9 @@ Result SheetReader::read(qint64 offset, qint64& end) {
                 dropped_.insert(QLatin1String(what));
             break;
         }
+        if (res && overBudget_)
+            res = damaged(r,
+                          QStringLiteral("the cells need more memory than a file of this size can describe"));
         if (!res) return res;
     }
     if (reader.failed()) return Result{false, reader.error()};
@@ -767,6 +800,8 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (made.count(i)) made[i] = &newSheet(wb, entries[i].name);
+    SheetReader::Budget budget{std::max<qint64>(4 << 20, 64 * stream.size()),
+                               std::max<qint64>(16 << 20, 64 * stream.size())};
     qint64 previousEnd = 0;
     for (std::size_t i : order) {
         const SheetEntry& e = entries[i];
@@ -802,7 +837,7 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
         Sheet& sheet = *made[i];
         sheet.visibility_ = e.state;
         sheet.strings_ = sst;
-        SheetReader sr(stream, wb, sheet, sst, g);
+        SheetReader sr(stream, wb, sheet, sst, g, budget);
         qint64 end = 0;
         res = sr.read(e.offset, end);
         if (!res) return res;

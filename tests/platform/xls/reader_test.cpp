@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
 
 namespace {
@@ -228,6 +229,48 @@ TEST(Reader, MissingFileIsAnError) {
     const xls::Result r = wb.load(fixture("no_such_file.xls"));
     EXPECT_EQ(r.error.kind, xls::ErrorKind::FileNotReadable);
     EXPECT_TRUE(r.error.message.contains(QLatin1String("no_such_file.xls")));
+}
+
+void putRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
+    const char head[4] = {char(code & 0xFF), char(code >> 8), char(data.size() & 0xFF),
+                          char(data.size() >> 8)};
+    out.append(head, 4);
+    out.append(data);
+}
+
+QByteArray le(std::initializer_list<std::uint16_t> words) {
+    QByteArray b;
+    for (std::uint16_t w : words)
+        b.append(char(w & 0xFF)).append(char(w >> 8));
+    return b;
+}
+
+// Thousands of tiny sheets, each with one cell in the far corner, would need gigabytes.
+TEST(Reader, FarCellsInATinyFileAreRefused) {
+    const int sheets = 2000;
+    QByteArray globals, body;
+    putRecord(globals, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    QList<qsizetype> offsets;
+    for (int i = 0; i < sheets; ++i) {
+        offsets << globals.size() + 4;
+        putRecord(globals, 0x0085, le({0, 0, 0}) + QByteArray("\x02\x00S", 3) + char('0' + i % 10));
+    }
+    putRecord(globals, 0x000A, {});
+    QByteArray stream = globals;
+    for (int i = 0; i < sheets; ++i) {
+        const qsizetype at = stream.size();
+        for (int k = 0; k < 4; ++k)
+            stream[offsets[i] + k] = char((at >> (8 * k)) & 0xFF);
+        putRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+        putRecord(stream, 0x0201, le({0xFFFF, 0x00FF, 15}));
+        putRecord(stream, 0x000A, {});
+    }
+    QByteArray file;
+    ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file).ok);
+    xls::Workbook wb;
+    const xls::Result r = wb.loadFromBytes(file);
+    EXPECT_EQ(r.error.kind, xls::ErrorKind::DamagedRecords);
+    EXPECT_TRUE(r.error.message.contains(QLatin1String("more memory"))) << r.error.message.toStdString();
 }
 
 // Every prefix of a good file is refused cleanly or read; none crashes or hangs.
