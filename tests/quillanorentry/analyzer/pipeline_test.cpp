@@ -123,12 +123,15 @@ TEST(Pipeline, PlatesMatchTheirTruth) {
         bool frame, panels;
         double skew;
         imaging::FileType format;
+        int dpi = 200;
+        int rows = 3, columns = 3;
     } cases[] = {
         {"frame, grey PNG", true, false, 0, imaging::FileType::Png},
         {"2 x 2 panels, skewed, 1-bit TIFF", true, true, 0.4, imaging::FileType::Tiff},
         {"frame, skewed the other way, colour JPEG", true, false, -0.3, imaging::FileType::Jpeg},
         {"panels, colour JPEG", true, true, 0, imaging::FileType::Jpeg},
         {"no frame, 1-bit TIFF", false, false, 0, imaging::FileType::Tiff},
+        {"600 dpi, twenty figures, skewed, 1-bit TIFF", true, false, 0.2, imaging::FileType::Tiff, 600, 5, 4},
     };
     unsigned seed = 3;
     for (const Case& c : cases) {
@@ -138,6 +141,9 @@ TEST(Pipeline, PlatesMatchTheirTruth) {
         o.skewDegrees = c.skew;
         o.seed = seed++;
         o.complexLabels = c.frame;
+        o.dpi = c.dpi;
+        o.rows = c.rows;
+        o.columns = c.columns;
         const Plate plate = makePlate(o);
         const QImage scan = throughFile(c.format == imaging::FileType::Tiff   ? plate.mono()
                                         : c.format == imaging::FileType::Jpeg ? plate.colour()

@@ -149,15 +149,26 @@ inline QPolygonF ellipse(const QRectF& r, int n = 96) {
     return p;
 }
 
-inline QPolygonF star(const QRectF& r, int spikes, double inner) {
+inline QPolygonF star(const QRectF& r, int spikes, double inner, double turn = 0) {
     QPolygonF p;
     for (int i = 0; i < 2 * spikes; ++i) {
-        const double t = std::numbers::pi * i / spikes - std::numbers::pi / 2;
+        const double t = std::numbers::pi * i / spikes - std::numbers::pi / 2 + turn;
         const double k = i % 2 ? inner : 1.0;
         p << QPointF(r.center().x() + k * r.width() / 2 * std::cos(t),
                      r.center().y() + k * r.height() / 2 * std::sin(t));
     }
     return p;
+}
+
+// Whether every edge keeps at least the given angle (degrees) away from both axes. Long edges close to
+// an axis make an outline look like a frame line, which a figure should not.
+inline bool edgesOffAxis(const QPolygonF& p, double degrees) {
+    for (int i = 0; i < p.size(); ++i) {
+        const QPointF d = p[(i + 1) % p.size()] - p[i];
+        double a = std::fmod(std::fabs(std::atan2(d.y(), d.x())) * 180 / std::numbers::pi, 90.0);
+        if (a < degrees || a > 90 - degrees) return false;
+    }
+    return true;
 }
 
 // A rounded irregular shape: an ellipse whose radius wobbles.
@@ -343,9 +354,15 @@ inline Plate makePlate(const PlateOptions& o) {
         } else {
             const int k = int(unit(rng) * 3);
             f.kind = k == 0 ? FigureKind::Ellipse : k == 1 ? FigureKind::Star : FigureKind::Blob;
-            const QPolygonF shape = k == 0   ? ellipse(fr)
-                                    : k == 1 ? star(fr, 5 + int(unit(rng) * 3), 0.55)
-                                             : blob(fr, rng);
+            QPolygonF shape = k == 0 ? ellipse(fr) : blob(fr, rng);
+            if (k == 1) {
+                // A star turned until none of its edges runs close to an axis.
+                const int spikes = unit(rng) < 0.5 ? 5 : 7;
+                for (double turn = 0; turn < 1; turn += 0.02) {
+                    shape = star(fr, spikes, 0.55, turn);
+                    if (edgesOffAxis(shape, 4)) break;
+                }
+            }
             f.box = painter.fill(shape);
         }
         if (f.labelBeside)
