@@ -138,8 +138,16 @@ void WebUpdate::checkReplied() {
                      control->versionText});
         return;
     }
+    // A program that does not know its own version would update itself after every restart.
     const auto current = Version::parse(config_.currentVersion);
-    if (current && control->version <= *current) {
+    if (!current) {
+        finishCheck({CheckStatus::UpToDate,
+                     QStringLiteral("the running version \"%1\" is unknown; nothing is offered")
+                         .arg(config_.currentVersion),
+                     control->versionText});
+        return;
+    }
+    if (control->version <= *current) {
         finishCheck({CheckStatus::UpToDate,
                      QStringLiteral("version %1 is not newer than %2")
                          .arg(control->versionText, config_.currentVersion),

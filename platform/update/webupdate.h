@@ -43,7 +43,7 @@ enum class CheckStatus {
     NoConnection,   // no answer, a closed port, an HTTP error, a timeout
     Malformed,      // the control file is not one
     Unverified,     // its signature does not check against the public key (or there is none)
-    UpToDate,       // the offered version is the running one or older
+    UpToDate,       // the offered version is the running one or older (or the running one is unknown)
     NewerAvailable, // a newer, correctly signed version is offered
 };
 

@@ -111,6 +111,19 @@ TEST(WebUpdate, OfferedVersionAgainstTheRunningOne) {
     }
 }
 
+TEST(WebUpdate, UnknownRunningVersionIsOfferedNothing) {
+    for (const char* current : {"", "1.0.0 Build 5", "dev"}) {
+        Fixture f;
+        f.offer("9.9", f.package);
+        update::Config c = f.config();
+        c.currentVersion = current;
+        update::WebUpdate u(c);
+        EXPECT_EQ(f.check(u).status, CheckStatus::UpToDate) << current;
+        EXPECT_FALSE(f.install(u).first);
+        EXPECT_TRUE(f.rootIsEmpty());
+    }
+}
+
 TEST(WebUpdate, NewerSignedPackageIsInstalledAndAsksForARestart) {
     Fixture f;
     f.offer("1.0.1.0", f.package);
