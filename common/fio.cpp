@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/strings.h"
 #include "platform/files/files.h"
@@ -47,6 +48,22 @@ struct DirSearch {
 DirSearch& search() {
     static DirSearch s;
     return s;
+}
+
+// A name pattern as Windows reads it: "*" and "?" are the only wildcards, every other character
+// (brackets and braces too, which the path clean-up puts into names) stands for itself.
+QRegularExpression namePattern(const QString& mask) {
+    QString rx;
+    qsizetype literal = 0; // start of the run of plain characters, escaped whole (surrogate pairs)
+    for (qsizetype i = 0; i <= mask.size(); ++i) {
+        if (i < mask.size() && mask[i] != u'*' && mask[i] != u'?') continue;
+        rx += QRegularExpression::escape(mask.mid(literal, i - literal));
+        if (i < mask.size()) rx += mask[i] == u'*' ? QStringLiteral(".*") : QStringLiteral(".");
+        literal = i + 1;
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::DotMatchesEverythingOption);
 }
 
 void fill(DirEntry& e, const QFileInfo& fi) {
@@ -296,7 +313,9 @@ bool FindFirstEntry(const QString& pattern, FileAttr attrs, DirEntry& e) {
             break;
         }
     }
-    s.entries = QDir(folder).entryInfoList({mask}, filters, QDir::Name | QDir::IgnoreCase);
+    const QRegularExpression match = namePattern(mask);
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(filters, QDir::Name | QDir::IgnoreCase))
+        if (match.match(fi.fileName()).hasMatch()) s.entries << fi;
     if (s.entries.isEmpty()) return false;
     fill(e, s.entries[0]);
     s.next = 1;

@@ -37,14 +37,24 @@ void ShowCommonMessage(BoxKind kind, const QString& text);
 inline constexpr std::uint32_t kFreeHandle = 0xFFFFFFFFu;
 inline constexpr int kFioSlotCount = 1001; // slots 0 to 1000; 0 to 4 are never handed out
 
-// One file slot. Copies of a record share the slot's open file.
+// One file slot. Copies of a record share the slot's open file. fileBin, Count, bp, be, size,
+// start, ende, Eof and eoln complete the record as other modules know it; no operation here uses them.
 struct TFile {
-    std::uint32_t nInArray = 0;         // the slot's index (1 to 1000), 0 for none
-    std::shared_ptr<QFile> fileTxt;     // the file opened for reading by ResetF
-    std::uint32_t status = 0;           // 6 when ValidFile found the record invalid
+    std::uint32_t nInArray = 0;     // the slot's index (1 to 1000), 0 for none
+    std::shared_ptr<QFile> fileTxt; // the file opened for reading by ResetF
+    std::shared_ptr<QFile> fileBin;
+    std::uint32_t status = 0; // 6 when ValidFile found the record invalid
+    std::uint32_t Count = 0;
+    std::uint32_t bp = 0;
+    std::uint32_t be = 0;
+    std::uint32_t size = 0;
+    std::uint32_t start = 0;
+    std::uint32_t ende = 0;
     QString fileName;                   // the name under which the file was opened
     std::uint32_t handle = kFreeHandle; // kFreeHandle marks a free slot
     bool valid = false;                 // set when the file is opened
+    bool Eof = false;                   // "EOF" is taken by the C library
+    bool eoln = false;
 };
 
 enum class FileAttrKind : std::uint8_t {
@@ -60,6 +70,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FileAttr)
 
 // The entry that the directory search fills; only Name and size are set.
 struct DirEntry {
+    std::array<std::uint8_t, 84> rsvd{}; // reserved
     FileAttr attr;
     std::uint32_t time = 0;
     std::uint32_t date = 0;
@@ -123,8 +134,9 @@ bool ValidFile(TFile& f);
 void CloseF(TFile& f);
 
 // One search at a time; a new FindFirstEntry ends the previous one. The pattern's name part
-// matches case-insensitively, with "*" and "?". An empty attrs finds every entry; otherwise the
-// first member of attrs (ReadOnly, hidden, system, volume, directory, archive) decides: plain
-// files always, and besides them hidden files for hidden, folders for directory.
+// matches case-insensitively, with "*" and "?" as its only wildcards. An empty attrs finds every
+// entry; otherwise the first member of attrs (ReadOnly, hidden, system, volume, directory,
+// archive) decides: plain files always, and besides them hidden files for hidden, folders for
+// directory.
 bool FindFirstEntry(const QString& pattern, FileAttr attrs, DirEntry& e);
 bool FindNextEntry(DirEntry& e);

@@ -1,4 +1,4 @@
-// Growable arrays used 1-based (element 0 exists unused) and two statistics over arrays of reals.
+// The module HugeArrays: growable arrays used 1-based (element 0 unused) and two statistics over reals.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Heap sort through two callbacks and string hash tables with open addressing over 1-based keys.
+// The modules SortLib (heap sort through two callbacks) and Hashing (string hash tables, open addressing).
 #pragma once
 
 #include <cstdint>

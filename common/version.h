@@ -14,7 +14,8 @@ extern QString CompilerStr; // a fixed four-character tag of the build
 extern QString ExeDate;     // the program file's modification date, user's short date format
 extern QString ExeTime;     // its time of day, user's long time format
 
-// The bitness of this build: "32Bit" or "64Bit".
+// The bitness of this build: "32Bit" or "64Bit". The identity line names the build that runs, so a
+// 64-bit build does not claim to be a 32-bit one.
 void GetBitness(QString& s);
 // The build's version (major, minor, release, build) and the program file's date and time.
 void GetExeVersion(std::uint16_t& major, std::uint16_t& minor, std::uint16_t& release, std::uint16_t& build);

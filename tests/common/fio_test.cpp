@@ -333,6 +333,31 @@ TEST_F(Fio, DirectorySearch) {
     EXPECT_FALSE(FindNextEntry(e));
     EXPECT_FALSE(FindNextEntry(e));
 
+    // Only "*" and "?" are wildcards: names that the path clean-up gave brackets or braces are
+    // found by their own name.
+    ASSERT_TRUE(QDir().mkpath(p("lit")));
+    for (const char* name : {"a[1].gif", "a1.gif", "x{y}.gif", "x.gif", "\xC3\xBC\xF0\x9F\x98\x80.gif"})
+        writeFile(p("lit/") + QString::fromUtf8(name), "1");
+    const struct {
+        const char* pattern;
+        QStringList found;
+    } literal[] = {
+        {"a[1].gif", {"a[1].gif"}},
+        {"A[1].GIF", {"a[1].gif"}},
+        {"a[1]*", {"a[1].gif"}},
+        {"a?1?.gif", {"a[1].gif"}},
+        {"x{y}.gif", {"x{y}.gif"}},
+        {"x{y,}.gif", {}},
+        {"a[!x]1].gif", {}},
+        {"a?.gif", {"a1.gif"}},
+        {"a.+", {}},
+        {"^x.gif$", {}},
+        {"\xC3\xBC\xF0\x9F\x98\x80.gif", {QString::fromUtf8("\xC3\xBC\xF0\x9F\x98\x80.gif")}},
+        {"*\xF0\x9F\x98\x80*", {QString::fromUtf8("\xC3\xBC\xF0\x9F\x98\x80.gif")}},
+    };
+    for (const auto& c : literal)
+        EXPECT_EQ(names(p("lit/") + QString::fromUtf8(c.pattern), {}), c.found) << c.pattern;
+
     // Without a folder the pattern is looked up in the current folder.
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
