@@ -19,7 +19,7 @@ bool IsExistingPath(const QString& s) {
 
 namespace {
 QString resolveProgram(const QString& prog) {
-    if (ExistsFile(prog)) return prog;
+    if (ExistsFile(prog)) return files::toNative(prog); // the file that the test found, "\" included
     QString path;
     FindInPath(prog, path);
     return path;

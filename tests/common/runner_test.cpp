@@ -68,7 +68,8 @@ TEST(Runner, ArgumentsPassUnchangedAndEmptyOnesAreLeftOut) {
         {"sh", {"-x"}, sh, {"-x"}},
         {"sh", {"", "a b", "", "\"q\""}, sh, {"a b", "\"q\""}},
         {"", {"", "sh", "-c", "exit"}, sh, {"-c", "exit"}},
-        {text, {}, text, {}}, // an existing file is taken as it is
+        {text, {}, text, {}},                               // an existing file is taken as it is
+        {QString(text).replace(u'/', u'\\'), {}, text, {}}, // the path rules' separator
         {"", {}, "", {}},
     };
     for (const auto& c : cases) {
