@@ -107,6 +107,11 @@ void makeFolder(const QString& path) {
     if (!r) throw std::runtime_error(("cannot create the folder " + path + ": " + r.message).toStdString());
 }
 
+// The drive of a path; an empty path stands for the current folder, as on Windows.
+QString driveOfPath(const QString& path) {
+    return files::driveOf(path.isEmpty() ? QDir::currentPath() : path);
+}
+
 QString mainDataDir() {
     return MainDataDir.isEmpty() ? DefaultMainDataDir() : files::withTrailingSep(MainDataDir);
 }
@@ -349,9 +354,9 @@ void ProgramSettings::SetupPaths() {
         ImageBaseDir = files::toNative(Params.QuillanorDir);
     }
     CultureDir = CulturesDir + sep + CultureFolderName(Params.ProjectName);
-    ImageDrive = files::driveOf(ImageBaseDir);
+    ImageDrive = driveOfPath(ImageBaseDir);
 
-    TempDir = files::driveOf(files::toNative(Params.ImagePath)) + QStringLiteral("QuillanorEntry") + sep +
+    TempDir = driveOfPath(files::toNative(Params.ImagePath)) + QStringLiteral("QuillanorEntry") + sep +
               QStringLiteral("Temp") + sep;
     makeFolder(TempDir);
     ScaleDir = mainDataDir() + QStringLiteral("Scales") + sep;

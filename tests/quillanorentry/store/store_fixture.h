@@ -141,6 +141,9 @@ protected:
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", tmp.path().toLocal8Bit());
         home = tmp.path();
+        // So is the current folder: the drive of an empty image path is the current folder's.
+        savedCurrent_ = QDir::currentPath();
+        QDir::setCurrent(tmp.path());
         savedMainDataDir_ = MainDataDir;
         MainDataDir = tmp.path() + QStringLiteral("/data/");
         store.settings.ProgramFile = QStringLiteral(QE_ROOT_DIR "/Programm/QuillanorEntry");
@@ -150,6 +153,7 @@ protected:
 
     void TearDown() override {
         MainDataDir = savedMainDataDir_;
+        QDir::setCurrent(savedCurrent_);
         qputenv("HOME", savedHome_);
     }
 
@@ -180,6 +184,7 @@ protected:
 
 private:
     QByteArray savedHome_;
+    QString savedCurrent_;
     QString savedMainDataDir_;
 };
 
