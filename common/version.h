@@ -8,7 +8,7 @@
 
 // Filled by InitVersionInfo (ExeDate and ExeTime by GetExeVersion).
 extern QString ProgName;
-extern QString VersionStr;  // major.minor.release, e.g. 1.0.0
+extern QString VersionStr;  // major.minor.release, e.g. 6.3.3
 extern QString BuildStr;    // the build number
 extern QString CompilerStr; // a fixed four-character tag of the build
 extern QString ExeDate;     // the program file's modification date, user's short date format
