@@ -118,7 +118,8 @@ public:
     QString text(int row, int col) const;
 
     // Setters keep the cell's format; a new cell takes its row's or column's format.
-    // They throw std::out_of_range outside the BIFF8 grid.
+    // They throw std::out_of_range outside the BIFF8 grid; setNumber throws
+    // std::invalid_argument for an infinite number or NaN.
     void setText(int row, int col, const QString& text); // the empty text clears the value
     // A whole number ([+-]digits, at most 15 digits) becomes a number cell; any other text is
     // stored as text (the empty text clears). Returns whether a number cell was written.
@@ -193,6 +194,8 @@ private:
 // styles, palette, names) and its sheets. Copyable value; not thread-safe.
 class Workbook {
 public:
+    // A workbook without sheets, to be filled by load(); a moved-from workbook is only fit to be
+    // assigned to or destroyed.
     Workbook();
     ~Workbook();
     Workbook(const Workbook&);
@@ -201,7 +204,7 @@ public:
     Workbook& operator=(Workbook&&) noexcept;
 
     // A new workbook with default globals (Arial 10, the built-in formats and styles) and one
-    // empty sheet with the given name.
+    // empty sheet with the given name (std::invalid_argument for a name addSheet refuses).
     static Workbook createEmpty(const QString& firstSheetName = QStringLiteral("Sheet1"));
 
     // Replaces the content with the file's; on failure the content is left as it was.
@@ -226,7 +229,7 @@ public:
     // Separators of displayed numbers; "." and "," unless set (the platform's regional format).
     void setNumberSeparators(QChar decimal, QChar group);
 
-    // Oddities repaired by the last load.
+    // Oddities repaired by the last load, and sheet features that a save leaves out.
     const QList<Warning>& warnings() const { return warnings_; }
 
 private:
