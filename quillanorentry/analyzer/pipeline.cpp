@@ -71,7 +71,12 @@ void AnalysisPipeline::drawJoin(const TPoint& from, const TPoint& to, const TPol
 void AnalysisPipeline::PrepareAnalyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
+    // Nothing of an earlier scan may be analyzed should this preparation fail half-way.
     analyzed_ = false;
+    l.AnalysisState = 0;
+    preparedCandidates_.clear();
+    preparedHulls_.clear();
+    preparedBoxes_.clear();
     view_.removeSelection();
     view_.removeAllObjects();
     view_.refreshCounters();

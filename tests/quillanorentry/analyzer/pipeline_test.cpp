@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <stdexcept>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -325,6 +326,51 @@ TEST(Pipeline, SavedPlatesReadBack) {
         EXPECT_EQ(image.size(), plate.page.size()) << ext;
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("Taf001.truth.json")));
+}
+
+TEST(Pipeline, DiagnosticsPaintWithoutChangingTheResult) {
+    const Plate plate = makePlate(PlateOptions{});
+    AnalyzerParams p = plate.params;
+    p.ShowDiagnostics = true;
+    Session run(plate.page, p);
+    run.pipeline.PrepareAnalyze();
+    run.pipeline.Analyze();
+    expectTruth(plate, run.pipeline.lists, run.view, "with diagnostics");
+    // Character boxes in blue and a bridge for the two-stroke figure's join.
+    int blueBoxes = 0, bridgeAxes = 0;
+    for (const auto& painting : run.view.paintings) {
+        if (painting.kind == FakeView::Painting::Rect && painting.colour == 0xFF0000) ++blueBoxes;
+        if (painting.kind == FakeView::Painting::Line && painting.colour == 0xFF0000) ++bridgeAxes;
+    }
+    EXPECT_GE(blueBoxes, int(plate.figures.size()));
+    EXPECT_GE(bridgeAxes, 1);
+}
+
+// A view whose scan can break: the error leaves PrepareAnalyze, the cursor does not stay busy, and
+// nothing of the scan prepared before is analyzed afterwards.
+class BreakingView : public FakeView {
+public:
+    using FakeView::FakeView;
+    bool broken = false;
+    const QImage& image() const override {
+        if (broken) throw std::runtime_error("scan unavailable");
+        return scan;
+    }
+};
+
+TEST(Pipeline, FailureInPrepareRestoresTheCursor) {
+    const Plate plate = makePlate(PlateOptions{});
+    BreakingView view(plate.page);
+    AnalysisPipeline pipeline(view);
+    pipeline.params = plate.params;
+    pipeline.PrepareAnalyze();
+    view.broken = true;
+    EXPECT_THROW(pipeline.PrepareAnalyze(), std::runtime_error);
+    EXPECT_FALSE(view.busy);
+    EXPECT_NE(pipeline.lists.AnalysisState, kAnalysisPrepared);
+    pipeline.Analyze();
+    EXPECT_EQ(pipeline.lists.ImageObjectRects.count, 0u);
+    EXPECT_TRUE(view.ofKind(MyObjKind::myiekImgObjPolygon).empty());
 }
 
 } // namespace
