@@ -1,0 +1,217 @@
+// The main window: its make-up, menu, status bars, show and close.
+#include "quillanorentry/app/mainform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "common/version.h"
+#include "platform/i18n/dispatcher.h"
+#include "platform/instance/instance.h"
+#include "quillanorentry/app/aboutbox.h"
+#include "quillanorentry/app/myqeconfig.h"
+#include "quillanorentry/app/programicon.h"
+#include "quillanorentry/app/selectdataset.h"
+#include "quillanorentry/app/webupdater.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("mainform");
+constexpr int kPanelWidth = 100;
+
+// The window's picture: the program's name on a plate-coloured ground.
+QPixmap mainPicture() {
+    QPixmap pixmap(640, 360);
+    QPainter p(&pixmap);
+    QLinearGradient ground(0, 0, 0, pixmap.height());
+    ground.setColorAt(0, QColor(0xF4, 0xEC, 0xDC));
+    ground.setColorAt(1, QColor(0xD9, 0xC3, 0x9A));
+    p.fillRect(pixmap.rect(), ground);
+    p.drawPixmap(pixmap.width() / 2 - 48, 70, ProgramIcon().pixmap(96, 96));
+    QFont font;
+    font.setPixelSize(40);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(0x5A, 0x3A, 0x1B));
+    p.drawText(QRect(0, 190, pixmap.width(), 60), Qt::AlignCenter, QStringLiteral("QuillanorEntry"));
+    font.setPixelSize(16);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRect(0, 250, pixmap.width(), 30), Qt::AlignCenter,
+               QStringLiteral("Ombrix Ltd. \u2013 Quillanor image database"));
+    return pixmap;
+}
+
+QStatusBar* makeStatusBar(QWidget* parent, QLabel* panels[2]) {
+    auto* bar = new QStatusBar(parent);
+    bar->setSizeGripEnabled(false);
+    panels[0] = new QLabel(bar);
+    panels[0]->setFixedWidth(kPanelWidth);
+    panels[1] = new QLabel(bar);
+    panels[1]->setMinimumWidth(kPanelWidth);
+    panels[1]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(panels[0]);
+    bar->addWidget(panels[1], 1);
+    return bar;
+}
+
+} // namespace
+
+TMainForm::TMainForm(JobStore& store, EntryMask& mask, ShellServices& shell, dialogs::Messages& messages,
+                     i18n::Dispatcher& languages, const QLocale& locale, const QString& serverName,
+                     QWidget* parent)
+    : QMainWindow(parent), commands_(store, mask, shell, messages, languages, *this) {
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowIcon(ProgramIcon());
+    buildMenu();
+
+    auto* central = new QWidget(this);
+    image_ = new QLabel(central);
+    image_->setObjectName(QStringLiteral("Image1"));
+    image_->setPixmap(mainPicture());
+    image_->setScaledContents(true);
+    image_->setMinimumSize(320, 180);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(image_, 1);
+    QStatusBar* bar1 = makeStatusBar(central, panels_[0]);
+    bar1->setObjectName(QStringLiteral("StatusBar1"));
+    QStatusBar* bar2 = makeStatusBar(central, panels_[1]);
+    bar2->setObjectName(QStringLiteral("StatusBar2"));
+    layout->addWidget(bar1);
+    layout->addWidget(bar2);
+    setCentralWidget(central);
+    resize(760, 520);
+
+    languages.addWindow(this, kTable);
+    commands_.FormCreate(locale);
+    QString caption;
+    GetVersionLine(caption);
+    setWindowTitle(caption);
+    panels_[0][0]->setText(QStringLiteral("Active Excel-File:"));
+    panels_[1][0]->setText(QStringLiteral("Active ScansDir:"));
+    showCurrentJob();
+
+    if (!serverName.isEmpty()) {
+        server_ = new instance::InstanceServer(this);
+        // A live instance listening already means that this one was started with arguments.
+        if (server_->listen(serverName))
+            connect(server_, &instance::InstanceServer::userMessageReceived, this, &TMainForm::bringToFront);
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::setWindows(const Windows& windows) {
+    windows_ = windows;
+    if (windows_.chooser) windows_.chooser->setOnJobChosen([this] { showCurrentJob(); });
+}
+
+QAction* TMainForm::addItem(QWidget* menu, const char* name, std::function<void()> handler) {
+    auto* action = new QAction(menu);
+    action->setObjectName(QString::fromLatin1(name));
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, std::move(handler));
+    return action;
+}
+
+void TMainForm::buildMenu() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QString());
+    file->setObjectName(QStringLiteral("File1"));
+    addItem(file, "InputMode2", [this] { commands_.InputMode1Click(); });
+    addItem(file, "EditMode1", [this] { commands_.EditMode1Click(); });
+    file->addSeparator();
+    addItem(file, "Select", [this] { SelectFromHistoryClick(); });
+    addItem(file, "NewExcelFile1", [this] { commands_.NewExcelFileClick(); });
+    file->addSeparator();
+    addItem(file, "EditExcelFile1", [this] { commands_.EditExcelFile1Click(); });
+    addItem(file, "EditThesaurus1", [this] { commands_.EditThesaurus1Click(); });
+    file->addSeparator();
+    addItem(file, "OpenScansDirecxtory1", [this] { commands_.PlateLocationClick(); });
+    file->addSeparator();
+    addItem(file, "Exit1", [this] { Exit1Click(); });
+
+    addItem(bar, "Configuration1", [this] { Options(); });
+
+    QMenu* help = bar->addMenu(QString());
+    help->setObjectName(QStringLiteral("Help1"));
+    addItem(help, "Contents1", [this] { commands_.Contents1Click(); });
+    addItem(help, "UpdatesHistory1", [this] { commands_.ListofBugfixes1Click(); });
+    help->addSeparator();
+    addItem(help, "N5", [this] { CheckforUpdates1Click(); });
+    help->addSeparator();
+    addItem(help, "About1", [this] { About1Click(); });
+}
+
+QAction* TMainForm::menuItem(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+QString TMainForm::statusText(int bar, int panel) const {
+    if (bar < 1 || bar > 2 || panel < 0 || panel > 1) return {};
+    return panels_[bar - 1][panel]->text();
+}
+
+void TMainForm::showCurrentJob() {
+    panels_[0][1]->setText(commands_.workbookPath());
+    panels_[1][1]->setText(commands_.scansFolder());
+}
+
+void TMainForm::setBusy(bool busy) {
+    if (busy) {
+        if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TMainForm::setWindowVisible(bool visible) {
+    setVisible(visible);
+}
+
+void TMainForm::bringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    emit activated();
+}
+
+void TMainForm::SelectFromHistoryClick() {
+    if (windows_.chooser) windows_.chooser->OpenDataSetDialog();
+    showCurrentJob();
+}
+
+void TMainForm::Options() {
+    if (windows_.config) windows_.config->exec();
+}
+
+void TMainForm::CheckforUpdates1Click() {
+    if (windows_.updater) windows_.updater->exec();
+}
+
+void TMainForm::About1Click() {
+    if (windows_.about) windows_.about->exec();
+}
+
+void TMainForm::Exit1Click() {
+    commands_.WriteSettings();
+    close();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (windows_.updater) windows_.updater->UpdateProgramm();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    commands_.FormClose();
+    // The main window's close ends the run, whichever windows are still open.
+    QCoreApplication::quit();
+}

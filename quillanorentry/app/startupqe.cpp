@@ -1,0 +1,232 @@
+// The program block of QuillanorEntry and the creation of its windows.
+#include "quillanorentry/app/startupqe.h"
+
+#include <exception>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "common/commondata.h"
+#include "common/version.h"
+#include "platform/dialogs/widgets/messagebox.h"
+#include "platform/files/files.h"
+#include "platform/i18n/dispatcher.h"
+#include "platform/instance/instance.h"
+#include "platform/settings/settings.h"
+#include "quillanorentry/app/aboutbox.h"
+#include "quillanorentry/app/mainform.h"
+#include "quillanorentry/app/mainformcommands.h"
+#include "quillanorentry/app/myqeconfig.h"
+#include "quillanorentry/app/programicon.h"
+#include "quillanorentry/app/selectdataset.h"
+#include "quillanorentry/app/shellservices.h"
+#include "quillanorentry/app/webupdater.h"
+
+const QString kOnlyOneInstanceText = QStringLiteral("QuillanorEntry: Only one instance is allowed!!!");
+
+namespace {
+
+const QString kFirstJob = QStringLiteral("FirstJob.xls");
+
+void showError(dialogs::Messages& messages, const std::exception& e) {
+    messages.show(dialogs::MsgType::Error, QString::fromLocal8Bit(e.what()), dialogs::Button::OK);
+}
+
+} // namespace
+
+bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server) {
+    if (instance::CanStart(arguments, server)) return true;
+    messages.show(dialogs::MsgType::Warning, kOnlyOneInstanceText, dialogs::Button::OK);
+    return false;
+}
+
+QString DefaultDataFolder() {
+    return files::toNative(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Ombrix Ltd/QuillanorEntry"));
+}
+
+void ApplyFirstRunDefaults(JobStore& store, const QString& dataFolder, const QString& user) {
+    ProgramSettings& s = store.settings;
+    const QString base = files::withTrailingSep(files::toNative(dataFolder));
+    TParams& p = s.Params;
+    p.ImagePath = base + QStringLiteral("Images");
+    p.QuillanorDir = base + QStringLiteral("Quillanor");
+    p.ScansPath = base + QStringLiteral("Scans");
+    p.User = user;
+    const QString excelDir = p.ImagePath + files::sep() + p.User + files::sep() + QStringLiteral("Excel");
+
+    JobHistory job;
+    job.ExcelFileName = excelDir + files::sep() + kFirstJob;
+    job.BookmarkFile = BookmarkFileOf(job.ExcelFileName);
+    job.ScansDirectory = ScansFolderOfWorkbook(p.ScansPath, job.ExcelFileName);
+    job.ScansExtension = QStringLiteral(".tif");
+    job.SortMode = soUnsorted;
+    // What a job whose link values are not stored reads as.
+    job.Verbunden1 = job.Verbunden2 = job.Verbunden3 = true;
+
+    for (const QString& folder : {p.ImagePath, p.QuillanorDir, p.ScansPath, excelDir, job.ScansDirectory}) {
+        const files::Result made = files::makePath(folder);
+        if (!made)
+            throw std::runtime_error(
+                ("cannot create the folder " + folder + ": " + made.message).toStdString());
+    }
+
+    JobList& jobs = store.jobs;
+    jobs.CurrentJob = job;
+    jobs.Jobs[0] = job;
+    jobs.JobsNumber = 1;
+    jobs.LastExcelDir = excelDir;
+
+    // These three are never written by the program later; a first run must keep them.
+    settings::Store& registry = s.store();
+    registry.writeString(regkeys::params(), QStringLiteral("ImagePath"), p.ImagePath);
+    registry.writeString(regkeys::params(), QStringLiteral("QuillanorDir"), p.QuillanorDir);
+    registry.writeString(regkeys::params(), QStringLiteral("ScansPath"), p.ScansPath);
+    s.WriteParamsToRegistry();
+    s.WriteJobsToRegistry(jobs);
+    registry.sync();
+}
+
+QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
+    : env_(environment), storeMessages_(*environment.messages), commonMessages_(*environment.messages),
+      languages_(std::make_unique<i18n::Dispatcher>()),
+      mask_(std::make_unique<UnavailableEntryMask>(store_, *environment.messages)),
+      store_(*environment.registry, *mask_, storeMessages_) {
+    dialogs::Messages& messages = *env_.messages;
+    settings::Store& registry = *env_.registry;
+    QString error;
+    if (!languages_->loadFolder(i18n::kBuiltInTables, error))
+        messages.show(dialogs::MsgType::Error, error, dialogs::Button::OK);
+
+    firstRun_ = !registry.keyExists(regkeys::params());
+    ReadMainDataDir(registry);
+    store_.settings.ProgramFile = env_.programFile;
+
+    // The windows in the order the program has always created them. The image editor's frame and
+    // dialogs, the image analyzer, the existing-image dialog, the properties dialog, the editor of
+    // waiting images, the duplication-factor dialog, the analyzer's parameter window and the image
+    // browser join this order where their places are marked.
+    // [image editor frame and its dialogs]
+    updater_ = std::make_unique<TWebUpdaterForm1>(
+        [this] { return UpdaterConfig(*env_.registry, env_.programFile, store_.settings.RootDir); },
+        messages);
+    // [image analyzer]: its creation reads the Params settings and derives the root folders.
+    store_.settings.ReadParamsFromRegistry();
+    // [existing-image dialog]
+    mainForm_ = std::make_unique<TMainForm>(store_, *mask_, *env_.shell, messages, *languages_, env_.locale,
+                                            env_.instanceServer);
+    if (firstRun_) {
+        try {
+            ApplyFirstRunDefaults(store_, env_.dataFolder.isEmpty() ? DefaultDataFolder() : env_.dataFolder,
+                                  [] {
+                                      QString user;
+                                      GetWindowsUserName(user);
+                                      return user;
+                                  }());
+        } catch (const std::exception& e) {
+            showError(messages, e);
+        }
+        mainForm_->showCurrentJob();
+    }
+    // [properties dialog, editor of waiting images, duplication-factor dialog, analyzer parameters]
+    chooser_ = new TQuillanorEntrySelectDataSet(store_.jobs, *mask_, messages, *languages_, mainForm_.get());
+    // The workbook window is the store's TXLSForm; it takes its texts from its table.
+    applyWorkbookTexts();
+    QObject::connect(languages_.get(), &i18n::Dispatcher::languageChanged, mainForm_.get(),
+                     [this] { applyWorkbookTexts(); });
+    config_ = new TMyQEConfig(store_.settings, *languages_, *env_.shell, mainForm_.get());
+    // [image browser]
+    about_ = new TAboutBox(*languages_, *env_.shell, mainForm_.get());
+    try {
+        ok_ = mask_->FormCreate();
+    } catch (const std::exception& e) {
+        showError(messages, e);
+    }
+
+    mainForm_->setWindows({chooser_, config_, about_, updater_.get()});
+}
+
+QuillanorEntryApp::~QuillanorEntryApp() = default;
+
+void QuillanorEntryApp::applyWorkbookTexts() {
+    const QString table = QStringLiteral("xlsform");
+    XLSFormTexts& t = store_.xls.Texts;
+    const auto text = [&](const char* key, QString& into) {
+        const QString value = languages_->text(table, QString::fromLatin1(key));
+        if (!value.isEmpty()) into = value;
+    };
+    text("IDS_7", t.IDS_7);
+    text("IDS_9", t.IDS_9);
+    text("IDS_19", t.IDS_19);
+    text("IDS_20", t.IDS_20);
+    text("IDS_21", t.IDS_21);
+    text("IDS_22", t.IDS_22);
+}
+
+void QuillanorEntryApp::show() {
+    mainForm_->show();
+}
+
+void QuillanorEntryApp::afterLoop() {
+    ProgramSettings& s = store_.settings;
+    s.WriteConfigToRegistry();
+    s.WriteModesToRegistry();
+    if (mask_->SitesChanged()) store_.refs.SaveSitesDatabase();
+    if (store_.jobs.JobsChanged) s.WriteJobsToRegistry(store_.jobs);
+    env_.registry->sync();
+}
+
+bool QuillanorEntryApp::restartNeeded() const {
+    return updater_ && updater_->restartNeeded();
+}
+
+QuillanorApplication::QuillanorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool QuillanorApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (messages_) showError(*messages_, e);
+    } catch (...) {
+        if (messages_)
+            messages_->show(dialogs::MsgType::Error, QStringLiteral("An unexpected error occurred."),
+                            dialogs::Button::OK);
+    }
+    return false;
+}
+
+int RunQuillanorEntry(int argc, char** argv) {
+    QuillanorApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ombrix Ltd"));
+    QApplication::setApplicationName(QStringLiteral("QuillanorEntry"));
+    QApplication::setWindowIcon(ProgramIcon());
+    dialogs::MessageBoxes messages;
+    app.setMessages(&messages);
+    const QStringList arguments = app.arguments().mid(1);
+    const QString server = instance::serverName();
+    if (!CheckSingleInstance(arguments, messages, server)) return 0;
+
+    settings::Store registry;
+    DesktopShellServices shell;
+    const QString programFile = QCoreApplication::applicationFilePath();
+    bool restart = false;
+    {
+        StartupEnvironment env;
+        env.registry = &registry;
+        env.messages = &messages;
+        env.shell = &shell;
+        env.programFile = programFile;
+        env.locale = QLocale::system();
+        env.instanceServer = server;
+        QuillanorEntryApp program(env);
+        if (!program.ok()) return 0;
+        shell.setParent(&program.mainForm());
+        program.show();
+        QApplication::exec();
+        program.afterLoop();
+        restart = program.restartNeeded();
+    }
+    // The single-instance server has closed with the main window, so the new run may listen.
+    if (restart) QProcess::startDetached(programFile, arguments);
+    return 0;
+}
