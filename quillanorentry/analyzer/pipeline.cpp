@@ -77,6 +77,8 @@ void AnalysisPipeline::PrepareAnalyze() {
     preparedCandidates_.clear();
     preparedHulls_.clear();
     preparedBoxes_.clear();
+    preparedPieces_.clear();
+    preparedSubFrames_.clear();
     view_.removeSelection();
     view_.removeAllObjects();
     view_.refreshCounters();
@@ -137,6 +139,8 @@ void AnalysisPipeline::PrepareAnalyze() {
     preparedCandidates_ = l.CandidatePolylines;
     preparedHulls_ = l.BoundingPolygons;
     preparedBoxes_ = l.CandidateRects;
+    preparedPieces_ = l.FramePieces;
+    preparedSubFrames_ = l.SubFramePolygons;
 
     if (!FrameFileLoaded) {
         DrawFrame(view_, l);
@@ -149,10 +153,13 @@ void AnalysisPipeline::Analyze() {
     AnalysisLists& l = lists;
     if (l.AnalysisState != kAnalysisPrepared) return;
 
-    // Start from the prepared candidates; the objects of an earlier run give way to the new ones.
+    // Start from the prepared candidates and sub-frames (a Redraw in between empties the latter); the
+    // objects of an earlier run give way to the new ones.
     l.CandidatePolylines = preparedCandidates_;
     l.BoundingPolygons = preparedHulls_;
     l.CandidateRects = preparedBoxes_;
+    l.FramePieces = preparedPieces_;
+    l.SubFramePolygons = preparedSubFrames_;
     for (TPolylines* p : {&l.OCRCharPolylines, &l.ComplexCharPolylines, &l.OCRLabelPolylines,
                           &l.ComplexLabelPolylines, &l.ImageObjectPolylines})
         p->clear();

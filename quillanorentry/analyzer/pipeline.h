@@ -26,8 +26,8 @@ public:
     void PrepareAnalyze();
 
     // Characters, labels, image objects, rows, links; draws them. Does nothing unless prepared.
-    // Every run starts from the candidates PrepareAnalyze left and replaces the objects an earlier
-    // run drew, so pressing it again gives the same objects once.
+    // Every run starts from the candidates and sub-frames PrepareAnalyze left and replaces the objects
+    // an earlier run drew, so pressing it again gives the same objects once.
     void Analyze();
 
     // Rebuilds the lists from the view's objects, orders, links and draws them again.
@@ -41,8 +41,8 @@ private:
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
 
     AnalysisView& view_;
-    // The candidates as PrepareAnalyze left them.
-    TPolylines preparedCandidates_, preparedHulls_;
+    // The candidates and sub-frames as PrepareAnalyze left them.
+    TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;
     bool analyzed_ = false;
 };

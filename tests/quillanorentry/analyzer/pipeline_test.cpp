@@ -184,7 +184,9 @@ TEST(Pipeline, PrepareAnalyzeLeavesCleanCandidates) {
 }
 
 TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
-    const Plate plate = makePlate(PlateOptions{});
+    PlateOptions o;
+    o.panels = true;
+    const Plate plate = makePlate(o);
     Session run(plate.page, plate.params);
     run.pipeline.PrepareAnalyze();
     run.pipeline.Analyze();
@@ -192,6 +194,11 @@ TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
     run.pipeline.Analyze();
     EXPECT_EQ(run.view.live.size(), objects);
     expectTruth(plate, run.pipeline.lists, run.view, "second run");
+    // Also after a Redraw, which empties the sub-frame lists.
+    run.pipeline.Redraw();
+    run.pipeline.Analyze();
+    EXPECT_EQ(run.view.live.size(), objects);
+    expectTruth(plate, run.pipeline.lists, run.view, "after redraw");
 }
 
 TEST(Pipeline, AnalyzeBeforePrepareOnlyTouchesTheCursor) {
