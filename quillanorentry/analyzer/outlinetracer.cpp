@@ -69,15 +69,28 @@ void maskFromMono(const QImage& image, DarkMask& mask) {
     }
 }
 
-template <typename PixelAt> void maskFromColour(int w, int h, DarkMask& mask, PixelAt pixelAt) {
+// Colour pixels of one row as (R, G, B) through the row's pointer: 4-byte QRgb or 3-byte RGB.
+struct Rgb32Row {
+    static int r(const uchar* row, int x) { return qRed(reinterpret_cast<const QRgb*>(row)[x]); }
+    static int g(const uchar* row, int x) { return qGreen(reinterpret_cast<const QRgb*>(row)[x]); }
+    static int b(const uchar* row, int x) { return qBlue(reinterpret_cast<const QRgb*>(row)[x]); }
+};
+struct Rgb888Row {
+    static int r(const uchar* row, int x) { return row[3 * x]; }
+    static int g(const uchar* row, int x) { return row[3 * x + 1]; }
+    static int b(const uchar* row, int x) { return row[3 * x + 2]; }
+};
+
+template <typename Row> void maskFromColour(const QImage& image, DarkMask& mask) {
+    const int w = image.width(), h = image.height();
     std::uint64_t sumR = 0, sumG = 0, sumB = 0;
     for (int y = 0; y < h; ++y) {
+        const uchar* row = image.constScanLine(y);
         std::uint64_t r = 0, g = 0, b = 0;
         for (int x = 0; x < w; ++x) {
-            const QRgb c = pixelAt(x, y);
-            r += qRed(c);
-            g += qGreen(c);
-            b += qBlue(c);
+            r += Row::r(row, x);
+            g += Row::g(row, x);
+            b += Row::b(row, x);
         }
         sumR += r / w;
         sumG += g / w;
@@ -85,9 +98,11 @@ template <typename PixelAt> void maskFromColour(int w, int h, DarkMask& mask, Pi
     }
     const int meanGrey = greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
     for (int y = 0; y < h; ++y) {
+        const uchar* row = image.constScanLine(y);
         std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        // (21 R + 71 G + 8 B) div 100 < mean, without the division.
         for (int x = 0; x < w; ++x)
-            out[x] = greyOf(pixelAt(x, y)) < meanGrey;
+            out[x] = 21 * Row::r(row, x) + 71 * Row::g(row, x) + 8 * Row::b(row, x) < 100 * meanGrey;
     }
 }
 
@@ -216,7 +231,6 @@ DarkMask darkMask(const QImage& image) {
     mask.width = image.width() + 2;
     mask.height = image.height() + 2;
     mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
-    const int w = image.width(), h = image.height();
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         maskFromMono(image, mask);
     } else if (isColour(image)) {
@@ -224,22 +238,13 @@ DarkMask darkMask(const QImage& image) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
-            maskFromColour(w, h, mask, [&image](int x, int y) {
-                return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-            });
+            maskFromColour<Rgb32Row>(image, mask);
             break;
         case QImage::Format_RGB888:
-            maskFromColour(w, h, mask, [&image](int x, int y) {
-                const uchar* p = image.constScanLine(y) + 3 * x;
-                return qRgb(p[0], p[1], p[2]);
-            });
+            maskFromColour<Rgb888Row>(image, mask);
             break;
-        default: {
-            const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-            maskFromColour(w, h, mask, [&rgb](int x, int y) {
-                return reinterpret_cast<const QRgb*>(rgb.constScanLine(y))[x];
-            });
-        }
+        default:
+            maskFromColour<Rgb32Row>(image.convertToFormat(QImage::Format_RGB32), mask);
         }
     } else {
         maskFromOther(image, mask);
