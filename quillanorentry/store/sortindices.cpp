@@ -141,9 +141,14 @@ void TXLSForm::sortBy(SortKind kind, RankCache& cache) {
     const int n = std::max(0, data.rowCount() - 1);
     SortRowCount = std::uint32_t(n);
 
-    std::vector<const std::vector<int>*> ranks;
-    for (const Key& key : spec.keys)
-        ranks.push_back(&cache.ranks(key));
+    // The ranks of each record side by side, so that a comparison reads one short run of memory.
+    const std::size_t keyCount = spec.keys.size();
+    std::vector<int> ranks(std::size_t(n) * keyCount);
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        const std::vector<int>& column = cache.ranks(spec.keys[k]);
+        for (std::size_t r = 0; r < std::size_t(n); ++r)
+            ranks[r * keyCount + k] = column[r];
+    }
 
     // Any uniform start order will do: ties have no defined order.
     std::vector<std::uint32_t>& index = index_[std::size_t(spec.slot)];
@@ -154,11 +159,10 @@ void TXLSForm::sortBy(SortKind kind, RankCache& cache) {
     HeapSort(
         n,
         [&](int i, int j, bool) {
-            const std::size_t a = index[std::size_t(i)] - 1, b = index[std::size_t(j)] - 1;
-            for (const std::vector<int>* r : ranks) {
-                const int ra = (*r)[a], rb = (*r)[b];
-                if (ra != rb) return ra < rb;
-            }
+            const int* a = ranks.data() + (index[std::size_t(i)] - 1) * keyCount;
+            const int* b = ranks.data() + (index[std::size_t(j)] - 1) * keyCount;
+            for (std::size_t k = 0; k < keyCount; ++k)
+                if (a[k] != b[k]) return a[k] < b[k];
             return false;
         },
         [&](int i, int j) { std::swap(index[std::size_t(i)], index[std::size_t(j)]); });
@@ -213,19 +217,18 @@ void TXLSForm::SortAllIndices() {
 
     SortOrder[0] = soWorker;
     sortBy(SortKind::Worker, cache);
-    SaveExcelFile();
     SortOrder[0] = soQuote;
     sortBy(SortKind::Quote, cache);
     SortOrder[0] = soQuoteByComplex;
     sortBy(SortKind::QuoteByComplex, cache);
     SortOrder[0] = soComplex;
     sortBy(SortKind::Complex, cache);
-    SaveExcelFile();
     SortOrder[0] = soDateTime;
     sortBy(SortKind::DateTime, cache);
-    SaveExcelFile();
     UpdateIndex();
     SortOrder[0] = SortOrder[1];
+    // One save of the finished indices: saves between the orders would only write the same
+    // records with part of the indices, at the cost of a whole workbook each.
     SaveExcelFile();
 }
 

@@ -112,7 +112,8 @@ public:
     void SortRowsByQuoteByComplex_TAlpha();
     void SortRowsByComplex();
     void SortRowsByDateTime();
-    // Rebuilds every index but the one without the plate letter and renumbers the records.
+    // Rebuilds every index but the one without the plate letter, renumbers the records and saves
+    // the workbook.
     void SortAllIndices();
 
     // The record number at 1-based position p of the current order (p itself when unsorted).
