@@ -103,10 +103,13 @@ QWidget* TMyQEConfig::optionsTab() {
     PictureNameModeComboBox1_ = named(new QComboBox(page), "PictureNameModeComboBox1");
     PictureNameModeComboBox1_->setEditable(true);
     PictureNameModeComboBox1_->setInsertPolicy(QComboBox::NoInsert);
+    // A typed word counts as typed: "Flat" is no mode and must not become "FlatAdmin".
+    PictureNameModeComboBox1_->setCompleter(nullptr);
     workModeLabel_ = named(new QLabel(page), "WorkModeLabel");
     WorkModeComboBox1_ = named(new QComboBox(page), "WorkModeComboBox1");
     WorkModeComboBox1_->setEditable(true);
     WorkModeComboBox1_->setInsertPolicy(QComboBox::NoInsert);
+    WorkModeComboBox1_->setCompleter(nullptr);
     UseActiveColorInMaskCheckBox_ = named(new QCheckBox(page), "UseActiveColorInMaskCheckBox");
     UseColorsInMaskCheckBox_ = named(new QCheckBox(page), "UseColorsInMaskCheckBox");
     AutoUpdateCheckBox1_ = named(new QCheckBox(page), "AutoUpdateCheckBox1");
