@@ -1,0 +1,92 @@
+// Tests of the compound-file checks: both sector sizes, and sector tables built to loop.
+// libgsf first: glib's headers use the word "signals", which Qt defines as a macro.
+#include <gsf/gsf.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/xls/container.h"
+#include "platform/xls/workbook.h"
+
+namespace {
+
+void put32(QByteArray& b, qsizetype at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = char((v >> (8 * k)) & 0xFF);
+}
+
+QByteArray header(std::uint32_t numFat, std::uint32_t firstDir, std::uint32_t firstDifat,
+                  std::uint32_t numDifat) {
+    QByteArray h(512, '\0');
+    const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    for (int i = 0; i < 8; ++i)
+        h[i] = char(magic[i]);
+    h[24] = 0x3E, h[26] = 3, h[28] = char(0xFE), h[29] = char(0xFF), h[30] = 9, h[32] = 6;
+    put32(h, 44, numFat);
+    put32(h, 48, firstDir);
+    put32(h, 56, 4096);
+    put32(h, 60, 0xFFFFFFFE);
+    put32(h, 68, firstDifat);
+    put32(h, 72, numDifat);
+    for (int i = 0; i < 109; ++i)
+        put32(h, 76 + 4 * i, std::uint32_t(i));
+    return h;
+}
+
+TEST(Container, FilesWithLargeSectorsAreRead) {
+    xls::Workbook wb = xls::Workbook::createEmpty(QStringLiteral("Gro\u00df"));
+    wb.sheet(0).setText(3, 4, QStringLiteral("4096"));
+    QByteArray plain, stream;
+    ASSERT_TRUE(wb.toBytes(plain).ok);
+    ASSERT_TRUE(xls::container::readWorkbookStream(plain, stream).ok);
+
+    GsfOutput* sink = gsf_output_memory_new();
+    GsfOutfile* ole = gsf_outfile_msole_new_full(sink, 4096, 64);
+    GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+    gsf_output_write(child, size_t(stream.size()), reinterpret_cast<const guint8*>(stream.constData()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    const QByteArray big(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink))),
+                         qsizetype(gsf_output_size(sink)));
+    g_object_unref(sink);
+    ASSERT_EQ(static_cast<unsigned char>(big[30]), 12); // sector shift: 4096-byte sectors
+
+    xls::Workbook back;
+    const xls::Result r = back.loadFromBytes(big);
+    ASSERT_TRUE(r.ok) << r.error.message.toStdString();
+    EXPECT_EQ(back.sheet(0).text(3, 4), QStringLiteral("4096"));
+    EXPECT_EQ(back.sheet(0).name(), QStringLiteral("Gro\u00df"));
+}
+
+TEST(Container, SectorTablesThatLoopOrLeadOutside) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* mentions;
+    };
+    // 300 sectors; the header lists FAT sectors 0-108, sector 200 continues the list.
+    QByteArray difatLoop = header(240, 0, 200, 3) + QByteArray(300 * 512, '\0');
+    put32(difatLoop, (200 + 1) * 512 + 127 * 4, 200);
+    QByteArray difatOut = header(240, 0, 200, 3) + QByteArray(300 * 512, '\0');
+    put32(difatOut, (200 + 1) * 512 + 127 * 4, 90000);
+    QByteArray tooManyFat = header(5000, 0, 0xFFFFFFFE, 0) + QByteArray(10 * 512, '\0');
+    QByteArray dirLoop = header(1, 1, 0xFFFFFFFE, 0) + QByteArray(3 * 512, '\0');
+    put32(dirLoop, 76, 0);      // the FAT is sector 0
+    put32(dirLoop, 512 + 4, 1); // the directory chain: sector 1 leads to itself
+    const Case cases[] = {
+        {"DIFAT loop", difatLoop, "DIFAT chain loops at sector 200"},
+        {"DIFAT outside", difatOut, "DIFAT sector 90000 lies outside"},
+        {"FAT count", tooManyFat, "5000 FAT sectors"},
+        {"directory loop", dirLoop, "chain of the directory loops"},
+        {"header only", header(1, 0, 0xFFFFFFFE, 0).left(300), "shorter than its 512-byte header"},
+    };
+    for (const Case& c : cases) {
+        const xls::Result r = xls::container::check(c.file);
+        EXPECT_EQ(r.error.kind, xls::ErrorKind::DamagedContainer) << c.what;
+        EXPECT_TRUE(r.error.message.contains(QLatin1String(c.mentions)))
+            << c.what << ": " << r.error.message.toStdString();
+    }
+}
+
+} // namespace
