@@ -283,6 +283,15 @@ TEST(Workbook, FitColumnWidthsToContent) {
     EXPECT_EQ(roundTrip(wb).sheet(0).columnWidth(0), s.columnWidth(0));
 }
 
+TEST(Workbook, RegionalSeparatorsStayAcrossLoads) {
+    xls::Workbook wb;
+    wb.setNumberSeparators(u',', u'.');
+    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    EXPECT_EQ(wb.sheet(0).text(1, 1), QStringLiteral("2,5"));
+    EXPECT_EQ(wb.sheet(0).text(1, 3), QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(wb.sheet(0).text(0, 0), QStringLiteral("Kultur"));
+}
+
 TEST(Workbook, CopiesAreIndependent) {
     xls::Workbook a = lettersWorkbook(2);
     xls::Workbook b = a;
