@@ -52,8 +52,10 @@ void ReadFieldMappings(const xls::Workbook& book, FieldMappings& m) {
 }
 
 bool LoadFieldMappings(FieldMappings& mappings, const QString& paramsDir, MessageDialogs& messages) {
-    const QString path =
+    const QString name =
         files::withTrailingSep(paramsDir) + QStringLiteral("QuillanorEntry.Fields_Mappings.xls");
+    const QString resolved = files::resolveCaseInsensitive(name);
+    const QString path = resolved.isEmpty() ? name : resolved;
     xls::Workbook book;
     if (!files::existsFile(path)) {
         mappings = FieldMappings{};

@@ -16,10 +16,12 @@ constexpr int kHashOrder = 5;
 const QString kDefaultThesaurus = QStringLiteral("Urgeschichte");
 const QString kSitesFile = QStringLiteral("Quillanor.Coordinates.Database.xls");
 
-// Loads path into book; false when the file is missing or cannot be read.
+// Loads path into book; false when the file is missing or cannot be read. The file is found as
+// Windows would find it, whatever the letter case of the names in its path.
 bool loadIfPresent(xls::Workbook& book, const QString& path, xls::Result* failure = nullptr) {
-    if (!files::existsFile(path)) return false;
-    xls::Result r = book.load(path);
+    const QString existing = files::resolveCaseInsensitive(path);
+    if (existing.isEmpty() || !files::existsFile(existing)) return false;
+    xls::Result r = book.load(existing);
     if (failure) *failure = r;
     return r.ok && book.sheetCount() > 0;
 }

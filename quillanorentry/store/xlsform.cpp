@@ -70,9 +70,10 @@ bool TXLSForm::ensureJobSheets() {
 }
 
 bool TXLSForm::ReadHeader() {
-    const QString path =
+    const QString name =
         files::withTrailingSep(store_.settings.ParamsDir) + QStringLiteral("QuillanorEntry.Header.xls");
-    const xls::Result r = DataXlsFile.load(path);
+    const QString existing = files::resolveCaseInsensitive(name);
+    const xls::Result r = DataXlsFile.load(existing.isEmpty() ? name : existing);
     if (!r) {
         report(r.error.message);
         return false;
@@ -155,6 +156,13 @@ bool TXLSForm::OpenExcelFile() {
     RecordVariables& r = store_.records;
     JobHistory& job = store_.jobs.CurrentJob;
     QString f = job.ExcelFileName;
+    // The file is found as Windows would find it, whatever the letter case of its name.
+    const QString existing = f.isEmpty() ? QString() : files::resolveCaseInsensitive(f);
+    if (!existing.isEmpty() && existing != f && files::existsFile(existing)) {
+        f = existing;
+        job.ExcelFileName = f;
+        job.BookmarkFile = BookmarkFileOf(f);
+    }
 
     if (!f.isEmpty() && files::existsFile(f)) {
         const xls::Result loaded = DataXlsFile.load(f);

@@ -381,6 +381,13 @@ TEST_F(ReferenceTest, AMissingThesaurusKeepsItsTables) {
     EXPECT_FALSE(refs.LoadThesaurus());
 }
 
+TEST_F(ReferenceTest, AThesaurusWordFindsItsFolderWhateverItsCase) {
+    writeThesaurus({{"'Title"}, {"'Prefix"}, {"", "'T"}});
+    refs.ThesaurusName = "w";
+    ASSERT_TRUE(refs.LoadThesaurus());
+    EXPECT_EQ(table().PrefixTable, QStringList({"T"}));
+}
+
 class SitesTest : public ReferenceTest {
 protected:
     QString sitesFile() const {

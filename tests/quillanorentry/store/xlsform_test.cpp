@@ -152,6 +152,18 @@ TEST_F(XlsFormTest, ANewJobNameWithoutExtensionIsCreatedFromTheTemplateAsXls) {
     EXPECT_TRUE(QFile::exists(path("Other.xls")));
 }
 
+TEST_F(XlsFormTest, AJobWorkbookIsFoundWhateverTheCaseOfItsName) {
+    const QString onDisk = path("Jobs/Job.XLS");
+    writeThree(onDisk);
+    ASSERT_TRUE(openJob(path("jobs/job.xls")));
+    EXPECT_EQ(store.xls.RecordCount, 3u);
+    EXPECT_EQ(store.jobs.CurrentJob.ExcelFileName, onDisk);
+    EXPECT_EQ(store.jobs.CurrentJob.BookmarkFile, path("Jobs/Job.bookMark"));
+    EXPECT_EQ(
+        QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter("obs", Qt::CaseInsensitive),
+        QStringList({"Jobs"})); // no second workbook was created
+}
+
 TEST_F(XlsFormTest, AnEmptyJobNameOpensNothingButPreparesTheTemplate) {
     store.records.ActualDataSet.Field[37] = "";
     ASSERT_TRUE(openJob(QString()));
