@@ -104,6 +104,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
         auto* label = static_cast<QLabel*>(watched);
         if (event->type() == QEvent::MouseMove) {
             setLinkColour(label, Qt::red);
+            return true; // the panel below would turn it blue again
         } else if (event->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             shell_.openUrl(label == URLlbl_ ? kMakerUrl : kContactUrl);
