@@ -53,10 +53,14 @@ struct Fixture {
     QString file;
 
     Fixture() {
+        // The program's temporary folder lies on "the drive" of the image folder: the home folder
+        // is made the temporary one, so that it lies there.
+        qputenv("HOME", tmp.path().toLocal8Bit());
         MainDataDir = tmp.path() + QStringLiteral("/data/");
         store = std::make_unique<JobStore>(registry, mask, messages);
         store->settings.ProgramFile = QStringLiteral(QE_ROOT_DIR "/Programm/QuillanorEntry");
         store->settings.ReadParamsFromRegistry();
+        store->settings.Params.ImagePath = tmp.path() + QStringLiteral("/images");
         store->LoadFieldMappings();
         file = tmp.path() + QStringLiteral("/job10000.xls");
         store->jobs.CurrentJob.ExcelFileName = file;
