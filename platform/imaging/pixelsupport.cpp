@@ -2,6 +2,7 @@
 #include "platform/imaging/pixelsupport.h"
 
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -97,16 +98,27 @@ void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, in
         body(0, rows);
         return;
     }
+    // A failure in any band (out of memory) reaches the caller instead of ending the program.
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(bands));
+    auto guarded = [&body, &errors](int band, int first, int end) {
+        try {
+            body(first, end);
+        } catch (...) {
+            errors[size_t(band)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     threads.reserve(size_t(bands - 1));
     const int step = (rows + bands - 1) / bands;
     for (int b = 1; b < bands; ++b) {
         const int first = b * step, end = std::min(rows, first + step);
-        if (first < end) threads.emplace_back(body, first, end);
+        if (first < end) threads.emplace_back(guarded, b, first, end);
     }
-    body(0, std::min(rows, step));
+    guarded(0, 0, std::min(rows, step));
     for (std::thread& t : threads)
         t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
 }
 
 } // namespace imaging

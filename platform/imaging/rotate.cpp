@@ -138,7 +138,7 @@ QImage quarterTurn(const QImage& src, bool ccw) {
     return dst;
 }
 
-// 8×8 weights of the bilinear sample at fractions fx, fy (0..255 of a pixel).
+// Bilinear mix of four grey pixels at fractions fx, fy (0..255 of a pixel).
 inline int mixGrey(int p00, int p01, int p10, int p11, int fx, int fy) {
     const int top = p00 * (256 - fx) + p01 * fx;
     const int bottom = p10 * (256 - fx) + p11 * fx;
