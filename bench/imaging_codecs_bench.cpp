@@ -18,6 +18,8 @@
 
 #include "platform/imaging/imageio.h"
 
+#include "imagemagick.h"
+
 namespace {
 
 constexpr int kWidth = 4960, kHeight = 7016; // A4 at 600 dpi
@@ -138,6 +140,7 @@ void convert(benchmark::State& state, const QString& path, const char* name) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         QProcess p;
+        p.setProcessEnvironment(magickEnvironment());
         p.start(tool, {path, QStringLiteral("null:")});
         const bool ok = p.waitForFinished(120000) && p.exitCode() == 0;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

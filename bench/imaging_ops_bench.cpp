@@ -12,6 +12,8 @@
 #include "platform/imaging/blackwhite.h"
 #include "platform/imaging/rotate.h"
 
+#include "imagemagick.h"
+
 namespace {
 
 constexpr int kPageWidth = 4960, kPageHeight = 7016;
@@ -84,7 +86,10 @@ void runConvert(benchmark::State& state, const QImage& page, const char* ext, co
     const QStringList args = QStringList{in} + operation + QStringList{out};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int rc = QProcess::execute(convertProgram(), args);
+        QProcess p;
+        p.setProcessEnvironment(magickEnvironment());
+        p.start(convertProgram(), args);
+        const int rc = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         const auto end = std::chrono::steady_clock::now();
         if (rc != 0) {
             state.SkipWithError("convert failed");
