@@ -16,14 +16,18 @@ constexpr int kHashOrder = 5;
 const QString kDefaultThesaurus = QStringLiteral("Urgeschichte");
 const QString kSitesFile = QStringLiteral("Quillanor.Coordinates.Database.xls");
 
-// Loads path into book; false when the file is missing or cannot be read. The file is found as
-// Windows would find it, whatever the letter case of the names in its path.
-bool loadIfPresent(xls::Workbook& book, const QString& path, xls::Result* failure = nullptr) {
+enum class Loaded { Missing, Damaged, Ok };
+
+// Loads path into book. The file is found as Windows would find it, whatever the letter case of
+// the names in its path. A file that is there but cannot be read (or holds no sheet) is Damaged,
+// with the text that says why in *failure.
+Loaded loadBook(xls::Workbook& book, const QString& path, QString* failure = nullptr) {
     const QString existing = files::resolveCaseInsensitive(path);
-    if (existing.isEmpty() || !files::existsFile(existing)) return false;
-    xls::Result r = book.load(existing);
-    if (failure) *failure = r;
-    return r.ok && book.sheetCount() > 0;
+    if (existing.isEmpty() || !files::existsFile(existing)) return Loaded::Missing;
+    const xls::Result r = book.load(existing);
+    if (r.ok && book.sheetCount() > 0) return Loaded::Ok;
+    if (failure) *failure = r.ok ? existing + QStringLiteral(" has no sheet") : r.error.message;
+    return Loaded::Damaged;
 }
 
 // Cell (row, col), 1-based, of a sheet.
@@ -78,6 +82,21 @@ void ReferenceWorkbooks::fileNotFound(const QString& path) {
     messages_->MessageDlg(QStringLiteral("file not found:") + path, MsgDlgType::Error, mbOK);
 }
 
+bool ReferenceWorkbooks::loadReported(xls::Workbook& book, const QString& path, bool missingIsReported) {
+    QString failure;
+    switch (loadBook(book, path, &failure)) {
+    case Loaded::Ok:
+        return true;
+    case Loaded::Missing:
+        if (missingIsReported) fileNotFound(path);
+        return false;
+    case Loaded::Damaged:
+        messages_->MessageDlg(failure, MsgDlgType::Error, mbOK);
+        return false;
+    }
+    return false;
+}
+
 ThesaurusTables& ReferenceWorkbooks::current() {
     return Thesauri[std::size_t(ThesaurusIndex)];
 }
@@ -101,9 +120,8 @@ int ReferenceWorkbooks::LoadCultureMappings() {
     ThesaurusFrequencyNames.clear();
     const QString path = CultureMappingsPath();
     xls::Workbook book;
-    if (!loadIfPresent(book, path)) {
+    if (!loadReported(book, path, true)) {
         rebuildCultureHash();
-        fileNotFound(path);
         return 0;
     }
     const xls::Sheet& s = book.sheet(0);
@@ -184,9 +202,7 @@ int ReferenceWorkbooks::LoadAgesAndCountries() {
     const QString agePath =
         files::withTrailingSep(settings_.ParamsDir) + QStringLiteral("QuillanorEntry.Age.xls");
     xls::Workbook ages;
-    if (!loadIfPresent(ages, agePath)) {
-        fileNotFound(agePath);
-    } else {
+    if (loadReported(ages, agePath, true)) {
         const xls::Sheet& s = ages.sheet(0);
         for (int r = 2; r <= s.rowCount() && AgeGroupCount < kMaxAgeGroups; ++r) {
             AgeGroups.push_back(cell(s, r, 1));
@@ -202,9 +218,7 @@ int ReferenceWorkbooks::LoadAgesAndCountries() {
     const QString countryPath =
         files::withTrailingSep(settings_.ParamsDir) + QStringLiteral("QuillanorEntry.Countries.xls");
     xls::Workbook countries;
-    if (!loadIfPresent(countries, countryPath)) {
-        fileNotFound(countryPath);
-    } else {
+    if (loadReported(countries, countryPath, true)) {
         const xls::Sheet& s = countries.sheet(0);
         for (int r = 2; r <= s.rowCount() && CountryCodes.size() < kMaxCountries; ++r) {
             CountryCodes.push_back(cell(s, r, 1));
@@ -233,7 +247,7 @@ bool ReferenceWorkbooks::LoadThesaurus() {
 
     xls::Workbook archSex;
     t.ArchSexRows.clear();
-    if (loadIfPresent(archSex, ArchSexPath(ThesaurusName)))
+    if (loadReported(archSex, ArchSexPath(ThesaurusName), false))
         t.ArchSexRows = readTriples(archSex.sheet(0), kMaxSexValues);
     const int rows = int(t.ArchSexRows.size());
     t.ArchSexKeys.clear();
@@ -244,7 +258,7 @@ bool ReferenceWorkbooks::LoadThesaurus() {
     FillHashTable(t.ArchSexKeys, t.ArchSexHash, kHashFactor, rows, kHashOrder);
 
     xls::Workbook thesaurus;
-    if (!loadIfPresent(thesaurus, ThesaurusPath(ThesaurusName))) return false;
+    if (!loadReported(thesaurus, ThesaurusPath(ThesaurusName), false)) return false;
 
     SitesOrder.clear();
     for (int i = 1; i <= SitesCount; ++i)
@@ -333,7 +347,7 @@ void ReferenceWorkbooks::LookupArchSex(const QString& mainType, const QString& s
 int ReferenceWorkbooks::LoadFrequencies(const QString& path) {
     if (ThesaurusIndex < 1 || ThesaurusIndex > kMaxThesauri) return 0;
     xls::Workbook book;
-    if (!loadIfPresent(book, path)) return 0;
+    if (!loadReported(book, path, false)) return 0;
     ThesaurusTables& t = current();
     for (int sheet = 0; sheet < 2; ++sheet)
         t.FrequencyTable[std::size_t(sheet)] =
@@ -361,11 +375,10 @@ int ReferenceWorkbooks::LoadSitesDatabase() {
         return 1;
     }
     xls::Workbook book;
-    xls::Result failure;
-    if (!loadIfPresent(book, path, &failure)) {
+    QString failure;
+    if (loadBook(book, path, &failure) != Loaded::Ok) {
         sitesUnreadable_ = true;
-        messages_->MessageDlg(failure.ok ? path + QStringLiteral(" has no sheet") : failure.error.message,
-                              MsgDlgType::Error, mbOK);
+        messages_->MessageDlg(failure, MsgDlgType::Error, mbOK);
         return 1;
     }
     SitesXlsFile = std::move(book);

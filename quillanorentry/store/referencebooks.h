@@ -90,7 +90,7 @@ public:
     int SitesCount = 0;
     xls::Workbook SitesXlsFile; // stays loaded for the whole run
 
-    // The culture mappings; a missing workbook is reported and gives 0 with empty tables.
+    // The culture mappings; a missing or damaged workbook is reported and gives 0 with empty tables.
     int LoadCultureMappings();
     // Hash lookup; an unknown culture is added with the thesaurus "Urgeschichte" (number 1).
     // Sets ThesaurusIndex and ThesaurusName. An empty name gives false and changes nothing.
@@ -100,16 +100,19 @@ public:
     // ThesaurusIndex and ThesaurusName. Returns 1.
     int FindCulture(const QString& name, QString& thesaurusWord, QString& frequenciesWord, QString& col5Word);
 
-    // Ages and countries; a missing workbook is reported and leaves its table empty. Returns 1.
+    // Ages and countries; a missing or damaged workbook is reported and leaves its table empty.
+    // Returns 1.
     int LoadAgesAndCountries();
     bool FindAgeGroup(const QString& lower, const QString& upper, QString& group) const;
 
     // The ArchSex and thesaurus workbooks of the current thesaurus (ThesaurusIndex, ThesaurusName);
     // false when the thesaurus workbook is missing or unreadable (its tables keep their content).
+    // A missing one is no error; a damaged one of the two is reported.
     bool LoadThesaurus();
     // The archaeological sex of main type + ";" + subtype in the current thesaurus, empty when unknown.
     void LookupArchSex(const QString& mainType, const QString& subType, QString& sex) const;
-    // The frequencies workbook at path into the current thesaurus's tables; 0 when it is missing.
+    // The frequencies workbook at path into the current thesaurus's tables; 0 when it is missing
+    // (no message) or damaged (reported).
     int LoadFrequencies(const QString& path);
 
     // The sites workbook of SitesDir; at the first run the shipped one is copied there (never over
@@ -136,6 +139,9 @@ private:
     const ThesaurusTables& current() const;
     void rebuildCultureHash();
     void fileNotFound(const QString& path);
+    // Loads a reference workbook; true when it was read. A damaged one is always reported with
+    // what is wrong with it; a missing one ("file not found:") only when missingIsReported.
+    bool loadReported(xls::Workbook& book, const QString& path, bool missingIsReported);
     void readThesaurusSheet(const xls::Sheet& sheet, ThesaurusTables& t);
 
     ProgramSettings& settings_;

@@ -1,6 +1,7 @@
 // Tests of the reference workbooks: the shipped Params workbooks, hand-made thesauri that break the
 // rules, the hash lookups and the sites workbook.
 #include <algorithm>
+#include <functional>
 
 #include <QFile>
 
@@ -379,6 +380,78 @@ TEST_F(ReferenceTest, AMissingThesaurusKeepsItsTables) {
     EXPECT_TRUE(messages.shown.empty());
     refs.ThesaurusIndex = 0; // no thesaurus selected yet
     EXPECT_FALSE(refs.LoadThesaurus());
+}
+
+// A reference workbook that is there but cannot be read is reported with what is wrong with it,
+// never as a missing file, and its tables are left as a missing one leaves them.
+TEST_F(ReferenceTest, ADamagedReferenceWorkbookIsReportedAsDamaged) {
+    const auto damage = [](const QString& file) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3000, 'x'));
+    };
+    const auto validThesaurus = [&] { writeThesaurus({{"'Title"}, {"'Prefix"}, {"", "'T"}}); };
+    const struct {
+        const char* what;
+        std::function<QString()> prepare; // gives the damaged file
+        std::function<void()> load;       // loads it and checks the tables
+    } cases[] = {
+        {"culture mappings", [&] { return refs.CultureMappingsPath(); },
+         [&] {
+             EXPECT_EQ(refs.LoadCultureMappings(), 0);
+             EXPECT_EQ(refs.CultureCount, 0);
+         }},
+        {"ages", [&] { return store.settings.ParamsDir + "/QuillanorEntry.Age.xls"; },
+         [&] {
+             EXPECT_EQ(refs.LoadAgesAndCountries(), 1);
+             EXPECT_EQ(refs.AgeGroupCount, 0);
+         }},
+        {"countries", [&] { return store.settings.ParamsDir + "/QuillanorEntry.Countries.xls"; },
+         [&] {
+             EXPECT_EQ(refs.LoadAgesAndCountries(), 1);
+             EXPECT_EQ(refs.CountryCount, 0);
+         }},
+        {"ArchSex",
+         [&] {
+             validThesaurus();
+             return refs.ArchSexPath("W");
+         },
+         [&] {
+             EXPECT_TRUE(refs.LoadThesaurus());
+             EXPECT_TRUE(table().ArchSexRows.isEmpty());
+             EXPECT_EQ(table().PrefixTable, QStringList({"T"}));
+         }},
+        {"thesaurus",
+         [&] {
+             validThesaurus();
+             return refs.ThesaurusPath("W");
+         },
+         [&] { EXPECT_FALSE(refs.LoadThesaurus()); }},
+        {"frequencies",
+         [&] {
+             validThesaurus();
+             return refs.FrequenciesPath("W");
+         },
+         [&] { EXPECT_EQ(refs.LoadFrequencies(refs.FrequenciesPath("W")), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.settings.ParamsDir = path(QStringLiteral("params-%1").arg(QString::fromLatin1(c.what)));
+        const QString file = c.prepare();
+        damage(file);
+        messages.shown.clear();
+        c.load();
+        const auto it = std::find_if(messages.shown.begin(), messages.shown.end(),
+                                     [&](const FakeMessages::Shown& m) { return m.text.contains(file); });
+        if (it == messages.shown.end()) {
+            ADD_FAILURE() << "not reported: " << messages.texts().join(" | ").toStdString();
+        } else {
+            EXPECT_FALSE(it->text.startsWith("file not found:")) << it->text.toStdString();
+            EXPECT_EQ(it->type, MsgDlgType::Error);
+        }
+        QFile::remove(file);
+    }
 }
 
 TEST_F(ReferenceTest, AThesaurusWordFindsItsFolderWhateverItsCase) {
