@@ -61,6 +61,7 @@ TAboutBox::TAboutBox(i18n::Dispatcher& languages, ShellServices& shell, QWidget*
     auto* memo = new QPlainTextEdit(Panel1_);
     memo->setObjectName(QStringLiteral("Memo1"));
     memo->setReadOnly(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);

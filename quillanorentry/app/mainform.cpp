@@ -1,6 +1,8 @@
 // The main window: its make-up, menu, status bars, show and close.
 #include "quillanorentry/app/mainform.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -23,28 +25,40 @@ namespace {
 const QString kTable = QStringLiteral("mainform");
 constexpr int kPanelWidth = 100;
 
-// The window's picture: the program's name on a plate-coloured ground.
-QPixmap mainPicture() {
-    QPixmap pixmap(640, 360);
-    QPainter p(&pixmap);
-    QLinearGradient ground(0, 0, 0, pixmap.height());
-    ground.setColorAt(0, QColor(0xF4, 0xEC, 0xDC));
-    ground.setColorAt(1, QColor(0xD9, 0xC3, 0x9A));
-    p.fillRect(pixmap.rect(), ground);
-    p.drawPixmap(pixmap.width() / 2 - 48, 70, ProgramIcon().pixmap(96, 96));
-    QFont font;
-    font.setPixelSize(40);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(QColor(0x5A, 0x3A, 0x1B));
-    p.drawText(QRect(0, 190, pixmap.width(), 60), Qt::AlignCenter, QStringLiteral("QuillanorEntry"));
-    font.setPixelSize(16);
-    font.setBold(false);
-    p.setFont(font);
-    p.drawText(QRect(0, 250, pixmap.width(), 30), Qt::AlignCenter,
-               QStringLiteral("Ombrix Ltd. \u2013 Quillanor image database"));
-    return pixmap;
-}
+// The window's picture: the program's name on a plate-coloured ground, drawn at the window's size.
+class Picture : public QWidget {
+public:
+    explicit Picture(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("Image1"));
+        setMinimumSize(320, 180);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient ground(0, 0, 0, height());
+        ground.setColorAt(0, QColor(0xF4, 0xEC, 0xDC));
+        ground.setColorAt(1, QColor(0xD9, 0xC3, 0x9A));
+        p.fillRect(rect(), ground);
+        const int unit = std::min(width() / 16, height() / 9);
+        const int iconSize = unit * 2;
+        p.drawPixmap(QRect(width() / 2 - iconSize / 2, height() / 2 - unit * 3, iconSize, iconSize),
+                     ProgramIcon().pixmap(iconSize, iconSize));
+        QFont font;
+        font.setPixelSize(std::max(8, unit));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(0x5A, 0x3A, 0x1B));
+        p.drawText(QRect(0, height() / 2, width(), unit * 3 / 2), Qt::AlignCenter,
+                   QStringLiteral("QuillanorEntry"));
+        font.setPixelSize(std::max(6, unit * 2 / 5));
+        font.setBold(false);
+        p.setFont(font);
+        p.drawText(QRect(0, height() / 2 + unit * 3 / 2, width(), unit), Qt::AlignCenter,
+                   QStringLiteral("Ombrix Ltd. \u2013 Quillanor image database"));
+    }
+};
 
 QStatusBar* makeStatusBar(QWidget* parent, QLabel* panels[2]) {
     auto* bar = new QStatusBar(parent);
@@ -70,11 +84,7 @@ TMainForm::TMainForm(JobStore& store, EntryMask& mask, ShellServices& shell, dia
     buildMenu();
 
     auto* central = new QWidget(this);
-    image_ = new QLabel(central);
-    image_->setObjectName(QStringLiteral("Image1"));
-    image_->setPixmap(mainPicture());
-    image_->setScaledContents(true);
-    image_->setMinimumSize(320, 180);
+    image_ = new Picture(central);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

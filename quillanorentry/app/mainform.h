@@ -82,7 +82,7 @@ private:
 
     MainFormCommands commands_;
     Windows windows_;
-    QLabel* image_;
+    QWidget* image_;
     QLabel* panels_[2][2];
     instance::InstanceServer* server_ = nullptr;
     int busyDepth_ = 0;

@@ -7,7 +7,7 @@
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int size : {16, 32, 64}) {
+    for (int size : {16, 32, 64, 128}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
