@@ -260,8 +260,14 @@ void TImageEnVectModel::RemoveLayerObjects(int layer) {
     std::vector<int> doomed;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it)
         if (records_[static_cast<size_t>(*it)].layer == layer) doomed.push_back(*it);
-    for (int h : doomed)
-        RemoveObject(h);
+    if (!doomed.empty()) {
+        // One undo state for the whole layer: a state per object would keep only the last one.
+        emit interactionEndRequested();
+        if (autoUndo_) takeAutoStateNow();
+        for (int h : doomed)
+            removeOne(h);
+        emit updateRequested();
+    }
     for (int h : order_) {
         TIEVObject& o = records_[static_cast<size_t>(h)];
         if (o.layer > layer) --o.layer;
@@ -353,10 +359,13 @@ void TImageEnVectModel::SetObjectsHidden(bool hidden) {
 }
 
 TIEVRect TImageEnVectModel::ObjectsBoundingRect() const {
-    // Lines may run right to left: their larger end counts.
+    // Lines may run right to left: their larger end counts. A polyline without points keeps the
+    // empty bounds (right and bottom far out) and has nothing to cover.
     TIEVRect r{0, 0, 0, 0};
     for (int h : order_) {
-        const TIEVRect o = Ordered(records_[static_cast<size_t>(h)].rect);
+        const TIEVObject& obj = records_[static_cast<size_t>(h)];
+        if (obj.kind == iekPOLYLINE && obj.polyPoints.empty()) continue;
+        const TIEVRect o = Ordered(obj.rect);
         r.right = std::max(r.right, Clamp32(qint64(o.right) + 1));
         r.bottom = std::max(r.bottom, Clamp32(qint64(o.bottom) + 1));
     }
@@ -849,6 +858,14 @@ QString TImageEnVectModel::MeasureText(double value, TIEVValType type, const QLo
     return iev::MeasureText(value, type, mUnit_, floatPrecision_, floatDigits_, locale);
 }
 
+QString TImageEnVectModel::PresentMeasure(double value, TIEVValType type, const QLocale& locale) {
+    const double measured = TakeMeasure(value);
+    const QString text = MeasureText(measured, type, locale);
+    emit measureHint(text, measured);
+    emit presentMeasure(text, measured, type);
+    return text;
+}
+
 // ------------------------------------------------------------------ the stream
 
 QByteArray TImageEnVectModel::ObjectsToStream() {
@@ -947,7 +964,15 @@ bool TImageEnVectModel::ReadObjectsFromStream(QIODevice& stream, bool append) {
                                           .arg(stream.size() - start)};
         return false;
     }
-    const QByteArray data = stream.read(length);
+    // A sequential device cannot say how much is there: read it in pieces, so that a claimed
+    // length of gigabytes costs no more memory than the bytes that really arrive.
+    QByteArray data;
+    constexpr qint64 kPiece = qint64(1) << 20;
+    while (data.size() < length) {
+        const QByteArray piece = stream.read(std::min<qint64>(kPiece, length - data.size()));
+        if (piece.isEmpty()) break;
+        data.append(piece);
+    }
     if (ReadObjectsFromBytes(data, append)) return true;
     if (!stream.isSequential()) stream.seek(start);
     return false;

@@ -50,10 +50,11 @@ public:
     // hobj, -2 (the highest record) or -9 (every selected object).
     void RemoveObject(int hobj);
     // Takes no undo state: callers that empty the view before drawing it anew must not fill the
-    // undo list with it.
+    // undo list with it. A user's command that removes everything takes its state first
+    // (SaveObjectsState when ObjAutoUndo is on).
     void RemoveAllObjects();
-    // Before a view layer goes: every object on it is removed (last drawn first), and objects of
-    // higher layers move down one layer with their layers.
+    // Before a view layer goes: every object on it is removed (last drawn first) under one undo
+    // state, and objects of higher layers move down one layer with their layers.
     void RemoveLayerObjects(int layer);
 
     // ---- drawing order
@@ -269,6 +270,9 @@ public:
     void ResetLastMeasure() { lastMeasure_ = 0.0; }
     // The text of a measure in MUnit with the current digits, in the user's locale.
     QString MeasureText(double value, TIEVValType type, const QLocale& locale = QLocale()) const;
+    // One refresh of the measure hint: the value goes through TakeMeasure, then measureHint and
+    // presentMeasure fire with its text. Returns the text.
+    QString PresentMeasure(double value, TIEVValType type, const QLocale& locale = QLocale());
 
     // ---- the "IEV" stream
     // Compacts the picture table, then gives the stream of all objects in drawing order.
@@ -317,6 +321,8 @@ signals:
     void undoSaved();               // OnSaveUndo, source ieuObject
     void sharedUndoStateTaken(const QByteArray& state); // ieumShared: for the view's own undo
     void measureSettingsChanged();                      // unit, digits, resolution or scale: refresh the hint
+    void measureHint(const QString& text, double value);                      // OnMeasureHint
+    void presentMeasure(const QString& text, double value, TIEVValType type); // OnPresentMeasure
 
 private:
     TIEVObject* record(int hobj);

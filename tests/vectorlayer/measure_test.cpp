@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "vectorlayer/imageenvectmodel.h"
 #include "vectorlayer/measure.h"
@@ -116,4 +119,44 @@ TEST(VectorMeasure, SelectionAreas) {
     // Without a polygon of more than 2 points the mask's pixels count; without either, 0.
     EXPECT_DOUBLE_EQ(SelectionArea({{{0, 0}, {5, 5}}}, 50, 0.5, 0.5), 12.5);
     EXPECT_DOUBLE_EQ(SelectionArea({}, std::nullopt, 1, 1), 0);
+}
+
+TEST(VectorMeasure, PresentingAMeasureFiresBothEventsWithItsText) {
+    TImageEnVectModel m;
+    m.SetMeasureDpi(254, 254);
+    m.SetMUnit(ieuCENTIMETERS);
+    std::vector<std::pair<QString, double>> hints;
+    std::vector<std::tuple<QString, double, TIEVValType>> presented;
+    QObject::connect(&m, &TImageEnVectModel::measureHint,
+                     [&hints](const QString& t, double v) { hints.emplace_back(t, v); });
+    QObject::connect(
+        &m, &TImageEnVectModel::presentMeasure,
+        [&presented](const QString& t, double v, TIEVValType type) { presented.emplace_back(t, v, type); });
+
+    struct Case {
+        double value;
+        TIEVValType type;
+        const char* text;
+        double reported; // a measure of 0 repeats the last one
+    };
+    const Case cases[] = {
+        {1.0 / 3, ievtLENGTH, "0.33 cm", 1.0 / 3},
+        {0.0, ievtAREA, "0.33 cm²", 1.0 / 3},
+        {2.5, ievtAREA, "2.50 cm²", 2.5},
+        {0.0, ievtLENGTH, "2.50 cm", 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        hints.clear();
+        presented.clear();
+        EXPECT_EQ(m.PresentMeasure(c.value, c.type, QLocale::c()), QString::fromUtf8(c.text));
+        ASSERT_EQ(hints.size(), 1u);
+        EXPECT_EQ(hints[0].first, QString::fromUtf8(c.text));
+        EXPECT_DOUBLE_EQ(hints[0].second, c.reported);
+        ASSERT_EQ(presented.size(), 1u);
+        EXPECT_EQ(std::get<0>(presented[0]), QString::fromUtf8(c.text));
+        EXPECT_DOUBLE_EQ(std::get<1>(presented[0]), c.reported);
+        EXPECT_EQ(std::get<2>(presented[0]), c.type);
+    }
+    EXPECT_DOUBLE_EQ(m.LastMeasuredValue(), 2.5);
 }

@@ -429,3 +429,55 @@ TEST(VectorStore, HiddenFlagRepaintsOnlyWhenItChanges) {
     m.SetObjMemoFixedHeight(AddBox(m, 0, 0, 1, 1), 4);
     EXPECT_EQ(c.update, 4); // the box's kind, rectangle and pen colour; the height none
 }
+
+TEST(VectorStore, RemovingALayerTakesOneUndoStateForAllItsObjects) {
+    TImageEnVectModel m;
+    m.SetObjAutoUndo(true); // the default limit of one state
+    int saved = 0;
+    QObject::connect(&m, &TImageEnVectModel::undoSaved, [&saved] { ++saved; });
+    for (int layer : {1, 0, 1, 1}) {
+        const int h = AddBox(m, 0, 0, 1, 1);
+        m.SetObjLayer(h, layer);
+    }
+    m.RemoveLayerObjects(1);
+    EXPECT_EQ(m.LiveHandles(), (std::vector<int>{1}));
+    EXPECT_EQ(saved, 1);
+    m.UndoObjects(); // every object of the layer comes back, not only the last one removed
+    EXPECT_EQ(m.ObjectCount(), 4);
+
+    m.RemoveLayerObjects(7); // a layer without objects: no state
+    EXPECT_EQ(saved, 1);
+}
+
+TEST(VectorStore, BoundingRectangleOfTheObjects) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<TIEVObjectKind, TIEVRect>> objects;
+        TIEVRect expected;
+    };
+    const Case cases[] = {
+        {"no objects", {}, {0, 0, 0, 0}},
+        {"a box", {{iekBOX, {10, 20, 30, 40}}}, {0, 0, 31, 41}},
+        {"a line drawn right to left", {{iekLINE, {100, 10, 5, 50}}}, {0, 0, 101, 51}},
+        {"a polyline without points beside a box",
+         {{iekPOLYLINE, {0, 0, 0, 0}}, {iekBOX, {1, 1, 8, 9}}},
+         {0, 0, 9, 10}},
+        {"objects left of and above the origin", {{iekBOX, {-50, -40, -10, -5}}}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImageEnVectModel m;
+        for (const auto& [kind, rect] : c.objects) {
+            const int h = m.AddObjectOfKind(kind, rect, 0);
+            if (kind == iekPOLYLINE) m.SetObjPolylinePoints(h, {});
+        }
+        EXPECT_EQ(m.ObjectsBoundingRect(), c.expected);
+    }
+    // A removed object no longer counts.
+    TImageEnVectModel m;
+    AddBox(m, 0, 0, 5, 5);
+    const int far = AddBox(m, 0, 0, 500, 600);
+    AddBox(m, 0, 0, 7, 3);
+    m.RemoveObject(far);
+    EXPECT_EQ(m.ObjectsBoundingRect(), (TIEVRect{0, 0, 8, 6}));
+}

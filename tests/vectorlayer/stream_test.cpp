@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "iev_test_util.h"
 #include "vectorlayer/imageenvectmodel.h"
@@ -558,4 +561,61 @@ TEST(IevStream, FilesAreReplacedWhole) {
     EXPECT_FALSE(loaded.LastStreamError().what.isEmpty());
     EXPECT_EQ(loaded.ObjectCount(), 2);
     EXPECT_FALSE(loaded.SaveObjectsToFile(dir.filePath("no/such/folder/x.frame")).ok);
+}
+
+namespace {
+
+// A device that hands out its bytes like a pipe and remembers the largest read it was asked for.
+class Pipe : public QIODevice {
+public:
+    explicit Pipe(QByteArray data) : data_(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return data_.size() - pos_ + QIODevice::bytesAvailable(); }
+    qint64 largestRequest = 0;
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        largestRequest = std::max(largestRequest, max);
+        const qint64 n = std::min<qint64>(max, data_.size() - pos_);
+        if (n > 0) std::memcpy(out, data_.constData() + pos_, static_cast<size_t>(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
+} // namespace
+
+TEST(IevStream, SequentialDevicesAreReadInPieces) {
+    TImageEnVectModel src;
+    src.AddObjectOfKind(iekBOX, TIEVRect{0, 0, 10, 10}, 0);
+    const QByteArray stream = src.ObjectsToStream();
+
+    struct Case {
+        const char* name;
+        qint32 claimedLength; // 0: the stream's own
+        bool read;
+    };
+    const Case cases[] = {
+        {"the stream as written", 0, true},
+        {"a claimed length of nearly 2 GB", 0x7FFFFFF0, false},
+        {"a claimed length one byte too long", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data = stream;
+        qint32 length = c.claimedLength ? c.claimedLength : static_cast<qint32>(stream.size());
+        if (!c.read && !c.claimedLength) ++length;
+        qToLittleEndian(length, data.data() + 4);
+        Pipe pipe(data);
+        TImageEnVectModel m;
+        m.AddObjectOfKind(iekLINE, TIEVRect{0, 0, 1, 1}, 0);
+        EXPECT_EQ(m.ReadObjectsFromStream(pipe, false), c.read);
+        EXPECT_LE(pipe.largestRequest, qint64(1) << 20);
+        EXPECT_EQ(m.ObjKind(0), c.read ? iekBOX : iekLINE);
+    }
 }
