@@ -153,6 +153,14 @@ int ReferenceWorkbooks::LoadCultureMappings() {
     return 1;
 }
 
+QStringList ReferenceWorkbooks::CultureNames() const {
+    QStringList names;
+    names.reserve(Cultures.size());
+    for (const CultureEntry& c : Cultures)
+        names.push_back(c.name);
+    return names;
+}
+
 bool ReferenceWorkbooks::FindOrAddCulture(const QString& name, QString& thesaurusWord,
                                           QString& frequenciesWord, int& number, QString& col5Word) {
     if (name.isEmpty()) return false;

@@ -67,6 +67,9 @@ public:
     // Cultures: the mapped ones first, then those FindOrAddCulture added.
     QList<CultureEntry> Cultures;
     int CultureCount = 0;
+    // The names of cultures 1 to CultureCount at places 0 to CultureCount - 1; a culture that
+    // FindOrAddCulture added has an empty name here, as it is not one of the mapped cultures.
+    QStringList CultureNames() const;
     HugeStringArray CultureHashKeys; // 1-based, by culture number
     HugeCardArray CultureHashTable;
     QStringList ThesaurusNames;          // thesaurus number t at place t - 1

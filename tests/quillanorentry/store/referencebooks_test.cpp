@@ -109,6 +109,13 @@ TEST_F(ReferenceTest, ThesaurusNumbersFollowFirstAppearance) {
         EXPECT_EQ(t, c.word) << c.name;
         EXPECT_EQ(f, c.frequencies) << c.name;
     }
+    // A repeated culture is listed once; an added one is counted but has no mapped name.
+    EXPECT_EQ(refs.CultureNames(), QStringList({"A", "B", "C"}));
+    QString t, f, c5;
+    int number = 0;
+    ASSERT_TRUE(refs.FindOrAddCulture("D", t, f, number, c5));
+    EXPECT_EQ(refs.CultureCount, 4);
+    EXPECT_EQ(refs.CultureNames(), QStringList({"A", "B", "C", ""}));
 }
 
 TEST_F(ReferenceTest, WithoutCultureMappingsLookupsStillEnd) {
