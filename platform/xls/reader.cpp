@@ -19,7 +19,6 @@ using biff::Record;
 constexpr int kMaxWarnings = 200;
 constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBofGlobals = 0x0005;
-constexpr std::uint16_t kBofWorksheet = 0x0010;
 
 struct SheetEntry {
     std::uint32_t offset = 0;
