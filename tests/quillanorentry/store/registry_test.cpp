@@ -123,6 +123,46 @@ TEST_F(RegistryTest, ConfigWordsAndFlags) {
     EXPECT_EQ(store.settings.Config.LastFoundPictureNameMode, 4);
 }
 
+// Each of the configuration dialog's writers stores its own value, and only that one; reading
+// takes each flag from its own value.
+TEST_F(RegistryTest, SingleConfigWritersStoreTheirOwnValue) {
+    TConfig& c = store.settings.Config;
+    ProgramSettings& s = store.settings;
+    const struct {
+        const char* name;
+        bool TConfig::*flag;
+        void (ProgramSettings::*write)();
+    } flags[] = {
+        {"UseActiveColorsInMask", &TConfig::UseActiveColorsInMask,
+         &ProgramSettings::WriteUseActiveColorsInMask},
+        {"UseColorsInMask", &TConfig::UseColorsInMask, &ProgramSettings::WriteUseColorsInMask},
+        {"AutoRotateScale", &TConfig::AutoRotateScale, &ProgramSettings::WriteAutoRotateScale},
+        {"AutoUpdate", &TConfig::AutoUpdate, &ProgramSettings::WriteAutoUpdate},
+    };
+    for (const auto& f : flags) {
+        registry.deleteKey(regkeys::config());
+        c = TConfig{};
+        c.*f.flag = true;
+        (s.*f.write)();
+        EXPECT_EQ(read(regkeys::config(), f.name), "true") << f.name;
+        EXPECT_EQ(read(regkeys::config(), "Benutzer"), "") << f.name; // nothing else is written
+
+        c = TConfig{};
+        s.ReadConfigFromRegistry();
+        for (const auto& other : flags)
+            EXPECT_EQ(c.*other.flag, &other == &f) << other.name << " after writing " << f.name;
+
+        c.*f.flag = false;
+        (s.*f.write)();
+        EXPECT_EQ(read(regkeys::config(), f.name), "false") << f.name;
+    }
+    registry.deleteKey(regkeys::config());
+    c.ExcelProgrammPath = "/opt/sheets/bin/sheets";
+    s.WriteExcelProgrammPath();
+    EXPECT_EQ(read(regkeys::config(), "ExcelProgrammPath"), "/opt/sheets/bin/sheets");
+    EXPECT_EQ(read(regkeys::config(), "PictureNameMode"), "");
+}
+
 TEST_F(RegistryTest, DebugModeIsOnOrOff) {
     store.settings.DebugMode = true;
     store.settings.WriteModesToRegistry();
