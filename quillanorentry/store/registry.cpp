@@ -368,6 +368,8 @@ void ProgramSettings::SetupPaths() {
 
     HelpFile = root + sep + QStringLiteral("Help") + sep + QStringLiteral("QuillanorEntry.chm");
     NewsFile = root + sep + QStringLiteral("whatsnew") + sep + QStringLiteral("whatsnew.txt");
+    // Only Windows has a Windows folder with Notepad; elsewhere the stored value stays, and the
+    // news file is opened as a document.
 #ifdef _WIN32
     Config.EditorProgrammPath =
         QDir::toNativeSeparators(qEnvironmentVariable("SystemRoot")) + QStringLiteral("\\Notepad.exe");

@@ -87,8 +87,10 @@ public:
     // field is checked before any cell is written: a "#" or "Int" field that is no whole number
     // throws ConvertError and leaves the row as it was. n = 0 (the header row) writes nothing.
     bool WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec);
-    // Inserts rec as record n of sheet 1: the records from n on move down by one, so none is
-    // overwritten. Sets ChangeFlags[0]. n = 0 writes nothing and gives false.
+    // Inserts rec as record n of sheet 1 (data row n + 1): the records from n on move down by one,
+    // so none is overwritten. n is the new record's running number as the inserting caller counts
+    // and shows it, one past the record it goes after. Sets ChangeFlags[0]. n = 0 writes nothing
+    // and gives false.
     bool AppendDataSet(std::uint32_t& n, const DATASET& rec);
     // Deletes the row of the record with running number nIndex (data row nIndex + 1); a number
     // below 1 would hit the header row and is refused (false). Sets ChangeFlags[0] when deleted.
