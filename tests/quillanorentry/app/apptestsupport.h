@@ -38,18 +38,20 @@ inline QStringList callsFrom(const QStringList& calls, const QString& first) {
 // The user's folders of this test program: home, settings, data and runtime all below one
 // temporary folder, set before anything reads them.
 inline QString homeFolder() {
-    static QTemporaryDir* home = [] {
-        auto* dir = new QTemporaryDir;
-        const QByteArray path = dir->path().toUtf8();
+    // Removed with everything in it when the test program ends.
+    static QTemporaryDir home;
+    static const bool set = [] {
+        const QByteArray path = home.path().toUtf8();
         qputenv("HOME", path);
         qputenv("XDG_CONFIG_HOME", path + "/.config");
         qputenv("XDG_DATA_HOME", path + "/.local/share");
         qputenv("XDG_CACHE_HOME", path + "/.cache");
         qputenv("XDG_RUNTIME_DIR", path);
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return dir;
+        return true;
     }();
-    return home->path();
+    (void)set;
+    return home.path();
 }
 
 inline QApplication& app() {
@@ -139,7 +141,8 @@ public:
 // A job store on a settings store of its own, with scripted messages and a fake mask; its root
 // is the program tree of the build (the shipped Params).
 struct StoreFixture {
-    QTemporaryDir dir;
+    // Below the test home, so that the temporary folder on the images' drive lies there too.
+    QTemporaryDir dir{homeFolder() + QStringLiteral("/fixture-XXXXXX")};
     settings::Store registry{dir.path() + QStringLiteral("/registry")};
     dialogs::ScriptedMessages messages;
     StoreMessages storeMessages{messages};

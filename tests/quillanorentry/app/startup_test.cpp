@@ -93,7 +93,7 @@ TEST(Startup, AFirstRunInAnEmptyHomeFolderReachesTheMainWindow) {
 }
 
 TEST(Startup, AStandardUsersFoldersAreDerivedInFlatEntry) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
     registry.writeString(regkeys::params(), "ImagePath", dir.path() + "/images");
     registry.writeString(regkeys::params(), "QuillanorDir", dir.path() + "/quillanor");
@@ -111,7 +111,7 @@ TEST(Startup, AStandardUsersFoldersAreDerivedInFlatEntry) {
 }
 
 TEST(Startup, AfterTheRunAChangedJobListIsStored) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
     registry.writeString(regkeys::params(), "ImagePath", dir.path() + "/images");
     registry.writeString(regkeys::jobs(), "JobsNumber", "1");
@@ -160,7 +160,7 @@ QByteArray startSecond(const QString& server, const QStringList& args) {
 }
 
 TEST(Startup, ASecondStartWithoutArgumentsIsRefusedAndActivatesTheFirst) {
-    QTemporaryDir dir;
+    QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
     const QString server = homeFolder() + "/second_start.server";
     ProgramRun run(registry, server);
@@ -200,7 +200,7 @@ TEST(Startup, NoInstanceOrAStaleSocketLetsTheStartRun) {
     EXPECT_TRUE(CheckSingleInstance({}, messages, server));
     EXPECT_TRUE(messages.shown().empty());
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
     ProgramRun run(registry, server);
     EXPECT_TRUE(run.program->mainForm().instanceServer()->isListening());
