@@ -144,6 +144,11 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     }
 
     mainForm_->setWindows({chooser_, config_, about_, updater_.get()});
+    // An installed update ends the run like the Exit item; the start-up then starts the new one.
+    QObject::connect(updater_.get(), &TWebUpdaterForm1::restartRequested, mainForm_.get(), [this] {
+        updater_->accept();
+        mainForm_->Exit1Click();
+    });
 }
 
 QuillanorEntryApp::~QuillanorEntryApp() = default;

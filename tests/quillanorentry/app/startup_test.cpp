@@ -19,6 +19,7 @@
 #include "quillanorentry/app/mainform.h"
 #include "quillanorentry/app/startupqe.h"
 #include "quillanorentry/app/unavailablemask.h"
+#include "quillanorentry/app/webupdater.h"
 
 using namespace apptest;
 
@@ -108,6 +109,17 @@ TEST(Startup, AStandardUsersFoldersAreDerivedInFlatEntry) {
     EXPECT_EQ(s.ImageBaseDir, dir.path() + "/images");
     EXPECT_TRUE(QDir(dir.path() + "/images").exists());
     EXPECT_EQ(s.WorkMode, wmManual);
+}
+
+TEST(Startup, AnInstalledUpdateEndsTheRunWithTheSettingsWritten) {
+    QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
+    settings::Store registry(dir.path());
+    ProgramRun run(registry);
+    run.program->show();
+    run.program->store().settings.Params.Quote = "Meier 1998";
+    emit run.program->updater().restartRequested();
+    EXPECT_FALSE(run.program->mainForm().isVisible());
+    EXPECT_EQ(registry.readString(regkeys::params(), "Quote"), "Meier 1998");
 }
 
 TEST(Startup, AfterTheRunAChangedJobListIsStored) {
