@@ -21,6 +21,8 @@ struct TIEVViewState {
 
 // One object of a TImageEnVectModel, owned by it. Coordinates are pixels of the image (or of
 // the object's layer). A removed object's slot keeps its plain fields with alive false.
+// An iekEXTENDED object holds no self-painting object: no class of them exists here and nothing
+// registers one, so there is neither a field nor a registry for them.
 struct TIEVObject {
     TIEVRect rect{0, 0, 63, 63};
     TIEVObjectKind kind = iekNONE;
