@@ -233,6 +233,22 @@ void WriteViewAndObjectsToStream(QIODevice& stream, const imageview::ImageView& 
                                  stream.errorString().toStdString());
 }
 
+namespace {
+
+// Both parts of data are whole: the view's layers go first, then the objects (which read the
+// same bytes again and so cannot fail now).
+bool Commit(QByteArrayView data, const ParsedLayers& layers, qint64 objectsAt, imageview::ImageView& view,
+            TImageEnVectModel& objects, QString* why) {
+    ApplyLayers(view, layers);
+    if (!objects.ReadObjectsFromBytes(data.sliced(objectsAt), false)) {
+        SetWhy(why, objects.LastStreamError().text());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReadViewAndObjectsFromBytes(QByteArrayView data, imageview::ImageView& view, TImageEnVectModel& objects,
                                  QString* why) {
     ParsedLayers layers;
@@ -243,14 +259,7 @@ bool ReadViewAndObjectsFromBytes(QByteArrayView data, imageview::ImageView& view
         SetWhy(why, reason);
         return false;
     }
-    // Both parts are whole: the view's layers go first, then the objects (which read the same
-    // bytes again and so cannot fail now).
-    ApplyLayers(view, layers);
-    if (!objects.ReadObjectsFromBytes(data.sliced(objectsAt), false)) {
-        SetWhy(why, objects.LastStreamError().text());
-        return false;
-    }
-    return true;
+    return Commit(data.first(end), layers, objectsAt, view, objects, why);
 }
 
 bool ReadViewAndObjectsFromStream(QIODevice& stream, imageview::ImageView& view, TImageEnVectModel& objects,
@@ -266,7 +275,7 @@ bool ReadViewAndObjectsFromStream(QIODevice& stream, imageview::ImageView& view,
         SetWhy(why, reason);
         return false;
     }
-    const bool ok = ReadViewAndObjectsFromBytes(QByteArrayView(data).first(end), view, objects, why);
+    const bool ok = Commit(QByteArrayView(data).first(end), layers, objectsAt, view, objects, why);
     if (!stream.isSequential()) stream.seek(ok ? start + end : start);
     return ok;
 }
