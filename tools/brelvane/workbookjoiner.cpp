@@ -27,22 +27,22 @@ bool WorkbookJoiner::CreateFile(const QString& templatePath) {
         message(MessageKind::Error, prepareError_);
         return false;
     }
-    for (int i = 0; i < book.sheetCount(); ++i)
-        book.sheet(i).setProtectionFlags(xls::ProtectAll);
     output_ = std::move(book);
     templateSheets_ = output_.sheetCount();
     prepared_ = true;
     prepareError_.clear();
 
-    // The joined workbook starts as the template's copy.
+    // The joined workbook starts as the template's own copy; the protection reaches the file with
+    // the first Join.
     const files::Result folder = files::makePath(QFileInfo(outputPath_).path());
     if (!folder) {
         message(MessageKind::Error,
                 QStringLiteral("The folder of \"%1\" cannot be made: %2").arg(outputPath_, folder.message));
-        return true;
+    } else if (const xls::Result saved = output_.save(outputPath_); !saved) {
+        message(MessageKind::Error, saved.error.message);
     }
-    const xls::Result saved = output_.save(outputPath_);
-    if (!saved) message(MessageKind::Error, saved.error.message);
+    for (int i = 0; i < output_.sheetCount(); ++i)
+        output_.sheet(i).setProtectionFlags(xls::ProtectAll);
     return true;
 }
 

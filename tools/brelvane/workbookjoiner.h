@@ -25,8 +25,9 @@ public:
 
     WorkbookJoiner(const QString& outputPath, MessageSink sink);
 
-    // Prepares the output from the header template and writes it to the output path at once, with
-    // every sheet protected. False, with a message, when the template cannot be read.
+    // Prepares the output from the header template and writes it to the output path at once as the
+    // template's copy; then protects every sheet of the output, which the next write takes to the
+    // file. False, with a message, when the template cannot be read.
     bool CreateFile(const QString& templatePath);
     bool prepared() const { return prepared_; }
 

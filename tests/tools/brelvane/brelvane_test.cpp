@@ -117,14 +117,15 @@ TEST(SplitRowIndex, SheetsOf64000Rows) {
     }
 }
 
-TEST_F(Brelvane, StartWritesTheProtectedTemplateAndJoinWithoutDropWritesItAgain) {
+TEST_F(Brelvane, StartWritesTheTemplateCopyAndJoinWithoutDropWritesItProtected) {
     ASSERT_TRUE(joiner_.CreateFile(templatePath_));
     EXPECT_TRUE(messages_.isEmpty());
+    // At start the file is the template as it is; the protection comes with the next write.
     xls::Workbook start;
     ASSERT_TRUE(start.load(outputPath_));
     EXPECT_EQ(start.sheetNames(), QStringList({"Data", "Indices", "OrphanImages"}));
     for (int i = 0; i < start.sheetCount(); ++i)
-        EXPECT_EQ(start.sheet(i).protectionFlags(), xls::ProtectAll) << i;
+        EXPECT_EQ(start.sheet(i).protectionFlags(), 0) << i;
     EXPECT_EQ(start.sheet(0).text(0, 0), "Culture");
 
     ASSERT_TRUE(QFile::remove(outputPath_));
@@ -134,6 +135,11 @@ TEST_F(Brelvane, StartWritesTheProtectedTemplateAndJoinWithoutDropWritesItAgain)
     EXPECT_EQ(back[0].rowCount(), 1);
     EXPECT_EQ(back[1].text(0, 0), "Bearbeiter");
     EXPECT_TRUE(messages_.isEmpty());
+    xls::Workbook joined;
+    ASSERT_TRUE(joined.load(outputPath_));
+    ASSERT_EQ(joined.sheetCount(), 3);
+    for (int i = 0; i < joined.sheetCount(); ++i)
+        EXPECT_EQ(joined.sheet(i).protectionFlags(), xls::ProtectAll) << i;
 }
 
 TEST_F(Brelvane, JoinsRowsBelowTheHeaderWithTheSourceNameAndAgainOnTheNextJoin) {
