@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "iev_test_util.h"
@@ -617,5 +618,153 @@ TEST(IevStream, SequentialDevicesAreReadInPieces) {
         EXPECT_EQ(m.ReadObjectsFromStream(pipe, false), c.read);
         EXPECT_LE(pipe.largestRequest, qint64(1) << 20);
         EXPECT_EQ(m.ObjKind(0), c.read ? iekBOX : iekLINE);
+    }
+}
+
+namespace {
+
+// One object of each kind whose fields a version gates, written by the field table of the
+// format for version v, each field away from its default.
+QByteArray GatedObjectList(int v) {
+    Bytes l;
+    const auto common = [&](int kind) {
+        if (v >= 60) l.i32(7);
+        l.i32(1).i32(2).i32(30).i32(40).u8(kind);
+        if (v >= 77) l.u8(1);
+        l.u8(myiekScaleText);
+        if (v >= 82) l.u8(5);
+        if (v >= 83) l.i32(2);
+        if (v >= 61) l.u8(1).f64(7.5).i32(4).i32(5);
+        if (v >= 79) l.i32(60).u8(0x11).u8(0x22).u8(0x33);
+        l.text("nm").i32(9).i32(0x0000FF).u8(psDot).i32(3).i32(0x00FF00).u8(bsSolid).u8(0x1F);
+        if (v >= 61) l.i32(100);
+        if (v >= 64) l.u8(1);
+        if (v >= 81) l.u8(iefqDraft);
+        if (v >= 73) l.text("ud");
+    };
+    const auto textBlock = [&] {
+        if (v >= 52) l.u8(iejCenter);
+        if (v >= 57) l.u8(1);
+        l.text("tx").font(-15, "Courier");
+        if (v >= 63) l.i32(1).f64(0.5).f64(0.25).i32(30);
+        if (v >= 84) l.u8(1);
+    };
+    const auto editable = [&] {
+        if (v >= 74) l.u8(0);
+    };
+    l.i32(7);
+    common(iekTEXT); // 0
+    textBlock();
+    editable();
+    common(iekLINELABEL); // 1
+    l.i32(0x123456).u8(bsCross).u8(ielBegin);
+    if (v >= 80) l.u8(ielEllipse);
+    l.u8(iesOUTARROW).u8(iesINARROW).i32(11).i32(22);
+    textBlock();
+    editable();
+    common(iekMEMO); // 2
+    l.text("ab").font(-9, "Arial");
+    if (v >= 67) l.u8(1);
+    l.i32(0).i32(0).i32(1).raw(QByteArray(kMemoAttributeSize, '\x05'));
+    l.u8(0).u8(1).i32(4).i32(0x010101).u8(psDash).u8(iejJustify).i32(50);
+    if (v >= 73) l.u8(0);
+    if (v >= 72) l.f64(1).f64(2).f64(3).f64(4);
+    if (v >= 76) l.u8(bsClear);
+    editable();
+    common(iekRULER); // 3
+    editable();
+    if (v >= 53) l.u8(ieuMILLIMETERS).u8(iertRULER);
+    if (v >= 65) l.font(-20, "Ruler");
+    common(iekPOLYLINE); // 4
+    editable();
+    if (v >= 56) l.i32(2).i32(1).i32(2).i32(3).i32(4).i32(1).i32(2).i32(3).i32(4);
+    if (v >= 59) l.u8(1);
+    common(iekANGLE); // 5
+    editable();
+    if (v >= 58) l.i32(10).i32(11).i32(12).i32(13).i32(14).i32(15);
+    if (v >= 75) l.font(-21, "Angle");
+    common(iekBITMAP); // 6
+    l.i32(-1);
+    if (v >= 66) l.u8(1);
+    if (v >= 70) l.text("cap");
+    editable();
+    return l.b;
+}
+
+} // namespace
+
+TEST(IevStream, EveryVersionGateReadsTheFieldOrItsDefault) {
+    using Get = std::function<double(TImageEnVectModel&)>;
+    struct Field {
+        const char* name;
+        int since; // first version that holds the field
+        Get get;
+        double written;
+        double fallback; // what an older stream gives
+    };
+    const std::vector<Field> fields = {
+        {"aspect ratio", 77, [](TImageEnVectModel& m) { return double(m.ObjAspectRatio(0)); }, 1, 0},
+        {"blend operation", 82, [](TImageEnVectModel& m) { return double(m.ObjBlendOperation(0)); }, 5, 0},
+        {"layer", 83, [](TImageEnVectModel& m) { return double(m.ObjLayer(0)); }, 2, 0},
+        {"shadow on", 61, [](TImageEnVectModel& m) { return double(m.ObjSoftShadow(0)->enabled); }, 1, 0},
+        {"shadow radius", 61, [](TImageEnVectModel& m) { return m.ObjSoftShadow(0)->radius; }, 7.5, 3.0},
+        {"shadow offset", 61, [](TImageEnVectModel& m) { return double(m.ObjSoftShadow(0)->offsetY); }, 5, 2},
+        {"shadow intensity", 79, [](TImageEnVectModel& m) { return double(m.ObjSoftShadow(0)->intensity); },
+         60, 100},
+        {"shadow colour", 79, [](TImageEnVectModel& m) { return double(m.ObjSoftShadow(0)->color); },
+         0x112233, 0},
+        {"transparency", 61, [](TImageEnVectModel& m) { return double(m.ObjTransparency(0)); }, 100, 255},
+        {"box highlight", 64, [](TImageEnVectModel& m) { return double(m.ObjBoxHighlight(0)); }, 1, 0},
+        {"font quality", 81, [](TImageEnVectModel& m) { return double(m.ObjFontQuality(0)); }, iefqDraft, 0},
+        {"user data", 73, [](TImageEnVectModel& m) { return double(m.ObjUserDataLength(0)); }, 2, 0},
+        {"text editable", 74, [](TImageEnVectModel& m) { return double(m.ObjTextEditable(6)); }, 0, 1},
+        {"text alignment", 52, [](TImageEnVectModel& m) { return double(m.ObjTextAlign(0)); }, iejCenter,
+         iejLeft},
+        {"text auto size", 57, [](TImageEnVectModel& m) { return double(m.ObjTextAutoSize(1)); }, 1, 0},
+        {"curve points", 63,
+         [](TImageEnVectModel& m) { return double(m.GetObjRecord(0)->curvePoints.size()); }, 1, 0},
+        {"curve rotation", 63, [](TImageEnVectModel& m) { return double(m.GetObjRecord(1)->curveCharRot); },
+         30, -10},
+        {"keep alignment", 84,
+         [](TImageEnVectModel& m) { return double(m.ObjTextMaintainAlignmentOnRotate(0)); }, 1, 0},
+        {"label border", 80, [](TImageEnVectModel& m) { return double(m.ObjLabelBorder(1)); }, ielEllipse,
+         ielRectangle},
+        {"memo margins", 72, [](TImageEnVectModel& m) { return m.ObjMemoMarginBottom(2); }, 4, 0},
+        {"memo character brush", 76, [](TImageEnVectModel& m) { return double(m.ObjMemoCharsBrushStyle(2)); },
+         bsClear, bsSolid},
+        {"ruler unit", 53, [](TImageEnVectModel& m) { return double(m.ObjRulerUnit(3)); }, ieuMILLIMETERS,
+         ieuMETERS},
+        {"ruler type", 53, [](TImageEnVectModel& m) { return double(m.ObjRulerType(3)); }, iertRULER,
+         iertQUOTECENTER},
+        {"ruler font", 65, [](TImageEnVectModel& m) { return double(m.ObjFontHeight(3)); }, -20, 12},
+        {"polyline points", 56, [](TImageEnVectModel& m) { return double(m.ObjPolylinePointsCount(4)); }, 2,
+         0},
+        {"polyline closed", 59, [](TImageEnVectModel& m) { return double(m.ObjPolylineClosed(4)); }, 1, 0},
+        {"angle vertex", 58, [](TImageEnVectModel& m) { return double(m.ObjAnglePoints(5, 1).x); }, 12,
+         kUnsetAnglePoint},
+        {"angle font", 75, [](TImageEnVectModel& m) { return double(m.ObjFontHeight(5)); }, -21, 10},
+        {"bitmap border", 66, [](TImageEnVectModel& m) { return double(m.ObjBitmapBorder(6)); }, 1, 0},
+        {"bitmap text", 70, [](TImageEnVectModel& m) { return double(m.ObjText(6).size()); }, 3, 0},
+        // Fields of every version, read in step whatever came before them.
+        {"own kind", 49, [](TImageEnVectModel& m) { return double(m.MyObjKind(6)); }, myiekScaleText, 0},
+        {"pen width", 49, [](TImageEnVectModel& m) { return double(m.ObjPenWidth(6)); }, 3, 0},
+        {"line label shapes", 49, [](TImageEnVectModel& m) { return double(m.ObjShapeHeight(1)); }, 22, 0},
+        {"memo fixed height", 49, [](TImageEnVectModel& m) { return double(m.ObjMemoFixedHeight(2)); }, 50,
+         0},
+        {"memo attributes", 49,
+         [](TImageEnVectModel& m) { return double(m.GetObjRecord(2)->memoAttributes.size()); }, 1, 0},
+        {"text font", 49, [](TImageEnVectModel& m) { return double(m.ObjFontHeight(1)); }, -15, 0},
+    };
+    for (int v = 49; v <= 84; ++v) {
+        SCOPED_TRACE(::testing::Message() << "version " << v);
+        TImageEnVectModel m;
+        m.SetMUnit(ieuMETERS); // what a ruler without its own unit takes
+        ASSERT_TRUE(m.ReadObjectsFromBytes(ievtest::Stream(v, QByteArray(), 0, GatedObjectList(v)), false))
+            << m.LastStreamError().text().toStdString();
+        ASSERT_EQ(m.ObjectCount(), 7);
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.name);
+            EXPECT_DOUBLE_EQ(f.get(m), v >= f.since ? f.written : f.fallback);
+        }
     }
 }
