@@ -110,6 +110,32 @@ TEST_F(WexmoorWindow, DropEditThroughTheClipboardAndRename) {
     EXPECT_FALSE(window_->RenameButton->isEnabled());
 }
 
+TEST_F(WexmoorWindow, DraggingOverTheListTakesCopyAndLinkButChangesNothingBeforeTheDrop) {
+    const QString a = makeFile("a.gif");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a)});
+    struct Case {
+        Qt::DropActions offered;
+        bool taken;
+    };
+    for (const Case& c : {Case{Qt::CopyAction, true}, Case{Qt::LinkAction, true},
+                          Case{Qt::CopyAction | Qt::MoveAction, true}, Case{Qt::MoveAction, false}}) {
+        SCOPED_TRACE(int(c.offered));
+        QDragEnterEvent enter(QPoint(20, 20), c.offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->AdvStringGrid1->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken);
+        if (c.taken) {
+            EXPECT_NE(enter.dropAction(), Qt::MoveAction);
+        }
+        QDragMoveEvent move(QPoint(25, 25), c.offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_->AdvStringGrid1->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), c.taken);
+        EXPECT_EQ(window_->logic().fileCount(), 0u);
+        EXPECT_EQ(window_->logic().list1().lastFilledRow(), 0);
+        EXPECT_FALSE(window_->ReplaceButton->isEnabled());
+    }
+}
+
 TEST_F(WexmoorWindow, ReplaceDialogEditsTheSecondListAndEnablesRename) {
     const QString a = makeFile("P217.gif");
     ASSERT_TRUE(drop(window_->AdvStringGrid1->viewport(), {a}));

@@ -45,8 +45,8 @@ void ListRenamer::dropFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
     // Rows of an earlier, longer drop would look like files that Rename takes: they go.
     const int stale = std::max(list1_.lastFilledRow(), list2_.lastFilledRow());
-    fileCount_ = static_cast<std::uint32_t>(paths.size());
-    const int n = static_cast<int>(fileCount_);
+    FileCount = static_cast<std::uint32_t>(paths.size());
+    const int n = static_cast<int>(FileCount);
     list1_.clearRows(n + 1, stale);
     list2_.clearRows(n + 1, stale);
     for (int i = 1; i <= n; ++i) {
@@ -71,7 +71,7 @@ void ListRenamer::replaceFinished() {
 }
 
 int ListRenamer::replaceInSecondList(const QString& find, const QString& replace, Qt::CaseSensitivity cs) {
-    return list2_.replaceAll(find, replace, cs, 1, static_cast<int>(fileCount_), kPathCol);
+    return list2_.replaceAll(find, replace, cs, 1, static_cast<int>(FileCount), kPathCol);
 }
 
 void ListRenamer::pasteIntoSecondList(const QString& text, int row, int col) {
@@ -80,8 +80,8 @@ void ListRenamer::pasteIntoSecondList(const QString& text, int row, int col) {
 }
 
 QString ListRenamer::allRowsText() const {
-    if (fileCount_ == 0) return {};
-    return list2_.copyText(1, 0, static_cast<int>(fileCount_), kPathCol);
+    if (FileCount == 0) return {};
+    return list2_.copyText(1, 0, static_cast<int>(FileCount), kPathCol);
 }
 
 void ListRenamer::deleteSecondListRows(int first, int count) {
@@ -89,7 +89,7 @@ void ListRenamer::deleteSecondListRows(int first, int count) {
 }
 
 bool ListRenamer::sortByDate() {
-    const int n = static_cast<int>(fileCount_);
+    const int n = static_cast<int>(FileCount);
     QStringList FileNames(n + 1);
     std::vector<qint64> FileDates(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= n; ++i) {
@@ -106,15 +106,14 @@ bool ListRenamer::sortByDate() {
         // The real moment, not a date text: a text in the user's date form would sort by day first.
         FileDates[static_cast<std::size_t>(i)] = info.lastModified().toMSecsSinceEpoch();
     }
-    QuickSort(
-        n,
-        [&](int i, int j, bool) {
-            return FileDates[static_cast<std::size_t>(i)] < FileDates[static_cast<std::size_t>(j)];
-        },
-        [&](int i, int j) {
-            FileNames.swapItemsAt(i, j);
-            std::swap(FileDates[static_cast<std::size_t>(i)], FileDates[static_cast<std::size_t>(j)]);
-        });
+    const TSortLess DateLess = [&](int i, int j, bool) {
+        return FileDates[static_cast<std::size_t>(i)] < FileDates[static_cast<std::size_t>(j)];
+    };
+    const TSortSwap DateSwap = [&](int i, int j) {
+        FileNames.swapItemsAt(i, j);
+        std::swap(FileDates[static_cast<std::size_t>(i)], FileDates[static_cast<std::size_t>(j)]);
+    };
+    QuickSort(n, DateLess, DateSwap);
     for (int i = 1; i <= n; ++i) {
         list1_.setCell(i, kPathCol, FileNames[i]);
         list2_.setCell(i, kPathCol, FileNames[i]);
@@ -123,7 +122,7 @@ bool ListRenamer::sortByDate() {
 }
 
 QString ListRenamer::checkLists() const {
-    const int n = static_cast<int>(fileCount_);
+    const int n = static_cast<int>(FileCount);
     const int rows2 = list2_.lastFilledRow();
     if (rows2 > n)
         return QStringLiteral("The second list has %1 rows, the first list %2 files.\n"
@@ -156,14 +155,14 @@ QString ListRenamer::checkLists() const {
 }
 
 void ListRenamer::rename() {
-    renamedCount_ = 0;
+    RenamedCount = 0;
     failures_.clear();
     const QString fault = checkLists();
     if (!fault.isEmpty()) {
         message(MessageKind::Error, fault);
         return;
     }
-    const int n = static_cast<int>(fileCount_);
+    const int n = static_cast<int>(FileCount);
     QStringList sources;
     for (int row = 1; row <= n; ++row)
         sources.append(list1_.cell(row, kPathCol));
@@ -188,11 +187,11 @@ void ListRenamer::rename() {
             failures_.append({row, from, to, reasonOf(moved)});
             continue;
         }
-        ++renamedCount_;
+        ++RenamedCount;
         if (fromDir != toDir) RemoveEmptyFolders(fromDir, top);
     }
 
-    QString text = QString::number(renamedCount_) + QStringLiteral(" Files have been successfully renamed!");
+    QString text = QString::number(RenamedCount) + QStringLiteral(" Files have been successfully renamed!");
     if (!failures_.isEmpty()) {
         text += QStringLiteral("\n\n%1 files were not renamed:").arg(failures_.size());
         for (const Failure& f : failures_)

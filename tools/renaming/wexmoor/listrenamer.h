@@ -32,8 +32,8 @@ public:
     const TextGrid& list1() const { return list1_; }
     const TextGrid& list2() const { return list2_; }
 
-    std::uint32_t fileCount() const { return fileCount_; }
-    std::uint32_t renamedCount() const { return renamedCount_; }
+    std::uint32_t fileCount() const { return FileCount; }
+    std::uint32_t renamedCount() const { return RenamedCount; }
     const QList<Failure>& failures() const { return failures_; }
 
     bool replaceEnabled() const { return replaceEnabled_; }
@@ -85,8 +85,8 @@ private:
 
     MessageSink sink_;
     TextGrid list1_, list2_;
-    std::uint32_t fileCount_ = 0;
-    std::uint32_t renamedCount_ = 0;
+    std::uint32_t FileCount = 0;
+    std::uint32_t RenamedCount = 0;
     QList<Failure> failures_;
     bool replaceEnabled_ = false, renameEnabled_ = false, clearEnabled_ = false;
 };

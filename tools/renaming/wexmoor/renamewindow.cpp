@@ -134,9 +134,7 @@ TRename::TRename(ListRenamer::MessageSink sink, QWidget* parent)
     FromClipBoard = new QPushButton(QStringLiteral("Select Rows and get from ClipBoard"));
     AdvStringGrid1 = new QTableView;
     AdvStringGrid2 = new QTableView;
-    setUpGrid(AdvStringGrid1, &logic_.list1(),
-              QStringLiteral("Drag n Drop File from Explorer to first window."));
-    setUpGrid(AdvStringGrid2, &logic_.list2(), QStringLiteral("Replace text in second window."));
+    FormCreate();
     AdvGridReplaceDialog1 = new GridReplaceDialog(logic_, this);
 
     auto* top = new QHBoxLayout;
@@ -168,6 +166,13 @@ TRename::TRename(ListRenamer::MessageSink sink, QWidget* parent)
     AdvStringGrid1->viewport()->installEventFilter(this);
     AdvStringGrid2->installEventFilter(this);
     updateButtons();
+}
+
+void TRename::FormCreate() {
+    // The titles are the lists' own (ListRenamer sets them); here the grids' look.
+    setUpGrid(AdvStringGrid1, &logic_.list1(),
+              QStringLiteral("Drag n Drop File from Explorer to first window."));
+    setUpGrid(AdvStringGrid2, &logic_.list2(), QStringLiteral("Replace text in second window."));
 }
 
 void TRename::SortDateClick() {
@@ -224,6 +229,8 @@ bool TRename::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
+            // Dragging over the list only answers whether it takes the files: filling the lists
+            // already then would change them for a drag that ends elsewhere.
             if (!acceptDrag(static_cast<QDropEvent*>(event))) event->ignore();
             return true;
         case QEvent::Drop: {

@@ -69,6 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The grids' row height, column widths, hints and keys.
+    void FormCreate();
     void updateButtons();
     void deleteSelectedRows();
 
