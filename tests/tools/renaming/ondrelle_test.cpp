@@ -95,6 +95,31 @@ TEST_F(Ondrelle, RenumberingUpwardsRenamesEachFileOnce) {
     EXPECT_EQ(logic_.replaceCount(), 3u);
 }
 
+TEST_F(Ondrelle, NumberingNeedsTheHashAsSecondCharacterOfBothTexts) {
+    struct Case {
+        const char* find;
+        const char* replace;
+        QStringList files, after;
+    };
+    const QList<Case> cases = {
+        // Text mode: only names holding the search text change.
+        {"P#217", "T", {"xP#217y.gif", "P218.gif"}, {"P218.gif", "xTy.gif"}},
+        {"P217", "T#001", {"P217.gif", "P218.gif"}, {"P218.gif", "T#001.gif"}},
+        {"#", "X", {"a#b.png", "P300.png"}, {"P300.png", "aXb.png"}},
+        // Numbering mode without numbers: threshold and target 0, the numbers are kept.
+        {"P#", "T#", {"P005.gif", "Qx.gif"}, {"Qx.gif", "T005.gif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.find) + " -> " + c.replace);
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+        makeFiles(c.files);
+        run(c.find, c.replace);
+        EXPECT_EQ(entries(), c.after);
+        EXPECT_EQ(logic_.replaceCount(), 1u);
+    }
+}
+
 TEST_F(Ondrelle, TextModeReplacesTheFirstOccurrenceInFoldersAndImages) {
     makeFiles({"data/cat.gif", "data/aa.png", "data/a.txt", "banana.GIF"});
     run("a", "o");

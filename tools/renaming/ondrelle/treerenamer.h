@@ -52,6 +52,9 @@ private:
         QSet<QString> planned;
         QStringList conflicts;
     };
+    // The walk of one folder at level (0 for the start folder), known to the walk as name. It
+    // recurses with full paths instead of a stack of names and a current folder: no table of
+    // 10000 names per level to overflow, and the process's current folder stays as it was.
     void BrowseForAllFiles(const QString& folder, const QString& name, int level, Walk& walk);
     // The new name of an image file; empty when it keeps its name.
     QString newFileName(const QString& name, const QString& extension) const;
