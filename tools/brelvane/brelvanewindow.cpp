@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
@@ -28,15 +27,8 @@ QStringList localItems(const QMimeData* mime) {
 } // namespace
 
 TBrelvanefilesForm1::TBrelvanefilesForm1(const QString& templatePath, const QString& outputPath,
-                                         WorkbookJoiner::MessageSink sink, QWidget* parent)
-    : QWidget(parent),
-      logic_(outputPath, [this, sink](WorkbookJoiner::MessageKind kind, const QString& text) {
-          if (sink) return sink(kind, text);
-          if (kind == WorkbookJoiner::MessageKind::Error)
-              QMessageBox::critical(this, windowTitle(), text);
-          else
-              QMessageBox::information(this, windowTitle(), text);
-      }) {
+                                         dialogs::Messages& messages, QWidget* parent)
+    : QWidget(parent), logic_(outputPath, messages) {
     setWindowTitle(QStringLiteral("Brelvanefiles"));
     resize(994, 644);
     setAcceptDrops(true);

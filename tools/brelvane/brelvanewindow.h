@@ -11,16 +11,15 @@ class QStatusBar;
 class QTableWidget;
 
 // Brelvane's main window. The whole window takes file drops; it lists them and forwards the drop
-// and the Join button to WorkbookJoiner. Messages go through the sink it is given (a message
-// box when none is given).
+// and the Join button to WorkbookJoiner. Messages go through the message layer it is given.
 class TBrelvanefilesForm1 : public QWidget {
     Q_OBJECT
 public:
     // The grid's rows below its title row.
     static constexpr int kGridRows = 4999;
 
-    TBrelvanefilesForm1(const QString& templatePath, const QString& outputPath,
-                        WorkbookJoiner::MessageSink sink = {}, QWidget* parent = nullptr);
+    TBrelvanefilesForm1(const QString& templatePath, const QString& outputPath, dialogs::Messages& messages,
+                        QWidget* parent = nullptr);
 
     WorkbookJoiner& logic() { return logic_; }
 

@@ -15,8 +15,8 @@ const QString kTemplateName = QStringLiteral("QuillanorEntry.Header.XLS");
 
 } // namespace
 
-WorkbookJoiner::WorkbookJoiner(const QString& outputPath, MessageSink sink)
-    : outputPath_(outputPath), sink_(std::move(sink)) {}
+WorkbookJoiner::WorkbookJoiner(const QString& outputPath, dialogs::Messages& messages)
+    : outputPath_(outputPath), messages_(messages) {}
 
 bool WorkbookJoiner::CreateFile(const QString& templatePath) {
     xls::Workbook book;
@@ -24,7 +24,7 @@ bool WorkbookJoiner::CreateFile(const QString& templatePath) {
     if (!loaded) {
         prepared_ = false;
         prepareError_ = loaded.error.message;
-        message(MessageKind::Error, prepareError_);
+        showError(prepareError_);
         return false;
     }
     output_ = std::move(book);
@@ -36,10 +36,9 @@ bool WorkbookJoiner::CreateFile(const QString& templatePath) {
     // the first Join.
     const files::Result folder = files::makePath(QFileInfo(outputPath_).path());
     if (!folder) {
-        message(MessageKind::Error,
-                QStringLiteral("The folder of \"%1\" cannot be made: %2").arg(outputPath_, folder.message));
+        showError(QStringLiteral("The folder of \"%1\" cannot be made: %2").arg(outputPath_, folder.message));
     } else if (const xls::Result saved = output_.save(outputPath_); !saved) {
-        message(MessageKind::Error, saved.error.message);
+        showError(saved.error.message);
     }
     for (int i = 0; i < output_.sheetCount(); ++i)
         output_.sheet(i).setProtectionFlags(xls::ProtectAll);
@@ -52,9 +51,8 @@ void WorkbookJoiner::DropFiles(const QStringList& items) {
 
 bool WorkbookJoiner::Join() {
     if (!prepared_) {
-        message(MessageKind::Error,
-                QStringLiteral("Nothing was joined: the header template could not be read.\n") +
-                    prepareError_);
+        showError(QStringLiteral("Nothing was joined: the header template could not be read.\n") +
+                  prepareError_);
         return false;
     }
     // The Join works on a copy, so that a failure leaves no rows behind for the next one.
@@ -63,14 +61,14 @@ bool WorkbookJoiner::Join() {
     for (const QString& item : dropped_) {
         QString error;
         if (!ReadFile(item, work, done, error)) {
-            message(MessageKind::Error, QStringLiteral("Nothing was joined.\n") + error);
+            showError(QStringLiteral("Nothing was joined.\n") + error);
             return false;
         }
     }
     work.sheet(0).fitColumnWidths();
     const xls::Result saved = work.save(outputPath_);
     if (!saved) {
-        message(MessageKind::Error, QStringLiteral("Nothing was joined.\n") + saved.error.message);
+        showError(QStringLiteral("Nothing was joined.\n") + saved.error.message);
         return false;
     }
     output_ = std::move(work);
@@ -165,6 +163,6 @@ QString WorkbookJoiner::defaultOutputPath() {
     return QDir::homePath() + QStringLiteral("/Quillanor/Images/CoWorker/Brelvane.Joined.xls");
 }
 
-void WorkbookJoiner::message(MessageKind kind, const QString& text) const {
-    if (sink_) sink_(kind, text);
+void WorkbookJoiner::showError(const QString& text) const {
+    messages_.show(dialogs::MsgType::Error, text, dialogs::Button::OK);
 }

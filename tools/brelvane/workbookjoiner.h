@@ -2,28 +2,25 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include <QString>
 #include <QStringList>
 
+#include "platform/dialogs/messages.h"
 #include "platform/xls/workbook.h"
 
 // The state behind Brelvane's window: the joined workbook in memory, the items of the last drop
 // and the number of rows joined since the start. The window forwards its drop and its Join
-// button here; messages go to the given sink. Owned by the window.
+// button here; messages go to the given message layer. Owned by the window.
 class WorkbookJoiner {
 public:
-    enum class MessageKind { Information, Error };
-    using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
-
     // Data rows per sheet of the output: the first sheet takes rows 1 to 63999 below its header,
     // each continuation sheet 64000 rows from row 0.
     static constexpr std::uint32_t kRowsPerSheet = 64000;
     // The column (0-based) that takes the source file's name.
     static constexpr int kSourceNameCol = 70;
 
-    WorkbookJoiner(const QString& outputPath, MessageSink sink);
+    WorkbookJoiner(const QString& outputPath, dialogs::Messages& messages);
 
     // Prepares the output from the header template and writes it to the output path at once as the
     // template's copy; then protects every sheet of the output, which the next write takes to the
@@ -65,10 +62,10 @@ private:
     static QString CopyFromExcelAsString(const xls::Sheet& sheet, int row, int col);
     // Sets the cell at column col - 1 and row row to text, as a text cell.
     static void Copy2ExcelAsString(xls::Sheet& sheet, const QString& text, int row, int col);
-    void message(MessageKind kind, const QString& text) const;
+    void showError(const QString& text) const;
 
     QString outputPath_;
-    MessageSink sink_;
+    dialogs::Messages& messages_;
     xls::Workbook output_;
     bool prepared_ = false;
     QString prepareError_;

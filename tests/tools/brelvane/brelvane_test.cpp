@@ -16,7 +16,7 @@
 
 namespace {
 
-using Kind = WorkbookJoiner::MessageKind;
+using dialogs::MsgType;
 constexpr int kName = WorkbookJoiner::kSourceNameCol;
 
 // One sheet as xlrd reads it.
@@ -100,8 +100,8 @@ protected:
     QTemporaryDir dir_;
     const QString templatePath_ = dir_.filePath("QuillanorEntry.Header.xls");
     const QString outputPath_ = dir_.filePath("out/co-worker/Joined.xls");
-    QList<std::pair<Kind, QString>> messages_;
-    WorkbookJoiner joiner_{outputPath_, [this](Kind k, const QString& t) { messages_.append({k, t}); }};
+    dialogs::ScriptedMessages messages_;
+    WorkbookJoiner joiner_{outputPath_, messages_};
 };
 
 TEST(SplitRowIndex, SheetsOf64000Rows) {
@@ -119,7 +119,7 @@ TEST(SplitRowIndex, SheetsOf64000Rows) {
 
 TEST_F(Brelvane, StartWritesTheTemplateCopyAndJoinWithoutDropWritesItProtected) {
     ASSERT_TRUE(joiner_.CreateFile(templatePath_));
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_TRUE(messages_.shown().empty());
     // At start the file is the template as it is; the protection comes with the next write.
     xls::Workbook start;
     ASSERT_TRUE(start.load(outputPath_));
@@ -134,7 +134,7 @@ TEST_F(Brelvane, StartWritesTheTemplateCopyAndJoinWithoutDropWritesItProtected) 
     ASSERT_EQ(back.size(), 3);
     EXPECT_EQ(back[0].rowCount(), 1);
     EXPECT_EQ(back[1].text(0, 0), "Bearbeiter");
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_TRUE(messages_.shown().empty());
     xls::Workbook joined;
     ASSERT_TRUE(joined.load(outputPath_));
     ASSERT_EQ(joined.sheetCount(), 3);
@@ -170,7 +170,7 @@ TEST_F(Brelvane, JoinsRowsBelowTheHeaderWithTheSourceNameAndAgainOnTheNextJoin) 
     }
     // Columns are sized to their content: the name column is wider than its default.
     EXPECT_TRUE(data.widths.contains(QString::number(kName)));
-    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_TRUE(messages_.shown().empty());
 }
 
 TEST_F(Brelvane, CellsBecomeTextCellsOfTheirDisplayedText) {
@@ -216,11 +216,11 @@ TEST_F(Brelvane, AFailedJoinLeavesTheFileAndNoRowsBehind) {
 
     for (const QString& bad : {dir_.filePath("missing.xls"), junk.fileName(), dir_.path()}) {
         SCOPED_TRACE(bad.toStdString());
-        messages_.clear();
+        const std::size_t shown = messages_.shown().size();
         joiner_.DropFiles({good, bad});
         EXPECT_FALSE(joiner_.Join());
-        ASSERT_EQ(messages_.size(), 1);
-        EXPECT_EQ(messages_[0].first, Kind::Error);
+        ASSERT_EQ(messages_.shown().size(), shown + 1);
+        EXPECT_EQ(messages_.shown().back().type, MsgType::Error);
         EXPECT_EQ(bytesOf(outputPath_), before);
         EXPECT_EQ(joiner_.rowsDone(), 0);
     }
@@ -267,11 +267,12 @@ TEST_F(Brelvane, RowsBeyondTheFirstSheetGoToContinuationSheetsNotToTheTemplatesO
 
 TEST_F(Brelvane, AMissingTemplateIsReportedAndJoinWritesNothing) {
     EXPECT_FALSE(joiner_.CreateFile(dir_.filePath("no-template.xls")));
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].second.contains("no-template.xls"));
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].type, MsgType::Error);
+    EXPECT_TRUE(messages_.shown()[0].text.contains("no-template.xls"));
     joiner_.DropFiles({makeRows("in.xls", "a", 1)});
     EXPECT_FALSE(joiner_.Join());
-    EXPECT_EQ(messages_.size(), 2);
+    EXPECT_EQ(messages_.shown().size(), 2u);
     EXPECT_FALSE(QFile::exists(outputPath_));
 }
 

@@ -51,11 +51,9 @@ TEST(BrelvaneWindow, DropListsTheFilesAndJoinWritesThem) {
         ASSERT_TRUE(in.save(inputs.last()));
     }
     const QString output = dir.filePath("joined/Joined.xls");
-    QStringList messages;
+    dialogs::ScriptedMessages messages;
 
-    TBrelvanefilesForm1 window(templatePath, output, [&](WorkbookJoiner::MessageKind, const QString& text) {
-        messages.append(text);
-    });
+    TBrelvanefilesForm1 window(templatePath, output, messages);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Brelvanefiles");
     EXPECT_EQ(window.Button1->text(), "Join");
@@ -74,7 +72,7 @@ TEST(BrelvaneWindow, DropListsTheFilesAndJoinWritesThem) {
     EXPECT_EQ(gridText(window.AdvStringGrid1, 0, 1), inputs[1]);
     EXPECT_EQ(gridText(window.AdvStringGrid1, 1, 1), "");
     QTest::mouseClick(window.Button1, Qt::LeftButton);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join("\n").toStdString();
     EXPECT_EQ(window.logic().rowsDone(), 1);
 
     xls::Workbook joined;
@@ -95,14 +93,14 @@ TEST(BrelvaneWindow, DropListsTheFilesAndJoinWritesThem) {
 
 TEST(BrelvaneWindow, OpensWithoutATemplateAndSaysSo) {
     QTemporaryDir dir;
-    QStringList messages;
-    TBrelvanefilesForm1 window(
-        dir.filePath("missing.xls"), dir.filePath("out.xls"),
-        [&](WorkbookJoiner::MessageKind, const QString& text) { messages.append(text); });
+    dialogs::ScriptedMessages messages;
+    TBrelvanefilesForm1 window(dir.filePath("missing.xls"), dir.filePath("out.xls"), messages);
     window.show();
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].type, dialogs::MsgType::Error);
     window.Button1Click();
-    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.unexpected(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("out.xls")));
     EXPECT_TRUE(window.close());
 }
