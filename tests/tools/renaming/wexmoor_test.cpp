@@ -12,12 +12,7 @@
 
 namespace {
 
-using Kind = ListRenamer::MessageKind;
-
-struct Message {
-    Kind kind;
-    QString text;
-};
+using dialogs::MsgType;
 
 class Wexmoor : public ::testing::Test {
 protected:
@@ -41,14 +36,14 @@ protected:
         for (int i = 0; i < targets.size(); ++i)
             logic_.list2().setCell(i + 1, 1, targets[i]);
     }
-    const Message& lastMessage() const {
-        static const Message none{Kind::Information, QStringLiteral("<no message>")};
-        return messages_.isEmpty() ? none : messages_.last();
+    const dialogs::Message& lastMessage() const {
+        static const dialogs::Message none{MsgType::Custom, QStringLiteral("<no message>"), {}};
+        return messages_.shown().empty() ? none : messages_.shown().back();
     }
 
     QTemporaryDir dir_;
-    QList<Message> messages_;
-    ListRenamer logic_{[this](Kind kind, const QString& text) { messages_.append({kind, text}); }};
+    dialogs::ScriptedMessages messages_;
+    ListRenamer logic_{messages_};
 };
 
 TEST_F(Wexmoor, DropFillsBothListsAndEnablesReplaceAndClear) {
@@ -92,7 +87,7 @@ TEST_F(Wexmoor, RenamesWithinAndAcrossFoldersAndSkipsUnchangedRows) {
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(c));
     EXPECT_EQ(logic_.renamedCount(), 2u);
-    EXPECT_EQ(lastMessage().kind, Kind::Information);
+    EXPECT_EQ(lastMessage().type, MsgType::Custom);
     EXPECT_EQ(lastMessage().text, "2 Files have been successfully renamed!");
 }
 
@@ -110,7 +105,7 @@ TEST_F(Wexmoor, NeverOverwritesAndListsEveryFailedMove) {
     EXPECT_EQ(logic_.renamedCount(), 1u);
     ASSERT_EQ(logic_.failures().size(), 1);
     EXPECT_EQ(logic_.failures()[0].row, 1);
-    EXPECT_EQ(lastMessage().kind, Kind::Error);
+    EXPECT_EQ(lastMessage().type, MsgType::Warning);
     EXPECT_TRUE(lastMessage().text.startsWith("1 Files have been successfully renamed!"));
     EXPECT_TRUE(lastMessage().text.contains(a)) << lastMessage().text.toStdString();
 
@@ -154,12 +149,12 @@ TEST_F(Wexmoor, RefusesASecondListThatDoesNotMatchTheFirst) {
                                    : t.startsWith(u'!') ? t.mid(1)
                                                         : folder.filePath(t));
         }
-        messages_.clear();
+        const std::size_t shown = messages_.shown().size();
         logic_.rename();
-        ASSERT_EQ(messages_.size(), 1);
-        EXPECT_EQ(messages_[0].kind, Kind::Error);
-        EXPECT_TRUE(messages_[0].text.contains(QString::fromUtf8(c.expected)))
-            << messages_[0].text.toStdString();
+        ASSERT_EQ(messages_.shown().size(), shown + 1);
+        EXPECT_EQ(lastMessage().type, MsgType::Warning);
+        EXPECT_TRUE(lastMessage().text.contains(QString::fromUtf8(c.expected)))
+            << lastMessage().text.toStdString();
         EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
         EXPECT_FALSE(QDir(folder.filePath("n")).exists());
         EXPECT_EQ(logic_.renamedCount(), 0u);
@@ -169,10 +164,11 @@ TEST_F(Wexmoor, RefusesASecondListThatDoesNotMatchTheFirst) {
 TEST_F(Wexmoor, WithoutADropOnlyAnEmptySecondListRenames) {
     logic_.rename();
     EXPECT_EQ(lastMessage().text, "0 Files have been successfully renamed!");
+    EXPECT_EQ(lastMessage().type, MsgType::Custom);
     logic_.pasteIntoSecondList(path("x.gif"), 1, 1);
     EXPECT_TRUE(logic_.renameEnabled());
     logic_.rename();
-    EXPECT_EQ(lastMessage().kind, Kind::Error);
+    EXPECT_EQ(lastMessage().type, MsgType::Warning);
     EXPECT_TRUE(lastMessage().text.contains("second list has 1 rows, the first list 0 files"));
 }
 
@@ -250,7 +246,7 @@ TEST_F(Wexmoor, SortsBothListsByModificationTime) {
     logic_.list1().setCell(2, 1, paths[2]);
     logic_.list1().setCell(3, 1, paths[1]);
     EXPECT_FALSE(logic_.sortByDate());
-    EXPECT_EQ(lastMessage().kind, Kind::Error);
+    EXPECT_EQ(lastMessage().type, MsgType::Warning);
     EXPECT_TRUE(lastMessage().text.contains(paths[2]));
     EXPECT_EQ(logic_.list1().cell(1, 1), paths[0]);
     EXPECT_EQ(logic_.list1().cell(3, 1), paths[1]);

@@ -26,8 +26,7 @@ class WexmoorWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        window_ = std::make_unique<TRename>(
-            [this](ListRenamer::MessageKind, const QString& text) { messages_.append(text); });
+        window_ = std::make_unique<TRename>(messages_);
         window_->show();
     }
     void TearDown() override {
@@ -59,7 +58,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QStringList messages_;
+    dialogs::ScriptedMessages messages_;
     std::unique_ptr<TRename> window_;
 };
 
@@ -102,8 +101,7 @@ TEST_F(WexmoorWindow, DropEditThroughTheClipboardAndRename) {
     QTest::mouseClick(window_->RenameButton, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(dir_.filePath("a_new.gif")));
     EXPECT_TRUE(QFile::exists(dir_.filePath("b_new.gif")));
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_[0], "2 Files have been successfully renamed!");
+    EXPECT_EQ(messages_.texts(), QStringList({"2 Files have been successfully renamed!"}));
 
     QTest::mouseClick(window_->ClearButton, Qt::LeftButton);
     EXPECT_EQ(window_->logic().list1().lastFilledRow(), 0);
@@ -169,8 +167,8 @@ TEST_F(WexmoorWindow, DeleteKeyRemovesSelectedRowsOfTheSecondList) {
 
     // The lists no longer match: Rename refuses and moves nothing.
     window_->RenameButtonClick();
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_TRUE(messages_[0].contains("Row 3 of the second list holds no path"));
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_TRUE(messages_.texts()[0].contains("Row 3 of the second list holds no path"));
     EXPECT_TRUE(QFile::exists(a) && QFile::exists(b) && QFile::exists(c));
 }
 

@@ -36,7 +36,8 @@ bool isUnder(const QString& dir, const QString& top) {
 
 } // namespace
 
-ListRenamer::ListRenamer(MessageSink sink, QObject* parent) : QObject(parent), sink_(std::move(sink)) {
+ListRenamer::ListRenamer(dialogs::Messages& messages, QObject* parent)
+    : QObject(parent), messages_(messages) {
     list1_.setTitles(QStringLiteral("#"), QStringLiteral("Files to Rename"));
     list2_.setTitles(QStringLiteral("#"), QStringLiteral("Rename to Files"));
 }
@@ -96,11 +97,9 @@ bool ListRenamer::sortByDate() {
         FileNames[i] = list1_.cell(i, kPathCol);
         const QFileInfo info(FileNames[i]);
         if (FileNames[i].isEmpty() || !info.isFile()) {
-            message(
-                MessageKind::Error,
-                QStringLiteral("Row %1 of the first list names no file: \"%2\".\nThe lists were not sorted.")
-                    .arg(i)
-                    .arg(FileNames[i]));
+            warn(QStringLiteral("Row %1 of the first list names no file: \"%2\".\nThe lists were not sorted.")
+                     .arg(i)
+                     .arg(FileNames[i]));
             return false;
         }
         // The real moment, not a date text: a text in the user's date form would sort by day first.
@@ -159,7 +158,7 @@ void ListRenamer::rename() {
     failures_.clear();
     const QString fault = checkLists();
     if (!fault.isEmpty()) {
-        message(MessageKind::Error, fault);
+        warn(fault);
         return;
     }
     const int n = static_cast<int>(FileCount);
@@ -197,7 +196,10 @@ void ListRenamer::rename() {
         for (const Failure& f : failures_)
             text += QStringLiteral("\n%1: %2 -> %3 (%4)").arg(f.row).arg(f.from, f.to, f.reason);
     }
-    message(failures_.isEmpty() ? MessageKind::Information : MessageKind::Error, text);
+    if (failures_.isEmpty())
+        messages_.showMessage(text);
+    else
+        warn(text);
 }
 
 QString ListRenamer::folderOf(const QString& path) {
@@ -247,6 +249,6 @@ void ListRenamer::setButtons(bool replace, bool rename, bool clear) {
     emit stateChanged();
 }
 
-void ListRenamer::message(MessageKind kind, const QString& text) const {
-    if (sink_) sink_(kind, text);
+void ListRenamer::warn(const QString& text) const {
+    messages_.show(dialogs::MsgType::Warning, text, dialogs::Button::OK);
 }

@@ -2,30 +2,27 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "platform/dialogs/messages.h"
 #include "tools/renaming/wexmoor/textgrid.h"
 
 // The state behind Wexmoor's window: the first list holds the dropped files, the second their
 // new paths. The window binds its grids to list1() and list2() and forwards its handlers here;
-// messages go to the sink the window (or a test) gives. Owned by the window.
+// messages go to the message layer the window (or a test) gives. Owned by the window.
 class ListRenamer : public QObject {
     Q_OBJECT
 public:
-    enum class MessageKind { Information, Error };
-    using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
-
     // One row that Rename could not move, with the reason.
     struct Failure {
         int row = 0;
         QString from, to, reason;
     };
 
-    explicit ListRenamer(MessageSink sink, QObject* parent = nullptr);
+    explicit ListRenamer(dialogs::Messages& messages, QObject* parent = nullptr);
 
     TextGrid& list1() { return list1_; }
     TextGrid& list2() { return list2_; }
@@ -81,9 +78,9 @@ private:
     // The first fault of the second list that makes the rows not match; empty when they match.
     QString checkLists() const;
     void setButtons(bool replace, bool rename, bool clear);
-    void message(MessageKind kind, const QString& text) const;
+    void warn(const QString& text) const;
 
-    MessageSink sink_;
+    dialogs::Messages& messages_;
     TextGrid list1_, list2_;
     std::uint32_t FileCount = 0;
     std::uint32_t RenamedCount = 0;

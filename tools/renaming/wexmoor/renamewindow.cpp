@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
@@ -111,14 +110,7 @@ void GridReplaceDialog::replaceAllClick() {
     result_->setText(QStringLiteral("%1 replaced").arg(n));
 }
 
-TRename::TRename(ListRenamer::MessageSink sink, QWidget* parent)
-    : QWidget(parent), logic_([this, sink](ListRenamer::MessageKind kind, const QString& text) {
-          if (sink) return sink(kind, text);
-          if (kind == ListRenamer::MessageKind::Error)
-              QMessageBox::warning(this, windowTitle(), text);
-          else
-              QMessageBox::information(this, windowTitle(), text);
-      }) {
+TRename::TRename(dialogs::Messages& messages, QWidget* parent) : QWidget(parent), logic_(messages) {
     setWindowTitle(QCoreApplication::applicationName());
     resize(1072, 666);
 

@@ -36,11 +36,11 @@ private:
 };
 
 // Wexmoor's main window. It binds its grids to the logic's two lists and forwards its handlers;
-// messages go through the sink it is given (a message box when none is given).
+// messages go through the message layer it is given.
 class TRename : public QWidget {
     Q_OBJECT
 public:
-    explicit TRename(ListRenamer::MessageSink sink = {}, QWidget* parent = nullptr);
+    explicit TRename(dialogs::Messages& messages, QWidget* parent = nullptr);
 
     ListRenamer& logic() { return logic_; }
 
