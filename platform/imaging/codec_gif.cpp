@@ -1,14 +1,13 @@
 // GIF through giflib: the first image of a file (with its transparent colour), and writing with an exact
-// palette when the image has at most 256 colours, else a median-cut quantiser.
+// palette when the image has at most 256 colours, else the median-cut quantiser of colors.h.
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include <gif_lib.h>
 
 #include "platform/imaging/codec_support.h"
+#include "platform/imaging/colors.h"
 
 namespace imaging::codec {
 
@@ -168,146 +167,33 @@ struct Indexed {
     int transparent = -1;
 };
 
-// Median cut on a 5-bit-per-channel histogram: boxes of colour cells are split at the weighted median of
-// their longest side until there are `maxColors` boxes; each box's colour is the mean of its pixels.
-struct Cell {
-    quint32 count = 0;
-    quint64 r = 0, g = 0, b = 0;
-};
-
-struct Box {
-    std::vector<int> cells; // cell keys (r5 << 10 | g5 << 5 | b5)
-    quint64 weight = 0;
-};
-
-int channelOf(int key, int c) {
-    return (key >> (10 - 5 * c)) & 31;
-}
-
-QList<QRgb> medianCut(const std::vector<Cell>& histogram, int maxColors, std::vector<int>& cellToIndex) {
-    std::vector<Box> boxes(1);
-    for (int k = 0; k < int(histogram.size()); ++k)
-        if (histogram[size_t(k)].count) {
-            boxes[0].cells.push_back(k);
-            boxes[0].weight += histogram[size_t(k)].count;
-        }
-    while (int(boxes.size()) < maxColors) {
-        // The heaviest box that can still be split.
-        int pick = -1;
-        for (int i = 0; i < int(boxes.size()); ++i)
-            if (boxes[size_t(i)].cells.size() > 1 &&
-                (pick < 0 || boxes[size_t(i)].weight > boxes[size_t(pick)].weight))
-                pick = i;
-        if (pick < 0) break;
-        Box& box = boxes[size_t(pick)];
-        int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
-        for (int k : box.cells)
-            for (int c = 0; c < 3; ++c) {
-                lo[c] = std::min(lo[c], channelOf(k, c));
-                hi[c] = std::max(hi[c], channelOf(k, c));
-            }
-        int axis = 0;
-        for (int c = 1; c < 3; ++c)
-            if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
-        std::sort(box.cells.begin(), box.cells.end(),
-                  [axis](int a, int b) { return channelOf(a, axis) < channelOf(b, axis); });
-        quint64 acc = 0;
-        size_t cut = 1;
-        for (size_t i = 0; i + 1 < box.cells.size(); ++i) {
-            acc += histogram[size_t(box.cells[i])].count;
-            cut = i + 1;
-            if (acc * 2 >= box.weight) break;
-        }
-        Box second;
-        second.cells.assign(box.cells.begin() + std::ptrdiff_t(cut), box.cells.end());
-        box.cells.resize(cut);
-        box.weight = 0;
-        for (int k : box.cells)
-            box.weight += histogram[size_t(k)].count;
-        for (int k : second.cells)
-            second.weight += histogram[size_t(k)].count;
-        boxes.push_back(std::move(second));
-    }
-    QList<QRgb> palette;
-    cellToIndex.assign(histogram.size(), 0);
-    for (const Box& box : boxes) {
-        quint64 n = 0, r = 0, g = 0, b = 0;
-        for (int k : box.cells) {
-            const Cell& c = histogram[size_t(k)];
-            n += c.count;
-            r += c.r;
-            g += c.g;
-            b += c.b;
-        }
-        if (n == 0) continue;
-        const int index = int(palette.size());
-        palette.append(qRgb(int(r / n), int(g / n), int(b / n)));
-        for (int k : box.cells)
-            cellToIndex[size_t(k)] = index;
-    }
-    return palette;
-}
-
-// Reduces an RGB image to at most 256 entries (255 and a transparent one when pixels are transparent).
+// Reduces an RGB image to at most 256 entries (255 and a transparent one when pixels are transparent)
+// with the quantiser of "Reduce colors": exact when the image has few enough colours.
 Indexed quantize(const QImage& img) {
     Indexed result;
     const int w = img.width(), h = img.height();
     const bool alpha = img.format() == QImage::Format_ARGB32;
-    result.pixels.resize(size_t(w) * size_t(h));
     bool anyTransparent = false;
-    std::unordered_map<QRgb, int> exact;
-    bool fits = true;
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; alpha && y < h && !anyTransparent; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (alpha && qAlpha(row[x]) < 128) {
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(row[x]) < 128) {
                 anyTransparent = true;
-                continue;
+                break;
             }
-            if (fits && exact.emplace(row[x] | 0xff000000u, 0).second && exact.size() > 256) fits = false;
-        }
     }
-    const int limit = anyTransparent ? 255 : 256;
-    if (fits && int(exact.size()) > limit) fits = false;
-    std::vector<int> cellToIndex;
-    if (fits) {
-        for (auto& [color, index] : exact) {
-            index = int(result.palette.size());
-            result.palette.append(color);
-        }
-    } else {
-        std::vector<Cell> histogram(32768);
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                if (alpha && qAlpha(row[x]) < 128) continue;
-                const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
-                Cell& c = histogram[size_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
-                ++c.count;
-                c.r += quint64(r);
-                c.g += quint64(g);
-                c.b += quint64(b);
-            }
-        }
-        result.palette = medianCut(histogram, limit, cellToIndex);
-    }
+    const ColorPalette palette(img, anyTransparent ? 255 : 256, true);
+    result.palette = QList<QRgb>(palette.colors().begin(), palette.colors().end());
     if (anyTransparent) {
         result.transparent = int(result.palette.size());
         result.palette.append(qRgba(0, 0, 0, 0));
     }
+    result.pixels.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         uchar* out = result.pixels.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = row[x];
-            if (alpha && qAlpha(c) < 128)
-                out[x] = uchar(result.transparent);
-            else if (fits)
-                out[x] = uchar(exact[c | 0xff000000u]);
-            else
-                out[x] = uchar(
-                    cellToIndex[size_t((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3))]);
-        }
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar(alpha && qAlpha(row[x]) < 128 ? result.transparent : palette.indexOf(row[x]));
     }
     return result;
 }

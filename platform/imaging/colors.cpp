@@ -1,4 +1,4 @@
-// Colour reduction by median cut over a 6-bit-per-channel histogram.
+// Colour reduction and the colour quantiser: median cut over a 6-bit-per-channel histogram.
 #include "platform/imaging/colors.h"
 
 #include <algorithm>
@@ -86,66 +86,63 @@ bool split(Box& box, Box& other, const std::vector<Cell>& cells) {
     return true;
 }
 
-// The colours of the image when it has at most n of them, else empty.
-std::vector<QRgb> fewColours(const QImage& rgb, int n) {
-    std::unordered_map<QRgb, int> seen;
-    std::vector<QRgb> colours;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* p = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = p[x] | 0xFF000000u;
-            if (seen.emplace(c, int(colours.size())).second) {
-                colours.push_back(c);
-                if (int(colours.size()) > n) return {};
-            }
-        }
-    }
-    return colours;
+// True for pixels that take part: all, or with skipTransparent only those of alpha 128 and above.
+inline bool counted(QRgb c, bool skipTransparent) {
+    return !skipTransparent || qAlpha(c) >= 128;
 }
 
-// Writes the image with pixel colours looked up by cell (or exactly, when exact is given).
-QImage mapToPalette(const QImage& rgb, const std::vector<QRgb>& palette, const std::vector<int>& cellToIndex,
-                    const std::unordered_map<QRgb, int>* exact) {
-    const bool indexed = palette.size() <= 256;
-    QImage out(rgb.width(), rgb.height(), indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32);
-    if (out.isNull()) throw std::bad_alloc();
-    if (indexed) out.setColorTable(QList<QRgb>(palette.begin(), palette.end()));
-    out.setDotsPerMeterX(rgb.dotsPerMeterX());
-    out.setDotsPerMeterY(rgb.dotsPerMeterY());
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* d8 = out.scanLine(y);
-        QRgb* d32 = reinterpret_cast<QRgb*>(d8);
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = s[x] | 0xFF000000u;
-            const int i = exact ? exact->at(c) : cellToIndex[size_t(cellOf(c))];
-            if (indexed)
-                d8[x] = uchar(i);
-            else
-                d32[x] = palette[size_t(i)];
+// Nearest palette entry by squared distance, for colours an exact palette never saw.
+int nearestOf(const std::vector<QRgb>& palette, QRgb c) {
+    int best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const long dr = qRed(palette[i]) - qRed(c), dg = qGreen(palette[i]) - qGreen(c),
+                   db = qBlue(palette[i]) - qBlue(c);
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = int(i);
         }
     }
-    return out;
+    return best;
 }
 
 } // namespace
 
-QImage reduceColors(const QImage& img, int n) {
-    if (img.isNull() || n > 1024) return img;
-    if (n < 3) return convertToBlackWhite(img, 127);
-    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
-
-    if (std::vector<QRgb> colours = fewColours(rgb, n); !colours.empty()) {
-        std::unordered_map<QRgb, int> exact;
-        for (size_t i = 0; i < colours.size(); ++i)
-            exact.emplace(colours[i], int(i));
-        return mapToPalette(rgb, colours, {}, &exact);
+ColorPalette::ColorPalette(const QImage& source, int maxColors, bool skipTransparent) {
+    requireRange("palette size", maxColors, 1, 1 << 24);
+    if (source.isNull()) {
+        exact_ = true;
+        return;
     }
+    skipTransparent = skipTransparent && source.hasAlphaChannel();
+    const QImage img = source.convertToFormat(skipTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+
+    // The image's own colours while they are few enough.
+    exact_ = true;
+    for (int y = 0; y < img.height() && exact_; ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (!counted(p[x], skipTransparent)) continue;
+            const QRgb c = p[x] | 0xFF000000u;
+            if (exactIndex_.emplace(c, int(colors_.size())).second) {
+                if (int(colors_.size()) == maxColors) {
+                    exact_ = false;
+                    break;
+                }
+                colors_.push_back(c);
+            }
+        }
+    }
+    if (exact_) return;
+    colors_.clear();
+    exactIndex_.clear();
 
     std::vector<Cell> cells(size_t(kSide) * kSide * kSide);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* p = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (!counted(p[x], skipTransparent)) continue;
             Cell& c = cells[size_t(cellOf(p[x]))];
             ++c.count;
             c.r += quint64(qRed(p[x]));
@@ -156,9 +153,9 @@ QImage reduceColors(const QImage& img, int n) {
     std::vector<Box> boxes(1);
     boxes[0].hi = {kSide - 1, kSide - 1, kSide - 1};
     shrink(boxes[0], cells);
-    // Split the most populous box that can still be split until there are n boxes.
+    // Split the most populous box that can still be split until there are maxColors boxes.
     std::vector<bool> single(1, false);
-    while (int(boxes.size()) < n) {
+    while (int(boxes.size()) < maxColors) {
         int pick = -1;
         for (size_t i = 0; i < boxes.size(); ++i)
             if (!single[i] && (pick < 0 || boxes[i].count > boxes[size_t(pick)].count)) pick = int(i);
@@ -173,8 +170,7 @@ QImage reduceColors(const QImage& img, int n) {
     }
 
     // Each box's colour is the mean of its pixels; every cell maps to the box that holds it.
-    std::vector<QRgb> palette;
-    std::vector<int> cellToIndex(cells.size(), 0);
+    cellIndex_.assign(cells.size(), 0);
     for (const Box& box : boxes) {
         quint64 r = 0, g = 0, b = 0, count = 0;
         for (int cr = box.lo[0]; cr <= box.hi[0]; ++cr)
@@ -185,12 +181,48 @@ QImage reduceColors(const QImage& img, int n) {
                     g += c.g;
                     b += c.b;
                     count += c.count;
-                    cellToIndex[size_t(cellIndex(cr, cg, cb))] = int(palette.size());
                 }
-        palette.push_back(
+        if (count == 0) continue;
+        for (int cr = box.lo[0]; cr <= box.hi[0]; ++cr)
+            for (int cg = box.lo[1]; cg <= box.hi[1]; ++cg)
+                for (int cb = box.lo[2]; cb <= box.hi[2]; ++cb)
+                    cellIndex_[size_t(cellIndex(cr, cg, cb))] = int(colors_.size());
+        colors_.push_back(
             qRgb(int((r + count / 2) / count), int((g + count / 2) / count), int((b + count / 2) / count)));
     }
-    return mapToPalette(rgb, palette, cellToIndex, nullptr);
+}
+
+int ColorPalette::indexOf(QRgb color) const {
+    if (!exact_) return cellIndex_[size_t(cellOf(color))];
+    const auto it = exactIndex_.find(color | 0xFF000000u);
+    return it != exactIndex_.end() ? it->second : nearestOf(colors_, color);
+}
+
+QImage reduceColors(const QImage& img, int n) {
+    if (img.isNull() || n > 1024) return img;
+    if (n < 3) return convertToBlackWhite(img, 127);
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    const ColorPalette palette(rgb, n);
+    const std::vector<QRgb>& colors = palette.colors();
+    const bool indexed = colors.size() <= 256;
+    QImage out(rgb.width(), rgb.height(), indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (out.isNull()) throw std::bad_alloc();
+    if (indexed) out.setColorTable(QList<QRgb>(colors.begin(), colors.end()));
+    out.setDotsPerMeterX(rgb.dotsPerMeterX());
+    out.setDotsPerMeterY(rgb.dotsPerMeterY());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* d8 = out.scanLine(y);
+        QRgb* d32 = reinterpret_cast<QRgb*>(d8);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const int i = palette.indexOf(s[x]);
+            if (indexed)
+                d8[x] = uchar(i);
+            else
+                d32[x] = colors[size_t(i)];
+        }
+    }
+    return out;
 }
 
 QImage convertToTrueColor(const QImage& img) {

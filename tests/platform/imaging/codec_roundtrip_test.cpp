@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "codec_test_images.h"
+#include "platform/imaging/colors.h"
 #include "platform/imaging/imageio.h"
 
 using namespace imaging;
@@ -163,6 +164,41 @@ TEST(RoundTrip, GifQuantisesManyColoursClosely) {
     EXPECT_LE(back.colorCount(), 256);
     EXPECT_EQ(p.bitsPerSample, 8);
     EXPECT_LE(codectest::maxDifference(photo, back), 24);
+}
+
+TEST(RoundTrip, GifQuantisesAsReduceColors) {
+    // One quantiser serves both: a GIF of many colours holds the pixels of "Reduce colors" with 256.
+    const QImage photo = codectest::makePhoto(120, 90);
+    QByteArray bytes;
+    ASSERT_TRUE(encodeImage(photo, FileType::Gif, IOParams{}, bytes).ok);
+    QImage back;
+    IOParams p;
+    ASSERT_TRUE(decodeImage(bytes, back, p).ok);
+    const QImage reduced = imaging::reduceColors(photo, 256);
+    ASSERT_EQ(back.size(), reduced.size());
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x)
+            ASSERT_EQ(back.pixel(x, y), reduced.pixel(x, y)) << x << "," << y;
+}
+
+TEST(RoundTrip, GifKeepsOpaqueColoursExactlyBesideTransparentOnes) {
+    // The colours hidden under transparent pixels must not push the opaque ones into quantisation.
+    QImage img(40, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            img.setPixel(x, y, x % 2 ? qRgb(x * 6, 255 - (y % 5) * 40, 77) : qRgba(x * 3, y * 12, x ^ y, 0));
+    QByteArray bytes;
+    ASSERT_TRUE(encodeImage(img, FileType::Gif, IOParams{}, bytes).ok);
+    QImage back;
+    IOParams p;
+    ASSERT_TRUE(decodeImage(bytes, back, p).ok);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            if (x % 2)
+                ASSERT_EQ(back.pixel(x, y), img.pixel(x, y)) << x << "," << y;
+            else
+                ASSERT_EQ(qAlpha(back.pixel(x, y)), 0) << x << "," << y;
+        }
 }
 
 TEST(RoundTrip, GifKeepsAnRgbImageOfFewColoursExactly) {

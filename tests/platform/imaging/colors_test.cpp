@@ -1,7 +1,9 @@
 // Tests of colour reduction, true colour and the colour count.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <stdexcept>
 
 #include "imagetestsupport.h"
 #include "platform/imaging/colorcount.h"
@@ -71,6 +73,46 @@ TEST(ReduceColors, OutsideTheRange) {
         EXPECT_EQ(bw.format(), QImage::Format_Mono) << n;
         EXPECT_EQ(imaging::countColors(bw), 2);
     }
+}
+
+TEST(ColorPalette, ExactOrMedianCutWithinTheLimit) {
+    const QImage field = colourField();
+    struct Case {
+        int maxColors;
+        bool exact;
+    } cases[] = {{1, false}, {7, false}, {256, false}, {6144, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxColors);
+        const imaging::ColorPalette palette(field, c.maxColors);
+        EXPECT_EQ(palette.exact(), c.exact);
+        EXPECT_LE(int(palette.colors().size()), c.maxColors);
+        EXPECT_GE(int(palette.colors().size()), std::min(c.maxColors, 2));
+        for (int y = 0; y < field.height(); y += 7)
+            for (int x = 0; x < field.width(); x += 5) {
+                const int i = palette.indexOf(field.pixel(x, y));
+                ASSERT_GE(i, 0);
+                ASSERT_LT(i, int(palette.colors().size()));
+                if (c.exact) {
+                    ASSERT_EQ(palette.colors()[size_t(i)], field.pixel(x, y));
+                }
+            }
+    }
+    EXPECT_THROW(imaging::ColorPalette(field, 0), std::invalid_argument);
+}
+
+TEST(ColorPalette, TransparentPixelsTakeNoEntries) {
+    // Three opaque colours among transparent pixels of 400 different colours.
+    QImage img(40, 20, QImage::Format_ARGB32);
+    const QRgb opaque[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            img.setPixel(x, y, (x + y) % 2 ? opaque[(x / 2) % 3] : qRgba(x * 6, y * 12, x + y, 20));
+    const imaging::ColorPalette skipping(img, 4, true);
+    EXPECT_TRUE(skipping.exact());
+    EXPECT_EQ(std::set<QRgb>(skipping.colors().begin(), skipping.colors().end()),
+              std::set<QRgb>(std::begin(opaque), std::end(opaque)));
+    // Counting every pixel, the transparent ones crowd the palette.
+    EXPECT_FALSE(imaging::ColorPalette(img, 4, false).exact());
 }
 
 TEST(CountColors, ByKindOfImage) {
