@@ -13,7 +13,7 @@
 
 namespace {
 
-using Kind = TreeRenamer::MessageKind;
+using dialogs::MsgType;
 
 class Ondrelle : public ::testing::Test {
 protected:
@@ -42,7 +42,7 @@ protected:
         return out;
     }
     void run(const QString& find, const QString& replace, const QString& path = {}) {
-        messages_.clear();
+        runStart_ = scripted_.shown().size();
         logic_.setTexts(path.isNull() ? root() : path, find, replace);
         logic_.run();
     }
@@ -54,8 +54,14 @@ protected:
 
     QTemporaryDir tree_, storeDir_;
     settings::Store store_{storeDir_.path()};
-    QList<std::pair<Kind, QString>> messages_;
-    TreeRenamer logic_{store_, [this](Kind k, const QString& t) { messages_.append({k, t}); }, "/nowhere"};
+    // The messages shown since the last run() began.
+    std::vector<dialogs::Message> messages() const {
+        return {scripted_.shown().begin() + std::ptrdiff_t(runStart_), scripted_.shown().end()};
+    }
+
+    dialogs::ScriptedMessages scripted_;
+    std::size_t runStart_ = 0;
+    TreeRenamer logic_{store_, scripted_, "/nowhere"};
 };
 
 TEST_F(Ondrelle, NumberingTable) {
@@ -76,9 +82,9 @@ TEST_F(Ondrelle, NumberingTable) {
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(contentOf("T002.gif"), "P218a.gif");
     EXPECT_EQ(logic_.replaceCount(), 7u);
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_[0].first, Kind::Information);
-    EXPECT_EQ(messages_[0].second, "Number of replaces:   7");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].type, MsgType::Custom);
+    EXPECT_EQ(messages()[0].text, "Number of replaces:   7");
 }
 
 TEST_F(Ondrelle, NumberingWithThresholdZeroTakesNamesWithoutNumbers) {
@@ -171,10 +177,10 @@ TEST_F(Ondrelle, TextModeNeverOverwritesAndListsFailures) {
     EXPECT_EQ(contentOf("aX.gif"), "aX.gif");
     EXPECT_EQ(logic_.replaceCount(), 0u);
     ASSERT_EQ(logic_.failures().size(), 1);
-    ASSERT_EQ(messages_.size(), 1);
-    EXPECT_EQ(messages_[0].first, Kind::Error);
-    EXPECT_TRUE(messages_[0].second.startsWith("Number of replaces:   0"));
-    EXPECT_TRUE(messages_[0].second.contains("aX.gif -> aY.gif"));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].type, MsgType::Warning);
+    EXPECT_TRUE(messages()[0].text.startsWith("Number of replaces:   0"));
+    EXPECT_TRUE(messages()[0].text.contains("aX.gif -> aY.gif"));
 }
 
 TEST_F(Ondrelle, NumberingChecksEveryTargetBeforeRenamingAnything) {
@@ -196,10 +202,9 @@ TEST_F(Ondrelle, NumberingChecksEveryTargetBeforeRenamingAnything) {
         run("P#217", "T#001");
         EXPECT_EQ(entries(), before);
         EXPECT_EQ(logic_.replaceCount(), 0u);
-        ASSERT_EQ(messages_.size(), 1);
-        EXPECT_EQ(messages_[0].first, Kind::Error);
-        EXPECT_TRUE(messages_[0].second.startsWith("Nothing was renamed"))
-            << messages_[0].second.toStdString();
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].type, MsgType::Warning);
+        EXPECT_TRUE(messages()[0].text.startsWith("Nothing was renamed")) << messages()[0].text.toStdString();
     }
 }
 
@@ -215,8 +220,8 @@ TEST_F(Ondrelle, RefusesUnsafeOrNegativeTexts) {
         SCOPED_TRACE(find.toStdString() + " " + replace.toStdString());
         run(find, replace);
         EXPECT_EQ(entries(), before);
-        ASSERT_EQ(messages_.size(), 1);
-        EXPECT_EQ(messages_[0].first, Kind::Error);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].type, MsgType::Warning);
     }
 }
 
@@ -225,7 +230,7 @@ TEST_F(Ondrelle, EmptyTextsOrAMissingFolderStoreTheTextsAndDoNothing) {
     for (const auto& [path, find, replace] : QList<std::tuple<QString, QString, QString>>{
              {root(), "", "Y"}, {root(), "X", ""}, {root() + "/missing", "X", "Y"}}) {
         run(find, replace, path);
-        EXPECT_TRUE(messages_.isEmpty());
+        EXPECT_TRUE(messages().empty());
         EXPECT_EQ(entries(), QStringList({"aX.gif"}));
         EXPECT_EQ(store_.readString(TreeRenamer::kParamsKey, "Path"), path);
         EXPECT_EQ(store_.readString(TreeRenamer::kParamsKey, "Find"), find);
@@ -242,7 +247,7 @@ TEST_F(Ondrelle, TextsComeFromTheStore) {
     logic_.setTexts("/some/folder", "P#217", "T#001");
     ASSERT_TRUE(logic_.PutParamsToRegistry());
     settings::Store other(storeDir_.path());
-    TreeRenamer again(other, {}, "/default");
+    TreeRenamer again(other, scripted_, "/default");
     ASSERT_TRUE(again.GetParamsFromRegistry());
     EXPECT_EQ(again.path(), "/some/folder");
     EXPECT_EQ(again.findText(), "P#217");
@@ -256,7 +261,7 @@ TEST_F(Ondrelle, TextsComeFromTheStore) {
     f.write("[Params]\nPath=a, b\nFind=x\n");
     f.close();
     settings::Store brokenStore(broken.path());
-    TreeRenamer defaults(brokenStore, {}, "/default");
+    TreeRenamer defaults(brokenStore, scripted_, "/default");
     EXPECT_FALSE(defaults.GetParamsFromRegistry());
     EXPECT_EQ(defaults.path(), "/default");
     EXPECT_EQ(defaults.findText(), "P#217");

@@ -19,12 +19,11 @@ namespace {
 TEST(OndrelleWindow, FieldsComeFromTheStoreAndReplaceRenames) {
     QTemporaryDir storeDir, tree;
     settings::Store store(storeDir.path());
-    QStringList messages;
-    auto sink = [&](TreeRenamer::MessageKind, const QString& text) { messages.append(text); };
+    dialogs::ScriptedMessages messages;
 
     {
         // First start: the key is missing, so the fields start empty.
-        TWexmoor window(store, sink);
+        TWexmoor window(store, messages);
         window.show();
         EXPECT_EQ(window.windowTitle(), "Wexmoor");
         EXPECT_EQ(window.Label1->text(), "Select Start Directory");
@@ -50,7 +49,7 @@ TEST(OndrelleWindow, FieldsComeFromTheStoreAndReplaceRenames) {
         window.Edit3->setText("T#001");
         QTest::mouseClick(window.Button2, Qt::LeftButton);
         EXPECT_TRUE(QFile::exists(tree.filePath("T001.png")));
-        EXPECT_EQ(messages, QStringList({"Number of replaces:   1"}));
+        EXPECT_EQ(messages.texts(), QStringList({"Number of replaces:   1"}));
 
         // A cancelled folder dialog keeps the field.
         window.setFolderChooser([](QWidget*, const QString&, const QString&) { return QString(); });
@@ -60,7 +59,7 @@ TEST(OndrelleWindow, FieldsComeFromTheStoreAndReplaceRenames) {
     }
 
     // The next start shows the texts of the last Replace.
-    TWexmoor again(store, sink);
+    TWexmoor again(store, messages);
     EXPECT_EQ(again.Edit1->text(), QDir::toNativeSeparators(tree.path()));
     EXPECT_EQ(again.Edit2->text(), "P#217");
     EXPECT_EQ(again.Edit3->text(), "T#001");

@@ -6,20 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
-TWexmoor::TWexmoor(settings::Store& store, TreeRenamer::MessageSink sink, QWidget* parent)
-    : QWidget(parent), logic_(
-                           store,
-                           [this, sink](TreeRenamer::MessageKind kind, const QString& text) {
-                               if (sink) return sink(kind, text);
-                               if (kind == TreeRenamer::MessageKind::Error)
-                                   QMessageBox::warning(this, windowTitle(), text);
-                               else
-                                   QMessageBox::information(this, windowTitle(), text);
-                           },
-                           defaultStartFolder()),
+TWexmoor::TWexmoor(settings::Store& store, dialogs::Messages& messages, QWidget* parent)
+    : QWidget(parent), logic_(store, messages, defaultStartFolder()),
       chooser_([](QWidget* parent, const QString& caption, const QString& root) {
           return QFileDialog::getExistingDirectory(parent, caption, root, QFileDialog::ShowDirsOnly);
       }) {

@@ -12,8 +12,8 @@ class QLineEdit;
 class QPushButton;
 
 // Ondrelle's main window (its class and caption are the ones it has always had). It copies its
-// three fields to and from TreeRenamer and forwards its buttons; messages go through the sink it
-// is given (a message box when none is given), the folder choice through a replaceable chooser.
+// three fields to and from TreeRenamer and forwards its buttons; messages go through the message
+// layer it is given, the folder choice through a replaceable chooser.
 class TWexmoor : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
     using FolderChooser =
         std::function<QString(QWidget* parent, const QString& caption, const QString& root)>;
 
-    explicit TWexmoor(settings::Store& store, TreeRenamer::MessageSink sink = {}, QWidget* parent = nullptr);
+    TWexmoor(settings::Store& store, dialogs::Messages& messages, QWidget* parent = nullptr);
 
     TreeRenamer& logic() { return logic_; }
     void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }

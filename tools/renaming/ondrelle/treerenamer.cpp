@@ -35,8 +35,8 @@ QString listed(const QStringList& lines) {
 
 } // namespace
 
-TreeRenamer::TreeRenamer(settings::Store& store, MessageSink sink, const QString& defaultPath)
-    : store_(store), sink_(std::move(sink)), path_(defaultPath), find_(QStringLiteral("P#217")),
+TreeRenamer::TreeRenamer(settings::Store& store, dialogs::Messages& messages, const QString& defaultPath)
+    : store_(store), messages_(messages), path_(defaultPath), find_(QStringLiteral("P#217")),
       replace_(QStringLiteral("T#001")) {}
 
 void TreeRenamer::setTexts(const QString& path, const QString& find, const QString& replace) {
@@ -71,10 +71,9 @@ void TreeRenamer::run() {
     if (!files::existsDir(path_) || find_.isEmpty() || replace_.isEmpty()) return;
     // A replacement with a separator or ".." would move entries out of their folder.
     if (replace_.contains(u'/') || replace_.contains(u'\\') || replace_.contains(QStringLiteral(".."))) {
-        message(MessageKind::Error,
-                QStringLiteral("The replacement text \"%1\" must not hold \"/\", \"\\\" or \"..\".\n"
-                               "Nothing was renamed.")
-                    .arg(replace_));
+        warn(QStringLiteral("The replacement text \"%1\" must not hold \"/\", \"\\\" or \"..\".\n"
+                            "Nothing was renamed.")
+                 .arg(replace_));
         return;
     }
 
@@ -86,10 +85,9 @@ void TreeRenamer::run() {
         NumberThreshold = Str2Int(find_.mid(2, 3), 10, ok);
         NumberTarget = Str2Int(replace_.mid(2, 3), 10, ok);
         if (NumberThreshold < 0 || NumberTarget < 0) {
-            message(MessageKind::Error,
-                    QStringLiteral("The numbers of \"%1\" and \"%2\" must not be negative.\n"
-                                   "Nothing was renamed.")
-                        .arg(find_, replace_));
+            warn(QStringLiteral("The numbers of \"%1\" and \"%2\" must not be negative.\n"
+                                "Nothing was renamed.")
+                     .arg(find_, replace_));
             return;
         }
         NumberOffset = NumberThreshold - NumberTarget;
@@ -100,10 +98,9 @@ void TreeRenamer::run() {
         plan.dry = true;
         BrowseForAllFiles(path_, path_, 0, plan);
         if (!plan.conflicts.isEmpty()) {
-            message(MessageKind::Error,
-                    QStringLiteral("Nothing was renamed: %1 new names exist already or are given twice:")
-                            .arg(plan.conflicts.size()) +
-                        listed(plan.conflicts));
+            warn(QStringLiteral("Nothing was renamed: %1 new names exist already or are given twice:")
+                     .arg(plan.conflicts.size()) +
+                 listed(plan.conflicts));
             return;
         }
     }
@@ -114,7 +111,10 @@ void TreeRenamer::run() {
     QString text = QStringLiteral("Number of replaces:   ") + QString::number(ReplaceCount);
     if (!failures_.isEmpty())
         text += QStringLiteral("\n\n%1 entries were not renamed:").arg(failures_.size()) + listed(failures_);
-    message(failures_.isEmpty() ? MessageKind::Information : MessageKind::Error, text);
+    if (failures_.isEmpty())
+        messages_.showMessage(text);
+    else
+        warn(text);
 }
 
 void TreeRenamer::BrowseForAllFiles(const QString& folder, const QString& name, int level, Walk& walk) {
@@ -202,6 +202,6 @@ bool TreeRenamer::renameEntry(const QString& folder, const QString& oldName, con
     return true;
 }
 
-void TreeRenamer::message(MessageKind kind, const QString& text) const {
-    if (sink_) sink_(kind, text);
+void TreeRenamer::warn(const QString& text) const {
+    messages_.show(dialogs::MsgType::Warning, text, dialogs::Button::OK);
 }

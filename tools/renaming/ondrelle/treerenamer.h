@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "platform/dialogs/messages.h"
 
 namespace settings {
 class Store;
@@ -15,18 +16,15 @@ class Store;
 
 // The state behind Ondrelle's window: the start folder, the search text and the replacement
 // text, read from and written to the settings store, and the run over the tree. The window
-// copies its fields in and out and forwards its buttons; messages go to the given sink.
+// copies its fields in and out and forwards its buttons; messages go to the given message layer.
 class TreeRenamer {
 public:
-    enum class MessageKind { Information, Error };
-    using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
-
     // The key of the three values "Path", "Find" and "Replace".
     static const QString kParamsKey;
     // A folder of this name is never entered.
     static const QString kSkippedFolder;
 
-    TreeRenamer(settings::Store& store, MessageSink sink, const QString& defaultPath);
+    TreeRenamer(settings::Store& store, dialogs::Messages& messages, const QString& defaultPath);
 
     QString path() const { return path_; }
     QString findText() const { return find_; }
@@ -59,10 +57,10 @@ private:
     // The new name of an image file; empty when it keeps its name.
     QString newFileName(const QString& name, const QString& extension) const;
     bool renameEntry(const QString& folder, const QString& oldName, const QString& newName, Walk& walk);
-    void message(MessageKind kind, const QString& text) const;
+    void warn(const QString& text) const;
 
     settings::Store& store_;
-    MessageSink sink_;
+    dialogs::Messages& messages_;
     QString path_, find_, replace_;
 
     std::uint32_t ReplaceCount = 0;
