@@ -37,6 +37,7 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     requireRange("edge ratio", params.ratio, 1e-6, 1.0 - 1e-6);
     requireRange("edge smoothing", params.smoothing, 1e-6, 1.0 - 1e-6);
     requireRange("edge window size", params.windowSize, 3, 31);
+    requireRange("edge thinning factor", params.thinning, 0, 100);
     if (params.windowSize % 2 == 0)
         throw std::invalid_argument("edge window size must be odd: " + std::to_string(params.windowSize));
     if (img.isNull()) return {};
@@ -118,26 +119,36 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     }
     const float low = params.hysteresis ? high / 2 : high;
 
-    std::vector<size_t> stack;
-    for (size_t i = 0; i < n; ++i)
-        if (strength[i] > 0 && strength[i] >= high) stack.push_back(i);
-    for (size_t i : stack)
-        out.scanLine(int(i / size_t(w)))[i % size_t(w)] = 255;
-    while (!stack.empty() && params.hysteresis) {
-        const size_t i = stack.back();
-        stack.pop_back();
-        const int x = int(i % size_t(w)), y = int(i / size_t(w));
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                uchar& o = out.scanLine(ny)[nx];
-                const float s = strength[at(nx, ny)];
-                if (o == 0 && s > 0 && s >= low) {
-                    o = 255;
-                    stack.push_back(at(nx, ny));
+    // Each edge is traced breadth first from its first strong pixel in row order through the
+    // 8-connected candidates of at least the low threshold; depth is the distance along the trace.
+    std::vector<int> depth(n, -1);
+    std::vector<uint8_t> continued(n, 0);
+    std::vector<size_t> queue;
+    for (size_t seed = 0; seed < n; ++seed) {
+        if (depth[seed] >= 0 || !(strength[seed] > 0 && strength[seed] >= high)) continue;
+        queue.assign(1, seed);
+        depth[seed] = 0;
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t i = queue[head];
+            const int x = int(i % size_t(w)), y = int(i / size_t(w));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const size_t j = at(nx, ny);
+                    const float s = strength[j];
+                    if (depth[j] >= 0 || !(s > 0 && s >= low)) continue;
+                    depth[j] = depth[i] + 1;
+                    continued[i] = 1;
+                    queue.push_back(j);
                 }
-            }
+        }
+    }
+    const int thin = params.thinning;
+    for (size_t i = 0; i < n; ++i) {
+        if (depth[i] < 0) continue;
+        if (thin > 1 && depth[i] % thin != 0 && continued[i]) continue;
+        out.scanLine(int(i / size_t(w)))[i % size_t(w)] = 255;
     }
     return out;
 }

@@ -61,6 +61,41 @@ TEST(Edges, OutlineOfARectangle) {
     }
 }
 
+int countEdges(const QImage& out) {
+    int n = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            n += out.constScanLine(y)[x] == 255;
+    return n;
+}
+
+TEST(Edges, ThinningKeepsEveryNthPointOfATracedEdge) {
+    const QImage img = rectangleImage(QImage::Format_Grayscale8);
+    imaging::ShenCastanParams params; // the editor's settings: thinning factor 0
+    EXPECT_EQ(params.thinning, 0);
+    const QImage full = imaging::detectEdgesShenCastan(img, params);
+    const int all = countEdges(full);
+    ASSERT_GT(all, 100);
+    struct Case {
+        int thinning;
+        double lo, hi; // share of the unthinned edge pixels kept
+    } cases[] = {{1, 1.0, 1.0}, {2, 0.4, 0.65}, {3, 0.25, 0.5}, {5, 0.12, 0.35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thinning);
+        params.thinning = c.thinning;
+        const QImage thin = imaging::detectEdgesShenCastan(img, params);
+        const int kept = countEdges(thin);
+        EXPECT_GE(kept, int(all * c.lo));
+        EXPECT_LE(kept, int(all * c.hi));
+        // Thinning only removes: every kept pixel is an edge of the unthinned result.
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (thin.constScanLine(y)[x]) {
+                    ASSERT_EQ(full.constScanLine(y)[x], 255) << x << "," << y;
+                }
+    }
+}
+
 TEST(Edges, FlatImageHasNoEdges) {
     QImage img(40, 40, QImage::Format_Grayscale8);
     img.fill(128);
@@ -74,7 +109,9 @@ TEST(Edges, RejectsBadParameters) {
     const QImage img = rectangleImage(QImage::Format_Grayscale8);
     for (imaging::ShenCastanParams p :
          {imaging::ShenCastanParams{1.0, 0.9, 7, true}, imaging::ShenCastanParams{0.99, 0.0, 7, true},
-          imaging::ShenCastanParams{0.99, 0.9, 6, true}, imaging::ShenCastanParams{0.99, 0.9, 1, true}})
+          imaging::ShenCastanParams{0.99, 0.9, 6, true}, imaging::ShenCastanParams{0.99, 0.9, 1, true},
+          imaging::ShenCastanParams{0.99, 0.9, 7, true, -1},
+          imaging::ShenCastanParams{0.99, 0.9, 7, true, 101}})
         EXPECT_THROW(imaging::detectEdgesShenCastan(img, p), std::invalid_argument);
 }
 
