@@ -174,6 +174,8 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
             if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) continue;
             JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics);
             flagCandidate(l, j);
+            // Candidate i has grown; a later candidate's hull is tested against it as it now stands.
+            boxes[i] = boxOf(l.CandidatePolylines[i]);
         }
     }
     compactCandidates(l);

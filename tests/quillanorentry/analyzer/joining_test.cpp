@@ -129,6 +129,38 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
         joinCloseOutlines(l, limit);
         EXPECT_EQ(l.CandidatePolylines.count, limit > 6 ? 2u : 3u) << limit;
     }
+    // A candidate that has grown by a join is tested as it now stands: 1 takes in 3, and 2's hull
+    // then comes within the distance of the grown 1 (through 3's points), though never of 1 alone.
+    struct Grown {
+        const char* name;
+        std::vector<geometry::Polygon> candidates;
+        std::uint32_t left;
+        std::vector<std::uint32_t> survivors;
+    } grown[] = {
+        {"grown candidate reaches a later one",
+         {box(0, 0, 100, 100), box(300, 0, 400, 100), box(106, 0, 294, 100)},
+         1,
+         {2}},
+        {"grown candidate still too far",
+         {box(0, 0, 100, 100), box(310, 0, 400, 100), box(106, 0, 294, 100)},
+         2,
+         {1, 2}},
+    };
+    for (const Grown& c : grown) {
+        AnalysisLists l;
+        addCandidates(l, c.candidates);
+        joinCloseOutlines(l, 7);
+        ASSERT_EQ(l.CandidatePolylines.count, c.left) << c.name;
+        std::vector<std::uint32_t> survivors;
+        for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i)
+            survivors.push_back(l.CandidatePolylines[i].oldNumber);
+        EXPECT_EQ(survivors, c.survivors) << c.name;
+        // The survivor covers every candidate it took in.
+        if (c.left == 1) {
+            for (const TPoint& inside : {TPoint{50, 50}, TPoint{200, 50}, TPoint{350, 50}})
+                EXPECT_TRUE(covers(l.CandidatePolylines[1], inside)) << c.name;
+        }
+    }
     // A number label among the candidates does not draw others to it, but can be drawn in.
     AnalysisLists l;
     addCandidates(l, {box(0, 0, 20, 20), box(23, 0, 100, 100)});
