@@ -1,10 +1,11 @@
-// Skew detection by projection profiles of horizontal edges.
+// Skew detection by projection profiles of horizontal edges (or of dark pixels).
 #include "platform/imaging/skew.h"
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "platform/imaging/blackwhite.h"
 #include "platform/imaging/pixelsupport.h"
 #include "platform/imaging/resample.h"
 
@@ -47,6 +48,28 @@ std::vector<EdgePoint> horizontalEdges(const QImage& sample) {
     return points;
 }
 
+// The dark pixels of the sample (below the automatic black-and-white threshold), each of weight 1;
+// none when the sample has too little contrast to tell ink from paper.
+std::vector<EdgePoint> darkPixels(const QImage& sample) {
+    int lo = 255, hi = 0;
+    for (int y = 0; y < sample.height(); ++y) {
+        const uchar* row = sample.constScanLine(y);
+        for (int x = 0; x < sample.width(); ++x) {
+            lo = std::min(lo, int(row[x]));
+            hi = std::max(hi, int(row[x]));
+        }
+    }
+    std::vector<EdgePoint> points;
+    if (hi - lo < 32) return points;
+    const int threshold = automaticThreshold(sample);
+    for (int y = 0; y < sample.height(); ++y) {
+        const uchar* row = sample.constScanLine(y);
+        for (int x = 0; x < sample.width(); ++x)
+            if (row[x] <= threshold) points.push_back({float(x), float(y), 1.0f});
+    }
+    return points;
+}
+
 // Sharpness of the projection of the points along lines tilted by the angle (radians): the sum of
 // squares of the profile without each point's product with itself. Spreading a point over two bins
 // lowers its own square the more the nearer it falls between them, which would favour the angles at
@@ -86,7 +109,7 @@ double detectSkew(const QImage& img, const SkewParams& params) {
             std::max(3, int(std::lround(double(sample.height()) * params.sampleWidth / sample.width())));
         sample = resample(sample, params.sampleWidth, h, ResampleFilter::Nearest);
     }
-    const std::vector<EdgePoint> points = horizontalEdges(sample);
+    const std::vector<EdgePoint> points = params.edgeDetection ? horizontalEdges(sample) : darkPixels(sample);
     if (points.empty()) return 0.0;
 
     const int steps = int(std::lround(params.range / params.precision));

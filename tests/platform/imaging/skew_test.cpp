@@ -36,6 +36,24 @@ TEST(Skew, RecoversTheTurnOfAPage) {
     }
 }
 
+TEST(Skew, RecoversTheTurnWithoutEdgeDetection) {
+    // The dark pixels instead of the edges: the same turns are found.
+    const QImage page = textPage(1240, 1754, 5);
+    imaging::SkewParams params;
+    EXPECT_TRUE(params.edgeDetection); // the editor's and the analyzer's setting
+    params.edgeDetection = false;
+    for (double turn : {3.0, -3.0, 0.0, 7.2}) {
+        const QImage turned = imaging::rotate(page, turn, 0xFFFFFFFF);
+        EXPECT_NEAR(imaging::detectSkew(turned, params), -turn, 0.1 + 1e-9) << "page turned by " << turn;
+        EXPECT_NEAR(imaging::detectSkew(turned.convertToFormat(QImage::Format_Mono), params), -turn,
+                    0.1 + 1e-9)
+            << "1-bit page turned by " << turn;
+    }
+    QImage blank(400, 500, QImage::Format_Grayscale8);
+    blank.fill(250);
+    EXPECT_EQ(imaging::detectSkew(blank, params), 0.0);
+}
+
 TEST(Skew, WorksOnColourAndOneBitPages) {
     const QImage page = textPage(900, 1200, 4);
     const QImage turned = imaging::rotate(page, 3.0, 0xFFFFFFFF);
