@@ -77,8 +77,10 @@ bool piecesNearlyTouch(const TPolylines& pieces) {
 }
 
 // The points where the piece turns between horizontal and vertical. The walk runs over the piece
-// followed by its first six points again, so that corners at the start are found; the piece itself
-// is not changed.
+// followed by its first six points again, so that corners at the start are found. The piece itself
+// is not changed: the repeated points would form a second loop over its start, which the crossing
+// rule of the later point-in-piece tests (complex labels, sub-frame numbers) would cut out of the
+// piece; a plain rectangle, all of whose points would repeat, would contain nothing at all.
 TPolyline cornerPolygon(const TPolyline& piece) {
     std::vector<TPoint> walk(piece.PointArr.begin() + 1, piece.PointArr.begin() + 1 + piece.count);
     const std::uint32_t wrap = std::min<std::uint32_t>(kWrapPoints, piece.count);

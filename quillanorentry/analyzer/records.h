@@ -119,6 +119,12 @@ using TPolylines = TList<TPolyline>;
 using TRectangles = TList<TRectangle>;
 using TLinks = TList<TLink>;
 
+// A list of box lists, kept with the records; no analysis step fills it.
+struct TConnectedRectangles {
+    std::uint32_t count = 0;
+    std::vector<TRectangles> Arr = std::vector<TRectangles>(1);
+};
+
 // Thresholds read from the parameter workbook. Integers are unsigned and compared as such.
 struct AnalyzerParams {
     std::uint32_t MinArea = 0;
