@@ -189,11 +189,20 @@ Indexed quantize(const QImage& img) {
         result.palette.append(qRgba(0, 0, 0, 0));
     }
     result.pixels.resize(size_t(w) * size_t(h));
+    QRgb last = 0;
+    int lastIndex = 0;
+    bool known = false; // runs of one colour skip the lookup
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         uchar* out = result.pixels.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            out[x] = uchar(alpha && qAlpha(row[x]) < 128 ? result.transparent : palette.indexOf(row[x]));
+        for (int x = 0; x < w; ++x) {
+            if (!known || row[x] != last) {
+                known = true;
+                last = row[x];
+                lastIndex = alpha && qAlpha(last) < 128 ? result.transparent : palette.indexOf(last);
+            }
+            out[x] = uchar(lastIndex);
+        }
     }
     return result;
 }

@@ -120,11 +120,14 @@ ColorPalette::ColorPalette(const QImage& source, int maxColors, bool skipTranspa
 
     // The image's own colours while they are few enough.
     exact_ = true;
+    QRgb previous = 0; // runs of one colour skip the lookup
     for (int y = 0; y < img.height() && exact_; ++y) {
         const QRgb* p = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             if (!counted(p[x], skipTransparent)) continue;
             const QRgb c = p[x] | 0xFF000000u;
+            if (c == previous) continue;
+            previous = c;
             if (exactIndex_.emplace(c, int(colors_.size())).second) {
                 if (int(colors_.size()) == maxColors) {
                     exact_ = false;
@@ -210,12 +213,19 @@ QImage reduceColors(const QImage& img, int n) {
     if (indexed) out.setColorTable(QList<QRgb>(colors.begin(), colors.end()));
     out.setDotsPerMeterX(rgb.dotsPerMeterX());
     out.setDotsPerMeterY(rgb.dotsPerMeterY());
+    QRgb last = 0;
+    int i = 0;
+    bool known = false; // runs of one colour skip the lookup
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uchar* d8 = out.scanLine(y);
         QRgb* d32 = reinterpret_cast<QRgb*>(d8);
         for (int x = 0; x < rgb.width(); ++x) {
-            const int i = palette.indexOf(s[x]);
+            if (!known || s[x] != last) {
+                known = true;
+                last = s[x];
+                i = palette.indexOf(last);
+            }
             if (indexed)
                 d8[x] = uchar(i);
             else

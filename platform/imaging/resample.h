@@ -21,6 +21,8 @@ enum class ResampleFilter {
     Bicubic,    // Catmull–Rom cubic
 };
 inline constexpr int kResampleFilterCount = 12;
+// The name under which the vector layer and the views know the filters.
+using TResampleFilter = ResampleFilter;
 
 // The filter at a position of the editor's list; std::invalid_argument outside 0 to 11.
 ResampleFilter resampleFilterAt(int index);
