@@ -54,6 +54,42 @@ void remakeHullsAndBoxes(AnalysisLists& l) {
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
 }
 
+// The header, footer and scale boxes are the user's marks, which Analyze draws again with the
+// analysis: they are taken from the view into their lists and their objects removed, so that each is
+// drawn once, and none comes back that the user removed since the lists were last read.
+void takeMarkedBoxesBack(AnalysisView& view, AnalysisLists& l) {
+    l.HeaderRects.clear();
+    l.FooterRects.clear();
+    l.ScaleRects.clear();
+    for (const VectorObject& o : view.objects()) {
+        TRectangles* list = nullptr;
+        TRectangle r;
+        switch (o.myKind) {
+        case MyObjKind::myiekHeaderLabel:
+            list = &l.HeaderRects;
+            r.Typ = ObjType::Header;
+            break;
+        case MyObjKind::myiekFooterLabel:
+            list = &l.FooterRects;
+            r.Typ = ObjType::Footer;
+            break;
+        case MyObjKind::myiekScale:
+            list = &l.ScaleRects;
+            r.Typ = ObjType::Scale;
+            break;
+        default:
+            continue;
+        }
+        r.left = o.left;
+        r.top = o.top;
+        r.right = o.right;
+        r.bottom = o.bottom;
+        r.Name = o.name;
+        list->append(r);
+        view.removeObject(o.handle);
+    }
+}
+
 bool isAnalysisObject(MyObjKind kind) {
     return kind == MyObjKind::myiekImgObj || kind == MyObjKind::myiekImgObjPolygon ||
            kind == MyObjKind::myiekOCRLabel || kind == MyObjKind::myiekComplexLabel ||
@@ -171,6 +207,7 @@ void AnalysisPipeline::Analyze() {
         for (const VectorObject& o : view_.objects())
             if (isAnalysisObject(o.myKind)) view_.removeObject(o.handle);
     analyzed_ = true;
+    takeMarkedBoxesBack(view_, l);
 
     GetFrameAndLabels(view_, l);
 

@@ -27,7 +27,8 @@ public:
 
     // Characters, labels, image objects, rows, links; draws them. Does nothing unless prepared.
     // Every run starts from the candidates and sub-frames PrepareAnalyze left and replaces the objects
-    // an earlier run drew, so pressing it again gives the same objects once.
+    // an earlier run drew, so pressing it again gives the same objects once. The header, footer and
+    // scale boxes are taken as they stand in the view and drawn again once.
     void Analyze();
 
     // Rebuilds the lists from the view's objects, orders, links and draws them again.

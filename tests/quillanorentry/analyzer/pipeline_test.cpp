@@ -201,6 +201,55 @@ TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
     expectTruth(plate, run.pipeline.lists, run.view, "after redraw");
 }
 
+// Header, footer and scale boxes are the user's: Analyze leaves each of them once in the view, however
+// they got there, and brings back none that the user removed.
+TEST(Pipeline, AnalyzeKeepsMarkedBoxesOnce) {
+    const Plate plate = makePlate(PlateOptions{});
+    struct Case {
+        const char* name;
+        bool redrawBefore; // the marking command's Redraw puts the boxes into their lists
+        int analyzeRuns;
+        bool removeFooterBeforeLastRun;
+        std::size_t headers, footers, scales;
+    } cases[] = {
+        {"marked after PrepareAnalyze", false, 1, false, 1, 2, 1},
+        {"marked and redrawn", true, 1, false, 1, 2, 1},
+        {"marked, redrawn, analyzed twice", true, 2, false, 1, 2, 1},
+        {"a footer removed before the second run", true, 2, true, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Session run(plate.page, plate.params);
+        run.pipeline.PrepareAnalyze();
+        VectorObject box;
+        box.left = 20, box.top = 20, box.right = 200, box.bottom = 60;
+        box.myKind = MyObjKind::myiekHeaderLabel;
+        run.view.draw(box);
+        box.myKind = MyObjKind::myiekFooterLabel;
+        box.top = 900, box.bottom = 940;
+        const int footer = run.view.draw(box);
+        box.top = 950, box.bottom = 990;
+        run.view.draw(box);
+        box.myKind = MyObjKind::myiekScale;
+        box.top = 1000, box.bottom = 1010;
+        run.view.draw(box);
+        if (c.redrawBefore) run.pipeline.Redraw();
+        for (int k = 0; k < c.analyzeRuns; ++k) {
+            if (c.removeFooterBeforeLastRun && k + 1 == c.analyzeRuns) {
+                const auto footers = run.view.ofKind(MyObjKind::myiekFooterLabel);
+                ASSERT_FALSE(footers.empty()) << c.name;
+                run.view.removeObject(c.redrawBefore ? footers.front().handle : footer);
+            }
+            run.pipeline.Analyze();
+        }
+        EXPECT_EQ(run.view.ofKind(MyObjKind::myiekHeaderLabel).size(), c.headers) << c.name;
+        EXPECT_EQ(run.view.ofKind(MyObjKind::myiekFooterLabel).size(), c.footers) << c.name;
+        EXPECT_EQ(run.view.ofKind(MyObjKind::myiekScale).size(), c.scales) << c.name;
+        EXPECT_EQ(run.pipeline.lists.FooterRects.count, c.footers) << c.name;
+        // The analysis itself is not disturbed by them.
+        EXPECT_EQ(run.pipeline.lists.ImageObjectRects.count, plate.figures.size()) << c.name;
+    }
+}
+
 TEST(Pipeline, AnalyzeBeforePrepareOnlyTouchesTheCursor) {
     Session run(QImage(50, 50, QImage::Format_Grayscale8), AnalyzerParams{});
     run.pipeline.Analyze();
