@@ -1,0 +1,63 @@
+// The English and German texts of the mask's table that the core uses.
+#include "quillanorentry/mask/masktexts.h"
+
+#include <utility>
+
+namespace {
+
+struct Entry {
+    const char16_t* key;
+    const char16_t* en;
+    const char16_t* de;
+};
+
+// The German "IDS_11" and "IDS_14" begin with a no-break space; "IDS_50" has no German text.
+constexpr Entry kEntries[] = {
+    {u"IDS_0", u"1", u"1"},
+    {u"IDS_2", u"Image Path: ", u"ImagePath:"},
+    {u"IDS_9", u"Illegal Character.\\/:*? <> | in Field Name:",
+     u"Ung\u00fcltiges Zeichen. \\/: *? <>| im Feld:"},
+    {u"IDS_10", u", with value: ", u", mit-dem Wert"},
+    {u"IDS_11", u" was removed.", u"\u00a0wurde entfernt."},
+    {u"IDS_12", u"Illegal CHAR .\\/:*? <> | in Field Name:", u"Illegales Zeichen. \\/: *? <>| in FeldNamen:"},
+    {u"IDS_13", u", with value: ", u", mit-dem Wert"},
+    {u"IDS_14", u" was removed.", u"\u00a0wurde entfernt."},
+    {u"IDS_16", u"Field length too long, with Field Name:", u"Feldl\u00e4nge zu gro\u00df, im FeldNamen:"},
+    {u"IDS_18", u"Field length too long, with Field Name:", u"Feldl\u00e4nge zu gro\u00df, im FeldNamen:"},
+    {u"IDS_19", u", with value: ", u", mit-dem Wert"},
+    {u"IDS_21", u"Field no Number, Field Name: ", u"Keine Zahl, Field Name auffangen:"},
+    {u"IDS_23", u"Field no Number, Field Name: ", u"Feld enth\u00e4lt keine Zahl, FeldName:"},
+    {u"IDS_26", u"Necessary field missing, in Field Name: ", u"Notwendige Feld fehlt, in Feld Name:"},
+    {u"IDS_27", u"Nexcessary Field missing, mit Field Name:", u"Notwendiges Feld fehlt, MIT FeldNamen:"},
+    {u"IDS_32", u"Cemetery", u"Gr\u00e4berfeld"},
+    {u"IDS_33", u"Single grave", u"Einzelgrab"},
+    {u"IDS_34", u"Mounds", u"H\u00fcgelgr\u00e4ber"},
+    {u"IDS_49", u"Error with Figures:", u"Fehler mit Abbildungen:"},
+    {u"IDS_50", u"Error with figure:", u""},
+    {u"IDS_58", u"Strf", u"Strf"},
+    {u"IDS_99", u"Awaren", u"Awaren"},
+};
+
+MaskTexts build(bool german) {
+    MaskTexts t;
+    for (const Entry& e : kEntries)
+        t.set(QString::fromUtf16(e.key), QString::fromUtf16(german ? e.de : e.en));
+    return t;
+}
+
+} // namespace
+
+MaskTexts MaskTexts::english() {
+    return build(false);
+}
+MaskTexts MaskTexts::german() {
+    return build(true);
+}
+
+QString MaskTexts::text(const QString& key) const {
+    const auto it = table_.constFind(key);
+    if (it != table_.constEnd()) return *it;
+    static const MaskTexts fallback = english();
+    if (this == &fallback) return {};
+    return fallback.text(key);
+}
