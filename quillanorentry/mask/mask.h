@@ -55,6 +55,16 @@ public:
     // Fills the site list and shows the site of that name with its code and country.
     void FillSiteList(const QString& siteName);
 
+    // --- Field checks ---
+    // The number of figures that the last figure-range check found in its range.
+    int FigureCount = 0;
+    // Checks ActualDataSet's fields 1 to 89 (number, length, required, file-name characters),
+    // reporting the first faulty field; when all pass, tidies the blanks of every field.
+    bool CheckValues();
+    // Reports a backwards figure range (false) and sets FigureCount; may set the range sign to ",".
+    bool CheckFigureRange(const QString& first, const QString& firstLetter, const QString& last,
+                          const QString& lastLetter, QString& rangeSign);
+
     JobStore& store() { return store_; }
     dialogs::Messages& messages() { return *messages_; }
     void setMessages(dialogs::Messages& messages) { messages_ = &messages; }
@@ -67,6 +77,9 @@ private:
     // Sets a list's text to value, or to its first entry when value is empty outside search mode.
     void setListText(const QString& control, const QString& value);
     const ThesaurusTables* thesaurus() const;
+    // The two-text error message with an OK button.
+    void reportError(const QString& english, const QString& german);
+    QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
     JobStore& store_;
     dialogs::Messages* messages_;
