@@ -65,6 +65,50 @@ public:
     bool CheckFigureRange(const QString& first, const QString& firstLetter, const QString& last,
                           const QString& lastLetter, QString& rangeSign);
 
+    // --- Image naming, lookup and moves ---
+    QString ImageDir;  // folder of the image last looked up (with a trailing separator)
+    QString ImageFile; // its file name
+    QString TargetDir; // target of the image being saved
+    QString TargetFileName;
+    QString ShownImagePath;  // the image the mask shows (the placeholder when none was found)
+    QString StatusImagePath; // the path the status bar names
+    bool RecordImageFound = false;
+    bool EditImageGroupEnabled = false;
+    // Status bar texts by (bar, panel), as the store and the mask put them.
+    std::map<std::pair<int, int>, QString> StatusTexts;
+
+    // Builds by the stored picture-name mode; a stored mode 5 becomes 3 first (and stays 3).
+    bool BuildTargetName(QString& folder, QString& file, const DATASET& rec);
+    // Builds by the stored mode 0 to 4; mode 5 builds nothing.
+    bool BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString& file);
+    static bool FindImageFile(QString& folder, QString& file);
+    static bool ImageExistsInDir(QString& folder, QString& file);
+    // Tries the layouts 0, 1, 3, 4, 2; stores the mode of the first hit (5 when none).
+    bool FindImageOfDataSet(const DATASET& rec, QString& folder, QString& file);
+    bool FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file);
+    static bool CheckFileExists(const QString& path);
+    // Finds the current record's image (or the placeholder) and names it in the status bar.
+    bool ShowRecordImage();
+    void ToggleEditImageGroup(bool on);
+
+    // Checked copies and moves: true only when the operation was done and succeeded.
+    bool CheckAndCopy(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                      const QString& dstDir);
+    bool CheckAndMove(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                      const QString& dstDir);
+    bool CheckAndCopy2(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                       const QString& dstDir);
+    bool CheckAndReplace(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                         const QString& dstDir);
+    bool MoveImageIfNew(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                        const QString& dstDir);
+    bool MoveImageReplacing(const QString& srcFile, const QString& dstFile, const QString& srcDir,
+                            const QString& dstDir);
+    bool DeleteImage(const QString& file, const QString& folder);
+    bool MoveRecordImageToFlat();
+    bool CopyRecordImageToQuillanor();
+    bool DeleteRecordImage();
+
     JobStore& store() { return store_; }
     dialogs::Messages& messages() { return *messages_; }
     void setMessages(dialogs::Messages& messages) { messages_ = &messages; }
