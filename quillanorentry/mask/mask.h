@@ -17,7 +17,7 @@
 // The entry mask's logic. It owns the state of the mask's controls; the mask window binds its
 // widgets to that state and forwards the user's actions. The shell owns the one mask of the run;
 // the job store, the message layer and the texts must outlive it.
-class TMask {
+class TMask : public MaskHooks {
 public:
     TMask(JobStore& store, dialogs::Messages& messages, MaskTexts texts = MaskTexts::english());
     TMask(const TMask&) = delete;
@@ -109,6 +109,39 @@ public:
     bool CopyRecordImageToQuillanor();
     bool DeleteRecordImage();
 
+    // --- Numbering of figures, plates, complexes and batches ---
+    void AutoIncrementFiguresGesamt() override;
+    void ResetFirstFigure();
+    void IncrementFirstFigure();
+    void DecrementFirstFigure();
+    void IncrementLastFigure();
+    void DecrementLastFigure();
+    void FillLastFigureComma();
+    void FillLastFigureDash();
+    void IncrementFigures1Alpha();
+    void ClearFigureRange();
+    void AutoIncrementPlate1();
+    void AutoDecrementPlate1();
+    void AutoIncrementPlateAlpha1();
+    void AutoDecrementPlateAlpha1();
+    void IncrementImagePlate();
+    void DecrementImagePlate();
+    void IncrementImagePlateLetter();
+    void DecrementImagePlateLetter();
+    void IncrementComplex();
+    void DecrementComplex();
+    void IncrementComplexLetter();
+    void DecrementComplexLetter();
+    void IncrementCharge();
+
+    // --- What the store asks of the mask ---
+    int SitesCount = 0;
+    bool FindImageOfDataSet(const DATASET& rec) override;
+    void ShowStatusText(int bar, int panel, const QString& text) override;
+    void ShowSitesCount(int count) override;
+    PlateToOpen GetPlateToOpen() const override;
+    void SetPlateToOpen(const PlateToOpen& plate) override;
+
     JobStore& store() { return store_; }
     dialogs::Messages& messages() { return *messages_; }
     void setMessages(dialogs::Messages& messages) { messages_ = &messages; }
@@ -121,6 +154,9 @@ private:
     // Sets a list's text to value, or to its first entry when value is empty outside search mode.
     void setListText(const QString& control, const QString& value);
     const ThesaurusTables* thesaurus() const;
+    // After a plate or complex step: restarts the figures in input mode when the job counts by it.
+    void restartFiguresInCountMode(int countMode);
+    void showFigureControls(const QString& first, const QString& firstLetter);
     // The two-text error message with an OK button.
     void reportError(const QString& english, const QString& german);
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
