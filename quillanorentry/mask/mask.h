@@ -8,11 +8,32 @@
 #include <utility>
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/dialogs/messages.h"
 #include "quillanorentry/mask/maskcontrols.h"
 #include "quillanorentry/mask/masktexts.h"
 #include "quillanorentry/store/jobstore.h"
+
+// The answer of the existing-image dialog ("Image already Exists?").
+enum class ExistingImageAnswer : std::uint8_t { Cancel = 0, Replace = 1, Increment = 2 };
+
+// What the input-mode save asks of the mask's windows: the waiting images (the list of images in
+// the temporary folder and its views) and the existing-image dialog. The mask window implements
+// it; tests give a fake.
+class InputSaveHooks {
+public:
+    virtual ~InputSaveHooks() = default;
+    // TMask.UpdateTemp: refreshes the list of waiting images; their full paths, the one the mask
+    // shows first.
+    virtual QStringList UpdateTemp() = 0;
+    virtual void ClearImageViews() = 0;
+    virtual void LoadTempImages() = 0;
+    // Shows the existing-image dialog modally over the image at existingImage, with the caption
+    // given; a dialog closed without a button answers Cancel.
+    virtual ExistingImageAnswer AskImageAlreadyExists(const QString& caption,
+                                                      const QString& existingImage) = 0;
+};
 
 // The entry mask's logic. It owns the state of the mask's controls; the mask window binds its
 // widgets to that state and forwards the user's actions. The shell owns the one mask of the run;
@@ -142,6 +163,30 @@ public:
     PlateToOpen GetPlateToOpen() const override;
     void SetPlateToOpen(const PlateToOpen& plate) override;
 
+    // --- Save in input mode ---
+    bool CloneMode = false;
+    bool MaskUnchanged = false;
+    bool ImageDeleted = false;
+    bool SitesChanged = false;
+    int MaskResultCode = 100;
+    std::uint32_t WritePosition = 0;
+    ExistingImageAnswer ImageAnswer = ExistingImageAnswer::Cancel;
+    QString SourceFileName; // the waiting image being saved
+    QString SourceDir;
+
+    // The Save button in input mode: collects the record, offers its site to the sites workbook,
+    // stores it as the last data set, moves the first waiting image into place and appends the row.
+    void SaveInputMode(InputSaveHooks& hooks);
+    // Checks the record, moves the first waiting image to its target and appends the record;
+    // true when a row was appended.
+    bool CopyAndCheckAll(InputSaveHooks& hooks);
+    // The row operations of every save. A record that the workbook refuses (a field that is no
+    // number) throws ConvertError with the workbook unchanged.
+    void RewriteRecordRow();
+    void AppendRecordRow();
+    void InsertRecordAfter();
+    void DeleteRecordRow();
+
     JobStore& store() { return store_; }
     dialogs::Messages& messages() { return *messages_; }
     void setMessages(dialogs::Messages& messages) { messages_ = &messages; }
@@ -157,6 +202,10 @@ private:
     // After a plate or complex step: restarts the figures in input mode when the job counts by it.
     void restartFiguresInCountMode(int countMode);
     void showFigureControls(const QString& first, const QString& firstLetter);
+    enum class MoveOutcome { Moved, NotAttempted, Failed };
+    // The checked move of the waiting image to the target, telling a refused move (target there,
+    // source gone, same file) from one that failed inside the file operation.
+    MoveOutcome moveWaitingImage();
     // The two-text error message with an OK button.
     void reportError(const QString& english, const QString& german);
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
