@@ -536,6 +536,20 @@ void TImageEnVectModel::SetObjText(int hobj, const QByteArray& text) {
     });
 }
 
+TImageEnVectModel::MemoContent TImageEnVectModel::ObjMemoContent(int hobj) const {
+    const TIEVObject* o = GetObjRecord(hobj);
+    if (!o) return {};
+    return MemoContent{o->text, o->memoCharIndexes, o->memoAttributes};
+}
+
+void TImageEnVectModel::SetObjMemoContent(int hobj, const MemoContent& content) {
+    change(hobj, [&](TIEVObject& o) {
+        o.text = content.text;
+        o.memoCharIndexes = content.charIndexes;
+        o.memoAttributes = content.attributes;
+    });
+}
+
 QByteArray TImageEnVectModel::ObjName(int hobj) const {
     const TIEVObject* o = GetObjRecord(hobj);
     return o ? o->name : QByteArray();

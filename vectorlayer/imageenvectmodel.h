@@ -193,6 +193,15 @@ public:
     // Setting a text drops carriage returns and the multi-line character data.
     QByteArray ObjText(int hobj) const;
     void SetObjText(int hobj, const QByteArray& text);
+    // A multi-line text with its character data, as the in-place editor takes it over and hands
+    // it back; setting it keeps the character data that SetObjText drops.
+    struct MemoContent {
+        QByteArray text;
+        std::optional<std::vector<qint32>> charIndexes; // one attribute index per character
+        std::vector<TIEMemoAttribute> attributes;
+    };
+    MemoContent ObjMemoContent(int hobj) const;
+    void SetObjMemoContent(int hobj, const MemoContent& content);
     QByteArray ObjName(int hobj) const;
     void SetObjName(int hobj, const QByteArray& name);
 

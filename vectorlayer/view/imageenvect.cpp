@@ -4,10 +4,12 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +102,27 @@ TImageEnVect::TImageEnVect(QWidget* parent) : imageview::ImageView(parent) {
         viewport()->update();
     });
     setFocusPolicy(Qt::StrongFocus);
+
+    lineEdit_ = new QLineEdit(viewport());
+    lineEdit_->setFrame(false);
+    lineEdit_->hide();
+    lineEdit_->installEventFilter(this);
+    connect(lineEdit_, &QLineEdit::textChanged, this, [this] { textEditorChanged(); });
+    memoEdit_ = new QTextEdit(viewport());
+    memoEdit_->setFrameShape(QFrame::NoFrame);
+    memoEdit_->setAcceptRichText(false);
+    memoEdit_->hide();
+    memoEdit_->installEventFilter(this);
+    connect(memoEdit_, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (editing_ >= 0 && !loadingEditor_) emit textEditCursorMoved();
+    });
+    connect(this, &ImageView::zoomChanged, this, [this] { placeTextEditor(); });
 }
 
-TImageEnVect::~TImageEnVect() = default;
+TImageEnVect::~TImageEnVect() {
+    destroying_ = true;
+    StopTextEdit();
+}
 
 void TImageEnVect::SetObjAntialias(bool v) {
     antialias_ = v;
@@ -181,6 +201,7 @@ void TImageEnVect::paintOverImage(QPainter& painter, const QRect& area) {
     }
     paintGrips(painter);
     paintRubberBand(painter);
+    placeTextEditor();
 }
 
 void TImageEnVect::paintObjects(QPainter& p, int layer, bool allLayers, const Target& t,
@@ -307,10 +328,16 @@ void TImageEnVect::paintObject(QPainter& p, int h, const Target& t) {
         break;
     }
     case iekTEXT:
-        paintText(p, h, rf, t);
+        if (h == editing_ && !t.intoBitmap) {
+            // The editor lies on top and shows the text.
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rf);
+        } else {
+            paintText(p, h, rf, t);
+        }
         break;
     case iekMEMO:
-        paintMemo(p, h, rf, t);
+        if (h != editing_ || t.intoBitmap) paintMemo(p, h, rf, t);
         break;
     case iekRULER:
         paintRuler(p, h, t);
@@ -879,6 +906,7 @@ void TImageEnVect::setMouseInteract(imageview::MouseInteract modes) {
 }
 
 void TImageEnVect::EndInteraction() {
+    StopTextEdit();
     if (drawing_ == iekPOLYLINE || drawing_ == iekANGLE) building_ = IEV_NO_OBJECT;
     drawing_ = 0;
     grip_ = gripNone;
@@ -890,7 +918,7 @@ void TImageEnVect::EndInteraction() {
 
 void TImageEnVect::resizeEvent(QResizeEvent* event) {
     ImageView::resizeEvent(event);
-    if (drawing_ || grip_) EndInteraction();
+    if (drawing_ || grip_ || editing_ >= 0) EndInteraction();
 }
 
 int TImageEnVect::drawingKindOfMode() const {
@@ -971,6 +999,7 @@ void TImageEnVect::mousePressEvent(QMouseEvent* event) {
     dragNotified_ = false;
     deferSelect_ = false;
     buttonDown_ = true;
+    StopTextEdit();
     if (drawing_ != iekPOLYLINE && drawing_ != iekANGLE) model_.TakeAutoUndoState();
     const QPoint b = bitmapAt(dragStart_);
 
@@ -1055,7 +1084,17 @@ void TImageEnVect::mousePressEvent(QMouseEvent* event) {
     if (mouseVt_ & miObjectSelect) {
         if (dbl) {
             const int h = FindObjectAt(dragStart_, true);
-            if (h >= 0) emit objectDblClick(h);
+            if (h < 0) return;
+            emit objectDblClick(h);
+            const TIEVObjectKind kind = model_.ObjKind(h);
+            if ((kind == iekTEXT || kind == iekMEMO) && ObjectDistance(model_, h, QPointF(b)) == 0) {
+                deselectOthers(h);
+                if (!model_.IsObjSelected(h)) {
+                    model_.SelectObj(h);
+                    emit userSelectObject(h);
+                }
+                StartTextEdit(h);
+            }
             return;
         }
         grip_ = FindGripAt(dragStart_, gripObject_);
@@ -1265,7 +1304,10 @@ void TImageEnVect::finishCreation(QPoint viewEnd, bool movedMouse) {
     model_.DeselectAllObjs();
     emit newObject(h);
     model_.SelectObj(h);
-    model_.NotifyChanged();
+    if (kind == iekTEXT || kind == iekMEMO)
+        StartTextEdit(h); // its end sends the change notification
+    else
+        model_.NotifyChanged();
 }
 
 void TImageEnVect::mouseReleaseEvent(QMouseEvent* event) {
@@ -1324,6 +1366,19 @@ void TImageEnVect::keyPressEvent(QKeyEvent* event) {
         finishPolyline();
         event->accept();
         return;
+    }
+    if (event->key() == Qt::Key_Escape && editing_ >= 0) {
+        StopTextEdit();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && model_.SelectedCount() > 0) {
+        const int h = model_.SelObjects(0);
+        if (model_.ObjKind(h) == iekTEXT || model_.ObjKind(h) == iekMEMO) {
+            StartTextEdit(h);
+            event->accept();
+            return;
+        }
     }
     ImageView::keyPressEvent(event);
 }

@@ -11,6 +11,9 @@
 #include "vectorlayer/imageenvectmodel.h"
 #include "vectorlayer/view/vecthittest.h"
 
+class QLineEdit;
+class QTextEdit;
+
 // TIEMouseInteractVtItems: bit k is item k.
 enum TIEMouseInteractVtItem : unsigned {
     miArea = 1u << 0,
@@ -89,6 +92,20 @@ public:
     // Ends any object being built and any drag in progress.
     void EndInteraction();
 
+    // ---- in-place text editing of iekTEXT (a line editor) and iekMEMO (a multi-line editor)
+    // Opens the editor over the object when it is a text kind whose text is editable; an open
+    // editor on another object is closed first.
+    void StartTextEdit(int hobj);
+    // Writes the editor's text back into the object and hides the editor.
+    void StopTextEdit();
+    bool IsTextEditing() const { return editing_ >= 0; }
+    int TextEditingObject() const { return editing_; } // -1 when none
+    QLineEdit* TextEditor() const { return lineEdit_; }
+    QTextEdit* MemoEditor() const { return memoEdit_; }
+    // Every key typed into an editor comes here first; the handler may change the key or clear it
+    // (0), and the editor then sees the changed key or none.
+    std::function<void(QWidget* sender, int& key, Qt::KeyboardModifiers shift)> OnTextKeyDown;
+
     std::function<void(TImageEnVect* sender, int hobj, int grip, int& offsetX, int& offsetY)>
         OnObjectMoveResize;
     std::function<void(TImageEnVect* sender, int hobj)> OnObjectOver;
@@ -101,7 +118,11 @@ signals:
     void objectClick(int hobj);
     void objectDblClick(int hobj);
     void dragLenEnd(double value);
-    void vectorialChanged(); // OnVectorialChanged
+    void vectorialChanged();                  // OnVectorialChanged
+    void activateTextEdit();                  // OnActivateTextEdit
+    void textEdit(int hobj, QWidget* editor); // OnTextEdit
+    void deactivateTextEdit();                // OnDeactivateTextEdit
+    void textEditCursorMoved();               // OnTextEditCursorMoved (multi-line editor)
 
 protected:
     void paintOverImage(QPainter& painter, const QRect& area) override;
@@ -115,6 +136,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Where painting goes: the view (zoom and scroll) or an image (factor 1).
@@ -151,6 +175,11 @@ private:
     void finishPolyline();
     void finishCreation(QPoint viewEnd, bool movedMouse);
     int drawingKindOfMode() const;
+    void placeTextEditor();
+    void textEditorChanged();
+    bool editorKey(QWidget* editor, QKeyEvent* event);
+    TImageEnVectModel::MemoContent memoEditorContent() const;
+    void loadMemoEditor(const TImageEnVectModel::MemoContent& content);
 
     TImageEnVectModel model_;
     bool antialias_ = true;
@@ -182,4 +211,13 @@ private:
     bool buttonDown_ = false;
     bool areaSelecting_ = false;
     QPoint lastMove_{-1000000, -1000000};
+
+    QLineEdit* lineEdit_ = nullptr;
+    QTextEdit* memoEdit_ = nullptr;
+    int editing_ = -1;           // the object being edited, -1 when none
+    bool loadingEditor_ = false; // the editor is being filled, not typed into
+    bool forwardingKey_ = false; // a key changed by OnTextKeyDown is on its way to the editor
+    bool destroying_ = false;
+    QByteArray textBefore_;
+    TImageEnVectModel::MemoContent memoBefore_;
 };
