@@ -108,6 +108,23 @@ bool findBox(const uchar* d, qint64 from, qint64 to, const char* type, qint64& b
     return false;
 }
 
+// The most channels of any palette box in the JP2 header boxes. OpenJPEG turns a palette into that many
+// new components, each as large as the one it maps.
+int paletteChannels(const QByteArray& data) {
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    int channels = 0;
+    qint64 at = 0, hb = 0, he = 0;
+    while (findBox(d, at, data.size(), "jp2h", hb, he)) {
+        qint64 sub = hb, pb = 0, pe = 0;
+        while (findBox(d, sub, he, "pclr", pb, pe)) {
+            if (pe - pb >= 3) channels = std::max(channels, int(d[pb + 2]));
+            sub = pe;
+        }
+        at = he;
+    }
+    return channels;
+}
+
 // The resolution of a JP2 file from its display (else capture) resolution box, in dots per inch.
 bool readResolution(const QByteArray& data, double& dpiX, double& dpiY) {
     const auto* d = reinterpret_cast<const uchar*>(data.constData());
@@ -237,6 +254,21 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     ImagePtr img(raw);
     const qint64 w = qint64(img->x1) - img->x0, h = qint64(img->y1) - img->y0;
     if (!sizeAllowed(w, h) || img->numcomps == 0) return IoResult::failure(sizeError(w, h));
+    // OpenJPEG holds every component as 32-bit samples, filled even where the code stream has no data:
+    // a header of a hundred bytes can ask for gigabytes. All components together get one image's budget.
+    qint64 samples = 0, largest = 0;
+    for (OPJ_UINT32 i = 0; i < img->numcomps; ++i) {
+        const qint64 one = qint64(img->comps[i].w) * img->comps[i].h;
+        samples += one;
+        largest = std::max(largest, one);
+    }
+    const int channels = jp2 ? paletteChannels(data) : 0;
+    samples += channels * largest;
+    if (samples > kMaxPixels)
+        return IoResult::failure(QStringLiteral("image size %1 x %2 with %3 components is too large")
+                                     .arg(w)
+                                     .arg(h)
+                                     .arg(qint64(img->numcomps) + channels));
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return IoResult::failure(error.isEmpty() ? QStringLiteral("damaged image data") : error);
 
