@@ -247,6 +247,57 @@ TEST(VectAnalysisView, UndoBringsBackTheObjectsWithTheirKinds) {
     EXPECT_EQ(summarize(after), summarize(before));
 }
 
+// Boxes marked by hand come back from a Redraw with the colours and names of their kind, once each.
+TEST(VectAnalysisView, RedrawDrawsMarkedBoxesByTheirKind) {
+    QImage page(600, 600, QImage::Format_Grayscale8);
+    page.fill(255);
+    auto v = MakeViews(page);
+    AnalysisPipeline pipeline(v->view);
+    pipeline.workMode = WorkMode::Manual;
+    TImageEnVectModel& model = v->vect.model();
+    struct Expect {
+        MyObjKind kind;
+        const char* name;
+        TColor pen, brush;
+        int transparency;
+    } table[] = {
+        {MyObjKind::myiekImgObj, "ImgObj001", 0x0000FF, 0x008000, 40},
+        {MyObjKind::myiekOCRLabel, "OCRLabel001", 0x008000, 0xFF0000, 100},
+        {MyObjKind::myiekComplexLabel, "ComplexLabel001", 0x008000, 0x00FFFF, 100},
+        {MyObjKind::myiekHeaderLabel, "HeaderLabel001", 0x000080, 0x00FFFF, 40},
+        {MyObjKind::myiekFooterLabel, "HeaderLabel001", 0x800000, 0x808080, 40},
+        {MyObjKind::myiekScale, "HeaderLabel001", 0x808000, 0xFF00FF, 40},
+    };
+    int y = 10;
+    for (const Expect& e : table) {
+        // As the user draws a box: the layer's own defaults, only the kind set.
+        const int h = model.AddObjectOfKind(iekBOX, TIEVRect{10, y, 100, y + 30}, clBlack);
+        model.SetMyObjKind(h, static_cast<TIEVMyObjectKind>(e.kind));
+        y += 60;
+    }
+    pipeline.Redraw();
+    pipeline.Redraw();
+    ASSERT_EQ(model.LiveHandles().size(), std::size(table) + 1); // and the frame
+    y = 10;
+    for (const Expect& e : table) {
+        SCOPED_TRACE(e.name);
+        int found = 0;
+        for (int h : model.LiveHandles()) {
+            if (static_cast<MyObjKind>(model.MyObjKind(h)) != e.kind) continue;
+            ++found;
+            EXPECT_EQ(model.ObjKind(h), iekBOX);
+            EXPECT_EQ(model.ObjName(h), QByteArray(e.name));
+            EXPECT_EQ(model.ObjPenColor(h), e.pen);
+            EXPECT_EQ(model.ObjBrushColor(h), e.brush);
+            EXPECT_EQ(model.ObjBrushStyle(h), bsSolid);
+            EXPECT_EQ(model.ObjTransparency(h), e.transparency);
+            EXPECT_EQ(model.GetObjRect(h), (TIEVRect{10, y, 100, y + 30}));
+        }
+        EXPECT_EQ(found, 1);
+        y += 60;
+    }
+}
+
 // Each drawing kind goes in and comes back with what the analysis reads of it.
 TEST(VectObjects, EachKindReadsBackAsAdded) {
     App();
@@ -354,6 +405,10 @@ TEST(VectAnalysisView, ViewOperations) {
 
     view.setBackgroundColour(0x00FFFF);
     EXPECT_EQ(v->vect.background(), qRgb(255, 255, 0));
+
+    const QImage beforeText = view.image();
+    view.paintText(QPointF(2, 30), "12", 0x000000, 14);
+    EXPECT_NE(view.image(), beforeText);
 
     int counters = 0;
     view.onCountersChanged = [&] { ++counters; };
