@@ -541,8 +541,8 @@ void TImageEnVect::paintMemo(QPainter& p, int h, const QRectF& r, const Target& 
     p.drawText(inner, align, Text8(o.text));
 }
 
-void TImageEnVect::paintRuler(QPainter& p, int h, const Target& t) {
-    const TIEVObject& o = *model_.GetObjRecord(h);
+void TImageEnVect::paintRuler(QPainter& p, int h, const Target& t, const TIEVObject* shown) {
+    const TIEVObject& o = shown ? *shown : *model_.GetObjRecord(h);
     const double zoom = t.intoBitmap ? t.zoom : layerFactor(o.layer);
     const QPointF a = Centre(toView(o.layer, QPointF(o.rect.left, o.rect.top), t));
     const QPointF b = Centre(toView(o.layer, QPointF(o.rect.right, o.rect.bottom), t));
@@ -580,11 +580,11 @@ void TImageEnVect::paintRuler(QPainter& p, int h, const Target& t) {
     double deg = -line.angle(); // Qt's angle counts upwards
     const double up = line.angle();
     if (up > 90 && up < 270) deg += 180; // keep the text readable
-    const QString shown = o.rulerType == iertQUOTEBEGIN ? QStringLiteral(" ") + text
+    const QString label = o.rulerType == iertQUOTEBEGIN ? QStringLiteral(" ") + text
                           : o.rulerType == iertQUOTEEND ? text + QStringLiteral(" ")
                                                         : text;
     const QFontMetricsF fm(font);
-    const double tw = fm.horizontalAdvance(shown);
+    const double tw = fm.horizontalAdvance(label);
     const bool flipped = up > 90 && up < 270;
     const QPointF anchor = o.rulerType == iertQUOTEBEGIN ? a
                            : o.rulerType == iertQUOTEEND ? b
@@ -595,12 +595,12 @@ void TImageEnVect::paintRuler(QPainter& p, int h, const Target& t) {
     const double x = o.rulerType == iertQUOTECENTER               ? -tw / 2
                      : (o.rulerType == iertQUOTEBEGIN) != flipped ? 0
                                                                   : -tw;
-    p.drawText(QPointF(x, -fm.descent() - 1), shown);
+    p.drawText(QPointF(x, -fm.descent() - 1), label);
     p.restore();
 }
 
-void TImageEnVect::paintAngle(QPainter& p, int h, const Target& t) {
-    const TIEVObject& o = *model_.GetObjRecord(h);
+void TImageEnVect::paintAngle(QPainter& p, int h, const Target& t, const TIEVObject* shown) {
+    const TIEVObject& o = shown ? *shown : *model_.GetObjRecord(h);
     const double zoom = t.intoBitmap ? t.zoom : layerFactor(o.layer);
     QPolygonF legs;
     for (const TIEVPoint& q : o.anglePoints)
@@ -703,9 +703,20 @@ void TImageEnVect::paintRubberBand(QPainter& p) {
         switch (drawing_) {
         case iekLINE:
         case iekLINELABEL:
-        case iekRULER:
             p.drawLine(a, b);
             break;
+        case iekRULER: {
+            // Drawn as the ruler that the template will make, its ticks and length included.
+            TIEVObject ruler = *model_.GetObjRecord(IEV_TEMPLATE);
+            const QPoint s = bitmapAt(dragStart_), e = bitmapAt(currentEnd_);
+            ruler.rect = TIEVRect{s.x(), s.y(), e.x(), e.y()};
+            ruler.layer = 0;
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver); // repainted each move, not inverted
+            p.setPen(QPen(ToQColor(ruler.penColor), ViewPenWidth(ruler.penWidth, viewGeometry().factor()),
+                          ToQtPen(ruler.penStyle)));
+            paintRuler(p, IEV_TEMPLATE, Target{}, &ruler);
+            break;
+        }
         case iekELLIPSE:
             p.drawEllipse(QRectF(a, b).normalized());
             break;
@@ -716,10 +727,17 @@ void TImageEnVect::paintRubberBand(QPainter& p) {
             break;
         }
         case iekANGLE: {
+            // The angle as it will be, its unset points following the mouse.
             const TIEVObject* o = model_.GetObjRecord(building_);
             if (o && anglePoint_ > 0) {
-                const TIEVPoint q = o->anglePoints[size_t(anglePoint_ - 1)];
-                p.drawLine(Centre(bitmapToView(QPoint(q.x, q.y))), b);
+                TIEVObject angle = *o;
+                const QPoint m = bitmapAt(currentEnd_);
+                for (TIEVPoint& q : angle.anglePoints)
+                    if (!AngleSet(q)) q = TIEVPoint{m.x(), m.y()};
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.setPen(QPen(ToQColor(angle.penColor), ViewPenWidth(angle.penWidth, viewGeometry().factor()),
+                              ToQtPen(angle.penStyle)));
+                paintAngle(p, building_, Target{}, &angle);
             }
             break;
         }

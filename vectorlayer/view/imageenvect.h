@@ -159,8 +159,9 @@ private:
     void paintLineLabel(QPainter& p, int hobj, QPointF at, QPointF other, const Target& t);
     void paintText(QPainter& p, int hobj, const QRectF& r, const Target& t);
     void paintMemo(QPainter& p, int hobj, const QRectF& r, const Target& t);
-    void paintRuler(QPainter& p, int hobj, const Target& t);
-    void paintAngle(QPainter& p, int hobj, const Target& t);
+    // shown: the record to draw in place of the object's own (a rubber band), else nullptr.
+    void paintRuler(QPainter& p, int hobj, const Target& t, const TIEVObject* shown = nullptr);
+    void paintAngle(QPainter& p, int hobj, const Target& t, const TIEVObject* shown = nullptr);
     void paintGrips(QPainter& p);
     void paintGrip(QPainter& p, QPointF c, bool diamond);
     void paintRubberBand(QPainter& p);

@@ -136,3 +136,42 @@ TEST(VectDraw, AngleAtVertexByLawOfCosinesAndCrossProduct) {
     for (const Case& c : cases)
         EXPECT_NEAR(ievview::AngleAtVertex(c.p0, c.p1, c.p2), c.degrees, 1e-9);
 }
+
+// Dark pixels of a render within a view rectangle.
+static int DarkIn(const QImage& img, QRect r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y) && qGray(img.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+TEST(VectDraw, RulerRubberBandShowsTheTemplatesTicks) {
+    for (double zoom : {100.0, 200.0}) {
+        auto v = MakeView(100, 80, zoom);
+        v->model().SetObjRulerType(IEV_TEMPLATE, iertRULER);
+        v->SetMouseInteractVt(miPutRuler);
+        const QPoint from = At(*v, 10, 40), to = At(*v, 60, 40);
+        Send(*v, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Send(*v, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        const QImage img = Render(*v);
+        // In pixel units the ticks fall 0.1 pixel apart: a band below the line, 12 × zoom deep at least.
+        const int f = int(zoom / 100);
+        for (int x : {10, 20, 30, 40, 50})
+            EXPECT_GT(DarkIn(img, QRect(At(*v, x, 40) + QPoint(-1, 8 * f), QSize(3 * f, 3 * f))), 0)
+                << "tick at " << x << " zoom " << zoom;
+        Send(*v, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+}
+
+TEST(VectDraw, AngleRubberBandFollowsTheMouseAndKeepsDrawnLegs) {
+    auto v = MakeView(100, 80, 100);
+    v->SetMouseInteractVt(miPutAngle);
+    Click(*v, At(*v, 10, 60));
+    Click(*v, At(*v, 50, 60));
+    Send(*v, QEvent::MouseMove, At(*v, 50, 20), Qt::NoButton, Qt::NoButton);
+    const QImage img = Render(*v);
+    EXPECT_GT(DarkIn(img, QRect(At(*v, 30, 60), QSize(1, 1))), 0);   // first leg stays drawn
+    EXPECT_GT(DarkIn(img, QRect(At(*v, 50, 35), QSize(1, 1))), 0);   // leg to the mouse
+    EXPECT_GT(DarkIn(img, QRect(At(*v, 52, 48), QSize(30, 14))), 0); // the angle's text at the vertex
+}
