@@ -407,6 +407,8 @@ int ReferenceWorkbooks::AddNewSite(const QString& code, const QString& region, c
     for (const Site& site : Sites)
         if (site[6] == name) return 0;
     if (SitesCount + 1 >= xls::kMaxRows) return 0;
+    // Without a loaded sites workbook the site could never be saved; refuse before any table changes.
+    if (SitesXlsFile.sheetCount() == 0) return 0;
     Site site;
     site[3] = code;
     site[4] = region;

@@ -543,4 +543,11 @@ TEST_F(SitesTest, MissingOrUnreadableSitesWorkbooks) {
     EXPECT_EQ(again.readAll(), QByteArray(2048, 'z'));
 }
 
+TEST_F(SitesTest, ASiteCannotBeAddedBeforeTheSitesWorkbookIsLoaded) {
+    EXPECT_EQ(refs.AddNewSite("DE", "Bavaria", "Kelheim-Mitterfeld"), 0);
+    EXPECT_EQ(refs.SitesCount, 0);
+    EXPECT_TRUE(refs.Sites.empty());
+    EXPECT_TRUE(refs.SitesOrder.empty());
+}
+
 } // namespace
