@@ -35,6 +35,18 @@ public:
                                                       const QString& existingImage) = 0;
 };
 
+// The mask's image views as the waiting images use them: the mask window implements it, tests
+// give a fake.
+class MaskImageViews {
+public:
+    virtual ~MaskImageViews() = default;
+    virtual void ShowMaskImage(const QString& path) = 0;
+    virtual void ShowObjectLabel(const QString& path) = 0;
+    virtual void ShowComplexLabel(const QString& path) = 0;
+    // TMask.ClearImageViews: the mask's view on white, all three emptied.
+    virtual void ClearImageViews() = 0;
+};
+
 // The entry mask's logic. It owns the state of the mask's controls; the mask window binds its
 // widgets to that state and forwards the user's actions. The shell owns the one mask of the run;
 // the job store, the message layer and the texts must outlive it.
@@ -162,6 +174,21 @@ public:
     void ShowSitesCount(int count) override;
     PlateToOpen GetPlateToOpen() const override;
     void SetPlateToOpen(const PlateToOpen& plate) override;
+
+    // --- Waiting images ---
+    QStringList TempImageFiles; // full paths, the first is the one the next Save takes
+    QStringList TempImageTimes; // creation time of each, local long-format time text
+    int TempImageCount = 0;     // PNG files counted in the temporary folder
+    // Counts the PNG files; with none clears the views and disables Save (false).
+    bool CountTempImages(int& count, MaskImageViews& views);
+    // Builds the list (at most count + 1 entries); with word "Normal" an empty list is reported.
+    bool ListTempImages(int& count, const QString& word);
+    bool UpdateTemp(MaskImageViews& views);
+    // Shows a waiting image, with its label companions in work mode Automatic.
+    void ShowTempImage(const QString& path, MaskImageViews& views);
+    bool LoadTempImagesIntoMask(MaskImageViews& views);
+    // "Clear Temp": deletes the waiting images and their companions; false when a file stayed.
+    bool ClearTempButton1Click(MaskImageViews& views);
 
     // --- Save in input mode ---
     bool CloneMode = false;

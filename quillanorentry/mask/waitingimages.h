@@ -1,0 +1,71 @@
+// The images waiting in the temporary folder: their list, their label companions, clearing the
+// folder, and the logic of the editor of waiting images (duplicate, delete, reorder).
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// One waiting image: its full path and its creation time as local long-format time text.
+struct WaitingImage {
+    QString path;
+    QString time;
+};
+
+// The number of "*.png" files in tempDir (names matched without regard to case).
+int CountPngFiles(const QString& tempDir);
+// The "*.png" files of tempDir that load as images, by name without regard to case; at most
+// capacity entries, so that a folder that grew since it was counted cannot overrun the list.
+std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, int capacity);
+// The object label of a waiting image: the same name with ".tif".
+QString ObjectLabelOf(const QString& imagePath);
+// The complex label: the same name with ".gif" and "ImageObject" with the four-digit object
+// number after it (15 characters) removed; empty when the name has no "ImageObject".
+QString ComplexLabelOf(const QString& imagePath);
+// Deletes every png, tif and gif file of tempDir's "Texts" folder, then of tempDir; the number of
+// files that could not be deleted.
+int ClearTempFolder(const QString& tempDir);
+
+// The logic of the editor of waiting images: the images of the temporary folder in the editor's
+// order, with their pictures held in memory so that re-saving in a new order loses none. The
+// editor window owns one and shows its images; it passes the selection as indices.
+class TempImageEditor {
+public:
+    explicit TempImageEditor(QString tempDir) : tempDir_(std::move(tempDir)) {}
+
+    struct Item {
+        QString file; // full path of the file it came from or was saved as
+        QImage picture;
+    };
+
+    // The number of copies one duplication makes; 0 until a factor was entered.
+    int DuplicationFactor = 0;
+
+    // Loads every image file of the folder, by name without regard to case.
+    void Fill();
+    const std::vector<Item>& items() const { return items_; }
+    // The factor dialog's text; false (factor unchanged) when it is no whole number from 0.
+    bool SetFactor(const QString& text);
+    // The name the editor writes for position (1-based) and copy number.
+    QString EditorName(const QString& scanName, int position, int copy) const;
+    // Makes DuplicationFactor copies of each selected image right after it and writes them; false
+    // when a write failed (the copies written so far stay).
+    bool Duplicate(std::vector<int> selected, const QString& scanName);
+    // Deletes the selected files and fills the editor again; the number that could not be deleted.
+    int Delete(const std::vector<int>& selected);
+    int DeleteAll();
+    // Moves the selected images, in selection order, in front of the image at index before (past
+    // the end: to the end).
+    void Move(const std::vector<int>& selected, int before);
+    // Writes every image, first to last, under its position with copy number 00; false when a
+    // write failed.
+    bool SaveInOrder(const QString& scanName);
+
+private:
+    bool writePng(const QImage& picture, const QString& path);
+    QString tempDir_;
+    std::vector<Item> items_;
+};

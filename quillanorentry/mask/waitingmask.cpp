@@ -1,0 +1,91 @@
+// The mask's side of the waiting images: counting, listing and showing them, clearing the folder.
+#include <QFileInfo>
+
+#include "platform/files/files.h"
+#include "quillanorentry/mask/mask.h"
+#include "quillanorentry/mask/waitingimages.h"
+
+bool TMask::CountTempImages(int& count, MaskImageViews& views) {
+    count = CountPngFiles(store_.settings.TempDir);
+    TempImageCount = count;
+    if (count > 0) return true;
+    views.ClearImageViews();
+    controls["SaveButton"].enabled = false;
+    return false;
+}
+
+bool TMask::ListTempImages(int& count, const QString& word) {
+    TempImageFiles.clear();
+    TempImageTimes.clear();
+    ImageDir = store_.settings.TempDir;
+    for (const WaitingImage& w : ListLoadableTempImages(store_.settings.TempDir, TempImageCount + 1)) {
+        TempImageFiles << w.path;
+        TempImageTimes << w.time;
+    }
+    count = int(TempImageFiles.size());
+    if (count == 0 && word == QLatin1String("Normal")) {
+        reportError(tx("IDS_38"), tx("IDS_39"));
+        return false;
+    }
+    return count >= 1;
+}
+
+bool TMask::UpdateTemp(MaskImageViews& views) {
+    int count = 0;
+    if (!CountTempImages(count, views)) {
+        TempImageFiles.clear();
+        TempImageTimes.clear();
+        return false;
+    }
+    if (!ListTempImages(count, QStringLiteral("Normal"))) return false;
+    ShowTempImage(TempImageFiles.first(), views);
+    return true;
+}
+
+void TMask::ShowTempImage(const QString& path, MaskImageViews& views) {
+    const QFileInfo fi(path);
+    QString folder = fi.path(), file = fi.fileName();
+    if (!FindImageFile(folder, file)) {
+        controls["SaveButton"].enabled = false;
+        return;
+    }
+    const QString found = folder + file;
+    views.ShowMaskImage(found);
+    if (store_.settings.WorkMode == wmAutomatic) {
+        const QString objectLabel = ObjectLabelOf(found), complexLabel = ComplexLabelOf(found);
+        if (files::existsFile(objectLabel)) views.ShowObjectLabel(objectLabel);
+        if (!complexLabel.isEmpty() && files::existsFile(complexLabel)) views.ShowComplexLabel(complexLabel);
+    }
+    StatusTexts[{1, 0}] = QStringLiteral("ImagePath:");
+    StatusTexts[{1, 1}] = found;
+    controls["SaveButton"].enabled = true;
+}
+
+bool TMask::LoadTempImagesIntoMask(MaskImageViews& views) {
+    int count = 0;
+    if (CountTempImages(count, views) && ListTempImages(count, QStringLiteral("Show"))) {
+        views.ClearImageViews();
+        ShowTempImage(TempImageFiles.first(), views);
+        if (ReplaceImageMode) store_.xls.RecordPosition = WritePosition;
+        return true;
+    }
+    TempImageFiles.clear();
+    TempImageTimes.clear();
+    if (CloneMode || ReplaceImageMode) {
+        store_.xls.RecordPosition = WritePosition;
+        ShowActualDataSet();
+        return true;
+    }
+    views.ClearImageViews();
+    return false;
+}
+
+bool TMask::ClearTempButton1Click(MaskImageViews& views) {
+    const bool cleared = ClearTempFolder(store_.settings.TempDir) == 0;
+    TempImageFiles.clear();
+    TempImageTimes.clear();
+    TempImageCount = 0;
+    views.ClearImageViews();
+    ToggleEditImageGroup(false);
+    return cleared;
+}

@@ -1,0 +1,201 @@
+// Tests of the waiting images: the list's order and what it leaves out, the companions shown, the
+// folder cleared, and the editor's duplicate, delete and reorder on real files.
+#include <QDir>
+#include <QImage>
+
+#include "mask_fixture.h"
+#include "quillanorentry/mask/waitingimages.h"
+
+using namespace masktest;
+
+namespace {
+
+class FakeViews : public MaskImageViews {
+public:
+    QStringList shown, objectLabels, complexLabels;
+    int clears = 0;
+    void ShowMaskImage(const QString& p) override { shown << p; }
+    void ShowObjectLabel(const QString& p) override { objectLabels << p; }
+    void ShowComplexLabel(const QString& p) override { complexLabels << p; }
+    void ClearImageViews() override { ++clears; }
+};
+
+// A PNG whose one pixel tells it apart.
+void writePng(const QString& file, QRgb colour) {
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(colour);
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(img.save(file, "PNG"));
+}
+QRgb colourOf(const QString& file) {
+    const QImage img(file);
+    return img.isNull() ? 0 : img.pixel(0, 0);
+}
+QStringList namesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+class WaitingImagesTest : public MaskTest {
+protected:
+    FakeViews views;
+    QString temp;
+    void SetUp() override {
+        MaskTest::SetUp();
+        temp = path("temp/");
+        store.settings.TempDir = temp;
+        QDir().mkpath(temp);
+    }
+};
+
+TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImages) {
+    writePng(temp + "fig2.png", 0xff000002);
+    writePng(temp + "Fig1.png", 0xff000001);
+    writePng(temp + "fig3.PNG", 0xff000003);
+    touch(temp + "notanimage.png", "just text");
+    touch(temp + "label.tif");
+    int count = 0;
+    ASSERT_TRUE(tmask.CountTempImages(count, views));
+    EXPECT_EQ(count, 4); // the text file is counted ...
+    ASSERT_TRUE(tmask.UpdateTemp(views));
+    // ... but never listed, and stays in the folder.
+    EXPECT_EQ(tmask.TempImageFiles, (QStringList{temp + "Fig1.png", temp + "fig2.png", temp + "fig3.PNG"}));
+    EXPECT_EQ(tmask.TempImageTimes.size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(temp + "notanimage.png"));
+    EXPECT_EQ(views.shown, QStringList{temp + "Fig1.png"});
+    EXPECT_TRUE(views.objectLabels.isEmpty()); // label.tif is no companion of Fig1.png
+    EXPECT_TRUE(tmask.controls["SaveButton"].enabled);
+}
+
+TEST_F(WaitingImagesTest, EmptyFolderOrOnlyBrokenImagesDisableSaveAndReportInNormalListing) {
+    EXPECT_FALSE(tmask.UpdateTemp(views));
+    EXPECT_FALSE(tmask.controls["SaveButton"].enabled);
+    EXPECT_EQ(views.clears, 1);
+    EXPECT_TRUE(dialogsShown.shown().empty()); // nothing counted: no listing, no message
+
+    touch(temp + "broken.png", "not a png");
+    EXPECT_FALSE(tmask.UpdateTemp(views));
+    ASSERT_EQ(dialogsShown.shown().size(), 1u);
+    EXPECT_EQ(dialogsShown.shown()[0].text, "No picture exists in PSP temp Directory!!!!");
+    // The refresh after a Save ("Show") reports nothing and, outside clone and replace, says false.
+    EXPECT_FALSE(tmask.LoadTempImagesIntoMask(views));
+    EXPECT_EQ(dialogsShown.shown().size(), 1u);
+}
+
+TEST_F(WaitingImagesTest, CompanionsShownOnlyInAutomaticWorkMode) {
+    const QString image = temp + "T007ImageObject0003.png";
+    writePng(image, 0xff112233);
+    touch(temp + "T007ImageObject0003.tif");
+    touch(temp + "T007.gif"); // without "ImageObject" and the object number
+    EXPECT_EQ(ComplexLabelOf(image), temp + "T007.gif");
+    EXPECT_EQ(ComplexLabelOf(temp + "fig.png"), QString());
+
+    store.settings.WorkMode = wmManual;
+    tmask.ShowTempImage(image, views);
+    EXPECT_TRUE(views.objectLabels.isEmpty());
+    store.settings.WorkMode = wmAutomatic;
+    tmask.ShowTempImage(image, views);
+    EXPECT_EQ(views.objectLabels, QStringList{temp + "T007ImageObject0003.tif"});
+    EXPECT_EQ(views.complexLabels, QStringList{temp + "T007.gif"});
+    EXPECT_EQ((tmask.StatusTexts[{1, 1}]), image);
+
+    tmask.ShowTempImage(temp + "gone.png", views);
+    EXPECT_FALSE(tmask.controls["SaveButton"].enabled);
+}
+
+TEST_F(WaitingImagesTest, LoadingWithoutImagesInCloneModeGoesBackToTheWritePosition) {
+    tmask.CloneMode = true;
+    tmask.WritePosition = 4;
+    store.xls.RecordPosition = 9;
+    EXPECT_TRUE(tmask.LoadTempImagesIntoMask(views));
+    EXPECT_EQ(store.xls.RecordPosition, 4u);
+}
+
+TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfBothFoldersOnly) {
+    writePng(temp + "a.png", 0xff000001);
+    touch(temp + "a.tif");
+    touch(temp + "a.gif");
+    touch(temp + "Texts/t.png");
+    touch(temp + "Texts/t.gif");
+    touch(temp + "keep.txt");
+    touch(temp + "sub/deep.png");
+    tmask.ToggleEditImageGroup(true);
+    EXPECT_TRUE(tmask.ClearTempButton1Click(views));
+    EXPECT_EQ(namesIn(temp), QStringList{"keep.txt"});
+    EXPECT_TRUE(namesIn(temp + "Texts").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(temp + "sub/deep.png"));
+    EXPECT_FALSE(tmask.EditImageGroupEnabled);
+    // An empty folder changes nothing and clears the views again.
+    EXPECT_TRUE(tmask.ClearTempButton1Click(views));
+    EXPECT_EQ(views.clears, 2);
+}
+
+TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
+    writePng(temp + "a.png", 0xff0000aa);
+    writePng(temp + "b.png", 0xff0000bb);
+    TempImageEditor editor(temp);
+    editor.Fill();
+    ASSERT_EQ(editor.items().size(), 2u);
+    // Before any factor was entered a duplication makes no copy.
+    EXPECT_TRUE(editor.Duplicate({1}, "S"));
+    EXPECT_EQ(editor.items().size(), 2u);
+
+    EXPECT_FALSE(editor.SetFactor("x3"));
+    EXPECT_EQ(editor.DuplicationFactor, 0);
+    ASSERT_TRUE(editor.SetFactor("03"));
+    ASSERT_TRUE(editor.Duplicate({1}, "S"));
+    ASSERT_EQ(editor.items().size(), 5u);
+    for (int k = 1; k <= 3; ++k) {
+        const QString name = temp + QString("ImageObjectS0002_0%1.png").arg(k);
+        EXPECT_EQ(editor.items()[std::size_t(1 + k)].file, name);
+        EXPECT_EQ(colourOf(name), 0xff0000bbu) << name.toStdString();
+    }
+    EXPECT_EQ(editor.items()[0].file, temp + "a.png");
+}
+
+TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPosition) {
+    writePng(temp + "a.png", 0xff00000a);
+    writePng(temp + "b.png", 0xff00000b);
+    writePng(temp + "c.png", 0xff00000c);
+    TempImageEditor editor(temp);
+    editor.Fill();
+    // c and then a dropped in front of b (index 1), in selection order.
+    editor.Move({2, 0}, 1);
+    ASSERT_TRUE(editor.SaveInOrder("S"));
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0002_00.png"), 0xff00000au);
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0003_00.png"), 0xff00000bu);
+    EXPECT_TRUE(QFileInfo::exists(temp + "a.png")); // the old files stay beside them
+
+    // Re-saving after another reorder overwrites names that the images held before: the pictures
+    // are kept in memory, so none is lost.
+    editor.Move({2}, 0);
+    ASSERT_TRUE(editor.SaveInOrder("S"));
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0001_00.png"), 0xff00000bu);
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0002_00.png"), 0xff00000cu);
+    EXPECT_EQ(colourOf(temp + "ImageObjectS0003_00.png"), 0xff00000au);
+    // Dropped past the end: to the end.
+    editor.Move({0}, 99);
+    EXPECT_EQ(editor.items().back().picture.pixel(0, 0), 0xff00000bu);
+}
+
+TEST_F(WaitingImagesTest, DeleteRemovesTheSelectedFilesAndRefills) {
+    writePng(temp + "a.png", 0xff00000a);
+    writePng(temp + "b.png", 0xff00000b);
+    writePng(temp + "c.png", 0xff00000c);
+    TempImageEditor editor(temp);
+    editor.Fill();
+    EXPECT_EQ(editor.Delete({0, 2, 7}), 0);
+    EXPECT_EQ(namesIn(temp), QStringList{"b.png"});
+    ASSERT_EQ(editor.items().size(), 1u);
+    EXPECT_EQ(editor.DeleteAll(), 0);
+    EXPECT_TRUE(namesIn(temp).isEmpty());
+}
+
+TEST_F(WaitingImagesTest, ScanNameCannotLeadTheEditorsFilesOutOfTheFolder) {
+    TempImageEditor editor(temp);
+    const QString name = editor.EditorName("../x", 1, 0);
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(temp).absolutePath());
+    EXPECT_TRUE(name.startsWith(temp + "ImageObject"));
+}
+
+} // namespace
