@@ -190,6 +190,36 @@ public:
     // "Clear Temp": deletes the waiting images and their companions; false when a file stayed.
     bool ClearTempButton1Click(MaskImageViews& views);
 
+    // --- Edit mode, sort orders and navigation ---
+    std::uint32_t BookmarkPosition = 0; // read from the job's bookmark file
+    std::uint32_t ReplacePosition = 0;
+    void EditRadioButtonClick();
+    // Reads the bookmarked record (by record number) or the first of the order.
+    void GetActualDataSet();
+    void ZitatButtonClick();
+    void BearbeiterButtonClick();
+    void KomplexButtonClick();
+    void DateTimeButtonClick();
+    void FirstButtonClick();
+    void BackButtonClick();
+    void ForeButtonClick();
+    void LastButtonClick();
+    void GoNextItemClick();
+    void GoLastItemClick();
+    void GoNextSubItemClick();
+    void GoLastSubItemClick();
+    // The next (previous) record of the order whose image no picture-name mode finds.
+    void GoNextErrorClick1();
+    void GoLastErrorClick1();
+    // Reads the record whose number RecordEdit holds, kept between 1 and RecordCount.
+    void GotoButtonClick();
+    void RecordEditChange(const QString& text);
+    void CloneButtonClick(MaskImageViews& views);
+    // Deletes the shown record's row and its image (never the error image "Fehler.gif").
+    void DelButtonClick();
+    void SuchButtonClick();
+    void CheckMoveButtons();
+
     // --- Save in input mode ---
     bool CloneMode = false;
     bool MaskUnchanged = false;
@@ -229,6 +259,19 @@ private:
     // After a plate or complex step: restarts the figures in input mode when the job counts by it.
     void restartFiguresInCountMode(int countMode);
     void showFigureControls(const QString& first, const QString& firstLetter);
+    enum class GroupKey { None, Quote, Worker, Plate, Complex, PlateWhole };
+    GroupKey groupKey(bool item, bool forward) const;
+    // Walks the order from the shown record to the first record whose key differs.
+    void walkGroup(GroupKey key, bool forward);
+    void walkToMissingImage(bool forward);
+    // Shows position p of the order (kept between 1 and RecordCount).
+    void showOrderPosition(std::uint32_t p);
+    // The end of every move: buttons, image, controls, result code.
+    void finishMove();
+    void showSortCaptions(std::uint8_t order, bool byButton);
+    void sortButton(std::uint8_t order);
+    // Reads record number n (stored order) as the shown record.
+    bool readRecordNumber(std::uint32_t n);
     enum class MoveOutcome { Moved, NotAttempted, Failed };
     // The checked move of the waiting image to the target, telling a refused move (target there,
     // source gone, same file) from one that failed inside the file operation.

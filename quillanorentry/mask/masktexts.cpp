@@ -47,6 +47,9 @@ constexpr Entry kEntries[] = {
     {u"IDS_64", u"No new picture saved!!!!", u"Keine neue Abbildung gespeichert!!!!"},
     {u"IDS_77", u"No new image saved!!!", u"Kein neues Bild gespeichert!!!"},
     {u"IDS_99", u"Awaren", u"Awaren"},
+    {u"IDS_107", u"Bearbeiter", u"Bearbeiter"},
+    {u"IDS_108", u"> Co-worker forward", u">Bearbeiter Vor"},
+    {u"IDS_109", u"Co-worker back <", u"Bearbeiter zur\u00fcck<"},
 };
 
 MaskTexts build(bool german) {

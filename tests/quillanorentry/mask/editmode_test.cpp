@@ -1,0 +1,187 @@
+// Tests of edit mode: the move buttons' states, the walks by record, group, missing image and
+// number through a real job workbook, and delete, which must never touch the error image.
+#include <tuple>
+
+#include "mask_fixture.h"
+
+using namespace masktest;
+using storetest::recordRow;
+
+namespace {
+
+class EditModeTest : public MaskTest {
+protected:
+    void SetUp() override {
+        MaskTest::SetUp();
+        store.settings.Params.QuillanorDir = path("quillanor/");
+        store.settings.Params.ImagePath = path("images/");
+        store.settings.FlatDir = path("temp/Flat");
+        store.settings.RootDir = path("root");
+        touch(path("root/Programm/Fehler.gif"), "error image");
+        store.setMask(tmask);
+    }
+
+    // A record of quote q, plate t, figure f by co-worker Bea, batch 02, complex 12.
+    static storetest::Row rec(int n, const char* quote, int plate, int figure) {
+        return recordRow({{fld::LfdNr, QString::number(n)},
+                          {fld::Zitat, QString("'") + quote},
+                          {fld::Bearbeiter, "'Bea"},
+                          {fld::Charge, "2"},
+                          {fld::Prefix, "'T"},
+                          {fld::Tafel, QString::number(plate)},
+                          {fld::Abb1, QString::number(figure)},
+                          {fld::KomplexNr, "12"},
+                          {fld::KomplexAlpha, "'a"}});
+    }
+    // The image path of a record in the FlatEntry layout.
+    QString imageOf(const char* quote, int plate, int figure) const {
+        return path(QString("images/Bea/02/%1/T%2.%3.gif")
+                        .arg(quote)
+                        .arg(plate, 3, 10, QChar('0'))
+                        .arg(figure, 2, 10, QChar('0')));
+    }
+    void open(const std::vector<storetest::Row>& rows) {
+        writeJob(path("job.xls"), rows);
+        ASSERT_TRUE(openJob(path("job.xls")));
+    }
+    QString shownQuote() { return store.records.ActualDataSet.Field[fld::Zitat]; }
+    int shownFigure() { return store.records.ActualDataSet.Field[fld::Abb1].toInt(); }
+    std::uint32_t position() const { return store.xls.RecordPosition; }
+};
+
+TEST_F(EditModeTest, MoveButtonsFollowPositionWithTheSecondPlaceTestedFirst) {
+    // p, n, First, Back, Fore, Last, forward group buttons, backward group buttons
+    const std::tuple<int, int, bool, bool, bool, bool, bool, bool> cases[] = {
+        {1, 1, false, false, true, true, true, false}, {2, 2, false, true, true, true, true, false},
+        {1, 5, false, false, true, true, true, false}, {2, 5, false, true, true, true, true, false},
+        {4, 5, true, true, true, false, false, true},  {5, 5, true, true, false, false, false, true},
+        {3, 5, true, true, true, true, true, true},
+    };
+    for (const auto& [p, n, first, back, fore, last, fwd, bwd] : cases) {
+        store.xls.RecordPosition = std::uint32_t(p);
+        store.xls.RecordCount = std::uint32_t(n);
+        tmask.CheckMoveButtons();
+        SCOPED_TRACE(testing::Message() << "p=" << p << " n=" << n);
+        EXPECT_EQ(tmask.controls["FirstButton"].enabled, first);
+        EXPECT_EQ(tmask.controls["BackButton"].enabled, back);
+        EXPECT_EQ(tmask.controls["ForeButton"].enabled, fore);
+        EXPECT_EQ(tmask.controls["LastButton"].enabled, last);
+        for (const char* b : {"GoNextItem", "GoNextSubItem", "GoNextError"})
+            EXPECT_EQ(tmask.controls[b].enabled, fwd) << b;
+        for (const char* b : {"GoLastItem", "GoLastSubItem", "GoLastError"})
+            EXPECT_EQ(tmask.controls[b].enabled, bwd) << b;
+    }
+}
+
+TEST_F(EditModeTest, ItemButtonsWalkTheQuotesOfTheQuoteOrder) {
+    open({rec(1, "B", 1, 1), rec(2, "A", 1, 1), rec(3, "A", 2, 1), rec(4, "C", 1, 1), rec(5, "B", 3, 1)});
+    tmask.EditRadioButtonClick();
+    // An unsorted job is shown as such, with the group buttons off, and is walked by quote.
+    EXPECT_EQ(tmask.controls["SortiertNach"].text, "Unsorted");
+    EXPECT_FALSE(tmask.controls["GoNextItem"].enabled);
+    ASSERT_EQ(store.xls.SortOrder[0], soQuote);
+    tmask.ZitatButtonClick();
+    EXPECT_FALSE(tmask.controls["ZitatButton"].enabled);
+    EXPECT_EQ(tmask.controls["SortiertNach"].text, "Zitat");
+    ASSERT_EQ(position(), 1u);
+    EXPECT_EQ(shownQuote(), "A");
+
+    tmask.GoNextItemClick();
+    EXPECT_EQ(shownQuote(), "B");
+    EXPECT_EQ(position(), 3u);
+    tmask.GoNextItemClick();
+    EXPECT_EQ(shownQuote(), "C");
+    // On the last quote: to the last record, the forward buttons off.
+    tmask.GoNextItemClick();
+    EXPECT_EQ(position(), 5u);
+    EXPECT_FALSE(tmask.controls["GoNextItem"].enabled);
+    EXPECT_TRUE(tmask.MaskUnchanged);
+
+    // Back from C: the last record of the preceding group (B), then A's last, then the first.
+    tmask.GoLastItemClick();
+    EXPECT_EQ(shownQuote(), "B");
+    EXPECT_EQ(position(), 4u);
+    tmask.GoLastItemClick();
+    EXPECT_EQ(shownQuote(), "A");
+    EXPECT_EQ(position(), 2u);
+    tmask.GoLastItemClick();
+    EXPECT_EQ(position(), 1u);
+
+    // The sub-item key of the quote order is the plate.
+    tmask.GoNextSubItemClick();
+    EXPECT_EQ(position(), 2u);
+    EXPECT_EQ(store.records.ActualDataSet.Field[fld::Tafel], "002");
+}
+
+TEST_F(EditModeTest, ErrorButtonsStopAtRecordsWithoutImage) {
+    open({rec(1, "A", 1, 1), rec(2, "A", 1, 2), rec(3, "A", 1, 3), rec(4, "A", 1, 4)});
+    touch(imageOf("A", 1, 1));
+    touch(imageOf("A", 1, 2));
+    touch(imageOf("A", 1, 4));
+    tmask.EditRadioButtonClick();
+    ASSERT_EQ(shownFigure(), 1);
+    tmask.GoNextErrorClick1();
+    EXPECT_EQ(shownFigure(), 3);
+    EXPECT_EQ(tmask.ShownImagePath, path("root/Programm/Fehler.gif"));
+    tmask.GoNextErrorClick1(); // none after it: the last record
+    EXPECT_EQ(position(), 4u);
+    EXPECT_EQ(shownFigure(), 4);
+    tmask.GoLastErrorClick1();
+    EXPECT_EQ(shownFigure(), 3);
+    tmask.GoLastErrorClick1(); // none before it: the first record
+    EXPECT_EQ(position(), 1u);
+}
+
+TEST_F(EditModeTest, GotoKeepsTheNumberWithinTheRecords) {
+    open({rec(1, "A", 1, 1), rec(2, "A", 1, 2), rec(3, "A", 1, 3)});
+    tmask.EditRadioButtonClick();
+    const std::pair<const char*, int> cases[] = {{"2", 2},  {"3", 3}, {"99", 3},
+                                                 {"-4", 3}, {"0", 1}, {"x", 1}};
+    for (const auto& [typed, figure] : cases) {
+        tmask.controls["RecordEdit"].text = typed;
+        tmask.GotoButtonClick();
+        EXPECT_EQ(shownFigure(), figure) << typed;
+        EXPECT_EQ(store.xls.CurrentRow, std::uint32_t(figure)) << typed;
+    }
+}
+
+TEST_F(EditModeTest, DeleteRemovesRowAndImageButNeverTheErrorImage) {
+    open({rec(1, "A", 1, 1), rec(2, "A", 1, 2), rec(3, "A", 1, 3)});
+    touch(imageOf("A", 1, 1));
+    tmask.EditRadioButtonClick();
+    ASSERT_EQ(tmask.ShownImagePath, imageOf("A", 1, 1));
+    tmask.DelButtonClick();
+    EXPECT_EQ(store.xls.RecordCount, 2u);
+    EXPECT_FALSE(QFile::exists(imageOf("A", 1, 1)));
+    EXPECT_EQ(shownFigure(), 2);
+
+    // The record shown has no image: the error image is shown and must survive the delete.
+    ASSERT_EQ(tmask.ShownImagePath, path("root/Programm/Fehler.gif"));
+    store.xls.RecordPosition = 2;
+    tmask.LastButtonClick();
+    tmask.DelButtonClick();
+    EXPECT_EQ(store.xls.RecordCount, 1u);
+    EXPECT_EQ(contentOf(path("root/Programm/Fehler.gif")), "error image");
+    // The deleted record was the last: the new last record is shown.
+    EXPECT_EQ(shownFigure(), 2);
+    EXPECT_EQ(position(), 1u);
+}
+
+TEST_F(EditModeTest, SortButtonsSetCaptionsAndReturnToTheBookmark) {
+    open({rec(1, "B", 1, 1), rec(2, "A", 1, 2), rec(3, "C", 1, 3)});
+    tmask.EditRadioButtonClick();
+    tmask.BookmarkPosition = 3;
+    tmask.BearbeiterButtonClick();
+    EXPECT_EQ(store.xls.SortOrder[0], soWorker);
+    EXPECT_FALSE(tmask.controls["BearbeiterButton"].enabled);
+    EXPECT_TRUE(tmask.controls["ZitatButton"].enabled);
+    EXPECT_EQ(tmask.controls["GoNextItem"].text, "> Co-worker forward");
+    EXPECT_EQ(shownFigure(), 3); // record number 3, not position 3 of the order
+    tmask.BookmarkPosition = 0;
+    tmask.DateTimeButtonClick();
+    EXPECT_EQ(tmask.controls["SortiertNach"].text, "Date&Time");
+    EXPECT_EQ(tmask.controls["GoNextSubItem"].text, ">Komplex vor");
+    EXPECT_EQ(position(), 1u);
+}
+
+} // namespace
