@@ -47,6 +47,17 @@ public:
     virtual void ClearImageViews() = 0;
 };
 
+// What the edit-mode image tools ask of the windows around the mask: the image analyzer, the
+// scans-folder chooser and the refresh of the waiting images. The mask window implements it.
+class AnalyzerHooks {
+public:
+    virtual ~AnalyzerHooks() = default;
+    // Opens a scan (or a record's image) in the image analyzer; false when it could not be opened.
+    virtual bool OpenScanInAnalyzer(const QString& scan) = 0;
+    virtual void BrowseForScansDirectory() = 0;
+    virtual void LoadTempImages() = 0;
+};
+
 // The entry mask's logic. It owns the state of the mask's controls; the mask window binds its
 // widgets to that state and forwards the user's actions. The shell owns the one mask of the run;
 // the job store, the message layer and the texts must outlive it.
@@ -219,6 +230,24 @@ public:
     void DelButtonClick();
     void SuchButtonClick();
     void CheckMoveButtons();
+
+    // --- Edit-mode saves, image replacement, insertion and cutting ---
+    bool CutMode = false; // set by the cut button; the input-mode button then does nothing
+    // Moves the shown record's image to the name of the corrected record (the row is rewritten
+    // where the image moved or kept its name); true when record and image agree afterwards.
+    bool SaveEditedRecord();
+    // Puts the first waiting image in place of the record's image; true when it was put there.
+    bool ReplaceRecordImage();
+    // Inserts the mask's record after WritePosition with the first waiting image; true when a
+    // row was inserted.
+    bool InsertClonedRecord();
+    void InsertImageFromPlateClick(AnalyzerHooks& hooks);
+    void SeparateImageClick(AnalyzerHooks& hooks);
+    // Splits a scan's name (folder and extension left out): first character, three plate
+    // characters, the rest (up to 100 characters).
+    static void AnalyzeScanName(const QString& name, QString& prefix, QString& plate, QString& letter);
+    // The scans of the plate to open: with its letter, then without.
+    QStringList PlateScanCandidates() const;
 
     // --- Save in input mode ---
     bool CloneMode = false;
