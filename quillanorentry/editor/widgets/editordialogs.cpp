@@ -1,0 +1,348 @@
+// The image editor's dialogs.
+#include "quillanorentry/editor/widgets/editordialogs.h"
+
+#include <algorithm>
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "platform/imaging/hiddentext.h"
+#include "quillanorentry/editor/editorstate.h"
+
+namespace editor {
+
+QStringList resampleFilterNames() {
+    return {"None",     "Triangle", "Hermite", "Bell",       "BSpline",  "Lanczos3",
+            "Mitchell", "Nearest",  "Linear",  "FastLinear", "Bilinear", "Bicubic"};
+}
+
+static QDialogButtonBox* okCancel(QDialog* dlg, const QString& okText = QStringLiteral("OK")) {
+    auto* buttons = new QDialogButtonBox(dlg);
+    buttons->addButton(okText, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    return buttons;
+}
+
+TfResize::TfResize(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Resize/resample"));
+    auto* form = new QFormLayout(this);
+    widthEdit = new QLineEdit(QStringLiteral("0"), this);
+    heightEdit = new QLineEdit(QStringLiteral("0"), this);
+    aspectBox = new QCheckBox(QStringLiteral("Aspect ratio"), this);
+    aspectBox->setChecked(true);
+    filterList = new QComboBox(this);
+    filterList->addItems(resampleFilterNames());
+    form->addRow(QStringLiteral("Width (pixels)"), widthEdit);
+    form->addRow(QStringLiteral("Height (pixels)"), heightEdit);
+    form->addRow(aspectBox);
+    form->addRow(QStringLiteral("Filter"), filterList);
+    form->addRow(okCancel(this));
+    connect(widthEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (updating_ || !aspectBox->isChecked()) return;
+        updating_ = true;
+        heightEdit->setText(QString::number(proportionalSide(fieldNumber(t), W0, H0)));
+        updating_ = false;
+    });
+    connect(heightEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (updating_ || !aspectBox->isChecked()) return;
+        updating_ = true;
+        widthEdit->setText(QString::number(proportionalSide(fieldNumber(t), H0, W0)));
+        updating_ = false;
+    });
+}
+
+void TfResize::start(int width, int height) {
+    W0 = width;
+    H0 = height;
+    updating_ = true;
+    widthEdit->setText(QString::number(width));
+    heightEdit->setText(QString::number(height));
+    updating_ = false;
+    filterList->setCurrentIndex(0);
+    widthEdit->setFocus();
+}
+
+TfConvBW::TfConvBW(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Convert to Black/White"));
+    auto* layout = new QVBoxLayout(this);
+    auto* dither = new QGroupBox(QStringLiteral(" Dithering "), this);
+    auto* dl = new QVBoxLayout(dither);
+    thresholdRadio = new QRadioButton(QStringLiteral("Threshold"), dither);
+    orderedRadio = new QRadioButton(QStringLiteral("Ordered"), dither);
+    thresholdRadio->setChecked(true);
+    dl->addWidget(thresholdRadio);
+    dl->addWidget(orderedRadio);
+    thresholdGroup = new QGroupBox(QStringLiteral(" Threshold parameters "), this);
+    auto* tl = new QHBoxLayout(thresholdGroup);
+    thresholdLabel = new QLabel(QStringLiteral("Threshold value"), thresholdGroup);
+    thresholdEdit = new QLineEdit(thresholdGroup);
+    autoButton = new QPushButton(QStringLiteral("Auto"), thresholdGroup);
+    autoButton->setCheckable(true);
+    tl->addWidget(thresholdLabel);
+    tl->addWidget(thresholdEdit);
+    tl->addWidget(autoButton);
+    layout->addWidget(dither);
+    layout->addWidget(thresholdGroup);
+    layout->addWidget(okCancel(this));
+    connect(thresholdRadio, &QRadioButton::toggled, this, [this] { refresh(); });
+    connect(autoButton, &QPushButton::toggled, this, [this] { refresh(); });
+    refresh();
+}
+
+void TfConvBW::refresh() {
+    thresholdGroup->setEnabled(thresholdRadio->isChecked());
+    thresholdEdit->setEnabled(!autoButton->isChecked());
+    thresholdLabel->setEnabled(!autoButton->isChecked());
+}
+
+TfMergeDialog::TfMergeDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Merge..."));
+    auto* layout = new QVBoxLayout(this);
+    auto* source = new QGroupBox(QStringLiteral(" Source image "), this);
+    sourceList = new QListWidget(source);
+    (new QVBoxLayout(source))->addWidget(sourceList);
+    mergeGroup = new QGroupBox(QStringLiteral(" Merge 50% "), this);
+    slider = new QSlider(Qt::Horizontal, mergeGroup);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    slider->setTickInterval(5);
+    slider->setTickPosition(QSlider::TicksBelow);
+    (new QVBoxLayout(mergeGroup))->addWidget(slider);
+    layout->addWidget(source);
+    layout->addWidget(mergeGroup);
+    layout->addWidget(okCancel(this, QStringLiteral("Merge")));
+    connect(slider, &QSlider::valueChanged, this,
+            [this](int p) { mergeGroup->setTitle(mergeGroupCaption(p)); });
+}
+
+void TfMergeDialog::start(const QStringList& captions) {
+    sourceList->clear();
+    for (const QString& c : captions) {
+        const qsizetype cut = std::max(c.lastIndexOf('/'), c.lastIndexOf('\\'));
+        sourceList->addItem(c.mid(cut + 1));
+    }
+}
+
+TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Zoom properties"));
+    auto* form = new QFormLayout(this);
+    filterList = new QComboBox(this);
+    filterList->addItems(resampleFilterNames());
+    delayedBox = new QCheckBox(QStringLiteral("Delayed filtering"), this);
+    form->addRow(QStringLiteral("Zoom filter"), filterList);
+    form->addRow(delayedBox);
+    form->addRow(okCancel(this));
+}
+
+TPaintShopUnit1Form1::TPaintShopUnit1Form1(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Hidden text"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    readButton = new QPushButton(QStringLiteral("Read"), this);
+    writeButton = new QPushButton(QStringLiteral("Write"), this);
+    row->addWidget(readButton);
+    row->addWidget(writeButton);
+    layout->addLayout(row);
+    textEdit = new QPlainTextEdit(this);
+    layout->addWidget(textEdit);
+    auto* space = new QHBoxLayout;
+    space->addWidget(new QLabel(QStringLiteral("Hidden text space:"), this));
+    spaceLabel = new QLabel(QStringLiteral("--"), this);
+    space->addWidget(spaceLabel);
+    layout->addLayout(space);
+    layout->addWidget(new QLabel(
+        QStringLiteral("Note: if you save in Jpeg format or subsample colors hidden text will be lost."),
+        this));
+}
+
+void TPaintShopUnit1Form1::start(const QImage& image) {
+    textEdit->clear();
+    spaceLabel->setText(QString::number(imaging::hiddenTextCapacity(image)));
+}
+
+void TPaintShopUnit1Form1::readFrom(const QImage& image) {
+    textEdit->clear();
+    textEdit->setPlainText(QString::fromLocal8Bit(imaging::readHiddenText(image)).replace("\r\n", "\n"));
+}
+
+bool TPaintShopUnit1Form1::writeTo(QImage& image) const {
+    QByteArray data;
+    for (const QString& line : textEdit->toPlainText().split('\n'))
+        data += line.toLocal8Bit() + "\r\n";
+    return imaging::writeHiddenText(image, data);
+}
+
+TfHistogram::TfHistogram(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Histogram"));
+    auto* layout = new QVBoxLayout(this);
+    box_ = new QWidget(this);
+    box_->setMinimumSize(256, 150);
+    box_->installEventFilter(this);
+    layout->addWidget(box_);
+    auto* form = new QFormLayout;
+    channelList = new QComboBox(this);
+    channelList->addItems({"RGB (Gray)", "Red", "Green", "Blue"});
+    styleList = new QComboBox(this);
+    styleList->addItems({"Bars", "Lines"});
+    form->addRow(QStringLiteral("Channel:"), channelList);
+    form->addRow(QStringLiteral("Style:"), styleList);
+    layout->addLayout(form);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setDefault(true);
+    layout->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(channelList, &QComboBox::activated, this, [this](int i) {
+        channel_ = static_cast<imaging::HistogramChannel>(std::clamp(i, 0, 3));
+        box_->update();
+    });
+    connect(styleList, &QComboBox::activated, this, [this](int i) {
+        lines_ = i == 1;
+        box_->update();
+    });
+}
+
+void TfHistogram::setImage(const QImage& image) {
+    image_ = image;
+    box_->update();
+}
+
+bool TfHistogram::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::Paint) {
+        QPainter p(box_);
+        p.fillRect(box_->rect(), QColor(192, 192, 192));
+        if (image_.isNull()) return true;
+        const auto counts = imaging::histogram(image_, channel_);
+        const quint32 top = std::max<quint32>(1, *std::max_element(counts.begin(), counts.end()));
+        const double w = box_->width() / 256.0;
+        const int h = box_->height();
+        QPointF last;
+        for (int i = 0; i < 256; ++i) {
+            const double y = h - static_cast<double>(counts[static_cast<size_t>(i)]) * h / top;
+            const QPointF at(i * w, y);
+            if (lines_) {
+                if (i > 0) p.drawLine(last, at);
+            } else {
+                p.fillRect(QRectF(i * w, y, std::max(1.0, w), h - y), Qt::black);
+            }
+            last = at;
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TfColorSel::TfColorSel(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Color select"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Color"), this));
+    sample = new QLabel(this);
+    sample->setMinimumSize(60, 30);
+    sample->setAutoFillBackground(true);
+    layout->addWidget(sample);
+    auto spin = [this](int max) {
+        auto* sb = new QSpinBox(this);
+        sb->setRange(0, max);
+        return sb;
+    };
+    auto* rgb = new QGroupBox(QStringLiteral(" RGB "), this);
+    auto* rf = new QFormLayout(rgb);
+    rf->addRow("R", r = spin(255));
+    rf->addRow("G", g = spin(255));
+    rf->addRow("B", b = spin(255));
+    auto* hsv = new QGroupBox(QStringLiteral(" HSV "), this);
+    auto* hf = new QFormLayout(hsv);
+    hf->addRow("H", h = spin(359));
+    hf->addRow("S", s = spin(99));
+    hf->addRow("V", v = spin(99));
+    layout->addWidget(rgb);
+    layout->addWidget(hsv);
+    layout->addWidget(okCancel(this));
+    for (QSpinBox* sb : {r, g, b})
+        connect(sb, &QSpinBox::valueChanged, this, [this] { fromRgb(); });
+    connect(h, &QSpinBox::valueChanged, this, [this] { fromHsv(true); });
+    for (QSpinBox* sb : {s, v})
+        connect(sb, &QSpinBox::valueChanged, this, [this] { fromHsv(false); });
+    showColour();
+}
+
+void TfColorSel::setColor(const QColor& colour) {
+    colour_ = colour;
+    showColour();
+}
+
+void TfColorSel::showColour() {
+    updating_ = true;
+    r->setValue(colour_.red());
+    g->setValue(colour_.green());
+    b->setValue(colour_.blue());
+    h->setValue(std::max(0, colour_.hsvHue()));
+    s->setValue(std::min(99, colour_.hsvSaturation() * 100 / 256));
+    v->setValue(std::min(99, colour_.value() * 100 / 256));
+    updating_ = false;
+    QPalette pal = sample->palette();
+    pal.setColor(QPalette::Window, colour_);
+    sample->setPalette(pal);
+}
+
+void TfColorSel::fromRgb() {
+    if (updating_) return;
+    colour_ = QColor(r->value(), g->value(), b->value());
+    showColour();
+}
+
+void TfColorSel::fromHsv(bool hueOnly) {
+    if (updating_) return;
+    const int sat = hueOnly ? colour_.hsvSaturation() : s->value() * 255 / 99;
+    const int val = hueOnly ? colour_.value() : v->value() * 255 / 99;
+    colour_ = QColor::fromHsv(h->value(), sat, val);
+    showColour();
+}
+
+TPropertiesDlg::TPropertiesDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Properties"));
+    auto* layout = new QHBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("File Properties"), this);
+    auto* form = new QVBoxLayout(group);
+    for (QLabel** l :
+         {&txtFilename, &txtSize, &txtColors, &txtmem, &txtFileType, &txtDPI, &txtDPIY, &txtColorMapCount}) {
+        *l = new QLabel(group);
+        form->addWidget(*l);
+    }
+    preview = new QLabel(this);
+    preview->setFixedSize(160, 160);
+    preview->setAlignment(Qt::AlignCenter);
+    auto* right = new QVBoxLayout;
+    right->addWidget(preview);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    right->addWidget(ok);
+    layout->addWidget(group);
+    layout->addLayout(right);
+}
+
+void TPropertiesDlg::ShowPropertyIOParams(const imaging::IOParams* params) {
+    const PropertyTexts t = propertyTexts(params, LastImage);
+    txtFilename->setText(t.txtFilename);
+    txtSize->setText(t.txtSize);
+    txtColors->setText(t.txtColors);
+    txtmem->setText(t.txtmem);
+    txtFileType->setText(t.txtFileType);
+    txtDPI->setText(t.txtDPI);
+    txtDPIY->setText(t.txtDPIY);
+    txtColorMapCount->setText(t.txtColorMapCount);
+}
+
+void TPropertiesDlg::setPreview(const QImage& image) {
+    preview->setPixmap(image.isNull() ? QPixmap()
+                                      : QPixmap::fromImage(image.scaled(preview->size(), Qt::KeepAspectRatio,
+                                                                        Qt::SmoothTransformation)));
+}
+
+} // namespace editor

@@ -1,0 +1,229 @@
+// The editor frame under the offscreen platform: opening, new images, saving, the close question,
+// zoom, counting and Save As in Temp.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/imaging/imageio.h"
+#include "quillanorentry/editor/editorstate.h"
+#include "quillanorentry/editor/widgets/paintshopmainform.h"
+
+using namespace editor;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "editor_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+// Answers the editor's file questions from a script and records what they proposed.
+class ScriptedPrompts : public EditorPrompts {
+public:
+    std::deque<QString> saveAnswers;
+    QStringList proposed;
+    QString saveFileName(QWidget*, const QString&, const QString& start, const QString&,
+                         const QString&) override {
+        proposed << start;
+        if (saveAnswers.empty()) return {};
+        QString a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+    }
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&, bool) override {
+        return {};
+    }
+    bool askText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+};
+
+QImage colour(int w, int h, QRgb c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Editor = EditorState{};
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath("plate.png");
+        imaging::IOParams p;
+        p.dpiX = p.dpiY = 300;
+        ASSERT_TRUE(imaging::writeImageFile(file, colour(20, 10, qRgb(0, 0, 255)), p));
+        frame.environment().TempDir = dir.filePath("temp");
+        QDir().mkpath(frame.environment().TempDir);
+    }
+    QImage fileImage(const QString& path) {
+        QImage img;
+        imaging::IOParams p;
+        EXPECT_TRUE(imaging::readImageFile(path, img, p));
+        return img;
+    }
+    QApplication& a = app();
+    QTemporaryDir dir;
+    QString file;
+    dialogs::ScriptedMessages messages;
+    ScriptedPrompts prompts;
+    TPaintShopMainForm frame{messages, prompts};
+};
+
+} // namespace
+
+TEST_F(Frame, OpeningAndNewImages) {
+    EXPECT_FALSE(frame.action("&Negative")->isEnabled());
+    TMDIChild* opened = frame.OpenImageWindow(file, false);
+    EXPECT_EQ(opened->caption(), file);
+    EXPECT_EQ(opened->ImageEnVect1->image().size(), QSize(20, 10));
+    EXPECT_EQ(opened->ImageEnVect1->ioParams().dpiX, 300);
+    EXPECT_FALSE(opened->Changed);
+    EXPECT_TRUE(frame.action("&Negative")->isEnabled());
+    frame.OpenImageWindow(file, false);
+    frame.action("&New")->trigger();
+    EXPECT_EQ(Editor.OpenedFile, "New3.png");
+    TMDIChild* fresh = frame.activeChild();
+    EXPECT_EQ(fresh->caption(), "MDI Child");
+    EXPECT_EQ(fresh->ImageEnVect1->image().size(), QSize(300, 300));
+    EXPECT_FALSE(frame.action("&Undo")->isEnabled());
+    frame.saveAs(false);
+    EXPECT_EQ(prompts.proposed.value(0), "MDI Child");
+}
+
+TEST_F(Frame, MissingFileOpensAnEmptyWindow) {
+    TMDIChild* child = frame.OpenImageWindow(dir.filePath("none.png"), false);
+    EXPECT_EQ(child->caption(), "MDI Child");
+    EXPECT_TRUE(child->ImageEnVect1->image().isNull());
+}
+
+TEST_F(Frame, CommandsChangeTheImageAndUndoTakesThemBack) {
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    frame.action("&Negative")->trigger();
+    EXPECT_EQ(child->ImageEnVect1->image().pixel(0, 0), qRgb(255, 255, 0));
+    EXPECT_TRUE(child->Changed);
+    EXPECT_TRUE(frame.action("&Undo")->isEnabled());
+    frame.action("Rotate right")->trigger();
+    EXPECT_EQ(child->ImageEnVect1->image().size(), QSize(10, 20));
+    frame.action("&Undo")->trigger();
+    EXPECT_EQ(child->ImageEnVect1->image().size(), QSize(20, 10));
+    EXPECT_FALSE(frame.action("&Undo")->isEnabled());
+}
+
+TEST_F(Frame, SaveWritesTheOpenedFileEvenFromAChannelWindow) {
+    frame.OpenImageWindow(file, false);
+    frame.action("&Negative")->trigger();
+    frame.action("Get RGB channels")->trigger();
+    EXPECT_EQ(frame.children().size(), 4u);
+    EXPECT_TRUE(frame.activeChild()->caption().endsWith(" Blue"));
+    frame.action("Save")->trigger();
+    // The active window was the blue channel: a grey image of the channel went to the opened file.
+    const QImage written = fileImage(file);
+    EXPECT_EQ(written.size(), QSize(20, 10));
+    EXPECT_EQ(qGray(written.pixel(0, 0)), 0);
+    EXPECT_EQ(frame.children().size(), 3u);
+}
+
+TEST_F(Frame, CloseQuestionCancelNoAndYes) {
+    struct Case {
+        dialogs::Button answer;
+        bool stays;
+        bool written;
+    } cases[] = {{dialogs::Button::Cancel, true, false},
+                 {dialogs::Button::No, false, false},
+                 {dialogs::Button::Yes, false, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(imaging::writeImageFile(file, colour(20, 10, qRgb(0, 0, 255)), imaging::IOParams{}));
+        for (TMDIChild* ch : frame.children())
+            ch->closeWithoutAsking();
+        const size_t asked = messages.shown().size();
+        frame.show();
+        frame.OpenImageWindow(file, false);
+        frame.close(); // nothing changed: nothing asked
+        EXPECT_EQ(messages.shown().size(), asked);
+        EXPECT_FALSE(frame.isVisible());
+        frame.show();
+        frame.OpenImageWindow(file, false);
+        frame.action("&Negative")->trigger();
+        messages.answer({c.answer});
+        frame.close();
+        ASSERT_EQ(messages.shown().size(), asked + 1);
+        EXPECT_EQ(messages.texts().last(), "Save Changes to " + file + "?");
+        EXPECT_EQ(frame.isVisible(), c.stays);
+        EXPECT_EQ(fileImage(file).pixel(0, 0) == qRgb(255, 255, 0), c.written);
+    }
+    EXPECT_EQ(messages.unexpected(), 0);
+}
+
+TEST_F(Frame, InternalWindowNeverAsks) {
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    child->ImageEnVect1->selectRect(QPoint(0, 0), QPoint(4, 4));
+    frame.action("Crop")->trigger();
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(child->ImageEnVect1->image().size(), QSize(5, 5));
+    EXPECT_EQ(frame.children().size(), 1u);
+}
+
+TEST_F(Frame, ZoomTextsAndTrackBar) {
+    frame.OpenImageWindow(file, false);
+    frame.applyZoomText("abc");
+    EXPECT_DOUBLE_EQ(frame.activeChild()->ImageEnVect1->zoom(), 10.0);
+    EXPECT_EQ(frame.zoomTrack()->value(), 100);
+    frame.trackZoom(1000);
+    EXPECT_DOUBLE_EQ(frame.activeChild()->ImageEnVect1->zoom(), 100.0);
+    EXPECT_DOUBLE_EQ(Editor.LastZoom, 100.0);
+    frame.applyZoomText("Fit");
+    EXPECT_EQ(frame.zoomTrack()->value(),
+              static_cast<int>(std::lround(frame.activeChild()->ImageEnVect1->zoom() * 10)));
+}
+
+TEST_F(Frame, CountingAndAngleSpin) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    frame.spinAngle(false);
+    EXPECT_EQ(frame.EditRotationAngle->text(), "0");
+    frame.EditRotationAngle->setText("0,1");
+    frame.spinAngle(true);
+    EXPECT_EQ(frame.EditRotationAngle->text(), "0,2");
+    frame.EditRotationAngle->setText("abc");
+    frame.spinAngle(true);
+    EXPECT_EQ(frame.EditRotationAngle->text(), "abc");
+    EXPECT_EQ(messages.shown().size(), 1u);
+    QLocale::setDefault(QLocale::c());
+    frame.action("Count Items")->trigger();
+    for (int i = 0; i < 3; ++i)
+        frame.surfaceClick();
+    EXPECT_EQ(frame.Counter->text(), "3");
+    frame.action("Count Items")->trigger();
+    EXPECT_EQ(frame.Counter->text(), "0");
+    frame.surfaceClick();
+    EXPECT_EQ(frame.Counter->text(), "0");
+}
+
+TEST_F(Frame, SaveAsInTempWritesANewNameBesideWaitingImages) {
+    const QString temp = frame.environment().TempDir;
+    const QString waiting = temp + "/plate.png";
+    ASSERT_TRUE(imaging::writeImageFile(waiting, colour(5, 5, qRgb(9, 9, 9)), imaging::IOParams{}));
+    frame.OpenImageWindow(file, false);
+    prompts.saveAnswers.push_back(temp + "/plate_2.png");
+    frame.action("Save As in Temp")->trigger();
+    EXPECT_EQ(prompts.proposed.value(0), temp + "/plate_2.png");
+    EXPECT_EQ(fileImage(waiting).size(), QSize(5, 5));
+    EXPECT_EQ(fileImage(temp + "/plate_2.png").size(), QSize(20, 10));
+}
+
+TEST_F(Frame, EditImageFileReturnsWhenTheEditorCloses) {
+    QTimer::singleShot(0, &frame, [this] {
+        EXPECT_TRUE(frame.editing());
+        frame.action("E&xit")->trigger();
+    });
+    frame.EditImageFile(nullptr, file, file);
+    EXPECT_FALSE(frame.editing());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(frame.children().empty());
+}
