@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "platform/imaging/imageio.h"
+#include "quillanorentry/analyzer/scalefiles.h"
 #include "quillanorentry/analyzer/separate.h"
 #include "testsupport/fakeview.h"
 
@@ -258,6 +259,11 @@ TEST_F(SeparateTest, ScaleGoesBelowOrTurnedBesideTheCutOut) {
     lists.ImageObjectRects.append(box(0, 0, 400, 500));
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
     EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 521));
+
+    // Once the scale is removed the cut-outs carry none.
+    RemoveScale(settings.scale);
+    ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
+    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 500));
 }
 
 TEST_F(SeparateTest, ABoxImageOfThisRunIsNotReplacedByAPolygonOfTheSameNumber) {
