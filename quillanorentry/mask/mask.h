@@ -249,6 +249,17 @@ public:
     // The scans of the plate to open: with its letter, then without.
     QStringList PlateScanCandidates() const;
 
+    // --- Orphan-image search ---
+    // What the last orphan search counted.
+    struct OrphanCounts {
+        int orphans = 0;
+        int found = 0;
+        int scanned = 0;
+    };
+    // Derives every record's expected image name, scans the folders of those images and writes
+    // each image that no record expects as a row of the sheet "OrphanImages"; saves the workbook.
+    OrphanCounts SearchOrphansClick();
+
     // --- Save in input mode ---
     bool CloneMode = false;
     bool MaskUnchanged = false;
