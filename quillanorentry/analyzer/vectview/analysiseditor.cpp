@@ -86,6 +86,23 @@ void setPoints(TImageEnVectModel& model, int hobj, const geometry::Polygon& poin
 
 } // namespace
 
+ToolMode toolModeFor(const std::array<bool, 5>& down) {
+    static const std::array<ToolMode, 5> modes = {{
+        {true, imageview::miSelect, 1785},
+        {true, imageview::miSelectPolygon, 1785},
+        {true, imageview::miSelectCircle, 1785},
+        {true, imageview::miScroll, 1782},
+        {true, imageview::miZoom | imageview::miScroll, 1779},
+    }};
+    for (std::size_t i = 0; i < down.size(); ++i)
+        if (down[i]) return modes[i];
+    return {};
+}
+
+bool linkItemVisible(const AnalyzerParams& params) {
+    return params.LinkRule1 != LabelPosition::NoLabel;
+}
+
 AnalysisEditor::AnalysisEditor(TImageEnVect& vect, AnalysisView& view, AnalysisPipeline& pipeline)
     : vect_(vect), view_(view), pipeline_(pipeline) {}
 

@@ -2,6 +2,7 @@
 // links by hand, the colour picker and the measuring of character sizes into the parameters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <QPoint>
@@ -29,6 +30,17 @@ enum class InsertItem {
 
 // The kinds "Change" gives the selected objects, their drawing kind kept.
 enum class KindChange { ToRectangle, ToLabel, ToHeader, ToFooter, ToScale };
+
+// The tool panel's mouse-mode buttons in their group order; the first one down decides.
+struct ToolMode {
+    bool anyDown = false; // none down: the view keeps its modes, the hidden view hides its selection
+    imageview::MouseInteract modes;
+    int cursor = 0; // the program's cursor number
+};
+ToolMode toolModeFor(const std::array<bool, 5>& selectRectPolyCircleHandZoomDown);
+
+// The pop-up menu's "Link" item is shown only while the first link rule allows labels.
+bool linkItemVisible(const AnalyzerParams& params);
 
 // The commands behind the analyzer's pop-up menu and tool panel, on the window's vector view and the
 // pipeline that redraws it. Owned by the analyzer window, which owns the view and the pipeline.

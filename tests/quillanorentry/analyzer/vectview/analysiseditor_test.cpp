@@ -323,4 +323,30 @@ TEST(AnalysisEditor, RemoveAllCanBeUndone) {
     EXPECT_EQ(w->view.objects().size(), 2u);
 }
 
+TEST(AnalysisEditor, TheFirstToolButtonDownDecidesTheMouseMode) {
+    struct Case {
+        std::array<bool, 5> down;
+        bool any;
+        unsigned modes;
+        int cursor;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{false, false, false, false, false}, false, 0, 0},
+             {{true, false, false, true, false}, true, imageview::miSelect, 1785},
+             {{false, true, false, false, true}, true, imageview::miSelectPolygon, 1785},
+             {{false, false, true, false, false}, true, imageview::miSelectCircle, 1785},
+             {{false, false, false, true, true}, true, imageview::miScroll, 1782},
+             {{false, false, false, false, true}, true, imageview::miZoom | imageview::miScroll, 1779},
+         }) {
+        const ToolMode m = toolModeFor(c.down);
+        EXPECT_EQ(m.anyDown, c.any);
+        EXPECT_EQ(unsigned(m.modes.toInt()), c.modes);
+        EXPECT_EQ(m.cursor, c.cursor);
+    }
+    AnalyzerParams p;
+    EXPECT_TRUE(linkItemVisible(p));
+    p.LinkRule1 = LabelPosition::NoLabel;
+    EXPECT_FALSE(linkItemVisible(p));
+}
+
 } // namespace
