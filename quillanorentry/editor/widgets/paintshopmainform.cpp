@@ -191,7 +191,7 @@ void TPaintShopMainForm::buildMenus() {
     });
 
     QMenu* image = menuBar()->addMenu(QStringLiteral("&Image"));
-    addCommand(image, "Color &Adjust...", [this] { fHistogram->hide(); });
+    addCommand(image, "Color &Adjust...", nullptr); // the effects-preview dialog is not built yet
     addCommand(image, "&Histogram", [this] {
         onView([this](ImageView& v) { fHistogram->setImage(v.image()); });
         fHistogram->exec();
@@ -252,7 +252,7 @@ void TPaintShopMainForm::buildMenus() {
     });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    addCommand(tools, "&Effects...", nullptr);
+    addCommand(tools, "&Effects...", nullptr); // the effects-preview dialog is not built yet
     addCommand(tools, "&Rotate", [this] {
         const double angle = readAngleField(Editor, EditRotationAngle->text(), QLocale());
         onView([angle](ImageView& v) { rotateView(v, angle); });

@@ -1,0 +1,96 @@
+// The editor's dialogs: the resize dialog's aspect ratio, the merge caption, black and white enabling,
+// the properties labels and hidden text through the dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "quillanorentry/editor/editorstate.h"
+#include "quillanorentry/editor/widgets/editordialogs.h"
+
+using namespace editor;
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "dialogs_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+} // namespace
+
+TEST(EditorDialogs, ResizeKeepsTheAspectRatioWhileTicked) {
+    app();
+    TfResize dlg;
+    dlg.start(400, 300);
+    EXPECT_EQ(dlg.widthEdit->text(), "400");
+    EXPECT_EQ(dlg.heightEdit->text(), "300");
+    dlg.widthEdit->setText("200");
+    emit dlg.widthEdit->textEdited("200");
+    EXPECT_EQ(dlg.heightEdit->text(), "150");
+    emit dlg.heightEdit->textEdited("x");
+    EXPECT_EQ(dlg.widthEdit->text(), "0");
+    dlg.aspectBox->setChecked(false);
+    dlg.heightEdit->setText("10");
+    emit dlg.heightEdit->textEdited("10");
+    EXPECT_EQ(dlg.widthEdit->text(), "0");
+}
+
+TEST(EditorDialogs, MergeCaptionAndSourceNames) {
+    app();
+    TfMergeDialog dlg;
+    dlg.slider->setValue(20);
+    EXPECT_EQ(dlg.mergeGroup->title(), " Merge 80%");
+    EXPECT_EQ(dlg.activeShare(), 80);
+    dlg.start({"/data/figs/a.png", "MDI Child"});
+    ASSERT_EQ(dlg.sourceList->count(), 2);
+    EXPECT_EQ(dlg.sourceList->item(0)->text(), "a.png");
+    EXPECT_EQ(dlg.sourceList->item(1)->text(), "MDI Child");
+}
+
+TEST(EditorDialogs, BlackWhiteThresholdGroupFollowsTheChoice) {
+    app();
+    TfConvBW dlg;
+    EXPECT_TRUE(dlg.thresholdGroup->isEnabled());
+    dlg.autoButton->setChecked(true);
+    EXPECT_FALSE(dlg.thresholdEdit->isEnabled());
+    EXPECT_FALSE(dlg.thresholdLabel->isEnabled());
+    dlg.orderedRadio->setChecked(true);
+    EXPECT_FALSE(dlg.thresholdGroup->isEnabled());
+}
+
+TEST(EditorDialogs, PropertiesFillLabelsAndLastImageValues) {
+    app();
+    TPropertiesDlg dlg;
+    imaging::IOParams p;
+    p.width = 640;
+    p.height = 480;
+    p.dpiX = 200;
+    p.dpiY = 200;
+    p.samplesPerPixel = 3;
+    p.bitsPerSample = 8;
+    dlg.ShowPropertyIOParams(&p);
+    EXPECT_EQ(dlg.txtSize->text(), "640 x 480 pixel");
+    EXPECT_EQ(dlg.txtColors->text(), "1677721624 bit)");
+    EXPECT_EQ(LastImage.LastImageWidth, 640);
+    EXPECT_EQ(LastImage.LastImageResolution, 200);
+    dlg.ShowPropertyIOParams(nullptr);
+    EXPECT_TRUE(dlg.txtSize->text().isEmpty());
+}
+
+TEST(EditorDialogs, HiddenTextWrittenAndReadBack) {
+    app();
+    TPaintShopUnit1Form1 dlg;
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(qRgb(100, 150, 200));
+    dlg.start(img);
+    EXPECT_NE(dlg.spaceLabel->text(), "--");
+    dlg.textEdit->setPlainText("Fundstelle 12\nSchnitt B");
+    ASSERT_TRUE(dlg.writeTo(img));
+    dlg.start(img);
+    EXPECT_TRUE(dlg.textEdit->toPlainText().isEmpty());
+    dlg.readFrom(img);
+    EXPECT_EQ(dlg.textEdit->toPlainText(), "Fundstelle 12\nSchnitt B\n");
+}
