@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/version.h"
 #include "platform/files/files.h"
 #include "platform/imaging/scale.h"
 #include "quillanorentry/editor/browsercore.h"
@@ -63,7 +64,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
                                      EditorPrompts& prompts, TPaintShopMainForm* editor, QWidget* parent)
     : QMainWindow(parent), env_(env), messages_(messages), prompts_(prompts), editor_(editor) {
     setObjectName(QStringLiteral("TBrowseQuillanor1"));
-    setWindowTitle(QStringLiteral("QuillanorEntryBrowser"));
+    QString identity;
+    GetVersionLine(identity);
+    setWindowTitle(identity);
     resize(1028, 746);
     dirs_ = new QFileSystemModel(this);
     dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);

@@ -132,3 +132,11 @@ TEST_F(Browser, DoubleClickOnAFolderBrowsesIntoIt) {
     browser->openSelection();
     EXPECT_EQ(QDir(browser->listFolder()), QDir(dir.filePath("sub")));
 }
+
+TEST_F(Browser, ImagesRootsTheTreeAtTheWorkbooksFolder) {
+    env.workbookPath = dir.filePath("sub/AB.xls");
+    TBrowseQuillanor1 other(env, messages, prompts);
+    other.showImagesRoot();
+    EXPECT_EQ(QDir(other.treeRoot()), QDir(dir.filePath("sub")));
+    EXPECT_FALSE(other.windowTitle().isEmpty());
+}
