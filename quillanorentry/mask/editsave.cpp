@@ -146,12 +146,7 @@ void TMask::AnalyzeScanName(const QString& name, QString& prefix, QString& plate
 }
 
 QStringList TMask::PlateScanCandidates() const {
-    const JobHistory& job = store_.jobs.CurrentJob;
-    const QString folder = files::withTrailingSep(job.ScansDirectory);
-    // The controls' texts become one plain file name, so no candidate leaves the scans folder.
-    const QString stem = controls.text("Prefix1ComboBox") + PadWithZeros(controls.text("Tafel1Edit"), 3);
-    return {folder + SafeNameComponent(stem + controls.text("Tafel1AlphaEdit") + job.ScansExtension),
-            folder + SafeNameComponent(stem + job.ScansExtension)};
+    return OpenScanCandidates().mid(0, 2);
 }
 
 void TMask::InsertImageFromPlateClick(AnalyzerHooks& hooks) {
@@ -167,7 +162,7 @@ void TMask::InsertImageFromPlateClick(AnalyzerHooks& hooks) {
         }
     }
     messages_->showMessage(QStringLiteral("Scan does not exist:") + candidates.first());
-    hooks.BrowseForScansDirectory();
+    BrowseForScansDirectory(hooks);
 }
 
 void TMask::SeparateImageClick(AnalyzerHooks& hooks) {

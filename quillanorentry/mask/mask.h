@@ -54,7 +54,8 @@ public:
     virtual ~AnalyzerHooks() = default;
     // Opens a scan (or a record's image) in the image analyzer; false when it could not be opened.
     virtual bool OpenScanInAnalyzer(const QString& scan) = 0;
-    virtual void BrowseForScansDirectory() = 0;
+    // The open-image dialog in folder; the file chosen, empty when the user cancelled.
+    virtual QString ChooseImageFile(const QString& folder, const QString& title) = 0;
     virtual void LoadTempImages() = 0;
 };
 
@@ -248,6 +249,30 @@ public:
     static void AnalyzeScanName(const QString& name, QString& prefix, QString& plate, QString& letter);
     // The scans of the plate to open: with its letter, then without.
     QStringList PlateScanCandidates() const;
+
+    // --- Scans, images, exit and bookmark ---
+    QString ChosenScanPath, ChosenScanName; // the scan last chosen with the scans-folder dialog
+    QString BrowsePath;                     // the folder last opened in the image browser
+    QString SymbolDir, SymbolExt;           // the symbol image last chosen
+    // The plate's scan with its letter, without it, then with ".tiff", ".jpg" and ".png".
+    QStringList OpenScanCandidates() const;
+    // Opens the first scan candidate that exists in the analyzer, or one the user picks; false
+    // when nothing was opened.
+    bool OpenScanClick(AnalyzerHooks& hooks);
+    // The user picks a scan; its folder and extension become the current job's (stored at once).
+    bool BrowseForScansDirectory(AnalyzerHooks& hooks);
+    // The record's image folder in the current layout (mode 5: FlatEntry), cut back to the
+    // deepest folder that exists; it becomes BrowsePath.
+    QString BrowseKomplexPath();
+    // Copies the chosen symbol image into the temporary folder as "Symbol.01.png" (never over an
+    // existing one); false when nothing was copied.
+    bool btnBrowseForSymbolClick(AnalyzerHooks& hooks);
+    // Saves the workbook (and a changed sites workbook), writes the bookmark and closes with 102;
+    // false when something could not be saved.
+    bool ExitButtonClick();
+    QString BookmarkFileName() const;
+    bool WriteBookmark();
+    void ReadBookmark();
 
     // --- Orphan-image search ---
     // What the last orphan search counted.

@@ -7,6 +7,24 @@ namespace masktest {
 
 using storetest::recordRow;
 
+// The analyzer and the open-image dialog: records what was opened, answers from a list.
+class FakeAnalyzer : public AnalyzerHooks {
+public:
+    QStringList opened, dialogFolders;
+    QStringList choices; // files the dialog answers with, in turn; empty: cancelled
+    bool opens = true;
+    int loads = 0;
+    bool OpenScanInAnalyzer(const QString& scan) override {
+        opened << scan;
+        return opens;
+    }
+    QString ChooseImageFile(const QString& folder, const QString&) override {
+        dialogFolders << folder;
+        return choices.isEmpty() ? QString() : choices.takeFirst();
+    }
+    void LoadTempImages() override { ++loads; }
+};
+
 // A job of records in the FlatEntry layout below a temporary image folder, with the error image
 // in a temporary program folder.
 class EditTest : public MaskTest {

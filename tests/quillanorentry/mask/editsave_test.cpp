@@ -7,19 +7,6 @@ using namespace masktest;
 
 namespace {
 
-class FakeAnalyzer : public AnalyzerHooks {
-public:
-    QStringList opened;
-    bool opens = true;
-    int browses = 0, loads = 0;
-    bool OpenScanInAnalyzer(const QString& scan) override {
-        opened << scan;
-        return opens;
-    }
-    void BrowseForScansDirectory() override { ++browses; }
-    void LoadTempImages() override { ++loads; }
-};
-
 class EditSaveTest : public EditTest {
 protected:
     FakeAnalyzer analyzer;
@@ -137,7 +124,7 @@ TEST_F(EditSaveTest, PlateScanWithLetterFirstThenWithout) {
     tmask.controls["Tafel1AlphaEdit"].text = "c";
     tmask.InsertImageFromPlateClick(analyzer);
     EXPECT_EQ(dialogsShown.texts(), QStringList{"Scan does not exist:" + path("scans/T007c.tif")});
-    EXPECT_EQ(analyzer.browses, 1);
+    EXPECT_EQ(analyzer.dialogFolders, QStringList{path("scans")});
 }
 
 TEST_F(EditSaveTest, ScanNameSplits) {
