@@ -497,6 +497,9 @@ TMDIChild* TPaintShopMainForm::OpenImageWindow(const QString& fileName, bool isN
     view.viewport()->installEventFilter(this);
     view.setMouseInteract(imageview::miSelect | imageview::miMoveLayers | imageview::miResizeLayers);
     view.viewport()->setCursor(Qt::CrossCursor);
+    for (const char* c : {"&Unselect", "Cu&t", "&Copy", "&Paste", "Merge", "P&aste Rect"})
+        view.addAction(action(c));
+    view.setContextMenuPolicy(Qt::ActionsContextMenu);
     if (!isNew && files::existsFile(fileName)) {
         const imaging::IoResult r = view.loadFromFile(fileName);
         child->setWindowTitle(fileName);
@@ -558,7 +561,7 @@ void TPaintShopMainForm::applyTool(TMDIChild* child) {
     v.viewport()->setCursor(t == "Hand|"   ? Qt::OpenHandCursor
                             : t == "Zoom|" ? Qt::PointingHandCursor
                                            : Qt::CrossCursor);
-    v.setContextMenuPolicy(t == "Zoom|" ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    v.setContextMenuPolicy(t == "Zoom|" ? Qt::NoContextMenu : Qt::ActionsContextMenu);
 }
 
 void TPaintShopMainForm::UpdateMenuItems() {

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/imaging/imageio.h"
+#include "platform/imaging/scale.h"
 #include "quillanorentry/editor/editorstate.h"
 #include "quillanorentry/editor/widgets/paintshopmainform.h"
 
@@ -226,4 +228,45 @@ TEST_F(Frame, EditImageFileReturnsWhenTheEditorCloses) {
     EXPECT_FALSE(frame.editing());
     EXPECT_FALSE(frame.isVisible());
     EXPECT_TRUE(frame.children().empty());
+}
+
+TEST_F(Frame, SaveScaleAndAddScaleThroughTheTools) {
+    imaging::Scale = imaging::TScale{};
+    frame.environment().AutoRotateScale = true;
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    QImage plate = colour(300, 200, qRgb(0, 0, 255));
+    child->ImageEnVect1->setImage(plate);
+    child->ImageEnVect1->selectRect(QPoint(0, 0), QPoint(199, 39));
+    const QString scaleFile = dir.filePath("ActualScale01.png");
+    prompts.saveAnswers.push_back(scaleFile);
+    frame.action("Save Scale")->trigger();
+    EXPECT_EQ(imaging::Scale.Width, 200u);
+    EXPECT_EQ(imaging::Scale.Height, 40u);
+    EXPECT_EQ(fileImage(dir.filePath(QString::fromUtf8("ActualScale01_90°.png"))).size(), QSize(40, 200));
+    child->ImageEnVect1->deselect();
+    frame.action("Add Scale")->trigger();
+    EXPECT_EQ(child->ImageEnVect1->image().size(), QSize(300, 241));
+    frame.action("Remove Scale")->trigger();
+    EXPECT_TRUE(imaging::Scale.ScaleFile.isEmpty());
+    imaging::Scale = imaging::TScale{};
+}
+
+TEST_F(Frame, PickColorTakesThePixelUnderThePressOnce) {
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    QImage img = colour(20, 10, qRgb(0, 0, 255));
+    img.setPixel(2, 1, qRgb(10, 200, 30));
+    child->ImageEnVect1->setImage(img);
+    child->ImageEnVect1->setZoom(100);
+    child->ImageEnVect1->setScrollPosition(QPoint(0, 0));
+    frame.pickColorBox->setChecked(true);
+    const QPoint at = child->ImageEnVect1->bitmapToView(QPoint(2, 1));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(child->ImageEnVect1->viewport(), &press);
+    EXPECT_EQ(Editor.PickedColor, qRgb(10, 200, 30) & 0xFFFFFFu);
+    EXPECT_FALSE(frame.pickColorBox->isChecked());
+    child->ImageEnVect1->selectRect(QPoint(0, 0), QPoint(1, 0));
+    frame.action("Color Fill")->trigger();
+    EXPECT_EQ(child->ImageEnVect1->image().pixel(1, 0), qRgb(10, 200, 30));
+    EXPECT_EQ(child->ImageEnVect1->image().pixel(2, 0), qRgb(0, 0, 255));
 }
