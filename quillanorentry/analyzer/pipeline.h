@@ -38,6 +38,10 @@ public:
     // scan is filled with it and the selection removed.
     void Clear(bool colourPicked, std::uint32_t pickedColour);
 
+    // The frame pieces PrepareAnalyze found (empty without sub-frames); reading the lists back from the
+    // view empties FramePieces, so Separate takes the sub-frames from here.
+    const TPolylines& PreparedFramePieces() const { return preparedPieces_; }
+
 private:
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
 

@@ -14,6 +14,8 @@
 #include "platform/imaging/layers.h"
 #include "platform/imaging/scaleplacement.h"
 #include "quillanorentry/analyzer/drawing.h"
+#include "quillanorentry/analyzer/lists.h"
+#include "platform/geometry/geometry.h"
 
 namespace analyzer {
 
@@ -289,7 +291,8 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
     return result;
 }
 
-SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const SeparateSettings& settings) {
+SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const SeparateSettings& settings,
+                        const TPolylines& framePieces) {
     view.removeSelection();
     if (view.objects().empty()) {
         SeparateResult result;
@@ -298,6 +301,22 @@ SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const Separate
         return result;
     }
     GetObjectsFromImageEnVect(view, lists, settings.workMode);
+    if (framePieces.count > 0) {
+        lists.FramePieces = framePieces;
+        // Every polygon, whatever the box list holds: the last piece that holds all its points.
+        std::vector<geometry::Polygon> pieces;
+        for (std::uint32_t a = 1; a <= framePieces.count; ++a)
+            pieces.push_back(polygonOf(framePieces[a]));
+        for (std::uint32_t i = 1; i <= lists.ImageObjectPolylines.count; ++i) {
+            TPolyline& poly = lists.ImageObjectPolylines[i];
+            for (std::uint32_t a = 1; a <= framePieces.count; ++a) {
+                bool inside = poly.count > 0;
+                for (std::uint32_t k = 1; inside && k <= poly.count; ++k)
+                    inside = geometry::pointInPolygon(poly.PointArr[k], pieces[a - 1]);
+                if (inside) poly.Complex = a;
+            }
+        }
+    }
     return SeparateLists(view.image(), lists, settings);
 }
 

@@ -66,7 +66,10 @@ SeparateResult SeparateLists(const QImage& scan, const AnalysisLists& lists,
                              const SeparateSettings& settings);
 
 // The "Separate" command on the view: nothing when the view holds no objects, else the lists are rebuilt
-// from the objects and the files written. The window closes and refreshes the mask only on Done.
-SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const SeparateSettings& settings);
+// from the objects and the files written. Reading back loses the sub-frames: the frame pieces of the
+// analysis come back into the lists and number the objects and labels inside them again, so that the
+// images of a sub-frame carry its number. The window closes and refreshes the mask only on Done.
+SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const SeparateSettings& settings,
+                        const TPolylines& framePieces = {});
 
 } // namespace analyzer

@@ -221,11 +221,11 @@ void AnalysisEditor::JoinObjects() {
         TPolyline a = outlineOf(model, first);
         // A second object that is no polygon gives nothing to join: the first keeps its outline.
         if (kindOf(model, second) == MyObjKind::myiekImgObjPolygon) {
-            lastOutlineB_ = outlineOf(model, second);
+            TPolyline b = outlineOf(model, second);
             TPoint p, q;
             Real d = 0;
-            if (nearestPoints(a, lastOutlineB_, p, q, d)) {
-                JoinPolylinePair(a, lastOutlineB_, p, q, d, kGreen);
+            if (nearestPoints(a, b, p, q, d)) {
+                JoinPolylinePair(a, b, p, q, d, kGreen);
                 setPoints(model, first, polygonOf(a));
             }
         }

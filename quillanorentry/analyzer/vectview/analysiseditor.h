@@ -93,7 +93,6 @@ private:
     TImageEnVect& vect_;
     AnalysisView& view_;
     AnalysisPipeline& pipeline_;
-    TPolyline lastOutlineB_; // the second outline of the last Join Objects
 };
 
 } // namespace analyzer::vectview
