@@ -183,6 +183,22 @@ TEST_F(SeparateTest, PolygonIsCutAtItsBoundingSizeOnThePickedColour) {
     EXPECT_EQ(cut.pixel(5, 90), qRgb(0, 255, 0));      // outside the notch
 }
 
+TEST_F(SeparateTest, RegionsReachingOffTheScanKeepTheBackgroundThere) {
+    QImage target;
+    copyRegion(scan, QPolygon({QPoint(-20, -10), QPoint(30, -10), QPoint(30, 40), QPoint(-20, 40)}), target,
+               QPoint(5, 5), qRgb(0, 0, 255));
+    ASSERT_EQ(target.size(), QSize(55, 55));
+    EXPECT_EQ(target.pixel(5 + 25, 5 + 15), scanPixel(5, 5)); // scan pixel (5, 5)
+    EXPECT_EQ(target.pixel(5 + 2, 5 + 2), qRgb(0, 0, 255));   // left of and above the scan
+    EXPECT_EQ(target.pixel(0, 0), qRgb(0, 0, 255));           // the destination's margin
+
+    QImage right;
+    copyRegion(scan, boxRegion(box(790, 890, 830, 920)), right, QPoint(0, 0), qRgb(0, 0, 255));
+    ASSERT_EQ(right.size(), QSize(40, 30));
+    EXPECT_EQ(right.pixel(9, 9), scanPixel(799, 899));
+    EXPECT_EQ(right.pixel(10, 10), qRgb(0, 0, 255));
+}
+
 TEST_F(SeparateTest, HeadersAndFootersWithoutNumberLabelsWriteOnlyTheirStrips) {
     lists.HeaderRects.append(box(10, 10, 110, 30));
     lists.HeaderRects.append(box(10, 40, 60, 50));
