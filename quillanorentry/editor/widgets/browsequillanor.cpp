@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImageReader>
@@ -129,6 +130,7 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
         const QModelIndex made = fs_->mkdir(fs_->index(listFolder()), env_.newFolderName);
         if (made.isValid()) fileList->edit(thumbnails->mapFromSource(made));
     });
+    bar->addAction(QStringLiteral("Delete"), this, [this] { deleteSelection(); });
     auto* views = new QActionGroup(this);
     views->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     struct ViewStyle {
@@ -301,6 +303,30 @@ void TBrowseQuillanor1::setThumbnailSlider(int position) {
 
 void TBrowseQuillanor1::showImagesRoot() {
     folderTree->setRootIndex(dirs_->index(imagesRootForWorkbook(env_.workbookPath)));
+}
+
+int TBrowseQuillanor1::deleteSelection() {
+    QStringList paths = selectedPaths();
+    if (folderTree->hasFocus() && folderTree->currentIndex().isValid())
+        paths = QStringList{dirs_->filePath(folderTree->currentIndex())};
+    if (paths.isEmpty()) return 0;
+    const QString question = paths.size() == 1
+                                 ? "Move \"" + QFileInfo(paths.first()).fileName() + "\" to the trash?"
+                                 : "Move these " + QString::number(paths.size()) + " items to the trash?";
+    if (messages_.show(dialogs::MsgType::Confirmation, question,
+                       dialogs::Button::Yes | dialogs::Button::No) != dialogs::Button::Yes)
+        return 0;
+    int moved = 0;
+    for (const QString& p : paths) {
+        if (!QFile::moveToTrash(p)) {
+            messages_.show(dialogs::MsgType::Error, "\"" + p + "\" could not be moved to the trash.",
+                           dialogs::Button::OK);
+            break;
+        }
+        ++moved;
+    }
+    afterFiles();
+    return moved;
 }
 
 void TBrowseQuillanor1::ShowPropertyIOParams(const imaging::IOParams* params) {

@@ -74,6 +74,9 @@ public:
     void RemoveScale();
     void setThumbnailSlider(int position);
     void showImagesRoot();
+    // "Delete": the selected items (or the tree's folder when the tree has the focus) go to the trash
+    // after the user confirms; returns how many went.
+    int deleteSelection();
 
     QListView* fileList = nullptr;
     QTreeView* folderTree = nullptr;

@@ -140,3 +140,24 @@ TEST_F(Browser, ImagesRootsTheTreeAtTheWorkbooksFolder) {
     EXPECT_EQ(QDir(other.treeRoot()), QDir(dir.filePath("sub")));
     EXPECT_FALSE(other.windowTitle().isEmpty());
 }
+
+TEST_F(Browser, DeleteAsksAndKeepsTheFileOnNo) {
+    browser->selectPaths({dir.filePath("c.gif")});
+    messages.answer({dialogs::Button::No});
+    EXPECT_EQ(browser->deleteSelection(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("c.gif")));
+    EXPECT_EQ(messages.texts().value(0), "Move \"c.gif\" to the trash?");
+    // The trash lies in a temporary data folder, not the user's.
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    messages.answer({dialogs::Button::Yes});
+    const int moved = browser->deleteSelection();
+    // Where the machine has no trash for this folder the failure is reported and the file stays.
+    EXPECT_EQ(QFile::exists(dir.filePath("c.gif")), moved == 0);
+    EXPECT_EQ(messages.shown().size(), moved == 1 ? 2u : 3u);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+}
