@@ -406,3 +406,57 @@ void TMask::SuchButtonClick() {
     store_.settings.WriteLastSearch();
     store_.xls.FindItem();
 }
+
+bool TMask::ReplaceImageClick(AnalyzerHooks& hooks, MaskImageViews& views) {
+    TXLSForm& x = store_.xls;
+    ReplaceImageMode = true;
+    WritePosition = ReplacePosition = x.RecordPosition;
+    EntryMode = 1;
+    int count = 0;
+    if (!CountTempImages(count, views)) {
+        for (;;) {
+            QString found;
+            QString lastWithLetter;
+            const QStringList named = PlateScanCandidates();
+            const QString ext = store_.jobs.CurrentJob.ScansExtension;
+            const QString withLetter = named[0].chopped(ext.size()),
+                          withoutLetter = named[1].chopped(ext.size());
+            for (const QString& e :
+                 {ext, QStringLiteral(".tiff"), QStringLiteral(".jpg"), QStringLiteral(".png")}) {
+                lastWithLetter = withLetter + e;
+                for (const QString& scan : {withLetter + e, withoutLetter + e})
+                    if (found.isEmpty() && files::existsFile(scan)) found = scan;
+            }
+            if (!found.isEmpty()) {
+                hooks.OpenScanInAnalyzer(found);
+                break;
+            }
+            messages_->showMessage(QStringLiteral("Scan does not exist:") + lastWithLetter);
+            // A cancelled pick ends the search: the record keeps its image.
+            if (!BrowseForScansDirectory(hooks)) return false;
+            QString prefix, plate, letter;
+            AnalyzeScanName(ChosenScanName, prefix, plate, letter);
+            controls["Prefix1ComboBox"].text = prefix;
+            controls["Tafel1Edit"].text = plate;
+            controls["Tafel1AlphaEdit"].text = letter;
+        }
+        if (!CountTempImages(count, views)) {
+            CheckMoveButtons();
+            return false;
+        }
+    }
+    if (!ListTempImages(count, QStringLiteral("Normal"))) return false;
+    // The old image goes only once the new one is in place, and the error image never.
+    const QString oldImage = RecordImageFound ? ShownImagePath : QString();
+    if (!ReplaceRecordImage()) return false;
+    const QString newImage = files::withTrailingSep(TargetDir) +
+                             (SourceFileName.endsWith(QLatin1String(".png"))
+                                  ? QFileInfo(TargetFileName).completeBaseName() + QStringLiteral(".png")
+                                  : TargetFileName);
+    if (!oldImage.isEmpty() && !oldImage.contains(QLatin1String("Fehler.gif")) &&
+        QFileInfo(oldImage).absoluteFilePath() != QFileInfo(newImage).absoluteFilePath())
+        files::removeFile(oldImage);
+    LoadTempImagesIntoMask(views);
+    ShowRecordImage();
+    return true;
+}

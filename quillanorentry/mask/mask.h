@@ -227,6 +227,10 @@ public:
     void GotoButtonClick();
     void RecordEditChange(const QString& text);
     void CloneButtonClick(MaskImageViews& views);
+    // Gives the shown record the first waiting image; with none waiting, opens the plate's scan
+    // in the analyzer (asking for one until a scan is found or the user cancels) so that the user
+    // cuts the image first. True when the record got a new image.
+    bool ReplaceImageClick(AnalyzerHooks& hooks, MaskImageViews& views);
     // Deletes the shown record's row and its image (never the error image "Fehler.gif").
     void DelButtonClick();
     void SuchButtonClick();

@@ -25,6 +25,17 @@ public:
     void LoadTempImages() override { ++loads; }
 };
 
+// The mask's image views: records what they were asked to show.
+class FakeViews : public MaskImageViews {
+public:
+    QStringList shown, objectLabels, complexLabels;
+    int clears = 0;
+    void ShowMaskImage(const QString& p) override { shown << p; }
+    void ShowObjectLabel(const QString& p) override { objectLabels << p; }
+    void ShowComplexLabel(const QString& p) override { complexLabels << p; }
+    void ClearImageViews() override { ++clears; }
+};
+
 // A job of records in the FlatEntry layout below a temporary image folder, with the error image
 // in a temporary program folder.
 class EditTest : public MaskTest {

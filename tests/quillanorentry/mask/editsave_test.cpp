@@ -1,6 +1,8 @@
 // Tests of the edit-mode saves: a corrected record's image follows its new name (with the
 // existing-image question), replacement and insertion from the waiting images, the plate's scan
 // lookup, and cutting a record.
+#include <QImage>
+
 #include "edit_fixture.h"
 
 using namespace masktest;
@@ -161,6 +163,62 @@ TEST_F(EditSaveTest, CuttingARecordWithoutImageKeepsTheErrorImage) {
     tmask.SeparateImageClick(analyzer);
     EXPECT_EQ(store.xls.RecordCount, 1u);
     EXPECT_EQ(contentOf(path("root/Programm/Fehler.gif")), "error image");
+}
+
+} // namespace
+
+namespace {
+
+class ReplaceTest : public EditSaveTest {
+protected:
+    FakeViews views;
+    void SetUp() override {
+        EditSaveTest::SetUp();
+        store.settings.TempDir = path("temp/"); // showing the record derived the folders again
+        QDir().mkpath(path("temp"));
+        store.jobs.CurrentJob.ScansDirectory = path("scans");
+        store.jobs.CurrentJob.ScansExtension = ".tif";
+        tmask.controls["Prefix1ComboBox"].text = "T";
+        tmask.controls["Tafel1Edit"].text = "7";
+        tmask.controls["Tafel1AlphaEdit"].text = "";
+    }
+    static void writePng(const QString& file) {
+        QImage img(2, 2, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(file, "PNG"));
+    }
+};
+
+TEST_F(ReplaceTest, WaitingImageTakesThePlaceOfTheRecordsGif) {
+    writePng(path("temp/cut.png"));
+    ASSERT_TRUE(tmask.ReplaceImageClick(analyzer, views));
+    EXPECT_TRUE(QImage(path("images/Bea/02/A/T007.03.png")).width() == 2);
+    EXPECT_FALSE(QFile::exists(imageOf("A", 7, 3))); // the old .gif went after the new image was in place
+    EXPECT_FALSE(QFile::exists(path("temp/cut.png")));
+    EXPECT_EQ(store.xls.RecordCount, 2u);
+    EXPECT_TRUE(analyzer.opened.isEmpty());
+}
+
+TEST_F(ReplaceTest, WithoutWaitingImageTheScanOpensAndTheRecordKeepsItsImage) {
+    touch(path("scans/T007.jpg"));
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views));
+    EXPECT_EQ(analyzer.opened, QStringList{path("scans/T007.jpg")});
+    EXPECT_TRUE(tmask.ReplaceImageMode);
+    EXPECT_EQ(contentOf(imageOf("A", 7, 3)), "three");
+}
+
+TEST_F(ReplaceTest, MissingScanAsksUntilOneIsChosenOrTheUserCancels) {
+    touch(path("other/T009b.tif"));
+    analyzer.choices = {path("other/T009b.tif")};
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views));
+    EXPECT_EQ(dialogsShown.texts(), QStringList{"Scan does not exist:" + path("scans/T007.png")});
+    EXPECT_EQ(analyzer.opened, QStringList{path("other/T009b.tif")});
+    EXPECT_EQ(tmask.controls.text("Tafel1AlphaEdit"), "b");
+
+    QFile::remove(path("other/T009b.tif"));
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views)); // the dialog is cancelled now
+    EXPECT_EQ(analyzer.opened.size(), 1);
+    EXPECT_EQ(contentOf(imageOf("A", 7, 3)), "three");
 }
 
 } // namespace
