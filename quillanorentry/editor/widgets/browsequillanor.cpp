@@ -131,6 +131,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
         if (made.isValid()) fileList->edit(thumbnails->mapFromSource(made));
     });
     bar->addAction(QStringLiteral("Delete"), this, [this] { deleteSelection(); });
+    bar->addAction(QStringLiteral("Show Properties"), this, [this] {
+        if (fillProperties()) PropertiesDlg->exec();
+    });
     auto* views = new QActionGroup(this);
     views->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     struct ViewStyle {
@@ -327,6 +330,17 @@ int TBrowseQuillanor1::deleteSelection() {
     }
     afterFiles();
     return moved;
+}
+
+bool TBrowseQuillanor1::fillProperties() {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty()) return false;
+    QImage img;
+    imaging::IOParams params;
+    if (!imaging::readImageFile(paths.first(), img, params)) return false;
+    PropertiesDlg->setPreview(img);
+    ShowPropertyIOParams(&params);
+    return true;
 }
 
 void TBrowseQuillanor1::ShowPropertyIOParams(const imaging::IOParams* params) {

@@ -77,6 +77,9 @@ public:
     // "Delete": the selected items (or the tree's folder when the tree has the focus) go to the trash
     // after the user confirms; returns how many went.
     int deleteSelection();
+    // "Show Properties": the properties dialog filled from the first selected image file; false when
+    // it is no readable image.
+    bool fillProperties();
 
     QListView* fileList = nullptr;
     QTreeView* folderTree = nullptr;

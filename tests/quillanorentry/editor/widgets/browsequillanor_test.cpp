@@ -161,3 +161,13 @@ TEST_F(Browser, DeleteAsksAndKeepsTheFileOnNo) {
     else
         qputenv("XDG_DATA_HOME", oldData);
 }
+
+TEST_F(Browser, PropertiesOfTheSelectedImage) {
+    EXPECT_FALSE(browser->fillProperties());
+    browser->selectPaths({dir.filePath("b.tif")});
+    ASSERT_TRUE(browser->fillProperties());
+    EXPECT_EQ(browser->PropertiesDlg->txtSize->text(), "30 x 20 pixel");
+    EXPECT_EQ(LastImage.LastImageWidth, 30);
+    browser->selectPaths({dir.filePath("sub")});
+    EXPECT_FALSE(browser->fillProperties());
+}
