@@ -300,7 +300,7 @@ void TfColorSel::fromHsv(bool hueOnly) {
     if (updating_) return;
     const int sat = hueOnly ? colour_.hsvSaturation() : s->value() * 255 / 99;
     const int val = hueOnly ? colour_.value() : v->value() * 255 / 99;
-    colour_ = QColor::fromHsv(h->value(), sat, val);
+    colour_ = QColor::fromHsv(h->value(), sat, val).toRgb();
     showColour();
 }
 

@@ -94,3 +94,19 @@ TEST(EditorDialogs, HiddenTextWrittenAndReadBack) {
     dlg.readFrom(img);
     EXPECT_EQ(dlg.textEdit->toPlainText(), "Fundstelle 12\nSchnitt B\n");
 }
+
+TEST(EditorDialogs, ColourFieldsFollowEachOther) {
+    app();
+    TfColorSel dlg;
+    dlg.setColor(QColor(255, 0, 0));
+    EXPECT_EQ(dlg.r->value(), 255);
+    EXPECT_EQ(dlg.h->value(), 0);
+    EXPECT_EQ(dlg.v->value(), 99);
+    dlg.g->setValue(255); // red and green: yellow, hue 60
+    EXPECT_EQ(dlg.color(), QColor(255, 255, 0));
+    EXPECT_EQ(dlg.h->value(), 60);
+    dlg.h->setValue(240); // the hue alone changes: blue at the same saturation and value
+    EXPECT_EQ(dlg.color(), QColor(0, 0, 255));
+    EXPECT_EQ(dlg.b->value(), 255);
+    EXPECT_EQ(dlg.sample->palette().color(QPalette::Window), QColor(0, 0, 255));
+}
