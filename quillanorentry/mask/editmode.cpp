@@ -366,13 +366,12 @@ void TMask::CloneButtonClick(MaskImageViews& views) {
     DATASET& rec = store_.records.ActualDataSet;
     rec.Field[fld::LfdNr] = QString::number(store_.xls.RecordPosition);
     store_.records.PreviousDataSet = rec;
-    controls["SaveButton"].enabled = true;
-    SaveEnabled = true;
     int count = 0;
     if (CountTempImages(count, views) && ListTempImages(count, QStringLiteral("Show")))
         ShowTempImage(TempImageFiles.first(), views);
-    controls["SaveButton"].enabled = true;
     ShowActualDataSet();
+    // Showing a record disables Save; the clone is there to be saved.
+    SetSaveEnabled(true);
     MaskUnchanged = false;
     MaskResultCode = 100;
 }

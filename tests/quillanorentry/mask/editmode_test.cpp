@@ -146,3 +146,30 @@ TEST_F(EditModeTest, SortButtonsSetCaptionsAndReturnToTheBookmark) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditModeTest, CloneMakesTheShownRecordTheTemplateOfTheNextEntry) {
+    open({rec(1, "A", 1, 1), rec(2, "B", 4, 2)});
+    tmask.EditRadioButtonClick();
+    tmask.LastButtonClick();
+    FakeViews views;
+    tmask.CloneButtonClick(views);
+    EXPECT_EQ(store.records.PreviousDataSet.Field[fld::Zitat], "B");
+    EXPECT_EQ(store.records.PreviousDataSet.Field[fld::LfdNr], "2");
+    EXPECT_TRUE(tmask.controls["SaveButton"].enabled);
+    EXPECT_FALSE(tmask.MaskUnchanged);
+    EXPECT_EQ(store.xls.RecordCount, 2u); // nothing written yet
+}
+
+TEST_F(EditModeTest, SearchTextIsStoredAtOnce) {
+    open({rec(1, "A", 1, 1)});
+    tmask.controls["SearchField"].text = "Fibel";
+    tmask.SuchButtonClick();
+    EXPECT_EQ(store.settings.Params.lastSearch, "Fibel");
+    store.settings.Params.lastSearch.clear();
+    store.settings.ReadParamsFromRegistry();
+    EXPECT_EQ(store.settings.Params.lastSearch, "Fibel");
+}
+
+} // namespace
