@@ -47,13 +47,16 @@ public:
     virtual void ClearImageViews() = 0;
 };
 
-// What the edit-mode image tools ask of the windows around the mask: the image analyzer, the
-// scans-folder chooser and the refresh of the waiting images. The mask window implements it.
+// What the mask's image tools ask of the windows around it: the image analyzer, the image
+// editor, the open-image dialog and the refresh of the waiting images. The mask window
+// implements it.
 class AnalyzerHooks {
 public:
     virtual ~AnalyzerHooks() = default;
     // Opens a scan (or a record's image) in the image analyzer; false when it could not be opened.
     virtual bool OpenScanInAnalyzer(const QString& scan) = 0;
+    // Opens an image in the image editor and returns when the editor is closed.
+    virtual void EditImageFile(const QString& image) = 0;
     // The open-image dialog in folder; the file chosen, empty when the user cancelled.
     virtual QString ChooseImageFile(const QString& folder, const QString& title) = 0;
     virtual void LoadTempImages() = 0;
@@ -268,6 +271,11 @@ public:
     // The record's image folder in the current layout (mode 5: FlatEntry), cut back to the
     // deepest folder that exists; it becomes BrowsePath.
     QString BrowseKomplexPath();
+    // The temporary folder, which becomes BrowsePath.
+    QString BrowseTemp1();
+    // Opens the shown record's image (edit mode) or the first waiting image (input mode) in the
+    // image editor and shows it again afterwards; false when there is no image to edit.
+    bool EditImageClick(AnalyzerHooks& hooks, MaskImageViews& views);
     // Copies the chosen symbol image into the temporary folder as "Symbol.01.png" (never over an
     // existing one); false when nothing was copied.
     bool btnBrowseForSymbolClick(AnalyzerHooks& hooks);
@@ -287,7 +295,7 @@ public:
     };
     // Derives every record's expected image name, scans the folders of those images and writes
     // each image that no record expects as a row of the sheet "OrphanImages"; saves the workbook.
-    OrphanCounts SearchOrphansClick();
+    OrphanCounts SearchOrphansClick1();
 
     // --- Save in input mode ---
     bool CloneMode = false;

@@ -106,7 +106,7 @@ OrphanFields readName(std::uint8_t mode, const QString& name, const QString& rel
 
 } // namespace
 
-TMask::OrphanCounts TMask::SearchOrphansClick() {
+TMask::OrphanCounts TMask::SearchOrphansClick1() {
     OrphanCounts counts;
     TXLSForm& x = store_.xls;
     TConfig& config = store_.settings.Config;

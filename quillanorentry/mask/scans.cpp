@@ -138,3 +138,18 @@ bool TMask::ExitButtonClick() {
     MaskResultCode = 102;
     return saved;
 }
+
+QString TMask::BrowseTemp1() {
+    BrowsePath = store_.settings.TempDir;
+    return BrowsePath;
+}
+
+bool TMask::EditImageClick(AnalyzerHooks& hooks, MaskImageViews& views) {
+    const QString image =
+        EntryMode == 1 ? ShownImagePath : (TempImageFiles.isEmpty() ? QString() : TempImageFiles.first());
+    if (image.isEmpty() || !files::existsFile(image)) return false;
+    hooks.EditImageFile(image);
+    views.ShowMaskImage(image);
+    if (EntryMode == 1) ToggleEditImageGroup(true);
+    return true;
+}

@@ -10,7 +10,7 @@ using storetest::recordRow;
 // The analyzer and the open-image dialog: records what was opened, answers from a list.
 class FakeAnalyzer : public AnalyzerHooks {
 public:
-    QStringList opened, dialogFolders;
+    QStringList opened, dialogFolders, edited;
     QStringList choices; // files the dialog answers with, in turn; empty: cancelled
     bool opens = true;
     int loads = 0;
@@ -18,6 +18,7 @@ public:
         opened << scan;
         return opens;
     }
+    void EditImageFile(const QString& image) override { edited << image; }
     QString ChooseImageFile(const QString& folder, const QString&) override {
         dialogFolders << folder;
         return choices.isEmpty() ? QString() : choices.takeFirst();

@@ -20,7 +20,7 @@ TEST_F(OrphansTest, ImageThatNoRecordExpectsBecomesARowReadFromItsName) {
     tmask.EditRadioButtonClick();
     dialogsShown = dialogs::ScriptedMessages{};
 
-    const TMask::OrphanCounts counts = tmask.SearchOrphansClick();
+    const TMask::OrphanCounts counts = tmask.SearchOrphansClick1();
     EXPECT_EQ(counts.orphans, 1);
     EXPECT_EQ(counts.found, 2);
     EXPECT_EQ(counts.scanned, 3);
@@ -49,7 +49,7 @@ TEST_F(OrphansTest, JobWhoseLastImageIsMissingIsStillScannedByItsLayout) {
     touch(imageOf("A", 7, 1));
     touch(path("images/Bea/02/A/T007.05.gif"));
     tmask.EditRadioButtonClick();
-    const TMask::OrphanCounts counts = tmask.SearchOrphansClick();
+    const TMask::OrphanCounts counts = tmask.SearchOrphansClick1();
     EXPECT_EQ(counts.orphans, 1);
     EXPECT_EQ(counts.found, 1);
     EXPECT_EQ(orphan(1, 40), "5");
@@ -67,7 +67,7 @@ TEST_F(OrphansTest, QuoteFolderComingBackIsScannedAgainAndOldRowsBeyondTheCountS
     touch(path("images/Bea/02/B/T008a.01,03.gif"));
     tmask.EditRadioButtonClick();
 
-    TMask::OrphanCounts counts = tmask.SearchOrphansClick();
+    TMask::OrphanCounts counts = tmask.SearchOrphansClick1();
     EXPECT_EQ(counts.orphans, 3); // A's orphan twice, B's once
     EXPECT_EQ(counts.found, 5);
     EXPECT_EQ(orphan(1, 40), "5");
@@ -80,7 +80,7 @@ TEST_F(OrphansTest, QuoteFolderComingBackIsScannedAgainAndOldRowsBeyondTheCountS
     EXPECT_EQ(orphan(3, 43), "7");
 
     QFile::remove(path("images/Bea/02/A/T007.05-07b.gif"));
-    counts = tmask.SearchOrphansClick();
+    counts = tmask.SearchOrphansClick1();
     EXPECT_EQ(counts.orphans, 1);
     EXPECT_EQ(orphan(1, 53), "B");
     EXPECT_EQ(orphan(2, 53), "B");    // the first search's later rows stay as they were

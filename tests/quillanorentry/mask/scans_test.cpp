@@ -140,4 +140,23 @@ TEST_F(ScansTest, ExitSavesTheJobWritesTheBookmarkAndCloses) {
     EXPECT_EQ(tmask.BookmarkPosition, 2u);
 }
 
+TEST_F(ScansTest, EditorOpensTheRecordsImageInEditModeAndTheWaitingImageInInputMode) {
+    open({rec(1, "A", 7, 1)});
+    touch(imageOf("A", 7, 1));
+    touch(path("temp/cut.png"));
+    FakeViews views;
+    tmask.TempImageFiles = {path("temp/cut.png")};
+    tmask.EntryMode = 0;
+    ASSERT_TRUE(tmask.EditImageClick(analyzer, views));
+    tmask.EditRadioButtonClick();
+    tmask.ToggleEditImageGroup(false);
+    ASSERT_TRUE(tmask.EditImageClick(analyzer, views));
+    EXPECT_EQ(analyzer.edited, (QStringList{path("temp/cut.png"), imageOf("A", 7, 1)}));
+    EXPECT_EQ(views.shown, analyzer.edited);
+    EXPECT_TRUE(tmask.EditImageGroupEnabled);
+    tmask.TempImageFiles.clear();
+    tmask.EntryMode = 0;
+    EXPECT_FALSE(tmask.EditImageClick(analyzer, views));
+}
+
 } // namespace
