@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/imaging/hiddentext.h"
+#include "quillanorentry/editor/coloradjust.h"
 #include "quillanorentry/editor/editorstate.h"
 
 namespace editor {
@@ -302,6 +303,79 @@ void TfColorSel::fromHsv(bool hueOnly) {
     const int val = hueOnly ? colour_.value() : v->value() * 255 / 99;
     colour_ = QColor::fromHsv(h->value(), sat, val).toRgb();
     showColour();
+}
+
+TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Color Adjust"));
+    auto* layout = new QHBoxLayout(this);
+    pages = new QTabWidget(this);
+    struct Setting {
+        const char* name;
+        int low, high, start;
+    };
+    const std::vector<std::pair<const char*, std::vector<Setting>>> table = {
+        {"Contrast", {{"Contrast", -100, 100, 0}, {"Brightness", -255, 255, 0}}},
+        {"HSV", {{"Hue", -180, 180, 0}, {"Saturation", -255, 255, 0}, {"Value", -255, 255, 0}}},
+        {"HSL", {{"Hue", -180, 180, 0}, {"Saturation", -255, 255, 0}, {"Lightness", -255, 255, 0}}},
+        {"RGB", {{"Red", -255, 255, 0}, {"Green", -255, 255, 0}, {"Blue", -255, 255, 0}}},
+        {"Equalization", {}},
+        {"Gamma Correction", {{"Gamma (x 10)", 1, 100, 10}}},
+        {"Sharpen", {{"Strength", 0, 100, 50}}},
+    };
+    for (const auto& [page, settings] : table) {
+        auto* w = new QWidget(pages);
+        auto* form = new QFormLayout(w);
+        std::vector<QSlider*> row;
+        for (const Setting& st : settings) {
+            auto* sl = new QSlider(Qt::Horizontal, w);
+            sl->setRange(st.low, st.high);
+            sl->setValue(st.start);
+            form->addRow(QString::fromLatin1(st.name), sl);
+            connect(sl, &QSlider::valueChanged, this, [this] { updatePreview(); });
+            row.push_back(sl);
+        }
+        sliders.push_back(row);
+        pages->addTab(w, QString::fromLatin1(page));
+    }
+    connect(pages, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
+    preview_ = new QLabel(this);
+    preview_->setFixedSize(200, 200);
+    preview_->setAlignment(Qt::AlignCenter);
+    auto* right = new QVBoxLayout;
+    right->addWidget(preview_);
+    right->addWidget(okCancel(this));
+    layout->addWidget(pages);
+    layout->addLayout(right);
+}
+
+void TfColorAdjust::setImage(const QImage& image) {
+    thumb_ = image.isNull() ? QImage() : image.scaled(preview_->size(), Qt::KeepAspectRatio);
+    updatePreview();
+}
+
+QImage TfColorAdjust::result(const QImage& image) const {
+    const int page = pages->currentIndex();
+    const auto v = [this, page](size_t i) { return sliders[static_cast<size_t>(page)][i]->value(); };
+    switch (page) {
+    case 0:
+        return adjustContrast(image, v(0), v(1));
+    case 1:
+        return adjustHsv(image, v(0), v(1), v(2));
+    case 2:
+        return adjustHsv(image, v(0), v(1), v(2), true);
+    case 3:
+        return adjustRgb(image, v(0), v(1), v(2));
+    case 4:
+        return equalize(image);
+    case 5:
+        return gammaCorrection(image, v(0) / 10.0);
+    default:
+        return sharpen(image, v(0));
+    }
+}
+
+void TfColorAdjust::updatePreview() {
+    preview_->setPixmap(thumb_.isNull() ? QPixmap() : QPixmap::fromImage(result(thumb_)));
 }
 
 TPropertiesDlg::TPropertiesDlg(QWidget* parent) : QDialog(parent) {

@@ -15,6 +15,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
+
+#include <vector>
 
 #include "platform/imaging/histogram.h"
 #include "platform/imaging/imageio.h"
@@ -144,6 +147,25 @@ public:
     void setPreview(const QImage& image);
     QLabel *txtFilename, *txtSize, *txtColors, *txtmem, *txtFileType, *txtDPI, *txtDPIY, *txtColorMapCount;
     QLabel* preview = nullptr;
+};
+
+// "Color Adjust": pages of colour adjustments with a preview; result() applies the current page's
+// settings to an image.
+class TfColorAdjust : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfColorAdjust(QWidget* parent = nullptr);
+    void setImage(const QImage& image);
+    QImage result(const QImage& image) const;
+    QTabWidget* pages = nullptr;
+    // Per page, the sliders in page order (Contrast: contrast, brightness; HSV and HSL: hue, saturation,
+    // value or lightness; RGB: red, green, blue; Gamma Correction: gamma × 10; Sharpen: strength).
+    std::vector<std::vector<QSlider*>> sliders;
+
+private:
+    void updatePreview();
+    QLabel* preview_ = nullptr;
+    QImage thumb_;
 };
 
 // The twelve resample filter names, in the order of the library's filters.

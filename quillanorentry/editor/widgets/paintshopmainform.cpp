@@ -85,6 +85,7 @@ TPaintShopMainForm::TPaintShopMainForm(dialogs::Messages& messages, EditorPrompt
     fHiddenText = new TPaintShopUnit1Form1(this);
     fHistogram = new TfHistogram(this);
     fColorSel = new TfColorSel(this);
+    fColorAdjust = new TfColorAdjust(this);
     PropertiesDlg = new TPropertiesDlg(this);
     buildMenus();
     buildToolPanel();
@@ -191,7 +192,13 @@ void TPaintShopMainForm::buildMenus() {
     });
 
     QMenu* image = menuBar()->addMenu(QStringLiteral("&Image"));
-    addCommand(image, "Color &Adjust...", nullptr); // the effects-preview dialog is not built yet
+    addCommand(image, "Color &Adjust...", [this] {
+        onView([this](ImageView& v) {
+            fColorAdjust->setImage(v.image());
+            if (fColorAdjust->exec() != QDialog::Accepted) return;
+            v.processSelection([this](const QImage& img) { return fColorAdjust->result(img); });
+        });
+    });
     addCommand(image, "&Histogram", [this] {
         onView([this](ImageView& v) { fHistogram->setImage(v.image()); });
         fHistogram->exec();

@@ -110,6 +110,7 @@ public:
     TPaintShopUnit1Form1* fHiddenText = nullptr;
     TfHistogram* fHistogram = nullptr;
     TfColorSel* fColorSel = nullptr;
+    TfColorAdjust* fColorAdjust = nullptr;
     TPropertiesDlg* PropertiesDlg = nullptr;
 
     // The scale previews of the frame.

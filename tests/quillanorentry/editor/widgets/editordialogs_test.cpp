@@ -110,3 +110,18 @@ TEST(EditorDialogs, ColourFieldsFollowEachOther) {
     EXPECT_EQ(dlg.b->value(), 255);
     EXPECT_EQ(dlg.sample->palette().color(QPalette::Window), QColor(0, 0, 255));
 }
+
+TEST(EditorDialogs, ColorAdjustAppliesTheCurrentPage) {
+    app();
+    TfColorAdjust dlg;
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(qRgb(100, 100, 100));
+    dlg.setImage(img);
+    EXPECT_EQ(dlg.result(img), img); // every page starts neutral but equalisation
+    dlg.pages->setCurrentIndex(3);
+    dlg.sliders[3][0]->setValue(50);
+    EXPECT_EQ(dlg.result(img).pixel(0, 0), qRgb(150, 100, 100));
+    dlg.pages->setCurrentIndex(0);
+    dlg.sliders[0][1]->setValue(-100);
+    EXPECT_EQ(dlg.result(img).pixel(0, 0), qRgb(0, 0, 0));
+}
