@@ -64,6 +64,8 @@ TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImage
     EXPECT_EQ(views.shown, QStringList{temp + "Fig1.png"});
     EXPECT_TRUE(views.objectLabels.isEmpty()); // label.tif is no companion of Fig1.png
     EXPECT_TRUE(tmask.controls["SaveButton"].enabled);
+    // A folder that grew after it was counted never overruns the list.
+    EXPECT_EQ(ListLoadableTempImages(temp, 2).size(), 2u);
 }
 
 TEST_F(WaitingImagesTest, EmptyFolderOrOnlyBrokenImagesDisableSaveAndReportInNormalListing) {
