@@ -13,6 +13,9 @@
 #include "platform/imaging/hiddentext.h"
 #include "quillanorentry/editor/coloradjust.h"
 #include "quillanorentry/editor/editorstate.h"
+#include "quillanorentry/editor/effects.h"
+#include "platform/imaging/resample.h"
+#include "platform/imaging/rotate.h"
 
 namespace editor {
 
@@ -375,6 +378,101 @@ QImage TfColorAdjust::result(const QImage& image) const {
 }
 
 void TfColorAdjust::updatePreview() {
+    preview_->setPixmap(thumb_.isNull() ? QPixmap() : QPixmap::fromImage(result(thumb_)));
+}
+
+TfEffects::TfEffects(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Effects"));
+    auto* layout = new QHBoxLayout(this);
+    pages = new QTabWidget(this);
+    auto spin = [this](QWidget* parent, int low, int high, int value) {
+        auto* sb = new QSpinBox(parent);
+        sb->setRange(low, high);
+        sb->setValue(value);
+        connect(sb, &QSpinBox::valueChanged, this, [this] { updatePreview(); });
+        return sb;
+    };
+    auto* user = new QWidget(pages);
+    auto* grid = new QGridLayout(user);
+    for (int i = 0; i < 9; ++i)
+        grid->addWidget(kernel[static_cast<size_t>(i)] = spin(user, -99, 99, i == 4 ? 1 : 0), i / 3, i % 3);
+    grid->addWidget(new QLabel(QStringLiteral("Divisor"), user), 3, 0);
+    grid->addWidget(divisor = spin(user, 1, 999, 1), 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Bias"), user), 4, 0);
+    grid->addWidget(bias = spin(user, -255, 255, 0), 4, 1);
+    pages->addTab(user, QStringLiteral("User filter"));
+    auto* lensPage = new QWidget(pages);
+    auto* lf = new QFormLayout(lensPage);
+    lf->addRow(QStringLiteral("Radius"), lensRadius = spin(lensPage, 1, 10000, 100));
+    lf->addRow(QStringLiteral("Refraction (x 10)"), lensRefraction = spin(lensPage, 10, 50, 20));
+    pages->addTab(lensPage, QStringLiteral("Lens"));
+    auto* wavePage = new QWidget(pages);
+    auto* wf = new QFormLayout(wavePage);
+    wf->addRow(QStringLiteral("Amplitude"), waveAmplitude = spin(wavePage, 0, 100, 5));
+    wf->addRow(QStringLiteral("Wavelength"), waveLength = spin(wavePage, 2, 1000, 40));
+    waveHorizontal = new QCheckBox(QStringLiteral("Horizontal"), wavePage);
+    waveHorizontal->setChecked(true);
+    connect(waveHorizontal, &QCheckBox::toggled, this, [this] { updatePreview(); });
+    wf->addRow(waveHorizontal);
+    pages->addTab(wavePage, QStringLiteral("Wave"));
+    auto* morphPage = new QWidget(pages);
+    auto* mf = new QFormLayout(morphPage);
+    morphKind = new QComboBox(morphPage);
+    morphKind->addItems({"Dilate", "Erode"});
+    connect(morphKind, &QComboBox::currentIndexChanged, this, [this] { updatePreview(); });
+    mf->addRow(QStringLiteral("Filter"), morphKind);
+    mf->addRow(QStringLiteral("Radius"), morphRadius = spin(morphPage, 1, 10, 1));
+    pages->addTab(morphPage, QStringLiteral("Morph filters"));
+    auto* rotatePage = new QWidget(pages);
+    (new QFormLayout(rotatePage))
+        ->addRow(QStringLiteral("Angle"), rotateAngle = spin(rotatePage, -180, 180, 0));
+    pages->addTab(rotatePage, QStringLiteral("Rotate"));
+    auto* resizePage = new QWidget(pages);
+    (new QFormLayout(resizePage))
+        ->addRow(QStringLiteral("Size (%)"), resizePercent = spin(resizePage, 1, 1000, 100));
+    pages->addTab(resizePage, QStringLiteral("Resize"));
+    connect(pages, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
+    preview_ = new QLabel(this);
+    preview_->setFixedSize(200, 200);
+    preview_->setAlignment(Qt::AlignCenter);
+    auto* right = new QVBoxLayout;
+    right->addWidget(preview_);
+    right->addWidget(okCancel(this));
+    layout->addWidget(pages);
+    layout->addLayout(right);
+}
+
+void TfEffects::setImage(const QImage& image, QRgb background) {
+    background_ = background;
+    thumb_ = image.isNull() ? QImage() : image.scaled(preview_->size(), Qt::KeepAspectRatio);
+    updatePreview();
+}
+
+QImage TfEffects::result(const QImage& image) const {
+    switch (pages->currentIndex()) {
+    case 0: {
+        std::array<int, 9> k{};
+        for (size_t i = 0; i < 9; ++i)
+            k[i] = kernel[i]->value();
+        return userFilter(image, k, divisor->value(), bias->value());
+    }
+    case 1:
+        return lens(image, lensRadius->value(), lensRefraction->value() / 10.0);
+    case 2:
+        return wave(image, waveAmplitude->value(), waveLength->value(), waveHorizontal->isChecked());
+    case 3:
+        return morphFilter(image, morphKind->currentIndex() == 0, morphRadius->value());
+    case 4:
+        return rotateAngle->value() == 0 ? image : imaging::rotate(image, rotateAngle->value(), background_);
+    default: {
+        const int w = std::max(1, image.width() * resizePercent->value() / 100);
+        const int h = std::max(1, image.height() * resizePercent->value() / 100);
+        return imaging::resample(image, w, h, imaging::ResampleFilter::Bilinear);
+    }
+    }
+}
+
+void TfEffects::updatePreview() {
     preview_->setPixmap(thumb_.isNull() ? QPixmap() : QPixmap::fromImage(result(thumb_)));
 }
 

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <array>
 #include <vector>
 
 #include "platform/imaging/histogram.h"
@@ -166,6 +167,34 @@ private:
     void updatePreview();
     QLabel* preview_ = nullptr;
     QImage thumb_;
+};
+
+// "Effects": pages of effects with a preview; result() applies the current page's settings.
+class TfEffects : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfEffects(QWidget* parent = nullptr);
+    void setImage(const QImage& image, QRgb background);
+    QImage result(const QImage& image) const;
+    QTabWidget* pages = nullptr;
+    std::array<QSpinBox*, 9> kernel{};
+    QSpinBox* divisor = nullptr;
+    QSpinBox* bias = nullptr;
+    QSpinBox* lensRadius = nullptr;
+    QSpinBox* lensRefraction = nullptr; // tenths
+    QSpinBox* waveAmplitude = nullptr;
+    QSpinBox* waveLength = nullptr;
+    QCheckBox* waveHorizontal = nullptr;
+    QComboBox* morphKind = nullptr; // "Dilate", "Erode"
+    QSpinBox* morphRadius = nullptr;
+    QSpinBox* rotateAngle = nullptr;
+    QSpinBox* resizePercent = nullptr;
+
+private:
+    void updatePreview();
+    QLabel* preview_ = nullptr;
+    QImage thumb_;
+    QRgb background_ = qRgb(255, 255, 255);
 };
 
 // The twelve resample filter names, in the order of the library's filters.

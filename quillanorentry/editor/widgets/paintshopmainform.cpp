@@ -86,6 +86,7 @@ TPaintShopMainForm::TPaintShopMainForm(dialogs::Messages& messages, EditorPrompt
     fHistogram = new TfHistogram(this);
     fColorSel = new TfColorSel(this);
     fColorAdjust = new TfColorAdjust(this);
+    fEffects = new TfEffects(this);
     PropertiesDlg = new TPropertiesDlg(this);
     buildMenus();
     buildToolPanel();
@@ -259,7 +260,13 @@ void TPaintShopMainForm::buildMenus() {
     });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    addCommand(tools, "&Effects...", nullptr); // the effects-preview dialog is not built yet
+    addCommand(tools, "&Effects...", [this] {
+        onView([this](ImageView& v) {
+            fEffects->setImage(v.image(), v.background());
+            if (fEffects->exec() != QDialog::Accepted) return;
+            v.processSelection([this](const QImage& img) { return fEffects->result(img); });
+        });
+    });
     addCommand(tools, "&Rotate", [this] {
         const double angle = readAngleField(Editor, EditRotationAngle->text(), QLocale());
         onView([angle](ImageView& v) { rotateView(v, angle); });

@@ -111,6 +111,7 @@ public:
     TfHistogram* fHistogram = nullptr;
     TfColorSel* fColorSel = nullptr;
     TfColorAdjust* fColorAdjust = nullptr;
+    TfEffects* fEffects = nullptr;
     TPropertiesDlg* PropertiesDlg = nullptr;
 
     // The scale previews of the frame.

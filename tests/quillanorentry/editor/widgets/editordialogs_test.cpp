@@ -125,3 +125,21 @@ TEST(EditorDialogs, ColorAdjustAppliesTheCurrentPage) {
     dlg.sliders[0][1]->setValue(-100);
     EXPECT_EQ(dlg.result(img).pixel(0, 0), qRgb(0, 0, 0));
 }
+
+TEST(EditorDialogs, EffectsApplyTheCurrentPage) {
+    app();
+    TfEffects dlg;
+    QImage img(10, 6, QImage::Format_RGB32);
+    img.fill(qRgb(10, 20, 30));
+    img.setPixel(5, 3, qRgb(250, 250, 250));
+    dlg.setImage(img, qRgb(255, 255, 255));
+    EXPECT_EQ(dlg.result(img), img); // the user filter starts as the identity
+    dlg.pages->setCurrentIndex(3);   // morph filters: dilate by one
+    EXPECT_EQ(dlg.result(img).pixel(4, 2), qRgb(250, 250, 250));
+    dlg.pages->setCurrentIndex(5); // resize to half
+    dlg.resizePercent->setValue(50);
+    EXPECT_EQ(dlg.result(img).size(), QSize(5, 3));
+    dlg.pages->setCurrentIndex(4); // rotate a quarter turn
+    dlg.rotateAngle->setValue(90);
+    EXPECT_EQ(dlg.result(img).size(), QSize(6, 10));
+}
