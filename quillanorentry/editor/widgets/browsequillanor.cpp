@@ -162,6 +162,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     views->addAction(previewToggle);
     connect(previewToggle, &QAction::toggled, preview, &QWidget::setVisible);
     preview->setVisible(false);
+    // Nothing in the window enables the history buttons.
+    bar->addAction(QStringLiteral(" <-"))->setEnabled(false);
+    bar->addAction(QStringLiteral("-> "))->setEnabled(false);
     bar->addAction(QStringLiteral("Rotate right"), this, [this] { run([this] { rotateSelection(-90); }); });
     bar->addAction(QStringLiteral("Rotate left"), this, [this] { run([this] { rotateSelection(90); }); });
     bar->addAction(QString::fromUtf8("Rotate 180°"), this, [this] { run([this] { rotateSelection(180); }); });
