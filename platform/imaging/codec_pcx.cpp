@@ -48,10 +48,18 @@ IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params) {
     const qint64 lineBytes = bytesPerLine * planes;
     const qint64 total = lineBytes * h;
     if (total > kMaxPixels * 4) return IoResult::failure(sizeError(w, h));
+    // A run of two bytes gives at most 63: a file too short for its header's size is refused before the
+    // buffer is made, not after a gigabyte of it has been cleared.
+    const qint64 most = encoding == 0 ? n - kHeader : (n - kHeader) * 32;
+    if (total > most)
+        return IoResult::failure(
+            QStringLiteral("the file is truncated: %1 x %2 pixels need more data than its %3 bytes")
+                .arg(w)
+                .arg(h)
+                .arg(n));
     std::vector<uchar> raw(static_cast<size_t>(total));
     qint64 pos = kHeader, filled = 0;
     if (encoding == 0) {
-        if (pos + total > n) return IoResult::failure(QStringLiteral("the file is truncated"));
         std::memcpy(raw.data(), d + pos, size_t(total));
     } else {
         while (filled < total) {

@@ -306,17 +306,23 @@ IoResult readDirect(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t bps
 IoResult readRgba(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t photo, bool alpha, QImage& image) {
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg)) return IoResult::failure(QString::fromLocal8Bit(emsg));
-    std::vector<uint32_t> raster(size_t(w) * hgt);
-    if (!TIFFReadRGBAImageOriented(tif, w, hgt, raster.data(), ORIENTATION_TOPLEFT, 0) || h.failed())
-        return IoResult::failure(h.error("damaged image data"));
+    // libtiff fills the image's own rows (32-bit rows have no padding) and the pixels are converted in
+    // place: a separate cleared raster would cost as much again before a damaged file is even read. It
+    // stops at the first damaged strip rather than spreading its cleared buffer over the whole image.
     image = QImage(int(w), int(hgt), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
+    if (image.bytesPerLine() != qsizetype(w) * 4)
+        return IoResult::failure(QStringLiteral("bad scanline size"));
+    auto* raster = reinterpret_cast<uint32_t*>(image.bits());
+    if (!TIFFReadRGBAImageOriented(tif, w, hgt, raster, ORIENTATION_TOPLEFT, 1) || h.failed()) {
+        image = QImage();
+        return IoResult::failure(h.error("damaged image data"));
+    }
     for (uint32_t y = 0; y < hgt; ++y) {
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-        const uint32_t* src = raster.data() + size_t(y) * w;
+        uint32_t* row = raster + size_t(y) * w;
         for (uint32_t x = 0; x < w; ++x)
-            dst[x] = qRgba(int(TIFFGetR(src[x])), int(TIFFGetG(src[x])), int(TIFFGetB(src[x])),
-                           alpha ? int(TIFFGetA(src[x])) : 255);
+            row[x] = qRgba(int(TIFFGetR(row[x])), int(TIFFGetG(row[x])), int(TIFFGetB(row[x])),
+                           alpha ? int(TIFFGetA(row[x])) : 255);
     }
     if (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE)
         image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_Grayscale8);

@@ -1,6 +1,11 @@
-// Files that once broke the image readers (crash, hang or gigabytes from a few bytes) end in a clear error;
-// the same files shrunk to a harmless size still read, so the refusal comes from the size alone.
+// Files that once broke the image readers (gigabytes of memory from a few hundred bytes) end in a clear
+// error without that memory; JPEG 2000 files shrunk to a harmless size still read, so their refusal
+// comes from the size alone.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
@@ -15,6 +20,76 @@ QByteArray fixture(const char* name) {
     QFile f(QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
+}
+
+struct Found {
+    const char* file;
+    const char* why;
+    const char* says; // a part of the message
+    long peakMiB;     // what reading it may add to the resident memory
+};
+
+const Found kFound[] = {
+    // A code stream of empty packets that asks OpenJPEG for 4 components of 16384 x 16384 (4 GiB).
+    {"j2k_components_beyond_budget.bin", "four components of 2^28 samples", "too large", 64},
+    // A JP2 palette box that would expand one component of 2^28 samples into three.
+    {"jp2_palette_beyond_budget.bin", "a palette of three channels on 2^28 samples", "too large", 64},
+    // A PCX header of 8208 x 19529 RGB pixels on 86 bytes of runs; the buffer was cleared before the
+    // runs ran out.
+    {"pcx_runs_beyond_file.bin", "1 GiB of runs from 86 bytes", "truncated", 64},
+    // A 16384 x 16384 16-bit grey TIFF whose only strip is damaged: libtiff's own strip buffer stays,
+    // but neither a cleared raster of the whole image nor the damaged strip spread over it.
+    {"tiff_rgba_damaged_strip.bin", "a damaged strip of 2^28 samples", "Decoding error", 1024},
+};
+
+// The increase of the peak resident memory, in MiB, while a child process reads the bytes (the parent
+// keeps its own peak low, and a regression costs the child alone). -1 when the child did not end well.
+long peakMiBOfRead(const QByteArray& bytes) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        QImage img;
+        IOParams p;
+        (void)decodeImage(bytes, img, p);
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = (after.ru_maxrss - before.ru_maxrss) / 1024;
+        const bool written = write(fds[1], &grown, sizeof grown) == sizeof grown;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    long grown = -1;
+    if (child < 0 || read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? grown : -1;
+}
+
+TEST(FuzzFound, RefusedWithoutTheMemoryTheHeaderAsksFor) {
+    for (const Found& f : kFound) {
+        const long grown = peakMiBOfRead(fixture(f.file));
+        EXPECT_GE(grown, 0) << f.file << ": the reading child failed";
+        EXPECT_LE(grown, f.peakMiB) << f.file << ": " << f.why;
+    }
+}
+
+TEST(FuzzFound, RefusedWithAClearError) {
+    for (const Found& f : kFound) {
+        const QByteArray bytes = fixture(f.file);
+        ASSERT_FALSE(bytes.isEmpty()) << f.file;
+        QImage img;
+        IOParams p;
+        p.dpiX = 999;
+        const IoResult r = decodeImage(bytes, img, p);
+        EXPECT_FALSE(r.ok) << f.file << ": " << f.why;
+        EXPECT_TRUE(img.isNull()) << f.file;
+        EXPECT_TRUE(r.message.contains(QLatin1String(f.says))) << f.file << ": " << r.message.toStdString();
+        EXPECT_EQ(p.dpiX, 999) << f.file;
+    }
 }
 
 void putBe32(QByteArray& b, qsizetype at, quint32 v) {
@@ -40,44 +115,19 @@ QByteArray resizedJpeg2000(QByteArray data, quint32 w, quint32 h) {
     return data;
 }
 
-struct Found {
-    const char* file;
-    const char* why;
-    const char* says;    // a part of the message
-    int smallComponents; // samples per pixel of the same file at 32 x 16
-};
-
-// A code stream of empty packets asks OpenJPEG for 4 components of 16384 x 16384 (4 GiB of samples);
-// a JP2 palette box would expand one such component into three more.
-const Found kFound[] = {
-    {"j2k_components_beyond_budget.bin", "four components of 2^28 samples", "too large", 4},
-    {"jp2_palette_beyond_budget.bin", "a palette of three channels on 2^28 samples", "too large", 3},
-};
-
-TEST(FuzzFound, RefusedWithAClearError) {
-    for (const Found& f : kFound) {
-        const QByteArray bytes = fixture(f.file);
-        ASSERT_FALSE(bytes.isEmpty()) << f.file;
-        QImage img;
-        IOParams p;
-        p.dpiX = 999;
-        const IoResult r = decodeImage(bytes, img, p);
-        EXPECT_FALSE(r.ok) << f.file << ": " << f.why;
-        EXPECT_TRUE(img.isNull()) << f.file;
-        EXPECT_TRUE(r.message.contains(QLatin1String(f.says))) << f.file << ": " << r.message.toStdString();
-        EXPECT_EQ(p.dpiX, 999) << f.file;
-    }
-}
-
-TEST(FuzzFound, SameFilesAtASmallSizeRead) {
-    for (const Found& f : kFound) {
-        const QByteArray small = resizedJpeg2000(fixture(f.file), 32, 16);
+TEST(FuzzFound, JpegTwoThousandFilesAtASmallSizeRead) {
+    const struct {
+        const char* file;
+        int samplesPerPixel;
+    } cases[] = {{"j2k_components_beyond_budget.bin", 4}, {"jp2_palette_beyond_budget.bin", 3}};
+    for (const auto& c : cases) {
+        const QByteArray small = resizedJpeg2000(fixture(c.file), 32, 16);
         QImage img;
         IOParams p;
         const IoResult r = decodeImage(small, img, p);
-        ASSERT_TRUE(r.ok) << f.file << ": " << r.message.toStdString();
-        EXPECT_EQ(img.size(), QSize(32, 16)) << f.file;
-        EXPECT_EQ(p.samplesPerPixel, f.smallComponents) << f.file;
+        ASSERT_TRUE(r.ok) << c.file << ": " << r.message.toStdString();
+        EXPECT_EQ(img.size(), QSize(32, 16)) << c.file;
+        EXPECT_EQ(p.samplesPerPixel, c.samplesPerPixel) << c.file;
     }
 }
 
