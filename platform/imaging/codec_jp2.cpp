@@ -125,6 +125,36 @@ int paletteChannels(const QByteArray& data) {
     return channels;
 }
 
+// What the size marker of a code stream says. OpenJPEG sets up every tile of every component while it
+// reads the header, so a few bytes with tiles of one pixel can cost gigabytes before any check of ours.
+struct CodeStreamSize {
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 tiles = 0;
+    int components = 0;
+};
+
+constexpr qint64 kMaxTiles = 16384;
+constexpr qint64 kMaxTileComponents = 65536;
+
+// Reads the size marker, which must follow the start of the code stream (inside the first "jp2c" box of a
+// JP2 file). False when it is not there or does not make sense; OpenJPEG then refuses the file itself.
+bool readCodeStreamSize(const QByteArray& data, bool jp2, CodeStreamSize& size) {
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    qint64 begin = 0, end = data.size();
+    if (jp2 && !findBox(d, 0, data.size(), "jp2c", begin, end)) return false;
+    if (end - begin < 42 || be16(d + begin) != 0xff4f || be16(d + begin + 2) != 0xff51) return false;
+    const uchar* p = d + begin;
+    const qint64 x1 = be32(p + 8), y1 = be32(p + 12), x0 = be32(p + 16), y0 = be32(p + 20);
+    const qint64 tw = be32(p + 24), th = be32(p + 28), tx0 = be32(p + 32), ty0 = be32(p + 36);
+    if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 >= x1 || ty0 >= y1) return false;
+    size.width = x1 - x0;
+    size.height = y1 - y0;
+    size.tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
+    size.components = be16(p + 40);
+    return true;
+}
+
 // The resolution of a JP2 file from its display (else capture) resolution box, in dots per inch.
 bool readResolution(const QByteArray& data, double& dpiX, double& dpiY) {
     const auto* d = reinterpret_cast<const uchar*>(data.constData());
@@ -246,6 +276,13 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     opj_stream_set_skip_function(stream.get(), skipData);
     opj_stream_set_seek_function(stream.get(), seekData);
 
+    CodeStreamSize siz;
+    if (readCodeStreamSize(data, jp2, siz)) {
+        if (!sizeAllowed(siz.width, siz.height)) return IoResult::failure(sizeError(siz.width, siz.height));
+        if (siz.tiles > kMaxTiles || siz.tiles * siz.components > kMaxTileComponents)
+            return IoResult::failure(
+                QStringLiteral("%1 tiles of %2 components are too many").arg(siz.tiles).arg(siz.components));
+    }
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) {
         opj_image_destroy(raw);

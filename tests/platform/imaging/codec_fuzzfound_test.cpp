@@ -34,6 +34,10 @@ const Found kFound[] = {
     {"j2k_components_beyond_budget.bin", "four components of 2^28 samples", "too large", 64},
     // A JP2 palette box that would expand one component of 2^28 samples into three.
     {"jp2_palette_beyond_budget.bin", "a palette of three channels on 2^28 samples", "too large", 64},
+    // 255 x 255 pixels in tiles of one pixel, 16 components: OpenJPEG set up 2 GiB of tiles from its header.
+    {"j2k_tiles_beyond_budget.bin", "a million tile components", "too many", 64},
+    // A size marker of 786447 x 9 with 52430 tiles: half a gigabyte of tiles before the size was checked.
+    {"j2k_wide_size_marker.bin", "an image wider than any allowed", "too large", 64},
     // A PCX header of 8208 x 19529 RGB pixels on 86 bytes of runs; the buffer was cleared before the
     // runs ran out.
     {"pcx_runs_beyond_file.bin", "1 GiB of runs from 86 bytes", "truncated", 64},
@@ -119,7 +123,9 @@ TEST(FuzzFound, JpegTwoThousandFilesAtASmallSizeRead) {
     const struct {
         const char* file;
         int samplesPerPixel;
-    } cases[] = {{"j2k_components_beyond_budget.bin", 4}, {"jp2_palette_beyond_budget.bin", 3}};
+    } cases[] = {{"j2k_components_beyond_budget.bin", 4},
+                 {"jp2_palette_beyond_budget.bin", 3},
+                 {"j2k_tiles_beyond_budget.bin", 16}};
     for (const auto& c : cases) {
         const QByteArray small = resizedJpeg2000(fixture(c.file), 32, 16);
         QImage img;
