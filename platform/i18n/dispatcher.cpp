@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QMetaProperty>
+#include <QPointer>
 
 #include "platform/i18n/languages.h"
 
@@ -76,9 +77,13 @@ void Dispatcher::relabel(QObject* window, const QString& tableName) const {
     if (!window) return;
     const Table& t = table(tableName);
     if (t.isEmpty()) return;
-    QList<QObject*> objects = window->findChildren<QObject*>();
-    objects.prepend(window);
-    for (QObject* o : objects) {
+    // Setting a text can free children that come later in the list (a text edit's document
+    // parts), so each is held by a guarded pointer and skipped once gone.
+    QList<QPointer<QObject>> objects;
+    objects.append(QPointer<QObject>(window));
+    for (QObject* o : window->findChildren<QObject*>()) objects.append(QPointer<QObject>(o));
+    for (const QPointer<QObject>& o : objects) {
+        if (o.isNull()) continue;
         const QString name = o->objectName();
         if (!name.isEmpty() && t.contains(name)) label(o, t.text(name, language_));
     }
