@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "platform/files/files.h"
 #include "quillanorentry/mask/mask.h"
+#include "quillanorentry/mask/waitingimages.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ void TMask::EditRadioButtonClick() {
             controls[QString::fromLatin1(name)].enabled = false;
     ShowActualDataSet();
     ShowRecordImage();
+    switchToRecordCulture();
     MaskResultCode = 100;
     MaskUnchanged = true;
 }
@@ -376,17 +378,21 @@ void TMask::CloneButtonClick(MaskImageViews& views) {
     MaskResultCode = 100;
 }
 
-void TMask::DelButtonClick() {
+void TMask::DelButtonClick(InputSaveHooks& hooks) {
     TXLSForm& x = store_.xls;
     ImageDeleted = true;
-    DeleteRecordRow();
+    const bool deleted = DeleteRecordRow();
     CheckMoveButtons();
     controls["SaveButton"].enabled = false;
     SaveEnabled = false;
-    // The error image stands in for every missing image; it is never deleted.
-    if (!ShownImagePath.isEmpty() && !ShownImagePath.contains(QLatin1String("Fehler.gif")) &&
+    // A row that stays keeps its image; the error image stands in for every missing image and is
+    // never deleted.
+    if (deleted && !ShownImagePath.isEmpty() && !ShownImagePath.contains(QLatin1String("Fehler.gif")) &&
         files::existsFile(ShownImagePath))
         files::removeFile(ShownImagePath);
+    if (!deleted)
+        reportError(QStringLiteral("The record could not be deleted; it and its image stay."),
+                    QStringLiteral("Der Datensatz konnte nicht gel\u00f6scht werden; er und sein Bild bleiben."));
     if (store_.jobs.CurrentJob.CountMode != 0)
         x.SortRowsByQuote();
     else
@@ -394,25 +400,51 @@ void TMask::DelButtonClick() {
     // After the last record was deleted its number lies beyond the records: the new last is shown.
     if (x.RecordPosition > x.RecordCount) x.RecordPosition = x.RecordCount;
     if (x.RecordPosition > 0) readRecordNumber(x.RecordPosition);
+    SaveButtonClick(hooks);
+    if (deleted) saveWorkbook();
     ShowRecordImage();
     ShowActualDataSet();
     MaskResultCode = 100;
     MaskUnchanged = true;
 }
 
-void TMask::SuchButtonClick() {
-    store_.settings.Params.lastSearch = controls.text("SearchField");
+bool TMask::SuchButtonClick() {
+    TXLSForm& x = store_.xls;
+    const QString wanted = controls.text("SearchField");
+    store_.settings.Params.lastSearch = wanted;
     store_.settings.WriteLastSearch();
-    store_.xls.FindItem();
+    x.FindItem();
+    if (wanted.isEmpty() || x.RecordCount == 0) return false;
+    const std::uint32_t n = x.RecordCount;
+    const std::uint32_t from = std::clamp<std::uint32_t>(x.RecordPosition, 1, n);
+    DATASET probe;
+    for (std::uint32_t step = 1; step <= n; ++step) {
+        const std::uint32_t p = (from - 1 + step) % n + 1;
+        const std::uint32_t row = x.IndexBuilt(x.SortOrder[0]) || x.SortOrder[0] > soQuoteByComplex
+                                      ? x.GetRowOfSortPosition(p)
+                                      : p;
+        QString text;
+        bool hit = false;
+        for (int k = 1; k <= kFieldCount && !hit; ++k) {
+            x.CopyFromExcelData(1, text, int(row) + 1, k);
+            hit = text.contains(wanted, Qt::CaseInsensitive);
+        }
+        if (!hit) continue;
+        x.RecordPosition = p;
+        showOrderPosition(p);
+        finishMove();
+        return true;
+    }
+    messages_->show(dialogs::MsgType::Information, QStringLiteral("Not found: ") + wanted, dialogs::Button::OK);
+    return false;
 }
 
-bool TMask::ReplaceImageClick(AnalyzerHooks& hooks, MaskImageViews& views) {
+bool TMask::ReplaceImageClick(AnalyzerHooks& analyzer, InputSaveHooks& hooks) {
     TXLSForm& x = store_.xls;
     ReplaceImageMode = true;
     WritePosition = ReplacePosition = x.RecordPosition;
     EntryMode = 1;
-    int count = 0;
-    if (!CountTempImages(count, views)) {
+    if (CountPngFiles(store_.settings.TempDir) == 0) {
         for (;;) {
             QString found;
             QString lastWithLetter;
@@ -427,35 +459,28 @@ bool TMask::ReplaceImageClick(AnalyzerHooks& hooks, MaskImageViews& views) {
                     if (found.isEmpty() && files::existsFile(scan)) found = scan;
             }
             if (!found.isEmpty()) {
-                hooks.OpenScanInAnalyzer(found);
+                analyzer.OpenScanInAnalyzer(found);
                 break;
             }
             messages_->showMessage(QStringLiteral("Scan does not exist:") + lastWithLetter);
             // A cancelled pick ends the search: the record keeps its image.
-            if (!BrowseForScansDirectory(hooks)) return false;
+            if (!BrowseForScansDirectory(analyzer)) return false;
             QString prefix, plate, letter;
             AnalyzeScanName(ChosenScanName, prefix, plate, letter);
             controls["Prefix1ComboBox"].text = prefix;
             controls["Tafel1Edit"].text = plate;
             controls["Tafel1AlphaEdit"].text = letter;
         }
-        if (!CountTempImages(count, views)) {
+        if (CountPngFiles(store_.settings.TempDir) == 0) {
             CheckMoveButtons();
             return false;
         }
     }
+    TempImageCount = CountPngFiles(store_.settings.TempDir);
+    int count = TempImageCount;
     if (!ListTempImages(count, QStringLiteral("Normal"))) return false;
-    // The old image goes only once the new one is in place, and the error image never.
-    const QString oldImage = RecordImageFound ? ShownImagePath : QString();
-    if (!ReplaceRecordImage()) return false;
-    const QString newImage = files::withTrailingSep(TargetDir) +
-                             (SourceFileName.endsWith(QLatin1String(".png"))
-                                  ? QFileInfo(TargetFileName).completeBaseName() + QStringLiteral(".png")
-                                  : TargetFileName);
-    if (!oldImage.isEmpty() && !oldImage.contains(QLatin1String("Fehler.gif")) &&
-        QFileInfo(oldImage).absoluteFilePath() != QFileInfo(newImage).absoluteFilePath())
-        files::removeFile(oldImage);
-    LoadTempImagesIntoMask(views);
-    ShowRecordImage();
-    return true;
+    InputRadioButtonClick(hooks);
+    replaced_ = false;
+    SaveButtonClick(hooks);
+    return replaced_;
 }

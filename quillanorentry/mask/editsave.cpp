@@ -24,17 +24,24 @@ bool samePlace(const QString& dirA, const QString& fileA, const QString& dirB, c
 
 bool TMask::SaveEditedRecord() {
     DATASET& rec = store_.records.ActualDataSet;
+    // Without a move the dispatch rewrites the row, as it does for an unchecked record.
+    lastEditSave_ = EditSaveOutcome::Rewrite;
     if (!CheckValues()) return false;
     if (!RecordImageFound) return false;
     QString srcDir, srcFile;
     FindImageOfDataSet(store_.records.ShownDataSet, srcDir, srcFile);
     for (;;) {
-        BuildTargetName(TargetDir, TargetFileName, rec);
+        if (!BuildTargetName(TargetDir, TargetFileName, rec)) {
+            reportNameProblem();
+            lastEditSave_ = EditSaveOutcome::Keep;
+            return false;
+        }
         const QString srcExt = QFileInfo(srcFile).suffix();
         if (srcExt != QFileInfo(TargetFileName).suffix())
             TargetFileName = QFileInfo(TargetFileName).completeBaseName() + u'.' + srcExt;
         if (samePlace(srcDir, srcFile, TargetDir, TargetFileName)) {
-            RewriteRecordRow();
+            if (!RewriteRecordRow()) return false;
+            lastEditSave_ = EditSaveOutcome::Rewritten;
             return true;
         }
         QString dir = srcDir, file = srcFile;
@@ -45,11 +52,27 @@ bool TMask::SaveEditedRecord() {
         srcDir = dir;
         srcFile = file;
         if (MoveImageIfNew(srcFile, TargetFileName, srcDir, TargetDir)) {
-            RewriteRecordRow();
+            const QString moved = files::withTrailingSep(TargetDir) + landedName(srcFile, TargetFileName);
+            bool written = false;
+            try {
+                written = RewriteRecordRow();
+            } catch (...) {
+                files::moveNoReplace(moved, srcDir + srcFile);
+                throw;
+            }
+            if (!written) {
+                // The row keeps the old name: so does the image.
+                files::moveNoReplace(moved, srcDir + srcFile);
+                lastEditSave_ = EditSaveOutcome::Keep;
+                reportRowRefused();
+                return false;
+            }
+            lastEditSave_ = EditSaveOutcome::Rewritten;
             return true;
         }
+        lastEditSave_ = EditSaveOutcome::Keep;
         // Only a target that is there is a question; any other failure ends the save unmoved.
-        if (!files::existsFile(files::withTrailingSep(TargetDir) + TargetFileName)) {
+        if (!ImageNameTaken(TargetDir, TargetFileName)) {
             reportError(tx("IDS_62"), tx("IDS_63") + files::withTrailingSep(TargetDir) + TargetFileName);
             return false;
         }
@@ -74,7 +97,10 @@ bool TMask::ReplaceRecordImage() {
     const QFileInfo first(TempImageFiles.first());
     SourceDir = files::withTrailingSep(first.path());
     SourceFileName = first.fileName();
-    BuildTargetName(TargetDir, TargetFileName, rec);
+    if (!BuildTargetName(TargetDir, TargetFileName, rec)) {
+        reportNameProblem();
+        return false;
+    }
     if (samePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) return false;
     QString dir = SourceDir, file = SourceFileName;
     if (!ImageExistsInDir(dir, file)) {
@@ -86,7 +112,7 @@ bool TMask::ReplaceRecordImage() {
         reportError(tx("IDS_64"), tx("IDS_77"));
         return false;
     }
-    RewriteRecordRow();
+    if (!RewriteRecordRow()) reportRowRefused();
     AutoIncrementFiguresGesamt();
     return true;
 }
@@ -97,11 +123,18 @@ bool TMask::InsertClonedRecord() {
         reportError(tx("IDS_64"), tx("IDS_77"));
         return false;
     }
+    if (store_.xls.RecordCount >= MaxRecords()) {
+        reportSheetFull();
+        return false;
+    }
     const QFileInfo first(TempImageFiles.first());
     SourceDir = files::withTrailingSep(first.path());
     SourceFileName = first.fileName();
     for (;;) {
-        BuildTargetName(TargetDir, TargetFileName, store_.records.ActualDataSet);
+        if (!BuildTargetName(TargetDir, TargetFileName, store_.records.ActualDataSet)) {
+            reportNameProblem();
+            return false;
+        }
         if (samePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) {
             RewriteRecordRow();
             return false;
@@ -126,7 +159,7 @@ bool TMask::InsertClonedRecord() {
             files::moveNoReplace(landed, dir + file);
             return false;
         }
-        if (!files::existsFile(files::withTrailingSep(TargetDir) + landedName(file, TargetFileName))) {
+        if (!ImageNameTaken(TargetDir, landedName(file, TargetFileName))) {
             reportError(tx("IDS_64"), tx("IDS_77"));
             return false;
         }

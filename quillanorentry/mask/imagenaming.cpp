@@ -2,6 +2,7 @@
 #include "quillanorentry/mask/imagenaming.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "common/fio.h"
 #include "common/fiol.h"
@@ -44,8 +45,33 @@ QString FigurePart(const DATASET& rec) {
 
 QString SafeNameComponent(const QString& text) {
     QString s = text;
-    s.replace(u'/', u'_');
-    s.replace(u'\\', u'_');
+    // The files layer makes these replacements in every name it copies to; making them here
+    // means that the name checked for an existing image is the name written.
+    for (QChar& c : s) {
+        switch (c.unicode()) {
+        case u'*':
+            c = u'.';
+            break;
+        case u'?':
+            c = u'!';
+            break;
+        case u'<':
+            c = u'[';
+            break;
+        case u'>':
+            c = u']';
+            break;
+        case u'|':
+            c = u'}';
+            break;
+        case u'/':
+        case u'\\':
+            c = u'_';
+            break;
+        default:
+            break;
+        }
+    }
     bool dotsOnly = !s.isEmpty();
     for (QChar c : s)
         dotsOnly = dotsOnly && c == u'.';
@@ -53,38 +79,68 @@ QString SafeNameComponent(const QString& text) {
     return s;
 }
 
+QString SafeFolderComponent(const QString& text) {
+    QString s = SafeNameComponent(text);
+    // The files layer drops the blanks before a separator.
+    while (s.endsWith(u' '))
+        s.chop(1);
+    if (!s.isEmpty() && s.count(u'.') == s.size()) s.fill(u'_');
+    return s;
+}
+
+QString ImageNameProblemOf(const QString& base, const QString& folder, const QString& file) {
+    const QString nativeBase = files::withTrailingSep(files::toNative(base));
+    const QString full = folder + file;
+    for (QChar c : full)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("A record field holds a control character: ") +
+                   QString(full).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")),
+                                         QStringLiteral("?"));
+    if (!folder.startsWith(nativeBase)) return QStringLiteral("The name leaves the image folder: ") + full;
+    const QStringList parts = full.mid(nativeBase.size()).split(files::sep());
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return QStringLiteral("The name leaves the image folder: ") + full;
+        if (part.toUtf8().size() > kMaxNameBytes) return QStringLiteral("A folder or file name is too long: ") + part;
+    }
+    if (full.toUtf8().size() > kMaxPathBytes) return QStringLiteral("The image path is too long: ") + full;
+    return {};
+}
+
 bool BuildImageName(std::uint8_t mode, const QString& baseIn, const DATASET& rec, QString& folder,
                     QString& file) {
     const QString base = files::withTrailingSep(files::toNative(baseIn));
     const QString sep = files::sep();
-    auto f = [&rec](int k) { return SafeNameComponent(rec.Field[std::size_t(k)]); };
-    const QString z = f(fld::Zitat);
+    auto d = [&rec](int k) { return SafeFolderComponent(rec.Field[std::size_t(k)]); };
+    const QString zDir = d(fld::Zitat);
+    const QString z = SafeNameComponent(rec.Field[fld::Zitat]);
     const QString p = SafeNameComponent(PlatePart(rec));
     const QString a = SafeNameComponent(FigurePart(rec));
-    const QString complex = SafeNameComponent(rec.Field[fld::KomplexNr] + rec.Field[fld::KomplexAlpha]);
+    const QString complex = SafeFolderComponent(rec.Field[fld::KomplexNr] + rec.Field[fld::KomplexAlpha]);
     switch (mode) {
     case pnmQuillanor:
-        folder = z.isEmpty() ? base
-                             : base + SafeNameComponent(z.left(1)) + sep + z + sep + f(fld::SiteCode) + sep +
-                                   f(fld::Site) + sep + complex + sep;
+        folder = rec.Field[fld::Zitat].isEmpty()
+                     ? base
+                     : base + SafeFolderComponent(rec.Field[fld::Zitat].left(1)) + sep + zDir + sep +
+                           d(fld::SiteCode) + sep + d(fld::Site) + sep + complex + sep;
         file = z + u'.' + p + u'.' + a + QStringLiteral(".gif");
         return true;
     case pnmOld:
-        folder = base + f(fld::Bearbeiter) + sep + f(fld::Charge) + sep + z + sep + f(fld::Culture) + sep +
-                 f(fld::SiteCode) + sep + f(fld::Site) + sep + complex + sep;
+        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep + d(fld::Culture) + sep +
+                 d(fld::SiteCode) + sep + d(fld::Site) + sep + complex + sep;
         file = p + u'.' + a + u'.' + z + QStringLiteral(".gif");
         return true;
     case pnmNew:
-        folder = base + f(fld::Bearbeiter) + sep + f(fld::Charge) + sep + z + sep + f(fld::SiteCode) + sep +
-                 f(fld::Site) + sep + complex + sep;
+        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep + d(fld::SiteCode) + sep +
+                 d(fld::Site) + sep + complex + sep;
         file = z + u'.' + p + u'.' + a + QStringLiteral(".gif");
         return true;
     case pnmFlatEntry:
-        folder = base + f(fld::Bearbeiter) + sep + f(fld::Charge) + sep + z + sep;
+        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep;
         file = p + u'.' + a + QStringLiteral(".gif");
         return true;
     case pnmFlatAdmin:
-        folder = base + z + sep;
+        folder = base + zDir + sep;
         file = p + u'.' + a + QStringLiteral(".gif");
         return true;
     default:
@@ -119,20 +175,27 @@ QString SwapGifPng(const QString& file) {
 
 bool TMask::BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString& file) {
     const std::uint8_t mode = store_.settings.Config.PictureNameMode;
+    ImageNameProblem.clear();
     if (mode <= pnmFlatAdmin) {
         const QString base = mode == pnmQuillanor   ? store_.settings.Params.QuillanorDir
                              : mode == pnmFlatAdmin ? store_.settings.FlatDir
                                                     : store_.settings.Params.ImagePath;
         store_.settings.ImageBaseDir = files::withTrailingSep(files::toNative(base));
         BuildImageName(mode, base, rec, folder, file);
+        ImageNameProblem = ImageNameProblemOf(base, folder, file);
     }
-    return true;
+    return ImageNameProblem.isEmpty();
 }
 
 bool TMask::BuildTargetName(QString& folder, QString& file, const DATASET& rec) {
     if (store_.settings.Config.PictureNameMode == pnmNotFound)
         store_.settings.Config.PictureNameMode = pnmFlatEntry;
     return BuildNameByCurrentMode(rec, folder, file);
+}
+
+bool TMask::ImageNameTaken(const QString& folder, const QString& file) {
+    const QString dir = files::withTrailingSep(folder);
+    return ExistsFile(dir + file) || ExistsFile(dir + SwapGifPng(file));
 }
 
 bool TMask::FindImageFile(QString& folder, QString& file) {
@@ -156,8 +219,8 @@ bool TMask::FindImageOfDataSet(const DATASET& rec, QString& folder, QString& fil
     TConfig& config = store_.settings.Config;
     for (std::uint8_t mode : {pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}) {
         config.PictureNameMode = mode;
-        BuildNameByCurrentMode(rec, folder, file);
-        if (FindImageFile(folder, file)) {
+        // A name that cannot be a file is never looked up: a cut name could find another file.
+        if (BuildNameByCurrentMode(rec, folder, file) && FindImageFile(folder, file)) {
             config.LastFoundPictureNameMode = mode;
             return true;
         }
@@ -169,8 +232,7 @@ bool TMask::FindImageOfDataSet(const DATASET& rec, QString& folder, QString& fil
 bool TMask::FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file) {
     TConfig& config = store_.settings.Config;
     config.PictureNameMode = pnmFlatAdmin;
-    BuildNameByCurrentMode(rec, folder, file);
-    if (FindImageFile(folder, file)) {
+    if (BuildNameByCurrentMode(rec, folder, file) && FindImageFile(folder, file)) {
         config.LastFoundPictureNameMode = pnmFlatAdmin;
         return true;
     }
@@ -241,8 +303,9 @@ bool TMask::CheckAndReplace(const QString& srcFile, const QString& dstFile, cons
 bool TMask::MoveImageIfNew(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                            const QString& dstDir) {
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
-    if (samePath(src, dst) || ExistsFile(dst)) return false;
-    if (FileCopy2(src, dst) != 1 || !DelFile(src)) return false;
+    // An image under the other extension is the lookup's image of that name just as well.
+    if (samePath(src, dst) || ImageNameTaken(dstDir, pngRule(srcFile, dstFile))) return false;
+    if (FileMove(src, dst) != 1) return false;
     RemoveEmptyFolders(srcDir);
     return true;
 }
@@ -268,7 +331,10 @@ bool TMask::MoveRecordImageToFlat() {
     FindImageOfDataSet(rec, ImageDir, ImageFile);
     QString folder, file;
     BuildImageName(pnmFlatAdmin, store_.settings.FlatDir, rec, folder, file);
+    ImageNameProblem = ImageNameProblemOf(store_.settings.FlatDir, folder, file);
+    if (!ImageNameProblem.isEmpty()) return false;
     if (!ImageExistsInDir(ImageDir, ImageFile)) return false;
+    if (ImageNameTaken(folder, pngRule(ImageFile, file))) return false;
     return CheckAndMove(ImageFile, file, ImageDir, folder);
 }
 
@@ -277,7 +343,10 @@ bool TMask::CopyRecordImageToQuillanor() {
     FindImageOfDataSet(rec, ImageDir, ImageFile);
     QString folder, file;
     BuildImageName(pnmQuillanor, store_.settings.Params.QuillanorDir, rec, folder, file);
+    ImageNameProblem = ImageNameProblemOf(store_.settings.Params.QuillanorDir, folder, file);
+    if (!ImageNameProblem.isEmpty()) return false;
     if (!ImageExistsInDir(ImageDir, ImageFile)) return false;
+    if (ImageNameTaken(folder, pngRule(ImageFile, file))) return false;
     return CheckAndCopy(ImageFile, file, ImageDir, folder);
 }
 

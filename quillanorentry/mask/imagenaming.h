@@ -11,9 +11,19 @@ struct DATASET;
 QString PlatePart(const DATASET& rec);
 // The figure part: first figure (one "0" before a single character) + letter, then the range.
 QString FigurePart(const DATASET& rec);
-// A record text made into one plain folder or file-name component: separators become "_" and a
-// name of dots only cannot step out of its folder.
+// The longest file or folder name and the longest path the file systems take (bytes of UTF-8).
+inline constexpr int kMaxNameBytes = 255;
+inline constexpr int kMaxPathBytes = 4095;
+
+// A record text made into a plain part of a file name as the files layer writes it: its
+// replacements made ("*" ".", "?" "!", "<" "[", ">" "]", "|" "}"), separators made "_", and a text
+// of dots only made of "_", so that it cannot step out of its folder.
 QString SafeNameComponent(const QString& text);
+// The same for a whole folder level, whose trailing blanks the files layer drops.
+QString SafeFolderComponent(const QString& text);
+// Why folder + file (as built below base) cannot be an image's name: a control character, a
+// level that leaves base, a name or path too long. Empty when it can.
+QString ImageNameProblemOf(const QString& base, const QString& folder, const QString& file);
 // Folder (ending with a separator) and ".gif" file name of rec in mode 0 to 4 below base;
 // false, with nothing set, for any other mode.
 bool BuildImageName(std::uint8_t mode, const QString& base, const DATASET& rec, QString& folder,

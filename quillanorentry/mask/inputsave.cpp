@@ -1,59 +1,115 @@
 // The Save of input mode: from the mask to a moved image and a new row; the row operations.
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "common/fio.h"
 #include "common/fiol.h"
 #include "common/numbers.h"
 #include "platform/files/files.h"
+#include "platform/xls/workbook.h"
+#include "quillanorentry/mask/imagenaming.h"
 #include "quillanorentry/mask/mask.h"
 
-void TMask::RewriteRecordRow() {
-    TXLSForm& x = store_.xls;
-    x.WriteDataSet(x.CurrentRow, 1, store_.records.ActualDataSet);
-    x.SortAllIndices();
-    store_.records.ChangeFlags[0] = true;
+std::uint32_t TMask::MaxRecords() {
+    return std::uint32_t(xls::kMaxRows - 1);
 }
 
-void TMask::AppendRecordRow() {
+bool TMask::RewriteRecordRow() {
+    TXLSForm& x = store_.xls;
+    if (!x.WriteDataSet(x.CurrentRow, 1, store_.records.ActualDataSet)) return false;
+    x.SortAllIndices();
+    store_.records.ChangeFlags[0] = true;
+    return true;
+}
+
+bool TMask::AppendRecordRow() {
     TXLSForm& x = store_.xls;
     const std::uint32_t count = x.RecordCount, row = x.CurrentRow;
     x.RecordCount += 1;
     x.CurrentRow = x.RecordCount;
+    bool written = false;
     try {
-        RewriteRecordRow();
+        written = RewriteRecordRow();
     } catch (...) {
         x.RecordCount = count;
         x.CurrentRow = row;
         throw;
     }
+    if (!written) {
+        x.RecordCount = count;
+        x.CurrentRow = row;
+    }
+    return written;
 }
 
-void TMask::InsertRecordAfter() {
+bool TMask::InsertRecordAfter() {
     TXLSForm& x = store_.xls;
     std::uint32_t at = WritePosition + 1;
-    if (!x.AppendDataSet(at, store_.records.ActualDataSet)) return;
+    if (!x.AppendDataSet(at, store_.records.ActualDataSet)) return false;
     WritePosition = at;
     x.RecordCount += 1;
+    shiftAppended(at, 1);
     x.SortAllIndices();
     store_.records.ChangeFlags[0] = true;
+    return true;
 }
 
-void TMask::DeleteRecordRow() {
+bool TMask::DeleteRecordRow() {
     TXLSForm& x = store_.xls;
     std::uint32_t n = store_.records.ActualDataSet.nIndex;
-    if (!x.DeleteDataSetRow(n)) return;
+    if (!x.DeleteDataSetRow(n)) return false;
     x.RecordCount -= 1;
+    shiftAppended(n, -1);
     x.SortAllIndices();
     store_.records.ChangeFlags[0] = true;
+    return true;
+}
+
+void TMask::shiftAppended(std::uint32_t n, int delta) {
+    std::vector<std::uint32_t> kept;
+    std::vector<QString> keys;
+    for (std::size_t i = 0; i < AppendedThisRun.size(); ++i) {
+        const std::uint32_t r = AppendedThisRun[i];
+        if (delta < 0 && r == n) continue; // that record is gone
+        kept.push_back(r >= n ? std::uint32_t(std::int64_t(r) + delta) : r);
+        keys.push_back(appendedKeys_[i]);
+    }
+    AppendedThisRun = std::move(kept);
+    appendedKeys_ = std::move(keys);
+}
+
+QString TMask::landedFileName() const {
+    if (!SourceFileName.endsWith(QStringLiteral(".png"))) return TargetFileName;
+    return QFileInfo(TargetFileName).completeBaseName() + QStringLiteral(".png");
+}
+
+void TMask::reportNameProblem() {
+    reportError(tx("IDS_62") + u' ' + ImageNameProblem, tx("IDS_63") + u' ' + ImageNameProblem);
+}
+
+void TMask::reportSheetFull() {
+    const QString count = QString::number(MaxRecords());
+    reportError(QStringLiteral("The job workbook is full: it holds ") + count +
+                    QStringLiteral(" records, no more. The record was not saved; its image still waits."),
+                QStringLiteral("Die Auftragsdatei ist voll: sie fasst ") + count +
+                    QStringLiteral(" Datens\u00e4tze, nicht mehr. Der Datensatz wurde nicht gespeichert; sein "
+                                   "Bild wartet weiter."));
+}
+
+void TMask::reportRowRefused() {
+    reportError(QStringLiteral("The workbook took no row for this record; it was not saved."),
+                QStringLiteral("Die Auftragsdatei hat f\u00fcr diesen Datensatz keine Zeile angenommen; er "
+                               "wurde nicht gespeichert."));
 }
 
 TMask::MoveOutcome TMask::moveWaitingImage() {
     const QString src = SourceDir + SourceFileName;
-    QString dstName = TargetFileName;
-    if (SourceFileName.endsWith(QStringLiteral(".png")))
-        dstName = QFileInfo(dstName).completeBaseName() + QStringLiteral(".png");
+    const QString dstName = landedFileName();
     const QString dst = files::withTrailingSep(TargetDir) + dstName;
-    if (QFileInfo(src).absoluteFilePath() == QFileInfo(dst).absoluteFilePath() || !CanCopyL(src, dst))
+    // The lookup finds an image by ".gif" and ".png" alike: either one is an existing image.
+    if (QFileInfo(src).absoluteFilePath() == QFileInfo(dst).absoluteFilePath() || !files::existsFile(src) ||
+        ImageNameTaken(TargetDir, dstName))
         return MoveOutcome::NotAttempted;
     return FileMove(src, dst) == 1 ? MoveOutcome::Moved : MoveOutcome::Failed;
 }
@@ -73,17 +129,25 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
 
     const QStringList waiting = hooks.UpdateTemp();
     if (waiting.isEmpty()) return false;
+    TXLSForm& x = store_.xls;
+    if (x.RecordCount >= MaxRecords()) {
+        reportSheetFull();
+        return false;
+    }
     const QFileInfo first(waiting.first());
     SourceFileName = first.fileName();
     SourceDir = files::withTrailingSep(first.path());
 
-    BuildTargetName(TargetDir, TargetFileName, rec);
+    if (!BuildTargetName(TargetDir, TargetFileName, rec)) {
+        reportNameProblem();
+        return false;
+    }
     for (;;) {
         const MoveOutcome outcome = moveWaitingImage();
         if (outcome == MoveOutcome::Failed)
             return false; // the file layer has said why; the image waits for the next Save
         if (outcome == MoveOutcome::Moved) break;
-        QString folder = TargetDir, file = TargetFileName;
+        QString folder = TargetDir, file = landedFileName();
         FindImageFile(folder, file);
         const QString existing = folder + file;
         ImageAnswer = ExistingImageAnswer::Cancel;
@@ -92,36 +156,47 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
         switch (ImageAnswer) {
         case ExistingImageAnswer::Increment:
             AutoIncrementFiguresGesamt();
-            BuildTargetName(TargetDir, TargetFileName, rec);
+            if (!BuildTargetName(TargetDir, TargetFileName, rec)) {
+                reportNameProblem();
+                return false;
+            }
             continue;
-        case ExistingImageAnswer::Replace:
-            CheckAndReplace(SourceFileName, file, SourceDir, folder);
+        case ExistingImageAnswer::Replace: {
+            const QString landed = files::withTrailingSep(TargetDir) + landedFileName();
+            if (CheckAndReplace(SourceFileName, TargetFileName, SourceDir, TargetDir)) {
+                // The image replaced goes under either extension, so the lookup shows the new one.
+                const QString other = files::withTrailingSep(TargetDir) + SwapGifPng(landedFileName());
+                if (other != landed && files::existsFile(other)) files::removeFile(other);
+            }
             return false;
+        }
         case ExistingImageAnswer::Cancel:
         default:
             return false;
         }
     }
 
-    TXLSForm& x = store_.xls;
     GetDateTimeStr(rec.Field[fld::Datum], rec.Field[fld::Zeit]);
     x.RecordPosition = x.RecordCount;
     rec.Field[fld::LfdNr] = QString::number(x.RecordPosition);
+    QString refused;
     try {
-        AppendRecordRow();
+        if (!AppendRecordRow()) refused = QStringLiteral("no row");
     } catch (const std::exception& e) {
+        refused = QString::fromStdString(e.what());
+    }
+    if (!refused.isEmpty()) {
         // The row was refused: the image goes back to wait, so that record and image stay together.
-        QString back = TargetFileName;
-        if (SourceFileName.endsWith(QStringLiteral(".png")))
-            back = QFileInfo(back).completeBaseName() + QStringLiteral(".png");
-        FileMove(files::withTrailingSep(TargetDir) + back, SourceDir + SourceFileName);
-        reportError(QString::fromStdString(e.what()), QString::fromStdString(e.what()));
+        FileMove(files::withTrailingSep(TargetDir) + landedFileName(), SourceDir + SourceFileName);
+        reportError(QStringLiteral("The record was not saved: ") + refused,
+                    QStringLiteral("Der Datensatz wurde nicht gespeichert: ") + refused);
         return false;
     }
-    if (checksPassed)
-        x.SaveExcelFile();
-    else
-        store_.records.ChangeFlags[0] = true;
+    AppendedThisRun.push_back(x.CurrentRow);
+    appendedKeys_.push_back(rowKey(x.CurrentRow));
+    // With failed checks the row waits in memory, flagged as changed, until the next save or the
+    // close of the mask.
+    if (checksPassed) saveWorkbook();
     store_.records.PreviousDataSet = rec;
     AutoIncrementFiguresGesamt();
     x.RecordPosition = x.RecordCount + 1;
@@ -129,29 +204,4 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
     ShowActualDataSet();
     store_.records.PreviousDataSet = rec;
     return true;
-}
-
-void TMask::SaveInputMode(InputSaveHooks& hooks) {
-    controls["EditRadioButton"].enabled = true;
-    DATASET& rec = store_.records.ActualDataSet;
-    if (!ImageDeleted) {
-        GetAllFromMask();
-        store_.CopyMaskBufferToDataSet();
-        TParams& params = store_.settings.Params;
-        params.Prefix = buffer()[7];
-        params.Quote = buffer()[23];
-        params.User = buffer()[24];
-        store_.xls.RecordPosition = store_.xls.RecordCount;
-        rec.Field[fld::LfdNr] = QString::number(store_.xls.RecordPosition);
-    }
-    MaskResultCode = 100;
-
-    if (store_.refs.AddNewSite(controls.text("CodeEdit"), controls.text("RegionComboBox"),
-                               controls.text("FuOComboBox")) == 1)
-        SitesChanged = true;
-    store_.CopyMaskBufferToDataSet();
-    store_.WriteLastDataSet(rec);
-    CopyAndCheckAll(hooks);
-    hooks.ClearImageViews();
-    hooks.LoadTempImages();
 }

@@ -1,9 +1,17 @@
 // The entry mask's core (TMask without its window): the mask buffer and its controls, the field
-// checks, image naming and moves, numbering and the input-mode save.
+// checks, image naming and moves, numbering, the Save dispatch and the field handlers.
+//
+// How the window drives it: every control is bound to controls[name] (its object name). Before a
+// handler runs, the window copies the widgets' texts, check states and list picks into controls;
+// after it, the window shows controls again (texts, colours, enabled, visible, checked, items).
+// A control's exit handler runs when the control loses focus, and CommitControl(name) runs it for
+// the control being edited before any button acts on the record (Qt sends no focus-out to a field
+// when a button is clicked with the keyboard or by a shortcut). The busy cursor around a handler
+// is the window's. On a close of the window by any means the window calls FormClose.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <vector>
 #include <map>
 #include <utility>
 
@@ -15,8 +23,34 @@
 #include "quillanorentry/mask/masktexts.h"
 #include "quillanorentry/store/jobstore.h"
 
+class TMask;
+
 // The answer of the existing-image dialog ("Image already Exists?").
 enum class ExistingImageAnswer : std::uint8_t { Cancel = 0, Replace = 1, Increment = 2 };
+
+// The existing-image dialog TImageAlreadyExists: the window implements it.
+class ExistingImageDialog {
+public:
+    virtual ~ExistingImageDialog() = default;
+    // Shows the dialog modally over the image at existingImage with the caption given; a dialog
+    // closed without a button answers Cancel.
+    virtual ExistingImageAnswer AskImageAlreadyExists(const QString& caption, const QString& existingImage) = 0;
+};
+
+// The clipboard's text as the mask's pop-up menu uses it.
+class MaskClipboard {
+public:
+    virtual ~MaskClipboard() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+};
+
+// The system clipboard (Qt Gui's; a QGuiApplication must exist).
+class SystemClipboard : public MaskClipboard {
+public:
+    QString text() const override;
+    void setText(const QString& text) override;
+};
 
 // What the input-mode save asks of the mask's windows: the waiting images (the list of images in
 // the temporary folder and its views) and the existing-image dialog. The mask window implements
@@ -45,6 +79,24 @@ public:
     virtual void ShowComplexLabel(const QString& path) = 0;
     // TMask.ClearImageViews: the mask's view on white, all three emptied.
     virtual void ClearImageViews() = 0;
+};
+
+// The program's InputSaveHooks: the waiting images through TMask::UpdateTemp and
+// TMask::LoadTempImagesIntoMask on the window's views, and the window's existing-image dialog.
+// The window makes one and passes it to the Save dispatch and the handlers that save.
+class MaskSaveHooks : public InputSaveHooks {
+public:
+    MaskSaveHooks(TMask& mask, MaskImageViews& views, ExistingImageDialog& dialog)
+        : mask_(mask), views_(views), dialog_(dialog) {}
+    QStringList UpdateTemp() override;
+    void ClearImageViews() override;
+    void LoadTempImages() override;
+    ExistingImageAnswer AskImageAlreadyExists(const QString& caption, const QString& existingImage) override;
+
+private:
+    TMask& mask_;
+    MaskImageViews& views_;
+    ExistingImageDialog& dialog_;
 };
 
 // What the mask's image tools ask of the windows around it: the image analyzer, the image
@@ -79,9 +131,34 @@ public:
     bool SaveEnabled = false;
     bool ReplaceImageMode = false;
     bool AlphaModeOn = false;
+    bool SexFromObject = false; // a picked main type or subtype also sets both sex fields
+    bool NewSiteEntered = false; // the site box holds a site that is not in the list
 
-    // The culture change of the mask window, run when a shown record brings another culture.
-    std::function<void()> CultureChange;
+    // --- The window as a whole ---
+    // The creation steps: the flags, mask slot 1 from ProjectName, the program folders, the
+    // culture and field mappings, ages, countries, the sites with the site list, every thesaurus
+    // with its frequencies, the current culture, the bookmark and SearchField from lastSearch.
+    // False when a culture of the mappings cannot be looked up and the user confirmed that the
+    // program ends.
+    bool FormCreate();
+    // Before each show: the image tools disabled, the label views (controls "ObjectLabelImageEnView",
+    // "ComplexLabelImageEnView", "ObjectLabel", "ComplexLabel") visible only in work mode
+    // Automatic, the link check boxes from the current job.
+    void FormShow();
+    // Every close of the window (Exit or the close box): a workbook changed since its last save
+    // (a record saved with failed checks) and a changed sites workbook are saved, and the result
+    // becomes 102. The bookmark is written by Exit alone. False when something could not be saved.
+    bool FormClose();
+    // The main window's start of a mode: ImageDeleted, SearchMode, MaskUnchanged and CutMode
+    // cleared, the image views emptied on white.
+    void ClearModeFlags(MaskImageViews& views);
+    // Leaving the culture box: a text that differs from slot 1 enables Save and changes the culture.
+    void CultureComboBoxExit();
+    // Switches the mask to the culture of the culture box: ProjectName, a changed sites workbook
+    // saved, folders, culture looked up or added, type lists refilled for the new thesaurus.
+    void CultureChange();
+    // A record put into the controls brought another culture than slot 1.
+    void CultureChangeFromFile();
 
     // --- Mask buffer and record transfer ---
     void GetAllFromMask();
@@ -93,6 +170,8 @@ public:
     void SetNavigationEnabled(bool on);
     void SetSearchMode(bool on);
     QString CountryNameOfCode(const QString& code) const;
+    // The code of the country of that name (countries table); empty when none has it.
+    QString CountryCodeOfName(const QString& name) const;
     void SetCultureText(const QString& text);
     // Refills the subtype and material lists for the chosen main type and subtype (the type
     // cascade); with the sex-from-object flag it also takes the type's archaeological sex.
@@ -125,10 +204,16 @@ public:
     // Status bar texts by (bar, panel), as the store and the mask put them.
     std::map<std::pair<int, int>, QString> StatusTexts;
 
-    // Builds by the stored picture-name mode; a stored mode 5 becomes 3 first (and stays 3).
+    // Builds by the stored picture-name mode; a stored mode 5 becomes 3 first (and stays 3). The
+    // name is final: the one that is checked and the one that is written. False (nothing to
+    // write there) when the name would leave its base folder or cannot be a file name (control
+    // characters, too long); ImageNameProblem then says why.
     bool BuildTargetName(QString& folder, QString& file, const DATASET& rec);
-    // Builds by the stored mode 0 to 4; mode 5 builds nothing.
+    // Builds by the stored mode 0 to 4; mode 5 builds nothing. False as BuildTargetName.
     bool BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString& file);
+    QString ImageNameProblem; // why the last name built could not be used; empty when it could
+    // Whether an image of that name lies in folder under any extension the lookup tries.
+    static bool ImageNameTaken(const QString& folder, const QString& file);
     static bool FindImageFile(QString& folder, QString& file);
     static bool ImageExistsInDir(QString& folder, QString& file);
     // Tries the layouts 0, 1, 3, 4, 2; stores the mode of the first hit (5 when none).
@@ -156,6 +241,109 @@ public:
     bool MoveRecordImageToFlat();
     bool CopyRecordImageToQuillanor();
     bool DeleteRecordImage();
+
+    // --- Field handlers (each after the window has copied its widgets into controls) ---
+    // Runs the exit handler of the named control (CommitControl before a button acts); false for
+    // a control without one.
+    bool CommitControl(const QString& name);
+    void ArchSexComboBoxExit();
+    void AnthSexComboBoxExit();
+    void RegionComboBoxExit();
+    void ZitatEditChange();
+    void BearbeiterEditChange();
+    void KommentarEditChange();
+    void MaterialComboBoxChange();
+    void AnzahlEditChange();
+    void ChargeEditChange();
+    void HauptTypComboBoxChange();
+    void UnterTypComboBoxChange();
+    void SiteTypeComboBoxExit();
+    void LandComboBoxExit();
+    void FuOComboBoxExit();
+    void AlterComboBoxExit();
+    void Alter1EditExit();
+    void Alter2EditExit();
+    void KomplexEditExit();
+    void KomplexAlphaEditExit();
+    void Prefix1ComboBoxExit();
+    void Prefix2ComboBoxExit();
+    void Tafel1EditExit();
+    void Tafel2EditExit();
+    void Tafel2AlphaEditExit();
+    void Abb1EditExit();
+    void Abb1AlphaEditExit(); // on change and on exit
+    void bisComboBoxExit();
+    void Abb2EditExit();
+    void Abb2AlphaEditExit(); // on change and on exit
+    // (Tafel1AlphaEdit's exit and the key-down handlers of ZitatEdit and KomplexAlphaEdit have
+    // no effect; the window binds nothing to them.)
+
+    // The numeric filter: a text that converts as a whole to a number (sign, decimal point,
+    // exponent) stays; otherwise every character that is not a digit goes.
+    static QString RemoveNonNumericChars(const QString& text);
+    // On every change of their edits.
+    void KomplexPreventCharInNumericalOnChange();
+    void ChargePreventCharInNumericalOnChange();
+    void TafelPreventCharInNumericalOnChange(); // both plate-number edits
+    void Alter1PreventCharInNumericalOnChange();
+    void Alter2PreventCharInNumericalOnChange();
+    void Abb1PreventCharInNumericalOnChange();
+    void Abb2PreventCharInNumericalOnChange();
+    void AnzahlPreventCharInNumericalOnChange();
+    // On change of bisComboBox: only a first "," or "-" stays; then bisComboBoxExit.
+    void BisPreventNonBisCharOnChange();
+
+    // Spin and "+1" buttons.
+    void TafelNumSpinButton1DownClick();
+    void TafelNumSpinButton1UpClick();
+    void TafelAlphaSpinButton1DownClick();
+    void TafelAlphaSpinButton1UpClick();
+    void TafelNumSpinButton2DownClick();
+    void TafelNumSpinButton2UpClick();
+    void TafelAlphaSpinButton2DownClick();
+    void TafelAlphaSpinButton2UpClick();
+    void KomplexNumSpinButton1DownClick();
+    void KomplexNumSpinButton1UpClick();
+    void KomplexAlphaSpinButton1DownClick();
+    void KomplexAlphaSpinButton1UpClick();
+    void Abb1SpinButton1DownClick();
+    void Abb1SpinButton1UpClick();
+    void Abb1AlphaSpinButton1DownClick();
+    void Abb1AlphaSpinButton1UpClick();
+    void Abb2SpinButton1DownClick();
+    void Abb2SpinButton1UpClick();
+    void Abb2AlphaSpinButton1DownClick();
+    void Abb2AlphaSpinButton1UpClick();
+    void IncAbbGesamtClick();
+    void IncChargeClick();
+
+    // Count mode, links, letter mode, sex from object.
+    void TafelRadioButtonClick();
+    void KomplexRadioButtonClick();
+    void NormalRadioButtonClick();
+    // Each reads its check box's state from controls (the window has put the new state there).
+    void VerbundenCheckBox1Click();
+    void VerbundenCheckBox2Click();
+    void VerbundenCheckBox3Click();
+    // Toggle their flag and set the check box to match.
+    void AlphaModeCheckBoxClick();
+    void SexCheckBoxClick();
+    // The figure count of the record's range into the count field.
+    void AnzahlButtonClick();
+    void CopyFromClipboard1Click(MaskClipboard& clipboard);
+    void Copy2Clipboard1Click(MaskClipboard& clipboard);
+
+    // Undo ("Rückgängig"): takes back the record that this run appended last: its image goes
+    // back into the temporary folder as "Image0001.gif" (".png" for a PNG image), and only then
+    // its row is deleted; the record is shown for entering again and the workbook saved. Nothing
+    // is taken back (and the user is told why) when this run appended none, its row no longer
+    // holds it, or its image cannot be put back.
+    void UndoClick(InputSaveHooks& hooks);
+    // The taking back itself; true when the row was deleted.
+    bool TakeBackLastEntry();
+    // Record numbers of the rows this run appended, oldest first (kept right when rows are
+    // inserted or deleted before them).
+    std::vector<std::uint32_t> AppendedThisRun;
 
     // --- Numbering of figures, plates, complexes and batches ---
     void AutoIncrementFiguresGesamt() override;
@@ -230,13 +418,18 @@ public:
     void GotoButtonClick();
     void RecordEditChange(const QString& text);
     void CloneButtonClick(MaskImageViews& views);
-    // Gives the shown record the first waiting image; with none waiting, opens the plate's scan
-    // in the analyzer (asking for one until a scan is found or the user cancels) so that the user
-    // cuts the image first. True when the record got a new image.
-    bool ReplaceImageClick(AnalyzerHooks& hooks, MaskImageViews& views);
-    // Deletes the shown record's row and its image (never the error image "Fehler.gif").
-    void DelButtonClick();
-    void SuchButtonClick();
+    // Gives the shown record the first waiting image (through the input-mode switch and the Save
+    // dispatch); with none waiting, opens the plate's scan in the analyzer (asking for one until
+    // a scan is found or the user cancels) so that the user cuts the image first. True when the
+    // record got a new image.
+    bool ReplaceImageClick(AnalyzerHooks& analyzer, InputSaveHooks& hooks);
+    // Deletes the shown record's row and then its image (never the error image "Fehler.gif"), and
+    // goes through the Save dispatch. A row that cannot be deleted keeps its image.
+    void DelButtonClick(InputSaveHooks& hooks);
+    // Stores SearchField as lastSearch and moves to the next record of the order (after the
+    // shown one, from the start again after the last) that holds the text in one of its fields,
+    // without regard to case; false when none does.
+    bool SuchButtonClick();
     void CheckMoveButtons();
 
     // --- Edit-mode saves, image replacement, insertion and cutting ---
@@ -297,7 +490,18 @@ public:
     // each image that no record expects as a row of the sheet "OrphanImages"; saves the workbook.
     OrphanCounts SearchOrphansClick1();
 
-    // --- Save in input mode ---
+    // --- The Save dispatch and input mode ---
+    // The Save button: the common start, then the clone, input or edit branch. A save that is
+    // refused (a name that cannot be written, a full sheet, a row the workbook refuses) is
+    // reported; no exception leaves it. The workbook is saved once per saved record (in input
+    // mode only when the checks passed; FormClose saves the rest).
+    void SaveButtonClick(InputSaveHooks& hooks);
+    // The "InputMode" radio button: ends an image replacement or a clone by preparing its save,
+    // or switches edit mode to input mode.
+    void InputRadioButtonClick(InputSaveHooks& hooks);
+    // "Insert from Temp": a clone save of the mask's record with the first waiting image.
+    void InsertImageFromTempClick(InputSaveHooks& hooks);
+
     bool CloneMode = false;
     bool MaskUnchanged = false;
     bool ImageDeleted = false;
@@ -308,18 +512,18 @@ public:
     QString SourceFileName; // the waiting image being saved
     QString SourceDir;
 
-    // The Save button in input mode: collects the record, offers its site to the sites workbook,
-    // stores it as the last data set, moves the first waiting image into place and appends the row.
-    void SaveInputMode(InputSaveHooks& hooks);
     // Checks the record, moves the first waiting image to its target and appends the record;
     // true when a row was appended.
     bool CopyAndCheckAll(InputSaveHooks& hooks);
-    // The row operations of every save. A record that the workbook refuses (a field that is no
-    // number) throws ConvertError with the workbook unchanged.
-    void RewriteRecordRow();
-    void AppendRecordRow();
-    void InsertRecordAfter();
-    void DeleteRecordRow();
+    // The row operations of every save; false when the workbook took no row (a full sheet, a
+    // row number outside it). A record that the workbook refuses (a field that is no number)
+    // throws ConvertError with the workbook unchanged.
+    bool RewriteRecordRow();
+    bool AppendRecordRow();
+    bool InsertRecordAfter();
+    bool DeleteRecordRow();
+    // The most records a job workbook holds (its rows below the header).
+    static std::uint32_t MaxRecords();
 
     JobStore& store() { return store_; }
     dialogs::Messages& messages() { return *messages_; }
@@ -349,6 +553,51 @@ private:
     void sortButton(std::uint8_t order);
     // Reads record number n (stored order) as the shown record.
     bool readRecordNumber(std::uint32_t n);
+    // The creation's flags and disabled image tools.
+    void resetCreationFlags();
+    // ProjectName, a changed sites workbook saved, the folders, the culture looked up or added.
+    void switchCulture(const QString& culture);
+    // Edit mode showing a record of another culture: the mask switches to it.
+    void switchToRecordCulture();
+    // The branches of the Save dispatch.
+    void inputSave(InputSaveHooks& hooks);
+    void cloneSave(InputSaveHooks& hooks);
+    void editSave(InputSaveHooks& hooks);
+    // What the last edit save did with the row: rewrote it, leaves it to the dispatch to
+    // rewrite, or keeps it as it was (an answered No, a refused name, a failed move).
+    enum class EditSaveOutcome { Rewritten, Rewrite, Keep };
+    EditSaveOutcome lastEditSave_ = EditSaveOutcome::Keep;
+    bool replaced_ = false; // the last replacement put the waiting image in place
+    // Saves the workbook; the changed flag is cleared once the file holds it.
+    bool saveWorkbook();
+    // The name a move of the source (SourceFileName) to TargetFileName really writes.
+    QString landedFileName() const;
+    void reportNameProblem();
+    void reportSheetFull();
+    void reportRowRefused();
+    // Keeps AppendedThisRun right when record n was inserted (delta 1) or deleted (delta -1).
+    void shiftAppended(std::uint32_t n, int delta);
+    // The texts of record n's cells but its running number: what an undo finds the entry by.
+    QString rowKey(std::uint32_t n) const;
+    std::vector<QString> appendedKeys_; // rowKey of each entry of AppendedThisRun
+    // What the spin buttons show after their step.
+    void plateNumberStepped();
+    void plateLetterStepped();
+    void complexNumberStepped();
+    void complexLetterStepped();
+    void lastFigureStepped();
+    void stepFigureLetter(int slot, bool up);
+    void setCountMode(std::uint8_t mode);
+    // The common pattern of an exit handler: a text that differs from its slot enables Save,
+    // clears MaskUnchanged and goes into the slot and (field > 0) the record; true when it differed.
+    bool storeWhenChanged(const QString& control, int slot, int field);
+    // The same without comparing first.
+    void storeAlways(const QString& control, int slot, int field);
+    // Record fields 40 to 44 := mask slots 13 to 17.
+    void figureSlotsToRecord();
+    // Mask slots 13 to 17 := record fields 40 to 44 (figures padded to two when not empty), shown.
+    void figureRecordToSlots();
+    void showFigureSlots();
     enum class MoveOutcome { Moved, NotAttempted, Failed };
     // The checked move of the waiting image to the target, telling a refused move (target there,
     // source gone, same file) from one that failed inside the file operation.

@@ -78,6 +78,13 @@ void TMask::setListText(const QString& control, const QString& value) {
         c.text = value;
 }
 
+QString TMask::CountryCodeOfName(const QString& name) const {
+    const ReferenceWorkbooks& refs = store_.refs;
+    for (int i = 0; i < refs.CountryCodes.size() && i < refs.CountryNames.size(); ++i)
+        if (refs.CountryNames[i] == name) return refs.CountryCodes[i];
+    return {};
+}
+
 QString TMask::CountryNameOfCode(const QString& code) const {
     const ReferenceWorkbooks& refs = store_.refs;
     for (int i = 0; i < refs.CountryCodes.size() && i < refs.CountryNames.size(); ++i)
@@ -97,7 +104,7 @@ void TMask::PutAllToMask() {
     if (culture.text != b[1]) {
         culture.text = b[1];
         culture.yellow = true;
-        if (CultureChange) CultureChange();
+        CultureChangeFromFile();
         controls["ThesaurusEdit"].text = store_.refs.ThesaurusName;
         controls["ThesaurusEdit"].yellow = true;
     } else {
@@ -202,7 +209,7 @@ void TMask::FillTypeLists() {
         if (e.mainType == mainList.text && e.subType == subList.text)
             appendChanged(materialList.items, e.material, before, first);
 
-    if (controls["SexCheckBox"].checked && !t->ArchSexRows.isEmpty()) {
+    if (SexFromObject && !t->ArchSexRows.isEmpty()) {
         QString sex;
         store_.refs.LookupArchSex(mainList.text, subList.text, sex);
         if (!sex.isEmpty()) {
@@ -279,6 +286,7 @@ void TMask::FillMaskControls() {
     controls["KomplexRadioButton"].checked = countMode == 0;
     controls["NormalRadioButton"].checked = countMode != 0 && countMode != 1;
 
+    controls["SexCheckBox"].checked = SexFromObject;
     controls["AlphaModeCheckBox"].checked = AlphaModeOn;
 
     controls["LfdNrEdit"].text = store_.records.ActualDataSet.Field[fld::LfdNr];

@@ -10,6 +10,7 @@
 struct MaskControl {
     QString text;
     bool yellow = false; // highlighted as changed; white otherwise
+    bool red = false;    // the main type that the user picked
     bool enabled = true;
     bool visible = true;
     bool checked = false; // check boxes and radio buttons

@@ -37,10 +37,25 @@ public:
     void ClearImageViews() override { ++clears; }
 };
 
+// The existing-image dialog: answers from a list (Cancel when it runs out) and records its captions.
+class FakeDialog : public ExistingImageDialog {
+public:
+    QList<ExistingImageAnswer> answers;
+    QStringList captions;
+    ExistingImageAnswer AskImageAlreadyExists(const QString& caption, const QString&) override {
+        captions << caption;
+        return answers.isEmpty() ? ExistingImageAnswer::Cancel : answers.takeFirst();
+    }
+};
+
 // A job of records in the FlatEntry layout below a temporary image folder, with the error image
 // in a temporary program folder.
 class EditTest : public MaskTest {
 protected:
+    FakeViews views;
+    FakeDialog dialog;
+    MaskSaveHooks saveHooks{tmask, views, dialog};
+
     void SetUp() override {
         MaskTest::SetUp();
         store.settings.Params.QuillanorDir = path("quillanor/");

@@ -111,7 +111,7 @@ TEST_F(EditModeTest, DeleteRemovesRowAndImageButNeverTheErrorImage) {
     touch(imageOf("A", 1, 1));
     tmask.EditRadioButtonClick();
     ASSERT_EQ(tmask.ShownImagePath, imageOf("A", 1, 1));
-    tmask.DelButtonClick();
+    tmask.DelButtonClick(saveHooks);
     EXPECT_EQ(store.xls.RecordCount, 2u);
     EXPECT_FALSE(QFile::exists(imageOf("A", 1, 1)));
     EXPECT_EQ(shownFigure(), 2);
@@ -120,7 +120,7 @@ TEST_F(EditModeTest, DeleteRemovesRowAndImageButNeverTheErrorImage) {
     ASSERT_EQ(tmask.ShownImagePath, path("root/Programm/Fehler.gif"));
     store.xls.RecordPosition = 2;
     tmask.LastButtonClick();
-    tmask.DelButtonClick();
+    tmask.DelButtonClick(saveHooks);
     EXPECT_EQ(store.xls.RecordCount, 1u);
     EXPECT_EQ(contentOf(path("root/Programm/Fehler.gif")), "error image");
     // The deleted record was the last: the new last record is shown.
@@ -153,7 +153,6 @@ TEST_F(EditModeTest, CloneMakesTheShownRecordTheTemplateOfTheNextEntry) {
     open({rec(1, "A", 1, 1), rec(2, "B", 4, 2)});
     tmask.EditRadioButtonClick();
     tmask.LastButtonClick();
-    FakeViews views;
     tmask.CloneButtonClick(views);
     EXPECT_EQ(store.records.PreviousDataSet.Field[fld::Zitat], "B");
     EXPECT_EQ(store.records.PreviousDataSet.Field[fld::LfdNr], "2");

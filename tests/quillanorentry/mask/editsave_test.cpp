@@ -171,7 +171,6 @@ namespace {
 
 class ReplaceTest : public EditSaveTest {
 protected:
-    FakeViews views;
     void SetUp() override {
         EditSaveTest::SetUp();
         store.settings.TempDir = path("temp/"); // showing the record derived the folders again
@@ -191,7 +190,7 @@ protected:
 
 TEST_F(ReplaceTest, WaitingImageTakesThePlaceOfTheRecordsGif) {
     writePng(path("temp/cut.png"));
-    ASSERT_TRUE(tmask.ReplaceImageClick(analyzer, views));
+    ASSERT_TRUE(tmask.ReplaceImageClick(analyzer, saveHooks));
     EXPECT_TRUE(QImage(path("images/Bea/02/A/T007.03.png")).width() == 2);
     EXPECT_FALSE(QFile::exists(imageOf("A", 7, 3))); // the old .gif went after the new image was in place
     EXPECT_FALSE(QFile::exists(path("temp/cut.png")));
@@ -201,7 +200,7 @@ TEST_F(ReplaceTest, WaitingImageTakesThePlaceOfTheRecordsGif) {
 
 TEST_F(ReplaceTest, WithoutWaitingImageTheScanOpensAndTheRecordKeepsItsImage) {
     touch(path("scans/T007.jpg"));
-    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views));
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, saveHooks));
     EXPECT_EQ(analyzer.opened, QStringList{path("scans/T007.jpg")});
     EXPECT_TRUE(tmask.ReplaceImageMode);
     EXPECT_EQ(contentOf(imageOf("A", 7, 3)), "three");
@@ -210,13 +209,13 @@ TEST_F(ReplaceTest, WithoutWaitingImageTheScanOpensAndTheRecordKeepsItsImage) {
 TEST_F(ReplaceTest, MissingScanAsksUntilOneIsChosenOrTheUserCancels) {
     touch(path("other/T009b.tif"));
     analyzer.choices = {path("other/T009b.tif")};
-    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views));
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, saveHooks));
     EXPECT_EQ(dialogsShown.texts(), QStringList{"Scan does not exist:" + path("scans/T007.png")});
     EXPECT_EQ(analyzer.opened, QStringList{path("other/T009b.tif")});
     EXPECT_EQ(tmask.controls.text("Tafel1AlphaEdit"), "b");
 
     QFile::remove(path("other/T009b.tif"));
-    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, views)); // the dialog is cancelled now
+    EXPECT_FALSE(tmask.ReplaceImageClick(analyzer, saveHooks)); // the dialog is cancelled now
     EXPECT_EQ(analyzer.opened.size(), 1);
     EXPECT_EQ(contentOf(imageOf("A", 7, 3)), "three");
 }

@@ -83,8 +83,8 @@ TEST_F(InputSaveTest, EachSaveMovesTheFirstWaitingImageAndAppendsARow) {
     touch(hooks.folder + "/Image0001.gif", "first");
     touch(hooks.folder + "/Image0002.png", "second");
 
-    tmask.SaveInputMode(hooks);
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
+    tmask.SaveButtonClick(hooks);
 
     EXPECT_EQ(store.xls.RecordCount, 2u);
     // Number cells show without padding.
@@ -113,7 +113,7 @@ TEST_F(InputSaveTest, AnExistingTargetIsNumberedUpUntilAFreeName) {
     touch(hooks.folder + "/Image0001.gif", "new");
     hooks.answers = {ExistingImageAnswer::Increment, ExistingImageAnswer::Increment};
 
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
 
     EXPECT_EQ(hooks.captions, QStringList({"Image already Exists?" + image("T007.01.gif"),
                                            "Image already Exists?" + image("T007.02.gif")}));
@@ -130,14 +130,14 @@ TEST_F(InputSaveTest, ReplaceOverwritesTheImageAndWritesNoRowCancelChangesNothin
     touch(hooks.folder + "/Image0001.gif", "new");
 
     hooks.answers = {ExistingImageAnswer::Cancel};
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
     EXPECT_EQ(store.xls.RecordCount, 0u);
     EXPECT_EQ(contentOf(image("T007.01.gif")), "old");
     EXPECT_EQ(contentOf(hooks.folder + "/Image0001.gif"), "new");
     EXPECT_EQ(storetest::readBook(job).sheet(0).rowCount(), 1);
 
     hooks.answers = {ExistingImageAnswer::Replace};
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
     EXPECT_EQ(store.xls.RecordCount, 0u);
     EXPECT_EQ(contentOf(image("T007.01.gif")), "new");
     EXPECT_FALSE(QFile::exists(hooks.folder + "/Image0001.gif"));
@@ -156,7 +156,7 @@ TEST_F(InputSaveTest, ComplexLetterAndPadding) {
         tmask.controls["Abb1Edit"].text = QStringLiteral("0%1").arg(n + 1);
         tmask.controls["KomplexEdit"].text = c.number;
         tmask.controls["KomplexAlphaEdit"].text = c.letter;
-        tmask.SaveInputMode(hooks);
+        tmask.SaveButtonClick(hooks);
         ++n;
         ASSERT_EQ(store.xls.RecordCount, std::uint32_t(n));
         // The record as written (the cell of a number shows it without its padding).
@@ -167,7 +167,7 @@ TEST_F(InputSaveTest, ComplexLetterAndPadding) {
 
 TEST_F(InputSaveTest, WithoutWaitingImagesNothingIsWrittenButTheLastDataSetIsStored) {
     tmask.controls["ZitatEdit"].text = "Remembered";
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
     EXPECT_EQ(store.xls.RecordCount, 0u);
     EXPECT_FALSE(QDir(path("images")).exists());
     DATASET stored;
@@ -182,7 +182,7 @@ TEST_F(InputSaveTest, FailedChecksAreReportedAndTheRecordIsSavedAllTheSame) {
     tmask.controls["Abb2Edit"].text = "03"; // backwards
     tmask.controls["KommentarEdit"].text = "a/b";
     store.fields.FieldFileNameSafe[51] = "y"; // the comment must be file-name safe
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
     EXPECT_EQ(dialogsShown.texts().size(), 2);
     EXPECT_TRUE(dialogsShown.texts().value(0).startsWith("Illegal Character."));
     EXPECT_EQ(dialogsShown.texts().value(1), "Error with Figures:05-03");
@@ -194,7 +194,7 @@ TEST_F(InputSaveTest, FailedChecksAreReportedAndTheRecordIsSavedAllTheSame) {
 TEST_F(InputSaveTest, ARowTheWorkbookRefusesSendsTheImageBackToWait) {
     touch(hooks.folder + "/Image0001.gif", "x");
     tmask.controls["Tafel2Edit"].text = "7x"; // the plate is a number field
-    tmask.SaveInputMode(hooks);
+    tmask.SaveButtonClick(hooks);
     EXPECT_EQ(store.xls.RecordCount, 0u);
     EXPECT_EQ(contentOf(hooks.folder + "/Image0001.gif"), "x");
     EXPECT_FALSE(QFile::exists(image("T0007x.01.gif")));

@@ -159,14 +159,15 @@ TEST_F(MaskBufferTest, LinkBoxesShowTheImageDatabasePlateOnTheScanSide) {
 }
 
 TEST_F(MaskBufferTest, AChangedCultureRunsTheCultureChangeAndIsHighlighted) {
-    int changes = 0;
-    tmask.CultureChange = [&] { ++changes; };
     store.records.MaskBuffer[1] = "Hallstatt";
     tmask.PutAllToMask();
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(store.settings.Params.ProjectName, "Hallstatt"); // the mask switched to it
+    EXPECT_EQ(tmask.controls["ThesaurusEdit"].text, store.refs.ThesaurusName);
+    EXPECT_FALSE(store.refs.ThesaurusName.isEmpty());
     EXPECT_TRUE(tmask.controls["CultureComboBox"].yellow);
+    store.settings.Params.ProjectName = "unchanged";
     tmask.PutAllToMask();
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(store.settings.Params.ProjectName, "unchanged"); // the same culture: no change
     EXPECT_FALSE(tmask.controls["CultureComboBox"].yellow);
 }
 
