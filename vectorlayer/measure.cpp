@@ -99,8 +99,9 @@ QString MeasureText(double value, TIEVValType type, TIEUnits unit, int precision
 }
 
 double DragLength(QPointF start, QPointF mouse, double ux, double uy) {
-    const double dx = (mouse.x() - start.x() + 1.0) * ux;
-    const double dy = (mouse.y() - start.y() + 1.0) * uy;
+    // Both end pixels count whichever way the drag goes.
+    const double dx = (std::abs(mouse.x() - start.x()) + 1.0) * ux;
+    const double dy = (std::abs(mouse.y() - start.y()) + 1.0) * uy;
     return std::sqrt(dx * dx + dy * dy);
 }
 

@@ -28,7 +28,8 @@ QString MeasureText(double value, TIEVValType type, TIEUnits unit, int precision
                     const QLocale& locale);
 
 // The dragged length between the drag start and the mouse (view pixels, both counted
-// inclusively, so a click measures one pixel diagonal); ux, uy are units per view pixel.
+// inclusively in every direction, so a click measures one pixel diagonal and a drag to the left
+// or upwards measures as much as the same drag the other way); ux, uy are units per view pixel.
 double DragLength(QPointF start, QPointF mouse, double ux, double uy);
 
 // The length of a polyline: its segments, the closing one when closed, and the rubber segment

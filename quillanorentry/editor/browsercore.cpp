@@ -32,11 +32,7 @@ QString selectionCountText(int selected, const QString& translatedSuffix) {
 }
 
 bool opensInEditor(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot < 0) return false;
-    const QString ext = name.mid(dot);
-    return ext == ".png" || ext == ".tif" || ext == ".gif";
+    return imaging::fileTypeForPath(path) != imaging::FileType::Unknown && !QFileInfo(path).isDir();
 }
 
 imaging::IoResult turnFileInPlace(const QString& path, double angle) {

@@ -23,8 +23,8 @@ int thumbnailSideFor(int sliderPosition, int current);
 // The lower status bar's text for a selection.
 QString selectionCountText(int selected, const QString& translatedSuffix);
 
-// A double click opens the editor on files whose extension is exactly ".png", ".tif" or ".gif"; any
-// other item is browsed into.
+// A double click opens the editor on an image file of any format the editor reads, whatever the letter
+// case of its extension (a folder named like an image is still a folder).
 bool opensInEditor(const QString& path);
 
 // Turns a file in place by the angle (quarter turns exact, other angles anti-aliased with white

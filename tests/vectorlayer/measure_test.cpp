@@ -96,6 +96,10 @@ TEST(VectorMeasure, DraggedLengthCountsBothEnds) {
     EXPECT_DOUBLE_EQ(DragLength({40, 40}, {40, 40}, ux, uy), std::sqrt(ux * ux + uy * uy));
     EXPECT_DOUBLE_EQ(DragLength({10, 20}, {13, 20}, 1, 1), std::sqrt(16.0 + 1.0));
     EXPECT_DOUBLE_EQ(DragLength({0, 0}, {99, 0}, 0.5, 0.5), std::sqrt(50.0 * 50.0 + 0.25));
+    // A drag to the left or upwards measures as the same drag to the right or downwards.
+    EXPECT_DOUBLE_EQ(DragLength({13, 20}, {10, 20}, 1, 1), std::sqrt(16.0 + 1.0));
+    EXPECT_DOUBLE_EQ(DragLength({10, 24}, {10, 20}, 1, 1), std::sqrt(1.0 + 25.0));
+    EXPECT_DOUBLE_EQ(DragLength({13, 24}, {10, 20}, 0.5, 0.5), std::sqrt(4.0 + 6.25));
 }
 
 TEST(VectorMeasure, PolylineLengths) {

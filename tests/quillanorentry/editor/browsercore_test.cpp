@@ -25,11 +25,11 @@ TEST(BrowserRules, ThumbnailsSelectionAndDoubleClick) {
     EXPECT_EQ(thumbnailSideFor(11, 150), 77);
     EXPECT_EQ(thumbnailSideFor(100, 150), 700);
     EXPECT_EQ(selectionCountText(3, " item(s) selected."), "3 item(s) selected.");
-    EXPECT_TRUE(opensInEditor("/d/x.gif"));
-    EXPECT_TRUE(opensInEditor("/d/x.tif"));
-    EXPECT_FALSE(opensInEditor("/d/x.PNG"));
-    EXPECT_FALSE(opensInEditor("/d/x.jpg"));
-    EXPECT_FALSE(opensInEditor("/d/folder"));
+    for (const char* image :
+         {"/d/x.gif", "/d/x.tif", "/d/x.PNG", "/d/x.jpg", "/d/x.JPEG", "/d/x.Tiff", "/d/x.bmp"})
+        EXPECT_TRUE(opensInEditor(image)) << image;
+    for (const char* other : {"/d/folder", "/d/notes.txt", "/d/x.png.bak", "/d/png"})
+        EXPECT_FALSE(opensInEditor(other)) << other;
 }
 
 TEST(BrowserRules, TurningInPlaceKeepsDepthAndResolution) {
