@@ -13,7 +13,7 @@ namespace editor {
 
 // The editor's state, one set for the whole program (all empty, zero or false at start).
 struct EditorState {
-    QString OpenedFile;         // the file of the last opened image window; the target of Save
+    QString OpenedFile;         // the file given to the last image window opened
     double RotationAngle = 0.0; // the last angle read from an angle field (editor or browser)
     double LastZoom = 0.0;      // the zoom last set with the zoom track bar
     bool CountingOn = false;

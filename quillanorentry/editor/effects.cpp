@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -83,6 +84,44 @@ QImage wave(const QImage& img, int amplitude, int wavelength, bool horizontal) {
             const int shift = static_cast<int>(
                 std::lround(amplitude * std::sin(2.0 * std::numbers::pi * pos / wavelength)));
             line[x] = horizontal ? at(src, x - shift, y) : at(src, x, y - shift);
+        }
+    }
+    return out;
+}
+
+QImage bumpMap(const QImage& img, int azimuth, int elevation, int depth, int mix) {
+    check(azimuth >= 0 && azimuth <= 359, "the azimuth must lie within 0 to 359");
+    check(elevation >= 1 && elevation <= 90, "the elevation must lie within 1 to 90");
+    check(depth >= 1 && depth <= 100, "the depth must lie within 1 to 100");
+    check(mix >= 0 && mix <= 100, "the mix must lie within 0 to 100");
+    const QImage src = workCopy(img);
+    QImage out = src;
+    const int w = src.width(), h = src.height();
+    std::vector<int> height(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            height[static_cast<size_t>(y) * w + x] = qGray(at(src, x, y));
+    const auto hAt = [&](int x, int y) {
+        return height[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    const double az = azimuth * std::numbers::pi / 180, el = elevation * std::numbers::pi / 180;
+    // y grows downwards, so a light from above-right has a negative y component.
+    const double lx = std::cos(el) * std::cos(az), ly = -std::cos(el) * std::sin(az), lz = std::sin(el);
+    const double scale = depth / (4.0 * 255.0); // a Sobel step over a full black-white edge gives 4 × 255
+    const double m = mix / 100.0;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int gx = hAt(x + 1, y - 1) + 2 * hAt(x + 1, y) + hAt(x + 1, y + 1) - hAt(x - 1, y - 1) -
+                           2 * hAt(x - 1, y) - hAt(x - 1, y + 1);
+            const int gy = hAt(x - 1, y + 1) + 2 * hAt(x, y + 1) + hAt(x + 1, y + 1) - hAt(x - 1, y - 1) -
+                           2 * hAt(x, y - 1) - hAt(x + 1, y - 1);
+            const double nx = -gx * scale, ny = -gy * scale;
+            const double shade = std::max(0.0, (nx * lx + ny * ly + lz) / std::sqrt(nx * nx + ny * ny + 1.0));
+            const double f = (1.0 - m) + m * shade / lz; // a flat area keeps its colour
+            const QRgb p = line[x];
+            const auto ch = [f](int c) { return std::clamp(static_cast<int>(std::lround(c * f)), 0, 255); };
+            line[x] = qRgba(ch(qRed(p)), ch(qGreen(p)), ch(qBlue(p)), qAlpha(p));
         }
     }
     return out;

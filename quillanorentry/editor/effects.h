@@ -17,6 +17,11 @@ QImage morphFilter(const QImage& img, bool dilate, int radius);
 // Rows (horizontal) or columns shifted by amplitude × sin(2π × position / wavelength); uncovered
 // pixels repeat the border. amplitude 0 to 100, wavelength 2 to 1000.
 QImage wave(const QImage& img, int amplitude, int wavelength, bool horizontal);
+// Bump map: the image's luminance taken as a relief lit from the azimuth (degrees, counter-clockwise
+// from the right, 0 to 359) at the elevation (1 to 90 degrees); depth (1 to 100) steepens the relief.
+// Flat areas keep their colour, slopes facing the light brighten and the others darken; mix (0 to
+// 100 percent) blends the shaded result over the original.
+QImage bumpMap(const QImage& img, int azimuth, int elevation, int depth, int mix);
 // A lens of the radius at the image's centre: points inside are taken from nearer the centre by the
 // refraction (1.0 none, up to 5.0 strongest).
 QImage lens(const QImage& img, int radius, double refraction);

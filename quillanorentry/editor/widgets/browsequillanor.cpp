@@ -229,11 +229,10 @@ void TBrowseQuillanor1::selectPaths(const QStringList& paths) {
 
 void TBrowseQuillanor1::openSelection() {
     for (const QString& f : selectedPaths()) {
-        if (opensInEditor(f)) {
-            if (editor_) editor_->EditImageFile(this, f, f);
-        } else {
+        if (QFileInfo(f).isDir())
             BrowseFolder(f);
-        }
+        else if (opensInEditor(f) && editor_)
+            editor_->EditImageFile(this, f, f);
     }
     afterFiles();
 }

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -308,6 +309,85 @@ void TfColorSel::fromHsv(bool hueOnly) {
     showColour();
 }
 
+namespace {
+
+// The spectrum and the FFT preview are made on a copy of at most this many pixels a side, so that
+// marking stays quick on a whole page; the areas hold for the full image alike.
+constexpr int kFftWorkSide = 512;
+constexpr int kSpectrumSide = 256;
+
+int tabIndex(const QTabWidget* pages, const QString& caption) {
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption) return i;
+    return -1;
+}
+
+} // namespace
+
+SpectrumView::SpectrumView(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kSpectrumSide, kSpectrumSide);
+    setCursor(Qt::CrossCursor);
+}
+
+void SpectrumView::setImage(const QImage& image) {
+    imageSize_ = image.size();
+    spectrum_ = fftSpectrum(image, size());
+    update();
+}
+
+void SpectrumView::clearAreas() {
+    areas_.clear();
+    update();
+    emit areasChanged();
+}
+
+void SpectrumView::markArea(QPointF from, QPointF to) {
+    if (imageSize_.isEmpty()) return;
+    const QPointF a = spectrumToFrequency(from, size(), imageSize_);
+    const QPointF b = spectrumToFrequency(to, size(), imageSize_);
+    areas_.push_back(FrequencyArea{a.x(), a.y(), b.x(), b.y()});
+    update();
+    emit areasChanged();
+}
+
+void SpectrumView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!spectrum_.isNull()) p.drawImage(0, 0, spectrum_);
+    p.setPen(QPen(Qt::red, 1));
+    p.setBrush(QColor(255, 0, 0, 60));
+    for (const FrequencyArea& a : areas_) {
+        // Each area acts with its mirror through the middle; both are shown.
+        for (int sign : {1, -1}) {
+            const QPointF c0 = frequencyToSpectrum(QPointF(sign * a.u0, sign * a.v0), size(), imageSize_);
+            const QPointF c1 = frequencyToSpectrum(QPointF(sign * a.u1, sign * a.v1), size(), imageSize_);
+            p.drawRect(QRectF(c0, c1).normalized());
+        }
+    }
+    if (dragging_) {
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(dragStart_, dragNow_).normalized());
+    }
+}
+
+void SpectrumView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    dragging_ = true;
+    dragStart_ = dragNow_ = event->position();
+}
+
+void SpectrumView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return;
+    dragNow_ = event->position();
+    update();
+}
+
+void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return;
+    dragging_ = false;
+    markArea(dragStart_, event->position());
+}
+
 TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Color Adjust"));
     auto* layout = new QHBoxLayout(this);
@@ -322,6 +402,7 @@ TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
         {"HSL", {{"Hue", -180, 180, 0}, {"Saturation", -255, 255, 0}, {"Lightness", -255, 255, 0}}},
         {"RGB", {{"Red", -255, 255, 0}, {"Green", -255, 255, 0}, {"Blue", -255, 255, 0}}},
         {"Equalization", {}},
+        {"FFT", {}},
         {"Gamma Correction", {{"Gamma (x 10)", 1, 100, 10}}},
         {"Sharpen", {{"Strength", 0, 100, 50}}},
     };
@@ -337,10 +418,31 @@ TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
             connect(sl, &QSlider::valueChanged, this, [this] { updatePreview(); });
             row.push_back(sl);
         }
+        if (QString::fromLatin1(page) == u"FFT") {
+            spectrum = new SpectrumView(w);
+            form->addRow(new QLabel(QStringLiteral("Drag over the spectrum to mark frequencies:"), w));
+            form->addRow(spectrum);
+            fftRemove = new QRadioButton(QStringLiteral("Remove the marked frequencies"), w);
+            fftKeep = new QRadioButton(QStringLiteral("Keep only the marked frequencies"), w);
+            fftRemove->setChecked(true);
+            fftReset = new QPushButton(QStringLiteral("Reset"), w);
+            form->addRow(fftRemove);
+            form->addRow(fftKeep);
+            form->addRow(fftReset);
+            connect(spectrum, &SpectrumView::areasChanged, this, [this] { updatePreview(); });
+            connect(fftRemove, &QRadioButton::toggled, this, [this] { updatePreview(); });
+            connect(fftReset, &QPushButton::clicked, spectrum, &SpectrumView::clearAreas);
+        }
         sliders.push_back(row);
         pages->addTab(w, QString::fromLatin1(page));
     }
-    connect(pages, &QTabWidget::currentChanged, this, [this] { updatePreview(); });
+    connect(pages, &QTabWidget::currentChanged, this, [this] {
+        // The spectrum is made when its page is first looked at.
+        if (pages->currentIndex() == pageIndex(QStringLiteral("FFT")) &&
+            spectrum->imageSize() != fftWork_.size())
+            spectrum->setImage(fftWork_);
+        updatePreview();
+    });
     preview_ = new QLabel(this);
     preview_->setFixedSize(200, 200);
     preview_->setAlignment(Qt::AlignCenter);
@@ -351,34 +453,47 @@ TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
     layout->addLayout(right);
 }
 
+int TfColorAdjust::pageIndex(const QString& caption) const {
+    return tabIndex(pages, caption);
+}
+
 void TfColorAdjust::setImage(const QImage& image) {
     thumb_ = image.isNull() ? QImage() : image.scaled(preview_->size(), Qt::KeepAspectRatio);
+    fftWork_ = image.isNull() || std::max(image.width(), image.height()) <= kFftWorkSide
+                   ? image
+                   : image.scaled(kFftWorkSide, kFftWorkSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Marks of another image mean nothing here.
+    spectrum->clearAreas();
+    if (pages->currentIndex() == pageIndex(QStringLiteral("FFT"))) spectrum->setImage(fftWork_);
     updatePreview();
 }
 
 QImage TfColorAdjust::result(const QImage& image) const {
     const int page = pages->currentIndex();
+    const QString name = pages->tabText(page);
     const auto v = [this, page](size_t i) { return sliders[static_cast<size_t>(page)][i]->value(); };
-    switch (page) {
-    case 0:
-        return adjustContrast(image, v(0), v(1));
-    case 1:
-        return adjustHsv(image, v(0), v(1), v(2));
-    case 2:
-        return adjustHsv(image, v(0), v(1), v(2), true);
-    case 3:
-        return adjustRgb(image, v(0), v(1), v(2));
-    case 4:
-        return equalize(image);
-    case 5:
-        return gammaCorrection(image, v(0) / 10.0);
-    default:
-        return sharpen(image, v(0));
-    }
+    if (name == u"Contrast") return adjustContrast(image, v(0), v(1));
+    if (name == u"HSV") return adjustHsv(image, v(0), v(1), v(2));
+    if (name == u"HSL") return adjustHsv(image, v(0), v(1), v(2), true);
+    if (name == u"RGB") return adjustRgb(image, v(0), v(1), v(2));
+    if (name == u"Equalization") return equalize(image);
+    if (name == u"FFT") return fftFilter(image, spectrum->areas(), fftKeep->isChecked());
+    if (name == u"Gamma Correction") return gammaCorrection(image, v(0) / 10.0);
+    return sharpen(image, v(0));
 }
 
 void TfColorAdjust::updatePreview() {
-    preview_->setPixmap(thumb_.isNull() ? QPixmap() : QPixmap::fromImage(result(thumb_)));
+    if (thumb_.isNull()) {
+        preview_->setPixmap(QPixmap());
+        return;
+    }
+    if (pages->currentIndex() == pageIndex(QStringLiteral("FFT"))) {
+        // Filtered at the spectrum's size, where the marked frequencies lie, then shown small.
+        preview_->setPixmap(QPixmap::fromImage(
+            result(fftWork_).scaled(preview_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        return;
+    }
+    preview_->setPixmap(QPixmap::fromImage(result(thumb_)));
 }
 
 TfEffects::TfEffects(QWidget* parent) : QDialog(parent) {
@@ -401,6 +516,13 @@ TfEffects::TfEffects(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel(QStringLiteral("Bias"), user), 4, 0);
     grid->addWidget(bias = spin(user, -255, 255, 0), 4, 1);
     pages->addTab(user, QStringLiteral("User filter"));
+    auto* bumpPage = new QWidget(pages);
+    auto* bf = new QFormLayout(bumpPage);
+    bf->addRow(QStringLiteral("Light azimuth"), bumpAzimuth = spin(bumpPage, 0, 359, 135));
+    bf->addRow(QStringLiteral("Light elevation"), bumpElevation = spin(bumpPage, 1, 90, 45));
+    bf->addRow(QStringLiteral("Depth"), bumpDepth = spin(bumpPage, 1, 100, 3));
+    bf->addRow(QStringLiteral("Mix (%)"), bumpMix = spin(bumpPage, 0, 100, 100));
+    pages->addTab(bumpPage, QStringLiteral("Bump map"));
     auto* lensPage = new QWidget(pages);
     auto* lf = new QFormLayout(lensPage);
     lf->addRow(QStringLiteral("Radius"), lensRadius = spin(lensPage, 1, 10000, 100));
@@ -448,28 +570,31 @@ void TfEffects::setImage(const QImage& image, QRgb background) {
     updatePreview();
 }
 
+int TfEffects::pageIndex(const QString& caption) const {
+    return tabIndex(pages, caption);
+}
+
 QImage TfEffects::result(const QImage& image) const {
-    switch (pages->currentIndex()) {
-    case 0: {
+    const QString name = pages->tabText(pages->currentIndex());
+    if (name == u"User filter") {
         std::array<int, 9> k{};
         for (size_t i = 0; i < 9; ++i)
             k[i] = kernel[i]->value();
         return userFilter(image, k, divisor->value(), bias->value());
     }
-    case 1:
-        return lens(image, lensRadius->value(), lensRefraction->value() / 10.0);
-    case 2:
+    if (name == u"Bump map")
+        return bumpMap(image, bumpAzimuth->value(), bumpElevation->value(), bumpDepth->value(),
+                       bumpMix->value());
+    if (name == u"Lens") return lens(image, lensRadius->value(), lensRefraction->value() / 10.0);
+    if (name == u"Wave")
         return wave(image, waveAmplitude->value(), waveLength->value(), waveHorizontal->isChecked());
-    case 3:
+    if (name == u"Morph filters")
         return morphFilter(image, morphKind->currentIndex() == 0, morphRadius->value());
-    case 4:
+    if (name == u"Rotate")
         return rotateAngle->value() == 0 ? image : imaging::rotate(image, rotateAngle->value(), background_);
-    default: {
-        const int w = std::max(1, image.width() * resizePercent->value() / 100);
-        const int h = std::max(1, image.height() * resizePercent->value() / 100);
-        return imaging::resample(image, w, h, imaging::ResampleFilter::Bilinear);
-    }
-    }
+    const int w = std::max(1, image.width() * resizePercent->value() / 100);
+    const int h = std::max(1, image.height() * resizePercent->value() / 100);
+    return imaging::resample(image, w, h, imaging::ResampleFilter::Bilinear);
 }
 
 void TfEffects::updatePreview() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/imaging/histogram.h"
+#include "quillanorentry/editor/fftfilter.h"
 #include "platform/imaging/imageio.h"
 
 namespace editor {
@@ -150,6 +151,37 @@ public:
     QLabel* preview = nullptr;
 };
 
+// The FFT page's spectrum: the log magnitudes of the image's frequencies with the marked areas over
+// them; a drag marks one more area.
+class SpectrumView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpectrumView(QWidget* parent = nullptr);
+    // The spectrum of the image (null for none); the marks are kept.
+    void setImage(const QImage& image);
+    QSize imageSize() const { return imageSize_; }
+    const std::vector<FrequencyArea>& areas() const { return areas_; }
+    void clearAreas();
+    // Marks the area between two points of the widget.
+    void markArea(QPointF from, QPointF to);
+
+signals:
+    void areasChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage spectrum_;
+    QSize imageSize_;
+    std::vector<FrequencyArea> areas_;
+    QPointF dragStart_, dragNow_;
+    bool dragging_ = false;
+};
+
 // "Color Adjust": pages of colour adjustments with a preview; result() applies the current page's
 // settings to an image.
 class TfColorAdjust : public QDialog {
@@ -160,13 +192,23 @@ public:
     QImage result(const QImage& image) const;
     QTabWidget* pages = nullptr;
     // Per page, the sliders in page order (Contrast: contrast, brightness; HSV and HSL: hue, saturation,
-    // value or lightness; RGB: red, green, blue; Gamma Correction: gamma × 10; Sharpen: strength).
+    // value or lightness; RGB: red, green, blue; Gamma Correction: gamma × 10; Sharpen: strength; none
+    // on Equalization and FFT).
     std::vector<std::vector<QSlider*>> sliders;
+    // The FFT page: the spectrum with its marked areas, whether the marked frequencies are removed or
+    // kept, and the button that drops the marks.
+    SpectrumView* spectrum = nullptr;
+    QRadioButton* fftRemove = nullptr;
+    QRadioButton* fftKeep = nullptr;
+    QPushButton* fftReset = nullptr;
+    // The page's index by its caption (-1 for none).
+    int pageIndex(const QString& caption) const;
 
 private:
     void updatePreview();
     QLabel* preview_ = nullptr;
     QImage thumb_;
+    QImage fftWork_; // the image at most kFftWorkSide a side, on which the spectrum and preview are made
 };
 
 // "Effects": pages of effects with a preview; result() applies the current page's settings.
@@ -189,6 +231,11 @@ public:
     QSpinBox* morphRadius = nullptr;
     QSpinBox* rotateAngle = nullptr;
     QSpinBox* resizePercent = nullptr;
+    QSpinBox* bumpAzimuth = nullptr;
+    QSpinBox* bumpElevation = nullptr;
+    QSpinBox* bumpDepth = nullptr;
+    QSpinBox* bumpMix = nullptr;
+    int pageIndex(const QString& caption) const;
 
 private:
     void updatePreview();

@@ -504,6 +504,7 @@ void TPaintShopMainForm::buildToolPanel() {
 TMDIChild* TPaintShopMainForm::OpenImageWindow(const QString& fileName, bool isNew) {
     Editor.OpenedFile = fileName;
     auto* child = new TMDIChild(*this);
+    child->FileName = fileName;
     child->setObjectName(QStringLiteral("MDIChild%1").arg(++childSerial_));
     QMdiSubWindow* sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -658,14 +659,28 @@ void TPaintShopMainForm::ShowPropertyIOParams(const imaging::IOParams* params) {
 void TPaintShopMainForm::FileSaveItemClick() {
     TMDIChild* child = activeChild();
     if (!child) return;
-    const imaging::IoResult r = saveViewToFile(*child->ImageEnVect1, Editor.OpenedFile);
+    if (!saveChild(child)) return;
+    closeFrame(); // closes the active window without asking
+}
+
+bool TPaintShopMainForm::saveChild(TMDIChild* child) {
+    QString target = child->FileName;
+    // A channel window or a new image has no file of its own: its name is asked for.
+    if (target.isEmpty() || QFileInfo(target).path() == QStringLiteral(".")) {
+        target =
+            prompts_.saveFileName(this, QStringLiteral("Save As"),
+                                  target.isEmpty() ? child->caption() : target, kImageSaveFilter, QString());
+        if (target.isEmpty()) return false;
+    }
+    const imaging::IoResult r = saveViewToFile(*child->ImageEnVect1, target);
     progressBar->setValue(0);
     if (!r) {
         messages_.show(dialogs::MsgType::Error, r.message, dialogs::Button::OK);
-        return;
+        return false;
     }
+    child->FileName = target;
     child->Changed = false;
-    closeFrame(); // closes the active window without asking
+    return true;
 }
 
 void TPaintShopMainForm::FileSaveItemClick1(const QString& name) {
@@ -689,6 +704,7 @@ void TPaintShopMainForm::saveAs(bool inTemp) {
                                                inTemp ? QStringLiteral("png") : QString());
     if (name.isEmpty()) return;
     child->setWindowTitle(name);
+    child->FileName = name;
     FileSaveItemClick1(name);
 }
 
@@ -699,13 +715,8 @@ bool TPaintShopMainForm::childCloseQuery(TMDIChild* child) {
                        dialogs::Button::Yes | dialogs::Button::No | dialogs::Button::Cancel);
     if (answer == dialogs::Button::Cancel) return false;
     if (answer == dialogs::Button::Yes) {
-        // Save writes to OpenedFile and closes the frame; a failed write keeps the window.
-        const imaging::IoResult r = saveViewToFile(*child->ImageEnVect1, Editor.OpenedFile);
-        if (!r) {
-            messages_.show(dialogs::MsgType::Error, r.message, dialogs::Button::OK);
-            return false;
-        }
-        child->Changed = false;
+        // Save writes the window's own file and closes the frame; a failed write keeps the window.
+        if (!saveChild(child)) return false;
         closeFrame();
     }
     return true;

@@ -35,6 +35,9 @@ public:
     explicit TMDIChild(TPaintShopMainForm& frame, QWidget* parent = nullptr);
     imageview::ImageView* ImageEnVect1 = nullptr;
     bool Changed = false;
+    // The file this window was opened on (or a new image's generated name); empty for channel windows.
+    // Save writes here, so a save never lands on another window's file.
+    QString FileName;
     // The window's caption (the file path, "MDI Child", a channel name or "Only internal").
     QString caption() const { return windowTitle(); }
     // Closes without the close query.
@@ -68,7 +71,8 @@ public:
     void EditImageFile(QObject* sender, const QString& fileName, const QString& ignored);
     // Creates and shows one image window on the file, or on a blank image when isNew.
     TMDIChild* OpenImageWindow(const QString& fileName, bool isNew);
-    // Save: the active image to OpenedFile; closes the active window and the frame.
+    // Save: the active image to its window's own file (through Save As when it has none); closes the
+    // active window and the frame.
     void FileSaveItemClick();
     // Writes the active image to name and closes the frame (Save As, Save As in Temp).
     void FileSaveItemClick1(const QString& name);
@@ -136,6 +140,9 @@ private:
     // to 0. Nothing without an active window.
     void onView(const std::function<void(imageview::ImageView&)>& command);
     bool childCloseQuery(TMDIChild* child);
+    // Writes the window's image to its own file; false (after saying why) when it failed or the user
+    // gave no name for a window without a file.
+    bool saveChild(TMDIChild* child);
     void watchChild(TMDIChild* child);
     void closeFrame();
 

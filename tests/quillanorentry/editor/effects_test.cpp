@@ -15,6 +15,7 @@ TEST(Effects, NeutralSettingsKeepTheImage) {
     EXPECT_EQ(userFilter(img, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0), img);
     EXPECT_EQ(wave(img, 0, 10, true), img);
     EXPECT_EQ(lens(img, 3, 1.0), img);
+    EXPECT_EQ(bumpMap(img, 135, 45, 50, 0), img);
 }
 
 TEST(Effects, FiltersMovePixels) {
@@ -42,4 +43,28 @@ TEST(Effects, BadSettingsThrow) {
     EXPECT_THROW(morphFilter(img, true, 0), std::invalid_argument);
     EXPECT_THROW(wave(img, 5, 1, true), std::invalid_argument);
     EXPECT_THROW(lens(img, 2, 0.5), std::invalid_argument);
+    EXPECT_THROW(bumpMap(img, 360, 45, 3, 100), std::invalid_argument);
+    EXPECT_THROW(bumpMap(img, 0, 0, 3, 100), std::invalid_argument);
+    EXPECT_THROW(bumpMap(img, 0, 45, 0, 100), std::invalid_argument);
+}
+
+TEST(Effects, BumpMapLightsTheSlopesThatFaceTheLight) {
+    // A flat grey area keeps its colour under any light.
+    QImage flat(6, 6, QImage::Format_RGB32);
+    flat.fill(qRgb(120, 90, 60));
+    for (int azimuth : {0, 90, 200})
+        EXPECT_EQ(bumpMap(flat, azimuth, 30, 20, 100), flat);
+    // A step up from a dark left half to a light right half is a slope facing left.
+    QImage step(8, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            step.setPixel(x, y, x < 4 ? qRgb(100, 100, 100) : qRgb(160, 160, 160));
+    const QImage fromLeft = bumpMap(step, 180, 45, 10, 100);
+    const QImage fromRight = bumpMap(step, 0, 45, 10, 100);
+    EXPECT_GT(qRed(fromLeft.pixel(4, 1)), 160);
+    EXPECT_LT(qRed(fromRight.pixel(4, 1)), 160);
+    EXPECT_EQ(fromLeft.pixel(0, 1), step.pixel(0, 1)); // far from the step the ground is flat
+    // Half the mix lies half way between the original and the full shading.
+    const int half = qRed(bumpMap(step, 0, 45, 10, 50).pixel(4, 1));
+    EXPECT_NEAR(half, (160 + qRed(fromRight.pixel(4, 1))) / 2.0, 1.0);
 }

@@ -134,12 +134,53 @@ TEST(EditorDialogs, EffectsApplyTheCurrentPage) {
     img.setPixel(5, 3, qRgb(250, 250, 250));
     dlg.setImage(img, qRgb(255, 255, 255));
     EXPECT_EQ(dlg.result(img), img); // the user filter starts as the identity
-    dlg.pages->setCurrentIndex(3);   // morph filters: dilate by one
+    QStringList captions;
+    for (int i = 0; i < dlg.pages->count(); ++i)
+        captions << dlg.pages->tabText(i);
+    EXPECT_EQ(captions,
+              QStringList({"User filter", "Bump map", "Lens", "Wave", "Morph filters", "Rotate", "Resize"}));
+    dlg.pages->setCurrentIndex(dlg.pageIndex("Morph filters")); // dilate by one
     EXPECT_EQ(dlg.result(img).pixel(4, 2), qRgb(250, 250, 250));
-    dlg.pages->setCurrentIndex(5); // resize to half
+    dlg.pages->setCurrentIndex(dlg.pageIndex("Resize")); // to half
     dlg.resizePercent->setValue(50);
     EXPECT_EQ(dlg.result(img).size(), QSize(5, 3));
-    dlg.pages->setCurrentIndex(4); // rotate a quarter turn
+    dlg.pages->setCurrentIndex(dlg.pageIndex("Rotate")); // a quarter turn
     dlg.rotateAngle->setValue(90);
     EXPECT_EQ(dlg.result(img).size(), QSize(6, 10));
+    dlg.pages->setCurrentIndex(dlg.pageIndex("Bump map")); // the bright dot is a hill lit from above-left
+    dlg.bumpAzimuth->setValue(135);
+    dlg.bumpDepth->setValue(50);
+    const QImage bumped = dlg.result(img);
+    EXPECT_EQ(bumped.pixel(0, 0), img.pixel(0, 0));
+    EXPECT_GT(qRed(bumped.pixel(4, 2)), qRed(bumped.pixel(6, 4)));
+}
+
+TEST(EditorDialogs, ColorAdjustFftPageFiltersTheMarkedFrequencies) {
+    app();
+    TfColorAdjust dlg;
+    QStringList captions;
+    for (int i = 0; i < dlg.pages->count(); ++i)
+        captions << dlg.pages->tabText(i);
+    EXPECT_EQ(captions, QStringList({"Contrast", "HSV", "HSL", "RGB", "Equalization", "FFT",
+                                     "Gamma Correction", "Sharpen"}));
+    // Vertical stripes of 4 periods across a 32 × 16 image.
+    QImage img(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            img.setPixel(x, y, (x / 4) % 2 ? qRgb(200, 200, 200) : qRgb(40, 40, 40));
+    dlg.setImage(img);
+    dlg.pages->setCurrentIndex(dlg.pageIndex("FFT"));
+    EXPECT_EQ(dlg.spectrum->imageSize(), img.size());
+    EXPECT_EQ(dlg.result(img), img); // nothing marked yet
+    // Marks every frequency but the mean's column: only the mean brightness stays.
+    const QSize shown = dlg.spectrum->size();
+    dlg.spectrum->markArea(QPointF(0, 0), QPointF(shown.width() / 2.0 - 4, shown.height()));
+    const QImage flat = dlg.result(img);
+    EXPECT_NEAR(qRed(flat.pixel(0, 0)), 120, 2);
+    EXPECT_NEAR(qRed(flat.pixel(5, 9)), 120, 2);
+    dlg.fftKeep->setChecked(true); // the same marks kept: the stripes come back
+    EXPECT_NEAR(qRed(dlg.result(img).pixel(5, 9)), 200, 2);
+    dlg.fftReset->click();
+    EXPECT_TRUE(dlg.spectrum->areas().empty());
+    EXPECT_EQ(dlg.result(img), img);
 }

@@ -118,18 +118,35 @@ TEST_F(Frame, CommandsChangeTheImageAndUndoTakesThemBack) {
     EXPECT_FALSE(frame.action("&Undo")->isEnabled());
 }
 
-TEST_F(Frame, SaveWritesTheOpenedFileEvenFromAChannelWindow) {
+TEST_F(Frame, SaveInAChannelWindowNeverWritesOverTheOpenedFile) {
     frame.OpenImageWindow(file, false);
     frame.action("&Negative")->trigger();
     frame.action("Get RGB channels")->trigger();
     EXPECT_EQ(frame.children().size(), 4u);
     EXPECT_TRUE(frame.activeChild()->caption().endsWith(" Blue"));
+    // The channel has no file: Save asks for one; Cancel writes nothing and keeps the editor.
     frame.action("Save")->trigger();
-    // The active window was the blue channel: a grey image of the channel went to the opened file.
-    const QImage written = fileImage(file);
-    EXPECT_EQ(written.size(), QSize(20, 10));
-    EXPECT_EQ(qGray(written.pixel(0, 0)), 0);
+    EXPECT_EQ(prompts.proposed.value(0), frame.activeChild()->caption());
+    EXPECT_EQ(fileImage(file).pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(frame.children().size(), 4u);
+    const QString channelFile = dir.filePath("blue.png");
+    prompts.saveAnswers.push_back(channelFile);
+    frame.action("Save")->trigger();
+    EXPECT_EQ(qGray(fileImage(channelFile).pixel(0, 0)), 0);
+    EXPECT_EQ(fileImage(file).pixel(0, 0), qRgb(0, 0, 255)); // the plate as it was opened
     EXPECT_EQ(frame.children().size(), 3u);
+}
+
+TEST_F(Frame, SaveWritesTheActiveWindowsOwnFile) {
+    const QString second = dir.filePath("second.png");
+    ASSERT_TRUE(imaging::writeImageFile(second, colour(8, 8, qRgb(0, 255, 0)), imaging::IOParams{}));
+    TMDIChild* first = frame.OpenImageWindow(file, false);
+    frame.OpenImageWindow(second, false);
+    frame.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    frame.action("&Negative")->trigger();
+    frame.action("Save")->trigger();
+    EXPECT_EQ(fileImage(file).pixel(0, 0), qRgb(255, 255, 0));
+    EXPECT_EQ(fileImage(second).pixel(0, 0), qRgb(0, 255, 0)); // the last opened file is untouched
 }
 
 TEST_F(Frame, CloseQuestionCancelNoAndYes) {
