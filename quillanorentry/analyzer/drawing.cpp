@@ -177,7 +177,13 @@ void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& l, WorkM
     boxValues(l.ComplexLabelRects);
     areaAndCentroid(l.ImageObjectPolylines);
     if (mode == WorkMode::Automatic) {
+        // Box i belongs to polygon i; the boxes the user drew follow them and are cut as boxes.
+        TRectangles drawn = std::move(l.ImageObjectRects);
+        l.ImageObjectRects = TRectangles{};
         boundingBoxes(l.ImageObjectPolylines, l.ImageObjectRects);
+        boxValues(l.ImageObjectRects);
+        for (std::uint32_t i = 1; i <= drawn.count; ++i)
+            l.ImageObjectRects.append(drawn[i]);
         AssignLinks2OCRLabelsAndImageObjects(l);
     } else {
         resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);

@@ -15,8 +15,9 @@ void DrawObjects(AnalysisView& view, const AnalysisLists& lists);
 // The frame box (an empty box at the origin when there is no frame) and the sub-frame polygons.
 void DrawFrame(AnalysisView& view, const AnalysisLists& lists);
 
-// Rebuilds the lists from the view's objects. Automatic: the image-object boxes become the boxes of
-// the polygons and the links are attached by their ends; Manual: both orders become the identity.
+// Rebuilds the lists from the view's objects. Automatic: the image-object boxes are the boxes of the
+// polygons (same index), followed by the boxes drawn as such, and the links are attached by their
+// ends; Manual: both orders become the identity.
 void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& lists, WorkMode mode);
 
 // FrameRect := the rectangle and name of the last frame object (unchanged without one).

@@ -3,6 +3,7 @@
 
 #include "quillanorentry/analyzer/drawing.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/pipeline.h"
 #include "testsupport/fakeview.h"
 
 using namespace analyzer;
@@ -135,18 +136,50 @@ TEST(Drawing, ReadBackByWorkMode) {
     view.draw(object(MyObjKind::myiekImgObj, 200, 10, 300, 100));
     view.draw(object(MyObjKind::myiekOCRLabel, 40, 120, 60, 140));
     AnalysisLists l;
-    // Automatic: the boxes give way to the boxes of the (absent) polygons.
+    VectorObject poly;
+    poly.kind = DrawKind::Polyline;
+    poly.myKind = MyObjKind::myiekImgObjPolygon;
+    poly.points = {{400, 400}, {500, 400}, {500, 450}, {400, 450}};
+    view.draw(poly);
+    // Automatic: the polygon's box comes first, then the boxes the user drew, which stay boxes.
     GetObjectsFromImageEnVect(view, l, WorkMode::Automatic);
-    EXPECT_EQ(l.ImageObjectRects.count, 0u);
+    ASSERT_EQ(l.ImageObjectRects.count, 3u);
+    EXPECT_EQ(l.ImageObjectRects[1].Typ, ObjType::ImageObjectPoly);
+    EXPECT_EQ(l.ImageObjectRects[1].left, 400);
+    EXPECT_EQ(l.ImageObjectRects[1].MeanY, 425);
+    EXPECT_EQ(l.ImageObjectRects[2].Typ, ObjType::ImageObjectRect);
+    EXPECT_EQ(l.ImageObjectRects[2].left, 10);
+    EXPECT_EQ(l.ImageObjectRects[3].left, 200);
     EXPECT_EQ(l.OCRLabelRects.count, 1u);
     EXPECT_EQ(l.OCRLabelRects[1].MeanX, 50);
     // Manual: the boxes stay, in list order.
     GetObjectsFromImageEnVect(view, l, WorkMode::Manual);
     ASSERT_EQ(l.ImageObjectRects.count, 2u);
+    EXPECT_EQ(l.ImageObjectPolylines.count, 1u);
     EXPECT_EQ(l.ImageObjectRects[2].left, 200);
     EXPECT_EQ(l.ImageObjectRects[2].Typ, ObjType::ImageObjectRect);
     EXPECT_EQ(l.ImageObjectOrder, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(l.OCRLabelOrder, (std::vector<std::uint32_t>{0, 1}));
+}
+
+TEST(Drawing, RedrawInAutomaticModeKeepsTheBoxesTheUserDrew) {
+    FakeView view;
+    AnalysisPipeline pipeline(view);
+    pipeline.workMode = WorkMode::Automatic;
+    VectorObject poly;
+    poly.kind = DrawKind::Polyline;
+    poly.myKind = MyObjKind::myiekImgObjPolygon;
+    poly.points = {{400, 400}, {500, 400}, {500, 450}, {400, 450}};
+    view.draw(poly);
+    view.draw(object(MyObjKind::myiekImgObj, 10, 10, 100, 100));
+    for (int pass = 0; pass < 2; ++pass) {
+        pipeline.Redraw();
+        const auto boxes = view.ofKind(MyObjKind::myiekImgObj);
+        ASSERT_EQ(boxes.size(), 1u) << "pass " << pass;
+        EXPECT_EQ(std::tie(boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom),
+                  std::make_tuple(10, 10, 100, 100));
+        EXPECT_EQ(view.ofKind(MyObjKind::myiekImgObjPolygon).size(), 1u);
+    }
 }
 
 TEST(Drawing, LinksThereAndBack) {
