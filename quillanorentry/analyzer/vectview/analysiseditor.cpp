@@ -156,12 +156,11 @@ void AnalysisEditor::DeleteSelection() {
     pipeline_.Redraw();
 }
 
-void AnalysisEditor::removeAllButFirstSelected() {
+void AnalysisEditor::removeJoined(const std::vector<int>& joined) {
     TImageEnVectModel& model = vect_.model();
-    const std::vector<int> selected = selection(model);
-    for (std::size_t i = selected.size(); i-- > 1;) {
-        setKind(model, selected[i], MyObjKind::myiekNONE);
-        model.RemoveObject(selected[i]);
+    for (auto it = joined.rbegin(); it != joined.rend(); ++it) {
+        setKind(model, *it, MyObjKind::myiekNONE);
+        model.RemoveObject(*it);
     }
 }
 
@@ -179,6 +178,8 @@ void AnalysisEditor::JoinSelection() {
     if (selected.empty()) return;
     const int first = selected.front();
     const MyObjKind kind = kindOf(model, first);
+    // Only what went into the first object is removed; an object that adds nothing stays.
+    std::vector<int> joined;
     if (kind == MyObjKind::myiekImgObj) {
         TIEVRect u{INT_MAX, INT_MAX, 0, 0};
         for (int h : selected) {
@@ -189,6 +190,7 @@ void AnalysisEditor::JoinSelection() {
             u.bottom = std::max(u.bottom, std::max(r.top, r.bottom));
         }
         model.SetObjRect(first, u);
+        joined.assign(selected.begin() + 1, selected.end());
     } else if (kind == MyObjKind::myiekImgObjPolygon) {
         geometry::Polygon points;
         for (int h : selected) {
@@ -203,12 +205,18 @@ void AnalysisEditor::JoinSelection() {
                 for (const auto& [x, y] : {std::pair{r.left, r.top}, std::pair{r.left, r.bottom},
                                            std::pair{r.right, r.bottom}, std::pair{r.right, r.top}})
                     points.push_back({Real(x), Real(y)});
+            } else {
+                continue;
             }
+            if (h != first) joined.push_back(h);
         }
         const geometry::Polygon hull = geometry::convexHull(points);
-        if (!hull.empty()) setPoints(model, first, hull);
+        if (hull.empty()) return;
+        setPoints(model, first, hull);
+    } else {
+        return; // nothing joins into other kinds
     }
-    removeAllButFirstSelected();
+    removeJoined(joined);
     closeJoin();
 }
 
@@ -216,21 +224,26 @@ void AnalysisEditor::JoinObjects() {
     TImageEnVectModel& model = vect_.model();
     const std::vector<int> selected = selection(model);
     if (selected.size() < 2) return;
-    const int first = selected[0], second = selected[1];
-    if (kindOf(model, first) == MyObjKind::myiekImgObjPolygon) {
-        TPolyline a = outlineOf(model, first);
-        // A second object that is no polygon gives nothing to join: the first keeps its outline.
-        if (kindOf(model, second) == MyObjKind::myiekImgObjPolygon) {
-            TPolyline b = outlineOf(model, second);
-            TPoint p, q;
-            Real d = 0;
-            if (nearestPoints(a, b, p, q, d)) {
-                JoinPolylinePair(a, b, p, q, d, kGreen);
-                setPoints(model, first, polygonOf(a));
-            }
-        }
+    // Only polygons are joined; a selection that holds anything else is left as it is.
+    for (int h : selected)
+        if (kindOf(model, h) != MyObjKind::myiekImgObjPolygon) return;
+    const int first = selected.front();
+    TPolyline a = outlineOf(model, first);
+    std::vector<int> joined;
+    for (std::size_t i = 1; i < selected.size(); ++i) {
+        TPolyline b = outlineOf(model, selected[i]);
+        TPoint p, q;
+        Real d = 0;
+        if (!nearestPoints(a, b, p, q, d)) continue;
+        const TPolyline before = a;
+        JoinPolylinePair(a, b, p, q, d, kGreen);
+        // An empty union leaves the outline unchanged: that polygon was not joined and stays.
+        if (a.count == before.count && a.PointArr == before.PointArr) continue;
+        joined.push_back(selected[i]);
     }
-    removeAllButFirstSelected();
+    if (joined.empty()) return;
+    setPoints(model, first, polygonOf(a));
+    removeJoined(joined);
     closeJoin();
 }
 
@@ -284,7 +297,15 @@ void AnalysisEditor::JoinPolygonsFromSameLabel() {
     AnalysisLists& l = pipeline_.lists;
     view_.setBusy(true);
     joinOutlinesOfSameLabel(l);
+    // The boxes drawn as such are no polygons' boxes: they stay, after those.
+    TRectangles drawn;
+    for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i)
+        if (l.ImageObjectRects[i].Typ == ObjType::ImageObjectRect) drawn.append(l.ImageObjectRects[i]);
+    l.ImageObjectRects = TRectangles{};
     boundingBoxes(l.ImageObjectPolylines, l.ImageObjectRects);
+    boxValues(l.ImageObjectRects);
+    for (std::uint32_t i = 1; i <= drawn.count; ++i)
+        l.ImageObjectRects.append(drawn[i]);
     resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
     resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
     orderByRows(l.ImageObjectRects, l.ImageObjectOrder);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <QPoint>
 #include <QString>
@@ -56,8 +57,11 @@ public:
 
     // Each does nothing without a selection, else ends with Redraw.
     void DeleteSelection();
+    // Into a first box: every selected object's box; into a first polygon: the hull of the selected
+    // polygons and number labels. Objects that added nothing stay; other first kinds join nothing.
     void JoinSelection();
-    void JoinObjects(); // needs two selected objects
+    // Joins every selected polygon into the first (at least two, all polygons; else nothing).
+    void JoinObjects();
     void ChangeKind(KindChange change);
     void SelectionToPolygon(); // number and complex labels become image-object polygons
 
@@ -86,8 +90,9 @@ public:
 
 private:
     void addMode(TIEMouseInteractVt mode);
-    // The selected objects other than the first are removed (last first); the join's closing steps.
-    void removeAllButFirstSelected();
+    // The objects that went into the first selected one are removed (last first).
+    void removeJoined(const std::vector<int>& joined);
+    // The join's closing steps.
     void closeJoin();
 
     TImageEnVect& vect_;

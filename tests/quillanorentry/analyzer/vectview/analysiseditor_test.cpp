@@ -161,7 +161,7 @@ TEST(AnalysisEditor, JoinOfAPolygonWithLabelsGivesTheHullOfAllPointsAndCorners) 
     EXPECT_TRUE(w->ofKind(MyObjKind::myiekOCRLabel).empty());
 }
 
-TEST(AnalysisEditor, JoinObjectsNeedsTwoAndJoinsOnlyTwoPolygons) {
+TEST(AnalysisEditor, JoinObjectsJoinsEverySelectedPolygonAndRemovesOnlyThose) {
     auto w = MakeWindow();
     const int a = w->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
     w->select({a});
@@ -174,24 +174,55 @@ TEST(AnalysisEditor, JoinObjectsNeedsTwoAndJoinsOnlyTwoPolygons) {
     w->select({a, b, c});
     w->editor.JoinObjects();
     const auto polys = w->ofKind(MyObjKind::myiekImgObjPolygon);
-    ASSERT_EQ(polys.size(), 1u); // the third is removed without being joined
-    int right = 0, left = 1000;
+    ASSERT_EQ(polys.size(), 1u); // the third is joined too, however far it lies
+    int right = 0, left = 1000, bottom = 0;
     for (QPoint p : polys[0].points)
-        right = std::max(right, p.x()), left = std::min(left, p.x());
+        right = std::max(right, p.x()), left = std::min(left, p.x()), bottom = std::max(bottom, p.y());
     EXPECT_EQ(left, 100);
-    EXPECT_EQ(right, 300);
+    EXPECT_EQ(right, 700);
+    EXPECT_EQ(bottom, 700);
     EXPECT_TRUE(w->pipeline.ManualLinks);
+}
 
-    // A box first: the polygon goes, the box stays as it was.
+TEST(AnalysisEditor, JoinObjectsLeavesASelectionOfOtherKindsAsItIs) {
+    // A box first, a polygon second; a polygon first and a label second.
+    for (bool boxFirst : {true, false}) {
+        SCOPED_TRACE(boxFirst);
+        auto v = MakeWindow();
+        const int poly = v->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+        const int other = v->box(boxFirst ? MyObjKind::myiekImgObj : MyObjKind::myiekOCRLabel, 10, 10, 60, 60);
+        v->select(boxFirst ? std::initializer_list<int>{other, poly} : std::initializer_list<int>{poly, other});
+        v->editor.JoinObjects();
+        EXPECT_FALSE(v->pipeline.ManualLinks);
+        ASSERT_EQ(v->view.objects().size(), 2u);
+        const auto polys = v->ofKind(MyObjKind::myiekImgObjPolygon);
+        ASSERT_EQ(polys.size(), 1u);
+        EXPECT_EQ(pointSet(polys[0].points), pointSet({{100, 100}, {200, 100}, {200, 200}, {100, 200}}));
+    }
+}
+
+TEST(AnalysisEditor, JoinKeepsWhatItDoesNotJoin) {
+    // A polygon first: a header adds nothing to the hull and stays; the label goes into it.
+    auto w = MakeWindow();
+    const int poly = w->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+    const int header = w->box(MyObjKind::myiekHeaderLabel, 10, 10, 400, 40);
+    const int label = w->box(MyObjKind::myiekOCRLabel, 210, 210, 230, 230);
+    w->select({poly, header, label});
+    w->editor.JoinSelection();
+    EXPECT_EQ(w->ofKind(MyObjKind::myiekHeaderLabel).size(), 1u);
+    EXPECT_TRUE(w->ofKind(MyObjKind::myiekOCRLabel).empty());
+    const auto polys = w->ofKind(MyObjKind::myiekImgObjPolygon);
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_TRUE(pointSet(polys[0].points).count({230, 230}));
+
+    // A label first: nothing joins into it, and nothing is removed.
     auto v = MakeWindow();
-    const int box = v->box(MyObjKind::myiekImgObj, 10, 10, 60, 60);
-    const int poly = v->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
-    v->select({box, poly});
-    v->editor.JoinObjects();
-    EXPECT_TRUE(v->ofKind(MyObjKind::myiekImgObjPolygon).empty());
-    const auto boxes = v->ofKind(MyObjKind::myiekImgObj);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(std::tie(boxes[0].left, boxes[0].right), std::make_tuple(10, 60));
+    const int l1 = v->box(MyObjKind::myiekOCRLabel, 10, 10, 30, 30);
+    const int p1 = v->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+    v->select({l1, p1});
+    v->editor.JoinSelection();
+    EXPECT_EQ(v->view.objects().size(), 2u);
+    EXPECT_FALSE(v->pipeline.ManualLinks);
 }
 
 TEST(AnalysisEditor, ChangeOfKindAppliesToEverySelectedObject) {
@@ -270,6 +301,26 @@ TEST(AnalysisEditor, JoinPolygonsOfTheSameLabelDrawsOneObjectLinkedToIt) {
     EXPECT_EQ(w->ofKind(MyObjKind::myiekLink).size(), 1u);
     EXPECT_EQ(l.ImageObjectRects.count, 1u);
     EXPECT_EQ(int(l.ImageObjectRects[1].right), 320);
+}
+
+TEST(AnalysisEditor, JoinPolygonsOfTheSameLabelKeepsTheBoxesDrawnAsSuch) {
+    auto w = MakeWindow();
+    AnalysisLists& l = w->pipeline.lists;
+    TPolyline p;
+    for (auto [x, y] : {std::pair{100, 100}, std::pair{200, 100}, std::pair{200, 200}, std::pair{100, 200}})
+        appendPoint(p, {Real(x), Real(y)});
+    l.ImageObjectPolylines.append(p);
+    TRectangle polyBox;
+    polyBox.Typ = ObjType::ImageObjectPoly;
+    l.ImageObjectRects.append(polyBox);
+    TRectangle drawn;
+    drawn.left = 400, drawn.top = 400, drawn.right = 500, drawn.bottom = 480;
+    l.ImageObjectRects.append(drawn);
+    w->editor.JoinPolygonsFromSameLabel();
+    const auto boxes = w->ofKind(MyObjKind::myiekImgObj);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::tie(boxes[0].left, boxes[0].bottom), std::make_tuple(400, 480));
+    EXPECT_EQ(w->ofKind(MyObjKind::myiekImgObjPolygon).size(), 1u);
 }
 
 TEST(AnalysisEditor, MeasuringSetsTheFourCharacterSizesInTurn) {
