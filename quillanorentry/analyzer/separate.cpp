@@ -64,6 +64,44 @@ std::uint32_t orderAt(const std::vector<std::uint32_t>& order, std::uint32_t i, 
     return i;
 }
 
+// The polygons in the order they are cut: reading order in work mode Automatic (the order also
+// holds the boxes drawn as such, which follow the polygons' boxes), else list order. Every polygon
+// comes once, also when the order is stale.
+std::vector<std::uint32_t> polygonOrder(const AnalysisLists& lists, bool automatic) {
+    const std::uint32_t count = lists.ImageObjectPolylines.count;
+    std::vector<std::uint32_t> out;
+    std::vector<bool> taken(std::size_t(count) + 1, false);
+    if (automatic)
+        for (std::size_t i = 1; i < lists.ImageObjectOrder.size(); ++i) {
+            const std::uint32_t k = lists.ImageObjectOrder[i];
+            if (k < 1 || k > count || taken[k]) continue;
+            taken[k] = true;
+            out.push_back(k);
+        }
+    for (std::uint32_t k = 1; k <= count; ++k)
+        if (!taken[k]) out.push_back(k);
+    return out;
+}
+
+bool cutsBox(const TRectangle& box, std::uint32_t minImageSize) {
+    return box.Typ == ObjType::ImageObjectRect &&
+           (box.right - box.left > Real(minImageSize) || box.bottom - box.top > Real(minImageSize));
+}
+
+QPolygon polygonRegion(const TPolyline& poly) {
+    QPolygon region;
+    for (std::uint32_t p = 1; p <= poly.count && p < poly.PointArr.size(); ++p)
+        region << QPoint(truncated(poly.PointArr[p].x), truncated(poly.PointArr[p].y));
+    return region;
+}
+
+QString notCutName(const TPolyline& poly, std::uint32_t k) {
+    QString name = poly.Name.isEmpty() ? "ImgObj" + ZeroPadStr(std::int32_t(k), 3) : poly.Name;
+    if (poly.count > 0)
+        name += QStringLiteral(" at %1, %2").arg(truncated(poly.PointArr[1].x)).arg(truncated(poly.PointArr[1].y));
+    return name;
+}
+
 class Writer {
 public:
     Writer(const SeparateSettings& settings, SeparateResult& result) : settings_(settings), result_(result) {}
@@ -192,10 +230,7 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
     // Boxes.
     for (std::uint32_t b = 1; b <= lists.ImageObjectRects.count; ++b) {
         const TRectangle& box = lists.ImageObjectRects[b];
-        if (box.Typ != ObjType::ImageObjectRect) continue;
-        if (!(box.right - box.left > Real(settings.MinImageSize) ||
-              box.bottom - box.top > Real(settings.MinImageSize)))
-            continue;
+        if (!cutsBox(box, settings.MinImageSize)) continue;
         QImage cut;
         copyRegion(scan, boxRegion(box), cut, QPoint(0, 0), cutBackground);
         result.boxCutOuts.push_back(cut);
@@ -207,14 +242,13 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
     // Polygons.
     const bool subFrames = lists.FramePieces.count > 0;
     std::uint32_t n = 0;
-    for (std::uint32_t i = 1; i <= lists.ImageObjectPolylines.count; ++i) {
-        const std::uint32_t k =
-            automatic ? orderAt(lists.ImageObjectOrder, i, lists.ImageObjectPolylines.count) : i;
+    for (const std::uint32_t k : polygonOrder(lists, automatic)) {
         const TPolyline& poly = lists.ImageObjectPolylines[k];
-        if (poly.count < 4) continue;
-        QPolygon region;
-        for (std::uint32_t p = 1; p <= poly.count && p < poly.PointArr.size(); ++p)
-            region << QPoint(truncated(poly.PointArr[p].x), truncated(poly.PointArr[p].y));
+        if (poly.count < 4) {
+            result.notCut << notCutName(poly, k);
+            continue;
+        }
+        const QPolygon region = polygonRegion(poly);
         const QString prefix =
             settings.ScanName +
             (subFrames ? "Complex" + ZeroPadStr(std::int32_t(poly.Complex), 4) : QString());
@@ -289,6 +323,34 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
     }
     result.status = SeparateResult::Status::Done;
     return result;
+}
+
+CutOuts CutOutImages(const QImage& scanImage, const AnalysisLists& lists, const SeparateSettings& settings) {
+    CutOuts out;
+    const QImage scan = workCopy(scanImage);
+    const QRgb background = settings.ScanColorPicked ? rgbOfColour(settings.PickedScanColor) : kWhite;
+    auto add = [&](const QPolygon& region) {
+        QImage cut;
+        copyRegion(scan, region, cut, QPoint(0, 0), background);
+        if (!appendScaleIfAvailable(cut, settings.scale, settings.AutoRotateScale, background, out.error)) {
+            out.ok = false;
+            return false;
+        }
+        out.images.push_back(std::move(cut));
+        return true;
+    };
+    for (std::uint32_t b = 1; b <= lists.ImageObjectRects.count; ++b)
+        if (cutsBox(lists.ImageObjectRects[b], settings.MinImageSize) && !add(boxRegion(lists.ImageObjectRects[b])))
+            return out;
+    for (const std::uint32_t k : polygonOrder(lists, settings.workMode == WorkMode::Automatic)) {
+        const TPolyline& poly = lists.ImageObjectPolylines[k];
+        if (poly.count < 4) {
+            out.notCut << notCutName(poly, k);
+            continue;
+        }
+        if (!add(polygonRegion(poly))) return out;
+    }
+    return out;
 }
 
 SeparateResult Separate(AnalysisView& view, AnalysisLists& lists, const SeparateSettings& settings,

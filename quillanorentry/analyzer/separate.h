@@ -39,6 +39,7 @@ struct SeparateResult {
     Status status = Status::Done;
     QString error;
     QStringList written;            // the files in the order they were written
+    QStringList notCut; // the polygons with fewer than 4 points, by name and first point: not cut
     std::vector<QImage> boxCutOuts; // each box's area of the scan, for the waiting-images editor
 };
 
@@ -64,6 +65,16 @@ bool appendScaleIfAvailable(QImage& cutOut, const imaging::TScale& scale, bool a
 // cannot be written.
 SeparateResult SeparateLists(const QImage& scan, const AnalysisLists& lists,
                              const SeparateSettings& settings);
+
+// The images Separate cuts of the page's boxes and polygons, in its order, on its background and with
+// the scale, without writing them; what failed (a scale that cannot be read) is in error.
+struct CutOuts {
+    bool ok = true;
+    QString error;
+    std::vector<QImage> images;
+    QStringList notCut; // as SeparateResult's
+};
+CutOuts CutOutImages(const QImage& scan, const AnalysisLists& lists, const SeparateSettings& settings);
 
 // The "Separate" command on the view: nothing when the view holds no objects, else the lists are rebuilt
 // from the objects and the files written. Reading back loses the sub-frames: the frame pieces of the

@@ -141,6 +141,27 @@ TEST_F(SeparateTest, AutomaticModeNumbersPolygonsInReadingOrderSkippingShortOnes
     const QImage strip = readBack(at("Taf012aImageObject0002_00.tif"));
     ASSERT_EQ(strip.size(), QSize(40, 30));
     EXPECT_EQ(strip.pixel(3, 4), scanPixel(603, 604));
+    // The short polygon is named so the user can find it.
+    EXPECT_EQ(r.notCut, QStringList({"ImgObj001 at 10, 10"}));
+}
+
+TEST_F(SeparateTest, AutomaticModeCutsEveryPolygonOnceWhenTheOrderAlsoHoldsDrawnBoxes) {
+    settings.workMode = WorkMode::Automatic;
+    lists.ImageObjectPolylines.append(squareWith(4, 10, 10, 60));
+    lists.ImageObjectPolylines.append(squareWith(4, 200, 200, 60));
+    lists.ImageObjectRects.append(box(10, 10, 70, 70, ObjType::ImageObjectPoly));
+    lists.ImageObjectRects.append(box(200, 200, 260, 260, ObjType::ImageObjectPoly));
+    lists.ImageObjectRects.append(box(400, 400, 480, 480)); // drawn by the user, read first
+    lists.ImageObjectOrder = {0, 3, 2, 1};
+    const SeparateResult r = SeparateLists(scan, lists, settings);
+    ASSERT_EQ(r.status, SeparateResult::Status::Done) << r.error.toStdString();
+    EXPECT_TRUE(r.notCut.isEmpty());
+    EXPECT_EQ(filesIn(temp.path()), QStringList({"Taf012aImageObject0001_00.png", "Taf012aImageObject0002_00.png",
+                                                 "Taf012aImageObject0003_00.png"}));
+    EXPECT_EQ(readBack(at("Taf012aImageObject0003_00.png")).pixel(1, 1), scanPixel(401, 401));
+    // Reading order: the second polygon first, under the first free number after the box.
+    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(1, 1), scanPixel(201, 201));
+    EXPECT_EQ(readBack(at("Taf012aImageObject0002_00.png")).pixel(1, 1), scanPixel(11, 11));
 }
 
 TEST_F(SeparateTest, ManualModeCutsInListOrderWithoutLabelStrips) {
