@@ -1,0 +1,354 @@
+// Tests of the Save dispatch through the program's hooks: the input road on real waiting images,
+// a record with failed checks kept for the close, the edit, delete and clone saves, the switch to
+// input mode, and saves that must be refused without losing anything.
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+
+#include "edit_fixture.h"
+
+using namespace masktest;
+
+namespace {
+
+void writePng(const QString& file, QRgb colour) {
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(colour);
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(img.save(file, "PNG"));
+}
+QRgb colourOf(const QString& file) {
+    const QImage img(file);
+    return img.isNull() ? 0 : img.pixel(0, 0);
+}
+// Every file below folder, relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+class DispatchTest : public EditTest {
+protected:
+    QString temp;
+    QString job;
+
+    void SetUp() override {
+        EditTest::SetUp();
+        store.settings.SetupPaths(); // the folders every culture change derives again
+        temp = store.settings.TempDir;
+        store.settings.Config.PictureNameMode = pnmFlatEntry;
+        store.settings.Config.LastFoundPictureNameMode = pnmFlatEntry;
+        dialogsShown = dialogs::ScriptedMessages{};
+    }
+    void newJob() {
+        job = path("job.xls");
+        store.jobs.CurrentJob.ExcelFileName = job;
+        ASSERT_TRUE(store.xls.OpenExcelFile());
+        temp = store.settings.TempDir;
+        fillMask();
+    }
+    // What the user typed: plate T007, figure 01, by Bea, batch 02, quote Q.
+    void fillMask() {
+        const std::pair<const char*, const char*> values[] = {
+            {"CultureComboBox", "Latene"}, {"CodeEdit", "AT"},   {"FuOComboBox", "Hallstatt"},
+            {"SiteTypeComboBox", "Cemetery"}, {"HauptTypComboBox", "Fibel"}, {"AnzahlEdit", "1"},
+            {"Prefix2ComboBox", "T"},      {"Tafel2Edit", "7"},  {"Abb1Edit", "01"},
+            {"ZitatEdit", "Q"},            {"BearbeiterEdit", "Bea"}, {"ChargeEdit", "02"},
+            {"KomplexEdit", "12"},         {"KomplexAlphaEdit", "a"}};
+        for (const auto& [control, value] : values)
+            tmask.controls[control].text = value;
+    }
+    QString flat(const QString& name) const { return path("images/Bea/02/Q/" + name); }
+    int rowsOnDisk() const { return storetest::readBook(job).sheet(0).rowCount() - 1; }
+    QString diskCell(int record, int field) const {
+        return storetest::readBook(job).sheet(0).text(record, field - 1);
+    }
+};
+
+TEST_F(DispatchTest, InputRoadThroughTheProgramsHooksMovesEachWaitingImageAndSavesEachRow) {
+    newJob();
+    writePng(temp + "b.png", 0xff0000bb);
+    writePng(temp + "A.png", 0xff0000aa);
+
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 1);
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 2);
+
+    EXPECT_EQ(colourOf(flat("T007.01.png")), 0xff0000aaU); // the list is by name without case
+    EXPECT_EQ(colourOf(flat("T007.02.png")), 0xff0000bbU);
+    EXPECT_EQ(diskCell(2, fld::Abb1), "2");
+    EXPECT_EQ(tmask.controls["Abb1Edit"].text, "03");
+    EXPECT_TRUE(tmask.TempImageFiles.isEmpty());
+    EXPECT_FALSE(tmask.controls["SaveButton"].enabled); // nothing waits any more
+    EXPECT_TRUE(tmask.controls["EditRadioButton"].enabled);
+    EXPECT_TRUE(dialog.captions.isEmpty());
+    EXPECT_EQ(tmask.AppendedThisRun, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(DispatchTest, RecordWithFailedChecksReachesTheFileWhenTheMaskCloses) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.controls["ZitatEdit"].text = QString(70, 'Q'); // longer than the quote's 60 characters
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(store.xls.RecordCount, 1u);
+    EXPECT_EQ(dialogsShown.shown().size(), 1u);
+    EXPECT_TRUE(store.records.ChangeFlags[0]); // it waits in memory, flagged as changed ...
+    QFile::remove(job);
+    EXPECT_TRUE(tmask.FormClose());
+    EXPECT_EQ(rowsOnDisk(), 1); // ... and reaches the file before the mask is gone
+    EXPECT_FALSE(store.records.ChangeFlags[0]);
+    EXPECT_EQ(tmask.MaskResultCode, 102);
+}
+
+TEST_F(DispatchTest, EditSaveMovesTheImageAndSavesTheRowOnce) {
+    open({rec(1, "A", 7, 3), rec(2, "A", 7, 5)});
+    job = path("job.xls");
+    touch(imageOf("A", 7, 3), "three");
+    tmask.EditRadioButtonClick();
+    tmask.controls["Abb1Edit"].text = "4";
+    tmask.Abb1EditExit();
+    EXPECT_FALSE(tmask.MaskUnchanged);
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(contentOf(imageOf("A", 7, 4)), "three");
+    EXPECT_FALSE(QFile::exists(imageOf("A", 7, 3)));
+    EXPECT_EQ(diskCell(1, fld::Abb1), "4");
+    EXPECT_FALSE(tmask.SaveEnabled);
+    EXPECT_FALSE(tmask.MaskUnchanged);
+
+    // Nothing changed: nothing written.
+    tmask.FirstButtonClick();
+    ASSERT_TRUE(tmask.MaskUnchanged);
+    const QDateTime before = QFileInfo(job).lastModified();
+    QFile::remove(job);
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_FALSE(QFile::exists(job));
+    Q_UNUSED(before);
+}
+
+TEST_F(DispatchTest, DeleteGoesThroughTheSaveAndTheNextEditIsSavedAgain) {
+    open({rec(1, "A", 7, 3), rec(2, "A", 7, 5), rec(3, "A", 7, 6)});
+    job = path("job.xls");
+    touch(imageOf("A", 7, 3), "three");
+    tmask.EditRadioButtonClick(); // a move: MaskUnchanged is set
+    tmask.DelButtonClick(saveHooks);
+    EXPECT_FALSE(tmask.ImageDeleted);
+    EXPECT_EQ(rowsOnDisk(), 2);
+    EXPECT_FALSE(QFile::exists(imageOf("A", 7, 3)));
+
+    tmask.controls["KommentarEdit"].text = "checked";
+    tmask.KommentarEditChange();
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(diskCell(1, 51), "checked");
+}
+
+TEST_F(DispatchTest, DeleteOfARowTheWorkbookRefusesKeepsTheImage) {
+    open({rec(1, "A", 7, 3), rec(2, "A", 7, 5)});
+    touch(imageOf("A", 7, 3), "three");
+    tmask.EditRadioButtonClick();
+    store.records.ActualDataSet.nIndex = 0; // a running number that names no row
+    tmask.DelButtonClick(saveHooks);
+    EXPECT_EQ(store.xls.RecordCount, 2u);
+    EXPECT_EQ(contentOf(imageOf("A", 7, 3)), "three");
+    EXPECT_EQ(dialogsShown.shown().size(), 1u);
+}
+
+TEST_F(DispatchTest, InsertFromTempPutsTheCloneAfterTheWritePositionAndReturnsToEditMode) {
+    open({rec(1, "A", 7, 3), rec(2, "A", 7, 5)});
+    job = path("job.xls");
+    touch(imageOf("A", 7, 3), "three");
+    tmask.EditRadioButtonClick();
+    writePng(temp + "cut.png", 0xff00ff00);
+    tmask.CloneButtonClick(views);
+    tmask.WritePosition = 1;
+    tmask.controls["Abb1Edit"].text = "04";
+    tmask.InsertImageFromTempClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 3);
+    EXPECT_EQ(diskCell(2, fld::Abb1), "4");
+    EXPECT_EQ(diskCell(3, fld::Abb1), "5");
+    EXPECT_EQ(colourOf(path("images/Bea/02/A/T007.04.png")), 0xff00ff00U);
+    EXPECT_FALSE(tmask.CloneMode);
+    EXPECT_EQ(tmask.EntryMode, 1);
+}
+
+TEST_F(DispatchTest, InputModeButtonLeavesEditModeWithTheNextEntryPrepared) {
+    open({rec(1, "A", 7, 3), rec(2, "B", 7, 5)});
+    tmask.EditRadioButtonClick();
+    ASSERT_TRUE(tmask.controls["FirstButton"].visible);
+    tmask.InputRadioButtonClick(saveHooks);
+    EXPECT_EQ(tmask.EntryMode, 0);
+    EXPECT_FALSE(tmask.controls["FirstButton"].visible);
+    EXPECT_FALSE(tmask.controls["FirstButton"].enabled);
+    EXPECT_TRUE(tmask.MaskUnchanged);
+    EXPECT_EQ(store.records.ActualDataSet.Field[fld::LfdNr], "3");
+    EXPECT_EQ(store.records.ActualDataSet.Field[fld::Abb1], "06");
+    EXPECT_EQ(tmask.controls["AnzahlEdit"].text, "1");
+}
+
+// Range signs that the files layer would replace: the name checked is the name written.
+TEST_F(DispatchTest, EditedRangeSignIsCheckedUnderTheNameThatIsWritten) {
+    storetest::Row own = rec(1, "A", 7, 3);
+    own[fld::Bis - 1] = "'!";
+    own[fld::Abb2 - 1] = "4";
+    open({own, rec(2, "A", 7, 5)});
+    job = path("job.xls");
+    touch(path("images/Bea/02/A/T007.03!04.gif"), "own");
+    tmask.EditRadioButtonClick();
+    ASSERT_TRUE(tmask.RecordImageFound);
+
+    // "?" is written as "!": the target is the record's own image, which must stay.
+    tmask.controls["bisComboBox"].text = "?";
+    tmask.MaskUnchanged = false;
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(contentOf(path("images/Bea/02/A/T007.03!04.gif")), "own");
+    EXPECT_EQ(diskCell(1, fld::Bis), "?");
+
+    // Another record's image under the written name is never replaced without the question.
+    tmask.LastButtonClick();
+    touch(imageOf("A", 7, 5), "five");
+    tmask.ShowRecordImage();
+    tmask.controls["Abb1Edit"].text = "03";
+    tmask.controls["bisComboBox"].text = "?";
+    tmask.controls["Abb2Edit"].text = "04";
+    tmask.MaskUnchanged = false;
+    dialogsShown.answer({dialogs::Button::No});
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(dialogsShown.texts(), QStringList{"Picture already exists! Inc FAlpha1!!!!"});
+    EXPECT_EQ(contentOf(path("images/Bea/02/A/T007.03!04.gif")), "own");
+    EXPECT_EQ(contentOf(imageOf("A", 7, 5)), "five");
+}
+
+TEST_F(DispatchTest, RecordTextsThatWouldBecomeDotDotStayInsideTheImageFolder) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.controls["CultureComboBox"].text = "a/b"; // fails first: the fields after it go unchecked
+    tmask.controls["BearbeiterEdit"].text = "**";
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(filesBelow(path("images")), QStringList{"__/02/Q/T007.01.png"});
+    EXPECT_FALSE(QFile::exists(path("02/Q/T007.01.png")));
+}
+
+TEST_F(DispatchTest, AdministrationMovesTakeSafeNamesFromWorkbookFields) {
+    storetest::Row r = rec(1, "A", 7, 1);
+    r[fld::Zitat - 1] = "'*.";
+    open({r});
+    touch(path("images/Bea/02/__/T007.01.gif"), "one");
+    tmask.EditRadioButtonClick();
+    ASSERT_TRUE(tmask.RecordImageFound);
+    EXPECT_TRUE(tmask.CopyRecordImageToQuillanor());
+    EXPECT_EQ(filesBelow(path("quillanor")), QStringList{"_/__/AT/Hallstatt/0012a/__.T007.01.gif"});
+    EXPECT_TRUE(tmask.MoveRecordImageToFlat());
+    EXPECT_EQ(filesBelow(store.settings.TempDir), QStringList{"Flat/__/T007.01.gif"});
+}
+
+TEST_F(DispatchTest, NulOrOverlongNameInARecordFieldIsARefusedSave) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    const QString quotes[] = {QString("vic") + QChar(0) + "tim", QString(300, 'q')};
+    for (const QString& quote : quotes) {
+        dialogsShown = dialogs::ScriptedMessages{};
+        tmask.controls["ZitatEdit"].text = quote;
+        EXPECT_NO_THROW(tmask.SaveButtonClick(saveHooks));
+        EXPECT_EQ(store.xls.RecordCount, 0u);
+        EXPECT_TRUE(QFile::exists(temp + "a.png"));
+        EXPECT_TRUE(filesBelow(path("images")).isEmpty());
+        ASSERT_FALSE(dialogsShown.shown().empty());
+        EXPECT_TRUE(dialogsShown.shown().back().text.startsWith("Error with picture name!!!!"))
+            << dialogsShown.shown().back().text.toStdString();
+    }
+}
+
+TEST_F(DispatchTest, WaitingPngBesideAnExistingGifOfItsNameIsAskedAbout) {
+    newJob();
+    touch(flat("T007.01.gif"), "old");
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.SaveButtonClick(saveHooks); // the dialog answers Cancel
+    EXPECT_EQ(dialog.captions, QStringList{"Image already Exists?" + flat("T007.01.gif")});
+    EXPECT_EQ(store.xls.RecordCount, 0u);
+    EXPECT_FALSE(QFile::exists(flat("T007.01.png")));
+
+    // Replace: the new image is the one the lookup finds.
+    dialog.answers = {ExistingImageAnswer::Replace};
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(colourOf(flat("T007.01.png")), 0xff0000aaU);
+    EXPECT_FALSE(QFile::exists(flat("T007.01.gif")));
+    EXPECT_EQ(store.xls.RecordCount, 0u);
+}
+
+TEST_F(DispatchTest, FullSheetIsReportedBeforeTheImageMoves) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    store.xls.RecordCount = TMask::MaxRecords();
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_TRUE(QFile::exists(temp + "a.png"));
+    EXPECT_TRUE(filesBelow(path("images")).isEmpty());
+    ASSERT_EQ(dialogsShown.shown().size(), 1u);
+    EXPECT_TRUE(dialogsShown.shown()[0].text.startsWith("The job workbook is full"));
+    EXPECT_EQ(store.xls.RecordCount, TMask::MaxRecords());
+}
+
+TEST_F(DispatchTest, UndoTakesBackTheLastEntryOfThisRunWithItsImage) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    writePng(temp + "b.png", 0xff0000bb);
+    tmask.SaveButtonClick(saveHooks);
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 2);
+
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 1);
+    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff0000bbU);
+    EXPECT_FALSE(QFile::exists(flat("T007.02.png")));
+    EXPECT_TRUE(QFile::exists(flat("T007.01.png")));
+    EXPECT_EQ(tmask.controls["Abb1Edit"].text, "02"); // shown again for entering
+    EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + "Image0001.png"});
+    EXPECT_TRUE(tmask.MaskUnchanged);
+
+    // The temporary folder holds Image0001.png already: the first entry stays as it is.
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 1);
+    EXPECT_TRUE(QFile::exists(flat("T007.01.png")));
+    EXPECT_TRUE(dialogsShown.texts().last().startsWith("The temporary folder already holds"));
+
+    // Saved again, it is the last entry once more; without its image nothing is taken back.
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 2);
+    QFile::remove(flat("T007.02.png"));
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 2);
+    EXPECT_TRUE(dialogsShown.texts().last().startsWith("The image of the last record was not found"));
+}
+
+TEST_F(DispatchTest, UndoTakesBackTheAppendedRecordNotTheOneAtASortPosition) {
+    open({rec(1, "Z", 9, 9)});
+    job = path("job.xls");
+    temp = store.settings.TempDir;
+    fillMask(); // quote Q sorts before Z
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 2);
+    tmask.UndoClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 1);
+    EXPECT_EQ(diskCell(1, fld::Zitat), "Z");
+}
+
+TEST_F(DispatchTest, SearchMovesToTheNextRecordHoldingTheText) {
+    open({rec(1, "Alpha", 1, 1), rec(2, "Beta", 1, 2), rec(3, "Gamma", 1, 3), rec(4, "beta 2", 1, 4)});
+    tmask.EditRadioButtonClick();
+    tmask.controls["SearchField"].text = "BETA";
+    EXPECT_TRUE(tmask.SuchButtonClick());
+    EXPECT_EQ(shownQuote(), "Beta");
+    EXPECT_TRUE(tmask.SuchButtonClick());
+    EXPECT_EQ(shownQuote(), "beta 2");
+    EXPECT_TRUE(tmask.SuchButtonClick()); // from the start again
+    EXPECT_EQ(shownQuote(), "Beta");
+    tmask.controls["SearchField"].text = "nowhere";
+    EXPECT_FALSE(tmask.SuchButtonClick());
+    EXPECT_EQ(shownQuote(), "Beta");
+}
+
+} // namespace
