@@ -2,12 +2,14 @@
 #include <vector>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
 #include "common/numbers.h"
 #include "platform/files/files.h"
+#include "quillanorentry/mask/imagenaming.h"
 #include "quillanorentry/mask/mask.h"
 
 namespace {
@@ -19,34 +21,50 @@ constexpr int kOrphanSheet = 3;
 QString expectedName(std::uint8_t mode, const DATASET& rec, int& levels) {
     const auto& f = rec.Field;
     const QString s = files::sep();
+    // The parts of the name as the image names make them, so that an image is found by its name.
+    const auto d = [&f](int k) { return SafeFolderComponent(f[std::size_t(k)]); };
+    const auto n = [](const QString& text) { return SafeNameComponent(text); };
     const QString plate = f[fld::Tafel] == QLatin1String("0") ? QStringLiteral("000") : f[fld::Tafel];
     const QString figure = f[fld::Abb1] == QLatin1String("0") ? QStringLiteral("00") : f[fld::Abb1];
-    const QString figures = figure + f[fld::Abb1Alpha] + f[fld::Bis] + f[fld::Abb2] + f[fld::Abb2Alpha];
-    const QString platePart = f[fld::Prefix] + plate + f[fld::TafelAlpha];
+    const QString figures = n(figure + f[fld::Abb1Alpha] + f[fld::Bis] + f[fld::Abb2] + f[fld::Abb2Alpha]);
+    const QString platePart = n(f[fld::Prefix] + plate + f[fld::TafelAlpha]);
+    const QString quote = n(f[53]);
     const QString gif = QStringLiteral(".gif");
-    const QString complexPath = f[26] + s + f[28] + s + f[29] + f[30] + s;
+    const QString complexPath = d(26) + s + d(28) + s + SafeFolderComponent(f[29] + f[30]) + s;
     switch (mode) {
     case pnmOld:
         levels = 5;
-        return f[54] + s + f[55] + s + f[53] + s + f[1] + s + complexPath + platePart + u'.' + figures +
-               u'.' + f[53] + gif;
+        return d(54) + s + d(55) + s + d(53) + s + d(1) + s + complexPath + platePart + u'.' + figures + u'.' +
+               quote + gif;
     case pnmNew:
         levels = 4;
-        return f[54] + s + f[55] + s + f[53] + s + complexPath + f[53] + u'.' + platePart + u'.' + figures +
-               gif;
+        return d(54) + s + d(55) + s + d(53) + s + complexPath + quote + u'.' + platePart + u'.' + figures + gif;
     case pnmQuillanor:
         levels = 5;
-        return f[53] + s + complexPath + f[53] + u'.' + platePart + u'.' + figures + gif;
+        return d(53) + s + complexPath + quote + u'.' + platePart + u'.' + figures + gif;
     case pnmFlatAdmin:
         levels = 1;
-        return f[53] + s + platePart + u'.' + figures + gif;
+        return d(53) + s + platePart + u'.' + figures + gif;
     case pnmFlatEntry:
         levels = 1;
-        return f[54] + s + f[55] + s + f[53] + s + platePart + u'.' + figures + gif;
+        return d(54) + s + d(55) + s + d(53) + s + platePart + u'.' + figures + gif;
     default:
         levels = 0;
         return {};
     }
+}
+
+// The folder itself and, where the layout puts images below the quote folder (modes 0, 1 and
+// 2: culture, site and complex levels), every folder under it; links are not followed.
+QStringList foldersToScan(const QString& folder, std::uint8_t mode) {
+    QStringList list{folder};
+    if (mode != pnmQuillanor && mode != pnmOld && mode != pnmNew) return list;
+    QStringList below;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        below << files::withTrailingSep(it.next());
+    below.sort();
+    return list + below;
 }
 
 // Removes levels from the end: each cut takes the text from the last separator on.
@@ -143,38 +161,46 @@ TMask::OrphanCounts TMask::SearchOrphansClick1() {
         if (mode == pnmFlatEntry || mode == pnmFlatAdmin)
             folder = files::withTrailingSep(base) + entry;
         else if (mode == pnmQuillanor)
-            folder = files::withTrailingSep(base) + entry.left(1) + s + entry + s;
+            folder = files::withTrailingSep(base) + SafeFolderComponent(entry.left(1)) + s + entry + s;
         else
             folder = files::withTrailingSep(base) + entry + s;
         if (!files::existsDir(folder)) continue;
         folder = files::withTrailingSep(folder);
-        const QString relFolder = entry + s;
+
+        struct Found {
+            QString folder, relFolder, name;
+        };
+        std::vector<Found> images;
+        for (const QString& scanned : foldersToScan(folder, mode)) {
+            // Below the quote folder the path below it is part of the name the records expect.
+            const QString relFolder = entry + s + scanned.mid(folder.size());
+            for (const char* pattern : {"*.gif", "*.png"}) {
+                QDir dir(scanned);
+                dir.setNameFilters({QString::fromLatin1(pattern)});
+                dir.setFilter(QDir::Files);
+                dir.setSorting(QDir::Name);
+                for (const QString& name : dir.entryList())
+                    images.push_back({scanned, relFolder, name});
+            }
+        }
         StatusTexts[{1, 0}] = QStringLiteral("ImagePath: ");
         StatusTexts[{1, 1}] = folder;
 
-        QStringList names;
-        for (const char* pattern : {"*.gif", "*.png"}) {
-            QDir dir(folder);
-            dir.setNameFilters({QString::fromLatin1(pattern)});
-            dir.setFilter(QDir::Files);
-            dir.setSorting(QDir::Name);
-            names << dir.entryList();
-        }
         QString date, time;
-        for (const QString& n : names) {
+        for (const Found& image : images) {
+            const QString& n = image.name;
+            const QString& scanned = image.folder;
             if (!n.contains(QLatin1String(".gif")) && !n.contains(QLatin1String(".png"))) continue;
             ++counts.scanned;
-            const OrphanFields o = readName(mode, n, relFolder);
-            QString key = (mode == pnmQuillanor || mode == pnmFlatAdmin)
-                              ? o.quote + s + n
-                              : o.worker + s + o.batch + s + o.quote + s + n;
+            const OrphanFields o = readName(mode, n, image.relFolder);
+            QString key = image.relFolder + n;
             if (key.endsWith(QLatin1String(".png"))) key = key.chopped(4) + QStringLiteral(".gif");
-            const QDateTime modified = QFileInfo(folder + n).lastModified();
+            const QDateTime modified = QFileInfo(scanned + n).lastModified();
             if (modified.isValid()) {
                 date = QLocale::system().toString(modified.date(), QLocale::ShortFormat);
                 time = QLocale::system().toString(modified.time(), QLocale::LongFormat);
             }
-            const QString pathText = n.count(u'.') > 2 ? folder + n : folder;
+            const QString pathText = n.count(u'.') > 2 ? scanned + n : scanned;
             const auto hit = expected.constFind(key);
             if (hit != expected.constEnd()) {
                 x.ReadDataSet(*hit, 1, store_.records.ActualDataSet);

@@ -2,10 +2,13 @@
 #include "quillanorentry/mask/waitingimages.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -75,7 +78,27 @@ QString ComplexLabelOf(const QString& imagePath) {
 int ClearTempFolder(const QString& tempDir) {
     int failed = 0;
     const QString temp = files::withTrailingSep(tempDir);
-    for (const QString& folder : {temp + QStringLiteral("Texts") + files::sep(), temp}) {
+    // The folders below the temporary folder, deepest first, without following links out of it;
+    // "Flat" keeps the records' images of the FlatAdmin layout and "Scale" the scale images.
+    QStringList folders;
+    const QDir top(temp);
+    for (const QString& sub : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (sub.compare(QLatin1String("Flat"), Qt::CaseInsensitive) == 0 ||
+            sub.compare(QLatin1String("Scale"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString root = temp + sub;
+        folders << root;
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+    }
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return a.count(u'/') > b.count(u'/');
+    });
+    folders << temp;
+    for (const QString& f : folders) {
+        const QString folder = files::withTrailingSep(f);
         for (const char* pattern : {"*.png", "*.tif", "*.gif"}) {
             for (const QString& name : filesByName(folder, {QString::fromLatin1(pattern)}))
                 if (!files::removeFile(folder + name).ok) ++failed;
@@ -86,11 +109,10 @@ int ClearTempFolder(const QString& tempDir) {
 
 void TempImageEditor::Fill() {
     items_.clear();
-    const QString folder = files::withTrailingSep(tempDir_);
-    for (const QString& name : filesByName(tempDir_, {})) {
-        QImage picture = loadPicture(folder + name);
-        if (!picture.isNull()) items_.push_back({folder + name, std::move(picture)});
-    }
+    // The waiting images only: their label companions (".tif", ".gif") are shown with them in the
+    // mask, never as images of their own.
+    for (const WaitingImage& w : ListLoadableTempImages(tempDir_, std::numeric_limits<int>::max()))
+        items_.push_back({w.path, loadPicture(w.path)});
 }
 
 bool TempImageEditor::SetFactor(const QString& text) {
@@ -172,13 +194,29 @@ void TempImageEditor::Move(const std::vector<int>& selected, int before) {
 }
 
 bool TempImageEditor::SaveInOrder(const QString& scanName) {
+    // Each image's object label goes with it to its new name; read first, as the new names may
+    // be the old names of others.
+    std::vector<QByteArray> labels(items_.size());
+    std::vector<bool> hasLabel(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        hasLabel[i] = files::existsFile(ObjectLabelOf(items_[i].file)) &&
+                      files::readAll(ObjectLabelOf(items_[i].file), labels[i]).ok;
+    std::vector<QString> names(items_.size());
+    QSet<QString> written;
     bool ok = true;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const QString name = EditorName(scanName, int(i) + 1, 0);
-        if (writePng(items_[i].picture, name))
-            items_[i].file = name;
-        else
-            ok = false;
+        names[i] = EditorName(scanName, int(i) + 1, 0);
+        if (!writePng(items_[i].picture, names[i])) ok = false;
+        if (hasLabel[i] && !files::writeAtomic(ObjectLabelOf(names[i]), labels[i]).ok) ok = false;
+        written << QFileInfo(names[i]).absoluteFilePath() << QFileInfo(ObjectLabelOf(names[i])).absoluteFilePath();
     }
-    return ok;
+    // Only once every image is under its new name do the old files go, so that one image is one file.
+    if (!ok) return false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        for (const QString& old : {items_[i].file, ObjectLabelOf(items_[i].file)})
+            if (!written.contains(QFileInfo(old).absoluteFilePath()) && files::existsFile(old))
+                files::removeFile(old);
+        items_[i].file = names[i];
+    }
+    return true;
 }

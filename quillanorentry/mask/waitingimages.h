@@ -25,8 +25,9 @@ QString ObjectLabelOf(const QString& imagePath);
 // The complex label: the same name with ".gif" and "ImageObject" with the four-digit object
 // number after it (15 characters) removed; empty when the name has no "ImageObject".
 QString ComplexLabelOf(const QString& imagePath);
-// Deletes every png, tif and gif file of tempDir's "Texts" folder, then of tempDir; the number of
-// files that could not be deleted.
+// Deletes every png, tif and gif file of tempDir and of its subfolders ("Texts" and any other),
+// but those of "Flat" (the records' images of the FlatAdmin layout) and "Scale" (the scale
+// images); links to folders are not followed. The number of files that could not be deleted.
 int ClearTempFolder(const QString& tempDir);
 
 // The logic of the editor of waiting images: the images of the temporary folder in the editor's
@@ -44,7 +45,7 @@ public:
     // The number of copies one duplication makes; 0 until a factor was entered.
     int DuplicationFactor = 0;
 
-    // Loads every image file of the folder, by name without regard to case.
+    // Loads the waiting images of the folder (not their label companions), in the mask's order.
     void Fill();
     const std::vector<Item>& items() const { return items_; }
     // The factor dialog's text; false (factor unchanged) when it is no whole number from 0.
@@ -60,8 +61,9 @@ public:
     // Moves the selected images, in selection order, in front of the image at index before (past
     // the end: to the end).
     void Move(const std::vector<int>& selected, int before);
-    // Writes every image, first to last, under its position with copy number 00; false when a
-    // write failed.
+    // Writes every image, first to last, under its position with copy number 00, its object label
+    // (".tif") beside it, then deletes the files the images came from; false (and nothing deleted)
+    // when a write failed.
     bool SaveInOrder(const QString& scanName);
 
 private:

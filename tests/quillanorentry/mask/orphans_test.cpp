@@ -1,6 +1,7 @@
 // Tests of the orphan-image search on a FlatEntry job: which images are orphans, what their rows
 // read back from the names and folders, and how repeated folders and repeated searches count.
 #include "edit_fixture.h"
+#include "quillanorentry/mask/imagenaming.h"
 
 using namespace masktest;
 
@@ -85,6 +86,44 @@ TEST_F(OrphansTest, QuoteFolderComingBackIsScannedAgainAndOldRowsBeyondTheCountS
     EXPECT_EQ(orphan(1, 53), "B");
     EXPECT_EQ(orphan(2, 53), "B");    // the first search's later rows stay as they were
     EXPECT_EQ(orphan(3, 4), "Waise"); // the first search's surplus row stays
+}
+
+TEST_F(OrphansTest, LayoutsWithComplexFoldersAreScannedDownToTheirImages) {
+    for (const std::uint8_t mode : {pnmQuillanor, pnmOld, pnmNew}) {
+        SCOPED_TRACE(int(mode));
+        QDir(path("images")).removeRecursively();
+        QDir(path("quillanor")).removeRecursively();
+        open({rec(1, "A", 7, 1)});
+        const QString base = mode == pnmQuillanor ? path("quillanor/") : path("images/");
+        // The record's image, another figure in its complex folder and one in another complex.
+        DATASET r = store.records.ActualDataSet;
+        store.xls.ReadDataSet(1, 1, r);
+        QString folder, file;
+        ASSERT_TRUE(BuildImageName(mode, base, r, folder, file));
+        touch(folder + file);
+        r.Field[fld::Abb1] = "05";
+        BuildImageName(mode, base, r, folder, file);
+        touch(folder + file);
+        const QString sameComplex = folder + file;
+        r.Field[fld::KomplexNr] = "0013";
+        r.Field[fld::KomplexAlpha] = "";
+        BuildImageName(mode, base, r, folder, file);
+        touch(folder + file);
+        tmask.EditRadioButtonClick();
+        ASSERT_EQ(store.settings.Config.PictureNameMode, mode);
+        dialogsShown = dialogs::ScriptedMessages{};
+
+        const TMask::OrphanCounts counts = tmask.SearchOrphansClick1();
+        EXPECT_EQ(counts.found, 1);
+        EXPECT_EQ(counts.orphans, 2);
+        EXPECT_EQ(counts.scanned, 3);
+        QStringList paths{orphan(1, 1), orphan(2, 1)};
+        EXPECT_TRUE(paths.contains(sameComplex)) << paths.join(" ").toStdString();
+        for (int n : {1, 2}) {
+            EXPECT_EQ(orphan(n, 53), "A");
+            EXPECT_EQ(orphan(n, 37), "7");
+        }
+    }
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_F(WaitingImagesTest, LoadingWithoutImagesInCloneModeGoesBackToTheWritePosit
     EXPECT_EQ(store.xls.RecordPosition, 4u);
 }
 
-TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfBothFoldersOnly) {
+TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfTheFolderAndItsSubfolders) {
     writePng(temp + "a.png", 0xff000001);
     touch(temp + "a.tif");
     touch(temp + "a.gif");
@@ -120,11 +120,22 @@ TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfBothFoldersOnly) {
     touch(temp + "Texts/t.gif");
     touch(temp + "keep.txt");
     touch(temp + "sub/deep.png");
+    touch(temp + "sub/deeper/x.tif");
+    // The records' images of the FlatAdmin layout and the scales are no temporary images.
+    touch(temp + "Flat/Q/T007.01.gif");
+    touch(temp + "Scale/ActualScale01.png");
+    // A link out of the folder is not followed.
+    touch(path("elsewhere/mine.png"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), temp + "link"));
     tmask.ToggleEditImageGroup(true);
     EXPECT_TRUE(tmask.ClearTempButton1Click(views));
     EXPECT_EQ(namesIn(temp), QStringList{"keep.txt"});
     EXPECT_TRUE(namesIn(temp + "Texts").isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(temp + "sub/deep.png"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "sub/deep.png"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "sub/deeper/x.tif"));
+    EXPECT_TRUE(QFileInfo::exists(temp + "Flat/Q/T007.01.gif"));
+    EXPECT_TRUE(QFileInfo::exists(temp + "Scale/ActualScale01.png"));
+    EXPECT_TRUE(QFileInfo::exists(path("elsewhere/mine.png")));
     EXPECT_FALSE(tmask.EditImageGroupEnabled);
     // An empty folder changes nothing and clears the views again.
     EXPECT_TRUE(tmask.ClearTempButton1Click(views));
@@ -154,19 +165,28 @@ TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
     EXPECT_EQ(editor.items()[0].file, temp + "a.png");
 }
 
-TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPosition) {
+TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNoOldFile) {
     writePng(temp + "a.png", 0xff00000a);
     writePng(temp + "b.png", 0xff00000b);
     writePng(temp + "c.png", 0xff00000c);
+    touch(temp + "a.tif", "label of a");
+    touch(temp + "T007.gif", "complex label");
     TempImageEditor editor(temp);
     editor.Fill();
+    ASSERT_EQ(editor.items().size(), 3u); // the label companions are no waiting images
     // c and then a dropped in front of b (index 1), in selection order.
     editor.Move({2, 0}, 1);
     ASSERT_TRUE(editor.SaveInOrder("S"));
     EXPECT_EQ(colourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
     EXPECT_EQ(colourOf(temp + "ImageObjectS0002_00.png"), 0xff00000au);
     EXPECT_EQ(colourOf(temp + "ImageObjectS0003_00.png"), 0xff00000bu);
-    EXPECT_TRUE(QFileInfo::exists(temp + "a.png")); // the old files stay beside them
+    // One image, one file: the old names are gone, and a's label went with it.
+    EXPECT_EQ(namesIn(temp), (QStringList{"ImageObjectS0001_00.png", "ImageObjectS0002_00.png",
+                                          "ImageObjectS0002_00.tif", "ImageObjectS0003_00.png", "T007.gif"}));
+    EXPECT_EQ(contentOf(temp + "ImageObjectS0002_00.tif"), "label of a");
+    int count = 0;
+    ASSERT_TRUE(tmask.CountTempImages(count, views));
+    EXPECT_EQ(count, 3);
 
     // Re-saving after another reorder overwrites names that the images held before: the pictures
     // are kept in memory, so none is lost.
