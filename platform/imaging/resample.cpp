@@ -11,6 +11,10 @@
 
 #include "platform/imaging/pixelsupport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -86,12 +90,16 @@ const FilterSpec kFilters[kResampleFilterCount] = {
     {catmullRomKernel, 2.0, true}, // Bicubic
 };
 
-constexpr int kWeightBits = 22;
+// Weights in 14-bit fixed point fit 16 bits, so two taps go through one multiply-add of SSE2, and
+// sums of 8-bit values stay well inside 32 bits.
+constexpr int kWeightBits = 14;
 
-// The source pixels and fixed-point weights that make one destination pixel along one axis.
+// The source pixels and fixed-point weights that make one destination pixel along one axis. The
+// weights are padded to an even count (a zero weight) and first is moved so that every pair read
+// lies inside the line.
 struct Taps {
     int first = 0;
-    std::vector<int32_t> weights;
+    std::vector<int16_t> weights;
 };
 
 std::vector<Taps> computeTaps(int srcLen, int dstLen, const FilterSpec& spec) {
@@ -126,58 +134,152 @@ std::vector<Taps> computeTaps(int srcLen, int dstLen, const FilterSpec& spec) {
             --last;
         Taps& t = taps[size_t(i)];
         t.first = lo + first;
-        for (int k = first; k <= last; ++k)
-            t.weights.push_back(int32_t(std::lround(w[size_t(k)] / sum * (1 << kWeightBits))));
+        int total = 0;
+        size_t biggest = 0;
+        for (int k = first; k <= last; ++k) {
+            t.weights.push_back(int16_t(std::lround(w[size_t(k)] / sum * (1 << kWeightBits))));
+            total += t.weights.back();
+            if (std::abs(t.weights.back()) > std::abs(t.weights[biggest])) biggest = t.weights.size() - 1;
+        }
+        // The weights sum to one exactly, so a flat area (and the opaque alpha of RGB32) stays as it was.
+        t.weights[biggest] = int16_t(t.weights[biggest] + ((1 << kWeightBits) - total));
+        if (t.weights.size() % 2) {
+            if (t.first + int(t.weights.size()) < srcLen) {
+                t.weights.push_back(0);
+            } else if (t.first > 0) {
+                t.weights.insert(t.weights.begin(), int16_t(0));
+                --t.first;
+            } else {
+                t.weights.push_back(0); // the whole line, an odd number of pixels: read with a guard
+            }
+        }
     }
     return taps;
 }
 
-inline uint8_t clampToByte(int64_t v) {
-    v = (v + (int64_t(1) << (kWeightBits - 1))) >> kWeightBits;
+inline uint8_t clampToByte(int32_t v) {
+    v = (v + (1 << (kWeightBits - 1))) >> kWeightBits;
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Filters rows of bytes with C channels (1 for grey, 4 for packed 32-bit).
-template <int C>
-void filterRow(const uchar* src, uchar* dst, const std::vector<Taps>& taps, qsizetype srcStride) {
+// One line along x: C channels per pixel.
+template <int C> void filterLine(const uchar* src, int srcLen, uchar* dst, const std::vector<Taps>& taps) {
     for (size_t i = 0; i < taps.size(); ++i) {
         const Taps& t = taps[i];
-        int64_t acc[C] = {};
-        const uchar* s = src + qsizetype(t.first) * srcStride;
-        for (size_t k = 0; k < t.weights.size(); ++k, s += srcStride)
+        int32_t acc[C] = {};
+        const size_t n = t.weights.size();
+        for (size_t k = 0; k < n; ++k) {
+            const int x = std::min(t.first + int(k), srcLen - 1);
             for (int ch = 0; ch < C; ++ch)
-                acc[ch] += int64_t(s[ch]) * t.weights[k];
+                acc[ch] += int32_t(src[x * C + ch]) * t.weights[k];
+        }
         for (int ch = 0; ch < C; ++ch)
             dst[i * C + ch] = clampToByte(acc[ch]);
     }
 }
 
+#if defined(__SSE2__)
+// Four channels, two taps per multiply-add: the two pixels' channels are interleaved as 16-bit values
+// and each pair of 16-bit products is summed into one 32-bit lane per channel.
+void filterLine4(const uchar* src, int srcLen, uchar* dst, const std::vector<Taps>& taps) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (kWeightBits - 1));
+    for (size_t i = 0; i < taps.size(); ++i) {
+        const Taps& t = taps[i];
+        if (t.first + int(t.weights.size()) > srcLen) { // a padded pair past the line's end
+            int32_t acc[4] = {};
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const int x = std::min(t.first + int(k), srcLen - 1);
+                for (int ch = 0; ch < 4; ++ch)
+                    acc[ch] += int32_t(src[x * 4 + ch]) * t.weights[k];
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                dst[i * 4 + ch] = clampToByte(acc[ch]);
+            continue;
+        }
+        __m128i acc = round;
+        const uchar* s = src + size_t(t.first) * 4;
+        const int16_t* w = t.weights.data();
+        for (size_t k = 0; k < t.weights.size(); k += 2, s += 8) {
+            const __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), zero);
+            const __m128i pairs = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+            const __m128i wk = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs, wk));
+        }
+        acc = _mm_srai_epi32(acc, kWeightBits);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc, acc), zero);
+        const int32_t out = _mm_cvtsi128_si32(packed);
+        std::memcpy(dst + i * 4, &out, 4);
+    }
+}
+#endif
+
+// One output line along y from the source lines that its taps name (rows[k] for weight k), n bytes.
+void filterColumns(const uchar* const* rows, const int16_t* weights, size_t taps, uchar* dst, size_t n) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (kWeightBits - 1));
+    for (; x + 16 <= n; x += 16) {
+        __m128i a0 = round, a1 = round, a2 = round, a3 = round;
+        for (size_t k = 0; k < taps; k += 2) {
+            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
+            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + x));
+            const __m128i wk =
+                _mm_set1_epi32(int32_t(uint16_t(weights[k])) | (int32_t(weights[k + 1]) << 16));
+            const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wk));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wk));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wk));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wk));
+        }
+        const __m128i l = _mm_packs_epi32(_mm_srai_epi32(a0, kWeightBits), _mm_srai_epi32(a1, kWeightBits));
+        const __m128i h = _mm_packs_epi32(_mm_srai_epi32(a2, kWeightBits), _mm_srai_epi32(a3, kWeightBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(l, h));
+    }
+#endif
+    for (; x < n; ++x) {
+        int32_t acc = 0;
+        for (size_t k = 0; k < taps; ++k)
+            acc += int32_t(rows[k][x]) * weights[k];
+        dst[x] = clampToByte(acc);
+    }
+}
+
+// Separable filtering: each output line is made from the source lines filtered along x, which are kept
+// in a small ring while the output lines that need them are made, so the page is read once and no
+// intermediate image of the page's size is made.
 template <int C> void resampleSeparable(const QImage& src, QImage& dst, const FilterSpec& spec) {
     const int w = src.width(), h = src.height(), w2 = dst.width(), h2 = dst.height();
     const std::vector<Taps> xTaps = computeTaps(w, w2, spec), yTaps = computeTaps(h, h2, spec);
-    // Horizontal pass into an 8-bit intermediate of w2 × h, then the vertical pass.
-    std::vector<uchar> mid(size_t(w2) * size_t(h) * C);
-    forRowBands(h, w2, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            filterRow<C>(src.constScanLine(y), mid.data() + size_t(y) * size_t(w2) * C, xTaps, C);
-    });
+    size_t ringRows = 1;
+    for (const Taps& t : yTaps)
+        ringRows = std::max(ringRows, t.weights.size());
+    const size_t lineBytes = size_t(w2) * C;
     uchar* dbits = dst.bits();
     const qsizetype dbpl = dst.bytesPerLine();
-    forRowBands(h2, w2, [&](int first, int end) {
-        const size_t n = size_t(w2) * C;
-        std::vector<int64_t> acc(n);
+    forRowBands(h2, qint64(w2) * qint64(ringRows), [&](int first, int end) {
+        std::vector<uchar> ring(ringRows * lineBytes);
+        std::vector<int> held(ringRows, -1); // which source line each slot holds
+        std::vector<const uchar*> rows(ringRows);
         for (int y2 = first; y2 < end; ++y2) {
             const Taps& t = yTaps[size_t(y2)];
-            std::fill(acc.begin(), acc.end(), 0);
             for (size_t k = 0; k < t.weights.size(); ++k) {
-                const uchar* s = mid.data() + (size_t(t.first) + k) * n;
-                const int64_t wk = t.weights[k];
-                for (size_t x = 0; x < n; ++x)
-                    acc[x] += int64_t(s[x]) * wk;
+                const int sy = std::min(t.first + int(k), h - 1);
+                const size_t slot = size_t(sy) % ringRows;
+                uchar* line = ring.data() + slot * lineBytes;
+                if (held[slot] != sy) {
+#if defined(__SSE2__)
+                    if constexpr (C == 4)
+                        filterLine4(src.constScanLine(sy), w, line, xTaps);
+                    else
+#endif
+                        filterLine<C>(src.constScanLine(sy), w, line, xTaps);
+                    held[slot] = sy;
+                }
+                rows[k] = line;
             }
-            uchar* d = dbits + y2 * dbpl;
-            for (size_t x = 0; x < n; ++x)
-                d[x] = clampToByte(acc[x]);
+            filterColumns(rows.data(), t.weights.data(), t.weights.size(), dbits + y2 * dbpl, lineBytes);
         }
     });
 }
@@ -292,7 +394,8 @@ QImage resample(const QImage& img, int width, int height, ResampleFilter filter)
         } else {
             grey ? resampleSeparable<1>(src, out, spec) : resampleSeparable<4>(src, out, spec);
         }
-        if (!grey) fixAlpha(out);
+        // Exact weights keep RGB32 opaque; negative lobes can still lift colour above alpha.
+        if (alpha) fixAlpha(out);
         if (alpha) out = std::move(out).convertToFormat(QImage::Format_ARGB32);
     }
     out.setDotsPerMeterX(img.dotsPerMeterX());

@@ -11,6 +11,10 @@
 
 #include "platform/imaging/pixelsupport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -103,6 +107,69 @@ template <size_t N> void turnBytes(const QImage& src, QImage& dst, bool ccw) {
     });
 }
 
+#if defined(__SSE2__)
+// One quarter turn of a 32-bit image: 4 × 4 blocks of pixels transposed in registers inside tiles that
+// stay in cache, so each destination line is written 16 bytes at a time; the edges that do not fill a
+// block go pixel by pixel.
+void turn32(const QImage& src, QImage& dst, bool ccw) {
+    const int w = src.width(), h = src.height();
+    const uchar* sbits = src.constBits();
+    const qsizetype sbpl = src.bytesPerLine();
+    uchar* dbits = dst.bits();
+    const qsizetype dbpl = dst.bytesPerLine();
+    const auto put = [&](int x, int y, const uchar* from) {
+        const int dx = ccw ? y : h - 1 - y, dy = ccw ? w - 1 - x : x;
+        std::memcpy(dbits + dy * dbpl + qsizetype(dx) * 4, from, 4);
+    };
+    const int w4 = w & ~3, h4 = h & ~3;
+    constexpr int kTile = 64;
+    // Bands of whole blocks; the last band also takes the rows below the last block.
+    const int blockRows = h4 / 4;
+    forRowBands(std::max(blockRows, 1), qint64(w) * 4, [&](int firstBlock, int endBlock) {
+        const int y0 = firstBlock * 4, y1 = std::min(h4, endBlock * 4);
+        for (int ty = y0; ty < y1; ty += kTile) {
+            const int tyEnd = std::min(y1, ty + kTile);
+            for (int tx = 0; tx < w4; tx += kTile) {
+                const int txEnd = std::min(w4, tx + kTile);
+                for (int y = ty; y < tyEnd; y += 4) {
+                    const uchar* s0 = sbits + y * sbpl;
+                    for (int x = tx; x < txEnd; x += 4) {
+                        const uchar* s = s0 + qsizetype(x) * 4;
+                        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sbpl));
+                        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * sbpl));
+                        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * sbpl));
+                        // Transposed: c_j holds column x + j of the four rows.
+                        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+                        const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+                        __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                                        _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+                        for (int j = 0; j < 4; ++j) {
+                            uchar* d;
+                            if (ccw) {
+                                d = dbits + qsizetype(w - 1 - x - j) * dbpl + qsizetype(y) * 4;
+                            } else {
+                                c[j] = _mm_shuffle_epi32(c[j], 0x1B); // bottom row first
+                                d = dbits + qsizetype(x + j) * dbpl + qsizetype(h - 4 - y) * 4;
+                            }
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), c[j]);
+                        }
+                    }
+                }
+            }
+            // The columns right of the last whole block.
+            for (int y = ty; y < tyEnd; ++y)
+                for (int x = w4; x < w; ++x)
+                    put(x, y, sbits + y * sbpl + qsizetype(x) * 4);
+        }
+        if (endBlock >= std::max(blockRows, 1))
+            for (int y = h4; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    put(x, y, sbits + y * sbpl + qsizetype(x) * 4);
+    });
+}
+#endif
+
 QImage quarterTurn(const QImage& src, bool ccw) {
     QImage dst(src.height(), src.width(), src.format());
     if (dst.isNull()) throw std::bad_alloc();
@@ -124,7 +191,11 @@ QImage quarterTurn(const QImage& src, bool ccw) {
         turnBytes<3>(src, dst, ccw);
         break;
     case 32:
+#if defined(__SSE2__)
+        turn32(src, dst, ccw);
+#else
         turnBytes<4>(src, dst, ccw);
+#endif
         break;
     case 64:
         turnBytes<8>(src, dst, ccw);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,15 +86,31 @@ TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryM
     });
     connect(AdvToolButton1_, &QToolButton::clicked, this, [this] { AdvToolButton1Click(); });
 
+    // Columns the user dragged too narrow or wide come back by opening the grid's pop-up menu.
+    PopupMenu1_ = new QMenu(this);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1_->addAction(AdvToolButton1_->text(), this, [this] { AdvToolButton1Click(); });
+    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { SetUpColumns(); });
+    AdvStringGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AdvStringGrid1_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1_->popup(AdvStringGrid1_->viewport()->mapToGlobal(at)); });
+
     languages_.addWindow(this, kTable);
     FormCreate();
 }
 
 void TQuillanorEntrySelectDataSet::FormCreate() {
     filling_ = true;
-    AdvStringGrid1_->setColumnCount(JobChooser::kColumns);
     AdvStringGrid1_->setRowCount(1);
+    AdvStringGrid1_->setColumnCount(JobChooser::kColumns);
     AdvStringGrid1_->setItem(0, 0, checkItem());
+    filling_ = false;
+    SetUpColumns();
+}
+
+void TQuillanorEntrySelectDataSet::SetUpColumns() {
+    filling_ = true;
+    AdvStringGrid1_->setColumnCount(JobChooser::kColumns);
     for (int c = 1; c < JobChooser::kColumns; ++c)
         AdvStringGrid1_->setItem(0, c, textItem(JobChooser::titleText(c)));
     for (int c = 0; c < JobChooser::kColumns; ++c)

@@ -8,6 +8,7 @@
 #include "quillanorentry/app/jobchooser.h"
 
 class QLabel;
+class QMenu;
 class QTableWidget;
 class QToolButton;
 class EntryMask;
@@ -39,12 +40,16 @@ public:
     QTableWidget* grid() const { return AdvStringGrid1_; }
     QToolButton* deleteButton() const { return AdvToolButton1_; }
     QLabel* note() const { return note_; }
+    // The grid's pop-up menu; opening it sets the columns up again as at creation.
+    QMenu* popupMenu() const { return PopupMenu1_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
+    // Column count, widths and titles as at creation; the rows stay.
+    void SetUpColumns();
     void fillGrid();
     void StringGrid1MouseUp(int row, int column);
     void AdvToolButton1Click();
@@ -60,6 +65,7 @@ private:
     QToolButton* AdvToolButton1_;
     QWidget* notePanel_;
     QLabel* note_;
+    QMenu* PopupMenu1_;
     std::function<void()> onChosen_;
     bool filling_ = false;
 };

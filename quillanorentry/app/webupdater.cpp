@@ -1,6 +1,8 @@
 // The updater window: the show's check, the wizard and the restart request.
 #include "quillanorentry/app/webupdater.h"
 
+#include "common/datetimeformat.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +102,8 @@ update::WebUpdate& TWebUpdaterForm1::web() {
 }
 
 void TWebUpdaterForm1::UpdateProgramm() {
+    // The program's dates and times are written with these from now on, whatever the locale says.
+    SetDateTimeSeparators(u'.', u':');
     if (showChecked_) return;
     showChecked_ = true;
     update::WebUpdate& w = web();

@@ -9,92 +9,116 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QImageReader>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/datetimeformat.h"
 #include "common/version.h"
 #include "platform/files/files.h"
+#include "platform/i18n/dispatcher.h"
 #include "platform/imaging/scale.h"
 #include "quillanorentry/editor/browsercore.h"
 #include "quillanorentry/editor/editorstate.h"
 #include "quillanorentry/editor/scalecommands.h"
+#include "quillanorentry/editor/widgets/networkdrivedialog.h"
 #include "quillanorentry/editor/widgets/paintshopmainform.h"
 
 namespace editor {
 
-ThumbnailModel::ThumbnailModel(QObject* parent) : QIdentityProxyModel(parent), cache_(400) {}
+namespace {
 
-void ThumbnailModel::setSide(int side) {
-    if (side == side_) return;
-    side_ = side;
-    refresh();
-}
+const QString kTable = QStringLiteral("browsequillanor");
+constexpr int kPreviewSide = 256;
 
-void ThumbnailModel::refresh() {
-    cache_.clear();
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
-}
+// The combo box's places: the item's folder is its data.
+constexpr int kFolderRole = Qt::UserRole;
 
-QVariant ThumbnailModel::data(const QModelIndex& index, int role) const {
-    if (role == Qt::DecorationRole && index.column() == 0) {
-        auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (fs) {
-            const QString path = fs->filePath(mapToSource(index));
-            if (QPixmap* cached = cache_.object(path)) return *cached;
-            QImageReader reader(path);
-            if (reader.canRead()) {
-                const QSize size = reader.size();
-                if (size.isValid()) reader.setScaledSize(size.scaled(side_, side_, Qt::KeepAspectRatio));
-                const QImage img = reader.read();
-                if (!img.isNull()) {
-                    auto* pix = new QPixmap(QPixmap::fromImage(img));
-                    const QPixmap copy = *pix;
-                    cache_.insert(path, pix);
-                    return copy;
-                }
-            }
-        }
-    }
-    return QIdentityProxyModel::data(index, role);
-}
+} // namespace
 
 TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& messages,
                                      EditorPrompts& prompts, TPaintShopMainForm* editor, QWidget* parent)
     : QMainWindow(parent), env_(env), messages_(messages), prompts_(prompts), editor_(editor) {
     setObjectName(QStringLiteral("TBrowseQuillanor1"));
+    if (!env_.programFolder.isEmpty()) QDir::setCurrent(env_.programFolder);
     QString identity;
     GetVersionLine(identity);
     setWindowTitle(identity);
     resize(1028, 746);
+
+    thumbnailLoader = new ThumbnailLoader(this);
+    if (!env_.thumbnailCache.isEmpty()) thumbnailLoader->setCacheRoot(env_.thumbnailCache);
+    files = new FolderModel(*thumbnailLoader, this);
+    files->setThumbnails(true, kStartThumbnail);
+    files->setDateFormatter([](const QDateTime& t) { return FormatDateTime(t); });
+
     dirs_ = new QFileSystemModel(this);
     dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     dirs_->setRootPath(QString());
-    fs_ = new QFileSystemModel(this);
-    fs_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
-    thumbnails = new ThumbnailModel(this);
-    thumbnails->setSourceModel(fs_);
-    thumbnails->setSide(kStartThumbnail);
 
     auto* split = new QSplitter(this);
-    auto* left = new QSplitter(Qt::Vertical, split);
-    folderTree = new QTreeView(left);
+    leftSplit_ = new QSplitter(Qt::Vertical, split);
+    folderTree = new QTreeView(leftSplit_);
     folderTree->setModel(dirs_);
+    folderTree->setHeaderHidden(true);
     for (int c = 1; c < dirs_->columnCount(); ++c)
         folderTree->hideColumn(c);
-    preview = new QLabel(QStringLiteral("Thumbnail Preview"), left);
+    previewPanel = new QWidget(leftSplit_);
+    auto* previewLayout = new QVBoxLayout(previewPanel);
+    auto* previewTitle =
+        new QLabel(text("ThumbnailPreview", QStringLiteral("Thumbnail Preview")), previewPanel);
+    previewTitle->setObjectName(QStringLiteral("ThumbnailPreview"));
+    preview = new QLabel(previewPanel);
     preview->setAlignment(Qt::AlignCenter);
-    preview->setMinimumHeight(150);
-    fileList = new QListView(split);
-    fileList->setViewMode(QListView::IconMode);
-    fileList->setResizeMode(QListView::Adjust);
+    preview->setMinimumSize(kPreviewSide, kPreviewSide);
+    previewLayout->addWidget(previewTitle);
+    previewLayout->addWidget(preview, 1);
+    previewPanel->hide();
+
+    auto* right = new QWidget(split);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    listStack = new QStackedWidget(right);
+    fileList = new QListView(listStack);
+    fileList->setModel(files);
     fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    fileList->setIconSize(QSize(kStartThumbnail, kStartThumbnail));
+    fileList->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // One size for every item, so a folder of thousands is laid out without asking each one.
+    fileList->setUniformItemSizes(true);
+    fileList->setLayoutMode(QListView::Batched);
+    fileList->setBatchSize(200);
+    fileList->setResizeMode(QListView::Adjust);
+    fileList->setMovement(QListView::Static);
+    detailsView = new QTreeView(listStack);
+    detailsView->setModel(files);
+    detailsView->setSelectionModel(fileList->selectionModel()); // one selection for both
+    detailsView->setRootIsDecorated(false);
+    detailsView->setUniformRowHeights(true);
+    detailsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    detailsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    detailsView->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    detailsView->setIconSize(QSize(16, 16));
+    detailsView->header()->setStretchLastSection(false);
+    detailsView->header()->setSectionResizeMode(FolderModel::NameColumn, QHeaderView::Stretch);
+    listStack->addWidget(fileList);
+    listStack->addWidget(detailsView);
+    upperStatus = new QStatusBar(right);
+    upperStatus->setSizeGripEnabled(false);
+    folderLabel = new QLabel(upperStatus);
+    upperStatus->addWidget(folderLabel, 1);
+    rightLayout->addWidget(listStack, 1);
+    rightLayout->addWidget(upperStatus);
     split->setStretchFactor(1, 3);
     setCentralWidget(split);
-    lowerStatus = statusBar();
+
+    lowerStatus = statusBar(); // the application's hints appear here
+    selectionLabel = new QLabel(lowerStatus);
+    lowerStatus->addWidget(selectionLabel, 1);
     ImageEnView3 = new imageview::ImageView(this);
     ImageEnView3->setFixedSize(160, 40);
     ImageEnView3->hide();
@@ -102,85 +126,190 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     PropertiesDlg = new TPropertiesDlg(this);
 
     folderTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* expand = new QAction(QStringLiteral("Full Expand"), folderTree);
-    auto* collapse = new QAction(QStringLiteral("Full Collapse"), folderTree);
-    folderTree->addAction(expand);
-    folderTree->addAction(collapse);
-    connect(expand, &QAction::triggered, this,
-            [this] { folderTree->expandRecursively(folderTree->currentIndex()); });
-    connect(collapse, &QAction::triggered, this,
-            [this] { folderTree->collapse(folderTree->currentIndex()); });
+    makeAction(folderTree, QStringLiteral("FullExpand"), QStringLiteral("Full Expand"),
+               [this] { folderTree->expandRecursively(folderTree->currentIndex()); });
+    makeAction(folderTree, QStringLiteral("FullCollapse"), QStringLiteral("Full Collapse"),
+               [this] { fullCollapse(); });
     connect(folderTree, &QTreeView::clicked, this,
             [this](const QModelIndex& i) { BrowseFolder(dirs_->filePath(i)); });
-    connect(fileList, &QListView::doubleClicked, this, [this] { openSelection(); });
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->addAction(QStringLiteral("Exit"), this, &QWidget::close);
-    menuBar()->addMenu(QStringLiteral("Browse"))->addAction(QStringLiteral("Images"), this, [this] {
-        showImagesRoot();
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(fileList), static_cast<QAbstractItemView*>(detailsView)})
+        connect(v, &QAbstractItemView::doubleClicked, this, [this] { openSelection(); });
+    connect(fileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TBrowseQuillanor1::showSelectionCount);
+    connect(fileList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { showPreview(); });
+    // A new listing keeps what was selected.
+    connect(files, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { keptSelection_ = selectedPaths(); });
+    connect(files, &QAbstractItemModel::modelReset, this, [this] {
+        selectPaths(keptSelection_);
+        folderLabel->setText(QDir::toNativeSeparators(listFolder()) + QStringLiteral("   ") +
+                             QString::number(files->rowCount()) +
+                             text("IDS_Objects", QStringLiteral(" object(s)")));
     });
-    menuBar()->addMenu(QStringLiteral("Help"))->addAction(QStringLiteral("About..."));
+    connect(thumbnailLoader, &ThumbnailLoader::thumbnailReady, this,
+            [this](const QString& path, int side, const QImage& thumb, bool) {
+                if (path == previewPath_ && side == kPreviewSide)
+                    preview->setPixmap(thumb.isNull() ? QPixmap() : QPixmap::fromImage(thumb));
+            });
+
+    QMenu* file = menuBar()->addMenu(text("File1", QStringLiteral("File")));
+    file->setObjectName(QStringLiteral("File1"));
+    makeAction(file, QStringLiteral("Exit1"), QStringLiteral("Exit"), [this] { close(); });
+    QMenu* browse = menuBar()->addMenu(text("Browse1", QStringLiteral("Browse")));
+    browse->setObjectName(QStringLiteral("Browse1"));
+    makeAction(browse, QStringLiteral("Images1"), QStringLiteral("Images"), [this] { showImagesRoot(); });
+    QMenu* help = menuBar()->addMenu(text("Help1", QStringLiteral("Help")));
+    help->setObjectName(QStringLiteral("Help1"));
+    makeAction(help, QStringLiteral("About1"), QStringLiteral("About..."), [this] {
+        if (env_.showAbout) env_.showAbout();
+    })->setEnabled(static_cast<bool>(env_.showAbout));
 
     QToolBar* bar = addToolBar(QStringLiteral("Browser"));
-    bar->addAction(QStringLiteral("Parent Folder"), this, [this] {
+    bar->setObjectName(QStringLiteral("BrowserTools"));
+    folderCombo = new QComboBox(bar);
+    folderCombo->setObjectName(QStringLiteral("FolderCombo"));
+    folderCombo->setEditable(true);
+    folderCombo->setInsertPolicy(QComboBox::NoInsert);
+    folderCombo->setMinimumContentsLength(28);
+    folderCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    bar->addWidget(folderCombo);
+    connect(folderCombo, &QComboBox::activated, this, [this](int i) {
+        const QString folder = folderCombo->itemData(i, kFolderRole).toString();
+        if (!folder.isEmpty()) BrowseFolder(folder);
+    });
+    connect(folderCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        const QString typed = folderCombo->currentText().trimmed();
+        if (QFileInfo(typed).isDir())
+            BrowseFolder(typed);
+        else
+            messages_.show(dialogs::MsgType::Warning,
+                           text("IDS_NoFolder", QStringLiteral("There is no folder ")) + typed,
+                           dialogs::Button::OK);
+    });
+    const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    makeAction(bar, QStringLiteral("ParentFolder"), QStringLiteral("Parent Folder"), [this] {
         QDir d(listFolder());
-        if (d.cdUp()) BrowseFolder(d.absolutePath());
-    });
-    bar->addAction(QStringLiteral("New Folder"), this, [this] {
-        const QModelIndex made = fs_->mkdir(fs_->index(listFolder()), env_.newFolderName);
-        if (made.isValid()) fileList->edit(thumbnails->mapFromSource(made));
-    });
-    bar->addAction(QStringLiteral("Delete"), this, [this] { deleteSelection(); });
-    bar->addAction(QStringLiteral("Show Properties"), this, [this] {
+        if (!listFolder().isEmpty() && d.cdUp()) BrowseFolder(d.absolutePath());
+    })->setIcon(icon(QStyle::SP_FileDialogToParent));
+    makeAction(bar, QStringLiteral("NewFolder"), QStringLiteral("New Folder"), [this] {
+        newFolder();
+    })->setIcon(icon(QStyle::SP_FileDialogNewFolder));
+    makeAction(bar, QStringLiteral("DeleteItems"), QStringLiteral("Delete"), [this] {
+        deleteSelection();
+    })->setIcon(icon(QStyle::SP_TrashIcon));
+    makeAction(bar, QStringLiteral("ShowProperties"), QStringLiteral("Show Properties"), [this] {
         if (fillProperties()) PropertiesDlg->exec();
-    });
-    auto* views = new QActionGroup(this);
-    views->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    struct ViewStyle {
-        const char* hint;
-        QListView::ViewMode mode;
-        int icon;
-    } styles[] = {{"Show Large Icons", QListView::IconMode, 48},
-                  {"Show Small Icons", QListView::ListMode, 16},
-                  {"Show List", QListView::ListMode, 16},
-                  {"Show Details", QListView::ListMode, 16},
-                  {"Show Thumbnails", QListView::IconMode, 0}};
-    for (const ViewStyle& s : styles) {
-        QAction* a = bar->addAction(QString::fromLatin1(s.hint));
+    })->setIcon(icon(QStyle::SP_FileDialogInfoView));
+    views_ = new QActionGroup(this);
+    views_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const struct {
+        const char* name;
+        const char* english;
+        ViewStyle style;
+    } styles[] = {{"LargeIcons", "Show Large Icons", ViewStyle::LargeIcons},
+                  {"SmallIcons", "Show Small Icons", ViewStyle::SmallIcons},
+                  {"ListStyle", "Show List", ViewStyle::List},
+                  {"DetailsStyle", "Show Details", ViewStyle::Details},
+                  {"ThumbnailStyle", "Show Thumbnails", ViewStyle::Thumbnails}};
+    for (const auto& s : styles) {
+        const ViewStyle style = s.style;
+        QAction* a = makeAction(bar, QString::fromLatin1(s.name), QString::fromLatin1(s.english),
+                                [this, style] { setViewStyle(style); });
         a->setCheckable(true);
-        views->addAction(a);
-        const ViewStyle style = s;
-        connect(a, &QAction::triggered, this, [this, style] {
-            fileList->setViewMode(style.mode);
-            const int side = style.icon > 0 ? style.icon : thumbnails->side();
-            fileList->setIconSize(QSize(side, side));
-        });
-        if (style.icon == 0) a->setChecked(true);
+        views_->addAction(a);
     }
-    QAction* previewToggle = bar->addAction(QStringLiteral("Enable/Disable Thumbnail Image"));
+    action(QStringLiteral("DetailsStyle"))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
+    action(QStringLiteral("ListStyle"))->setIcon(icon(QStyle::SP_FileDialogListView));
+    QAction* previewToggle = makeAction(bar, QStringLiteral("ThumbnailImage"),
+                                        QStringLiteral("Enable/Disable Thumbnail Image"), nullptr);
     previewToggle->setCheckable(true);
-    views->addAction(previewToggle);
-    connect(previewToggle, &QAction::toggled, preview, &QWidget::setVisible);
-    preview->setVisible(false);
+    views_->addAction(previewToggle);
+    connect(previewToggle, &QAction::toggled, this, [this](bool on) {
+        previewPanel->setVisible(on);
+        if (on) showPreview();
+    });
+    makeAction(bar, QStringLiteral("ConnectNetworkDrive"), QStringLiteral("Connect network drive"), [this] {
+        connectNetworkDrive();
+    })->setIcon(icon(QStyle::SP_DriveNetIcon));
     // Nothing in the window enables the history buttons.
-    bar->addAction(QStringLiteral(" <-"))->setEnabled(false);
-    bar->addAction(QStringLiteral("-> "))->setEnabled(false);
-    bar->addAction(QStringLiteral("Rotate right"), this, [this] { run([this] { rotateSelection(-90); }); });
-    bar->addAction(QStringLiteral("Rotate left"), this, [this] { run([this] { rotateSelection(90); }); });
-    bar->addAction(QString::fromUtf8("Rotate 180°"), this, [this] { run([this] { rotateSelection(180); }); });
-    bar->addAction(QStringLiteral("Rotate Free"), this, [this] { run([this] { rotateFree(); }); });
+    makeAction(bar, QStringLiteral("HistoryBack"), QStringLiteral(" <-"), nullptr)->setEnabled(false);
+    makeAction(bar, QStringLiteral("HistoryForward"), QStringLiteral("-> "), nullptr)->setEnabled(false);
+    makeAction(bar, QStringLiteral("RotateRight"), QStringLiteral("Rotate right"),
+               [this] { run([this] { rotateSelection(-90); }); });
+    makeAction(bar, QStringLiteral("RotateLeft"), QStringLiteral("Rotate left"),
+               [this] { run([this] { rotateSelection(90); }); });
+    makeAction(bar, QStringLiteral("Rotate180"), QString::fromUtf8("Rotate 180°"),
+               [this] { run([this] { rotateSelection(180); }); });
+    makeAction(bar, QStringLiteral("RotateFree"), QStringLiteral("Rotate Free"),
+               [this] { run([this] { rotateFree(); }); });
     angleField = new QLineEdit(QStringLiteral("0,1"), bar);
     angleField->setMaximumWidth(60);
     bar->addWidget(angleField);
-    bar->addAction(QStringLiteral("AddScale"), this, [this] { run([this] { AddScale(); }); });
-    bar->addAction(QStringLiteral("ChangeScale"), this, [this] { run([this] { ChangeScale(); }); });
-    bar->addAction(QStringLiteral("Remove Scale"), this, [this] { RemoveScale(); });
+    makeAction(bar, QStringLiteral("AddScaleButton"), QStringLiteral("AddScale"),
+               [this] { run([this] { AddScale(); }); });
+    makeAction(bar, QStringLiteral("ChangeScaleButton"), QStringLiteral("ChangeScale"),
+               [this] { run([this] { ChangeScale(); }); });
+    makeAction(bar, QStringLiteral("RemoveScaleButton"), QStringLiteral("Remove Scale"),
+               [this] { RemoveScale(); });
     thumbSlider = new QSlider(Qt::Horizontal, bar);
     thumbSlider->setRange(0, 100);
+    thumbSlider->setMaximumWidth(120);
     bar->addWidget(thumbSlider);
     connect(thumbSlider, &QSlider::valueChanged, this, &TBrowseQuillanor1::setThumbnailSlider);
 
+    if (env_.languages) {
+        env_.languages->addWindow(this, kTable);
+        connect(env_.languages, &i18n::Dispatcher::languageChanged, this, [this] { relabel(); });
+    }
+    relabel();
+    setViewStyle(ViewStyle::Thumbnails);
+    action(QStringLiteral("ThumbnailStyle"))->setChecked(true);
+    fillFolderCombo();
     folderTree->setRootIndex(dirs_->index(browserRootFor(env_.imageBase, env_.imagesMarker)));
+}
+
+TBrowseQuillanor1::~TBrowseQuillanor1() {
+    // The workers stop before the model that receives their results goes.
+    delete thumbnailLoader;
+    thumbnailLoader = nullptr;
+}
+
+QString TBrowseQuillanor1::text(const char* key, const QString& english) const {
+    if (!env_.languages) return english;
+    const QString t = env_.languages->text(kTable, QString::fromLatin1(key));
+    return t.isEmpty() ? english : t;
+}
+
+void TBrowseQuillanor1::relabel() {
+    if (env_.languages) {
+        env_.imagesMarker = files::toNative(text("IDS_3", QStringLiteral("\\Images")));
+        env_.selectionSuffix = text("IDS_23", QStringLiteral(" item(s) selected."));
+        env_.newFolderName = text("IDS_27", QStringLiteral("New Folder"));
+    }
+    // Hints show in the lower status bar and as tool tips.
+    for (QAction* a : findChildren<QAction*>())
+        if (!a->objectName().isEmpty()) a->setStatusTip(a->text());
+    files->setHeaderTexts({text("ColName", QStringLiteral("Name")), text("ColSize", QStringLiteral("Size")),
+                           text("ColDate", QStringLiteral("Date")),
+                           text("ColDimensions", QString::fromUtf8("Width × Height")),
+                           text("ColResolution", QStringLiteral("DPI"))});
+    if (listFolder().isEmpty()) folderCombo->setEditText(text("Workplace", QStringLiteral("Workplace")));
+    showSelectionCount();
+}
+
+QAction* TBrowseQuillanor1::makeAction(QWidget* to, const QString& name, const QString& english,
+                                       std::function<void()> handler) {
+    auto* a = new QAction(text(name.toLatin1().constData(), english), this);
+    a->setObjectName(name);
+    to->addAction(a);
+    if (handler) connect(a, &QAction::triggered, this, [handler] { handler(); });
+    return a;
+}
+
+QAction* TBrowseQuillanor1::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
 }
 
 void TBrowseQuillanor1::run(const std::function<void()>& command) {
@@ -191,21 +320,52 @@ void TBrowseQuillanor1::run(const std::function<void()>& command) {
     }
 }
 
+void TBrowseQuillanor1::fillFolderCombo() {
+    const QString shown = listFolder();
+    folderCombo->clear();
+    const QIcon drive = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    // "Workplace": the whole machine, as a file browser's "Computer".
+    folderCombo->addItem(style()->standardIcon(QStyle::SP_ComputerIcon),
+                         text("Workplace", QStringLiteral("Workplace")), QStringLiteral("/"));
+    folderCombo->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon),
+                         QDir::toNativeSeparators(QDir::homePath()), QDir::homePath());
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (!volume.isValid() || !volume.isReady() || root == u"/" || !volume.device().startsWith("/dev/"))
+            continue;
+        folderCombo->addItem(drive, QDir::toNativeSeparators(root), root);
+    }
+    for (const QString& folder : std::as_const(env_.networkFolders))
+        folderCombo->addItem(style()->standardIcon(QStyle::SP_DriveNetIcon), QDir::toNativeSeparators(folder),
+                             folder);
+    for (int i = 0; i < folderCombo->count(); ++i)
+        folderCombo->setItemData(i, folderCombo->itemData(i), kFolderRole);
+    folderCombo->setCurrentIndex(-1);
+    folderCombo->setEditText(shown.isEmpty() ? text("Workplace", QStringLiteral("Workplace"))
+                                             : QDir::toNativeSeparators(shown));
+}
+
 void TBrowseQuillanor1::BrowseFolder(const QString& folder) {
-    fs_->setRootPath(folder);
-    fileList->setModel(thumbnails);
-    fileList->setRootIndex(thumbnails->mapFromSource(fs_->index(folder)));
-    connect(fileList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TBrowseQuillanor1::showSelectionCount, Qt::UniqueConnection);
+    files->setFolder(folder);
+    folderCombo->setEditText(QDir::toNativeSeparators(listFolder()));
+    showFolderInTree(listFolder());
+    showSelectionCount();
+}
+
+void TBrowseQuillanor1::showFolderInTree(const QString& folder) {
+    const QModelIndex at = dirs_->index(folder);
+    if (!at.isValid()) return;
+    folderTree->setCurrentIndex(at);
+    folderTree->scrollTo(at);
 }
 
 void TBrowseQuillanor1::showSelectionCount() {
-    lowerStatus->showMessage(
+    selectionLabel->setText(
         selectionCountText(static_cast<int>(selectedPaths().size()), env_.selectionSuffix));
 }
 
 QString TBrowseQuillanor1::listFolder() const {
-    return fs_->rootPath();
+    return files->folder();
 }
 
 QString TBrowseQuillanor1::treeRoot() const {
@@ -214,17 +374,72 @@ QString TBrowseQuillanor1::treeRoot() const {
 
 QStringList TBrowseQuillanor1::selectedPaths() const {
     QStringList paths;
-    if (!fileList->selectionModel()) return paths;
     for (const QModelIndex& i : fileList->selectionModel()->selectedIndexes())
-        if (i.column() == 0) paths << fs_->filePath(thumbnails->mapToSource(i));
+        if (i.column() == FolderModel::NameColumn) paths << files->filePath(i);
     return paths;
 }
 
 void TBrowseQuillanor1::selectPaths(const QStringList& paths) {
-    fileList->clearSelection();
-    for (const QString& p : paths)
-        fileList->selectionModel()->select(thumbnails->mapFromSource(fs_->index(p)),
-                                           QItemSelectionModel::Select);
+    QItemSelectionModel* sel = fileList->selectionModel();
+    sel->clearSelection();
+    for (const QString& p : paths) {
+        const QModelIndex i = files->indexOf(p);
+        if (i.isValid()) sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QAbstractItemView* TBrowseQuillanor1::currentView() const {
+    return style_ == ViewStyle::Details ? static_cast<QAbstractItemView*>(detailsView)
+                                        : static_cast<QAbstractItemView*>(fileList);
+}
+
+void TBrowseQuillanor1::setViewStyle(ViewStyle style) {
+    style_ = style;
+    const int side = files->thumbnailSide();
+    switch (style) {
+    case ViewStyle::LargeIcons:
+        files->setThumbnails(false, side);
+        fileList->setViewMode(QListView::IconMode);
+        fileList->setIconSize(QSize(48, 48));
+        fileList->setGridSize(QSize(110, 80));
+        break;
+    case ViewStyle::SmallIcons:
+        files->setThumbnails(false, side);
+        fileList->setViewMode(QListView::ListMode);
+        fileList->setFlow(QListView::LeftToRight);
+        fileList->setWrapping(true);
+        fileList->setIconSize(QSize(16, 16));
+        fileList->setGridSize(QSize(180, 22));
+        break;
+    case ViewStyle::List:
+        files->setThumbnails(false, side);
+        fileList->setViewMode(QListView::ListMode);
+        fileList->setFlow(QListView::TopToBottom);
+        fileList->setWrapping(true);
+        fileList->setIconSize(QSize(16, 16));
+        fileList->setGridSize(QSize());
+        break;
+    case ViewStyle::Details:
+        files->setThumbnails(false, side);
+        break;
+    case ViewStyle::Thumbnails:
+        files->setThumbnails(true, side);
+        fileList->setViewMode(QListView::IconMode);
+        fileList->setIconSize(QSize(side, side));
+        fileList->setGridSize(QSize(side + 24, side + fontMetrics().height() * 2 + 12));
+        break;
+    }
+    fileList->setWordWrap(style == ViewStyle::Thumbnails || style == ViewStyle::LargeIcons);
+    listStack->setCurrentWidget(currentView());
+}
+
+void TBrowseQuillanor1::showPreview() {
+    if (!previewPanel->isVisible()) return;
+    const QModelIndex current = fileList->selectionModel()->currentIndex();
+    previewPath_ = files->filePath(current);
+    preview->setPixmap(QPixmap());
+    if (previewPath_.isEmpty() || files->isDir(current) || !opensInEditor(previewPath_)) return;
+    thumbnailLoader->request(previewPath_, kPreviewSide, true);
 }
 
 void TBrowseQuillanor1::openSelection() {
@@ -238,7 +453,7 @@ void TBrowseQuillanor1::openSelection() {
 }
 
 void TBrowseQuillanor1::afterFiles() {
-    thumbnails->refresh();
+    files->refresh();
 }
 
 void TBrowseQuillanor1::rotateSelection(double angle) {
@@ -301,13 +516,54 @@ void TBrowseQuillanor1::RemoveScale() {
 }
 
 void TBrowseQuillanor1::setThumbnailSlider(int position) {
-    const int side = thumbnailSideFor(position, thumbnails->side());
-    thumbnails->setSide(side);
-    if (fileList->viewMode() == QListView::IconMode) fileList->setIconSize(QSize(side, side));
+    const int side = thumbnailSideFor(position, files->thumbnailSide());
+    files->setThumbnails(files->thumbnailsOn(), side);
+    if (style_ == ViewStyle::Thumbnails) setViewStyle(ViewStyle::Thumbnails);
 }
 
 void TBrowseQuillanor1::showImagesRoot() {
     folderTree->setRootIndex(dirs_->index(imagesRootForWorkbook(env_.workbookPath)));
+}
+
+void TBrowseQuillanor1::newFolder() {
+    const QModelIndex made = files->makeFolder(env_.newFolderName);
+    if (!made.isValid()) {
+        messages_.show(dialogs::MsgType::Error,
+                       text("IDS_NoNewFolder", QStringLiteral("The folder could not be made in ")) +
+                           QDir::toNativeSeparators(listFolder()),
+                       dialogs::Button::OK);
+        return;
+    }
+    selectPaths({files->filePath(made)});
+    fileList->selectionModel()->setCurrentIndex(made, QItemSelectionModel::NoUpdate);
+    currentView()->edit(made);
+}
+
+void TBrowseQuillanor1::fullCollapse() {
+    const std::function<void(const QModelIndex&)> collapse = [&](const QModelIndex& at) {
+        // Only loaded folders can be open.
+        for (int r = 0; r < dirs_->rowCount(at); ++r)
+            collapse(dirs_->index(r, 0, at));
+        folderTree->collapse(at);
+    };
+    const QModelIndex at = folderTree->currentIndex();
+    if (at.isValid()) collapse(at);
+}
+
+void TBrowseQuillanor1::connectNetworkDrive() {
+    NetworkDriveDialog dlg(prompts_, env_.languages, this);
+    if (dlg.exec() != QDialog::Accepted || dlg.chosenFolder().isEmpty()) return;
+    addNetworkFolder(dlg.chosenFolder());
+}
+
+void TBrowseQuillanor1::addNetworkFolder(const QString& folder) {
+    const QString clean = QDir::cleanPath(folder);
+    if (!env_.networkFolders.contains(clean)) {
+        env_.networkFolders << clean;
+        if (env_.storeNetworkFolders) env_.storeNetworkFolders(env_.networkFolders);
+    }
+    BrowseFolder(clean);
+    fillFolderCombo();
 }
 
 int TBrowseQuillanor1::deleteSelection() {

@@ -1,43 +1,37 @@
-// The image browser (TBrowseQuillanor1): a folder tree and a file list with thumbnails on Qt's file-system
-// model, opening images in the editor, turning them in place and giving them a scale bar.
+// The image browser (TBrowseQuillanor1): a folder tree, a folder combo box and a file list with
+// thumbnails made off the GUI thread and kept in the desktop's shared cache; opening images in the
+// editor, turning them in place and giving them a scale bar.
 #pragma once
 
-#include <QCache>
-#include <QIdentityProxyModel>
+#include <functional>
+
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeView>
 
 #include "platform/dialogs/messages.h"
 #include "platform/imageview/imageview.h"
+#include "quillanorentry/editor/foldermodel.h"
+#include "quillanorentry/editor/thumbnails.h"
 #include "quillanorentry/editor/widgets/editordialogs.h"
 #include "quillanorentry/editor/widgets/editorprompts.h"
 
+class QActionGroup;
 class QFileSystemModel;
+class QSplitter;
+namespace i18n {
+class Dispatcher;
+}
 
 namespace editor {
 
 class TPaintShopMainForm;
-
-// The file list's model: the file-system model with image thumbnails of a given side as decoration.
-class ThumbnailModel : public QIdentityProxyModel {
-    Q_OBJECT
-public:
-    explicit ThumbnailModel(QObject* parent = nullptr);
-    void setSide(int side);
-    int side() const { return side_; }
-    // Drops the cached thumbnails (after files were rewritten).
-    void refresh();
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    int side_ = 150;
-    mutable QCache<QString, QPixmap> cache_;
-};
 
 // The browser window. Created once; shown without blocking by the entry mask.
 class TBrowseQuillanor1 : public QMainWindow {
@@ -45,15 +39,29 @@ class TBrowseQuillanor1 : public QMainWindow {
 public:
     struct Environment {
         QString imageBase;    // the image base folder (ImageBaseDir)
-        QString imagesMarker; // the translated "\Images" in native form
+        QString imagesMarker; // the translated "\Images" in native form (the table's IDS_3 with languages)
         QString selectionSuffix = QStringLiteral(" item(s) selected.");
         QString newFolderName = QStringLiteral("New Folder");
         QString workbookPath; // the current job's workbook
         bool AutoRotateScale = false;
+        // The browser's translation table; without it the English texts above.
+        i18n::Dispatcher* languages = nullptr;
+        // The folder made current at creation (RootDir's "Programm"); empty: unchanged.
+        QString programFolder;
+        // Folders on network shares that the user added, and where to keep them for the next run.
+        QStringList networkFolders;
+        std::function<void(const QStringList&)> storeNetworkFolders;
+        // Opens the About box; without it "About..." is disabled.
+        std::function<void()> showAbout;
+        // The shared thumbnail cache; empty: the desktop's ($XDG_CACHE_HOME/thumbnails).
+        QString thumbnailCache;
     };
 
     TBrowseQuillanor1(const Environment& env, dialogs::Messages& messages, EditorPrompts& prompts,
                       TPaintShopMainForm* editor = nullptr, QWidget* parent = nullptr);
+    ~TBrowseQuillanor1() override;
+
+    Environment& environment() { return env_; }
 
     // The file list shows the folder (the tree's root is not changed).
     void BrowseFolder(const QString& folder);
@@ -80,29 +88,64 @@ public:
     // "Show Properties": the properties dialog filled from the first selected image file; false when
     // it is no readable image.
     bool fillProperties();
+    // "New Folder": made in the listed folder, selected and opened for naming.
+    void newFolder();
+    // "Full Collapse": the tree's selected folder and every folder below it.
+    void fullCollapse();
+    // "Connect network drive": the mounted network shares, one of whose folders the user adds.
+    void connectNetworkDrive();
+    // Adds a folder to the folder combo box's places (kept for the next run) and shows it.
+    void addNetworkFolder(const QString& folder);
+
+    // The view style buttons: large icons, small icons, list, details, thumbnails.
+    enum class ViewStyle { LargeIcons, SmallIcons, List, Details, Thumbnails };
+    void setViewStyle(ViewStyle style);
+    ViewStyle viewStyle() const { return style_; }
 
     QListView* fileList = nullptr;
+    QTreeView* detailsView = nullptr;
+    QStackedWidget* listStack = nullptr;
     QTreeView* folderTree = nullptr;
+    QComboBox* folderCombo = nullptr;
     QLineEdit* angleField = nullptr;
     QSlider* thumbSlider = nullptr;
+    QStatusBar* upperStatus = nullptr;
     QStatusBar* lowerStatus = nullptr;
-    ThumbnailModel* thumbnails = nullptr;
+    QLabel* folderLabel = nullptr;    // the upper status bar's folder and item count
+    QLabel* selectionLabel = nullptr; // the lower status bar's selection count
+    FolderModel* files = nullptr;
+    ThumbnailLoader* thumbnailLoader = nullptr;
     QLabel* preview = nullptr;
+    QWidget* previewPanel = nullptr;
     imageview::ImageView* ImageEnView3 = nullptr; // the scale preview
     TPropertiesDlg* PropertiesDlg = nullptr;
+    QAction* action(const QString& objectName) const;
 
 private slots:
     void showSelectionCount();
 
 private:
+    QString text(const char* key, const QString& english) const;
+    void relabel();
     void afterFiles();
     void run(const std::function<void()>& command);
+    void showPreview();
+    void fillFolderCombo();
+    void showFolderInTree(const QString& folder);
+    QAbstractItemView* currentView() const;
+    QAction* makeAction(QWidget* to, const QString& name, const QString& english,
+                        std::function<void()> handler);
+
     Environment env_;
     dialogs::Messages& messages_;
     EditorPrompts& prompts_;
     TPaintShopMainForm* editor_;
-    QFileSystemModel* fs_ = nullptr;
     QFileSystemModel* dirs_ = nullptr;
+    QActionGroup* views_ = nullptr;
+    QSplitter* leftSplit_ = nullptr;
+    ViewStyle style_ = ViewStyle::Thumbnails;
+    QString previewPath_;
+    QStringList keptSelection_;
 };
 
 } // namespace editor

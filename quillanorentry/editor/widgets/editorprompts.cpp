@@ -30,4 +30,8 @@ bool QtEditorPrompts::askText(QWidget* parent, const QString& caption, const QSt
     return ok;
 }
 
+QString QtEditorPrompts::existingFolder(QWidget* parent, const QString& caption, const QString& startDir) {
+    return QFileDialog::getExistingDirectory(parent, caption, startDir);
+}
+
 } // namespace editor

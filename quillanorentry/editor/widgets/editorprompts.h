@@ -21,6 +21,13 @@ public:
                                       const QString& filter, bool several) = 0;
     // A line of text; false on Cancel.
     virtual bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) = 0;
+    // An existing folder, starting in startDir; empty on Cancel (and where no folder can be asked for).
+    virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& startDir) {
+        Q_UNUSED(parent);
+        Q_UNUSED(caption);
+        Q_UNUSED(startDir);
+        return {};
+    }
 };
 
 // The image files the editor offers.
@@ -38,6 +45,7 @@ public:
     QStringList openFileNames(QWidget* parent, const QString& caption, const QString& startDir,
                               const QString& filter, bool several) override;
     bool askText(QWidget* parent, const QString& caption, const QString& label, QString& text) override;
+    QString existingFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
 };
 
 } // namespace editor

@@ -127,3 +127,44 @@ TEST(Resample, TransparentPixelsLendNoColour) {
 }
 
 } // namespace
+
+// Colour pages go through four channels at once and grey ones through one: each channel of a colour
+// result is the grey result of that channel alone, at odd sizes, single lines, reductions large enough
+// to be split among threads, and enlargements. Colour stays opaque.
+TEST(Resample, ColourChannelsMatchTheirGreyResults) {
+    const struct {
+        QSize from, to;
+    } cases[] = {{{1, 1}, {3, 2}},   {{7, 5}, {3, 2}},      {{97, 61}, {48, 30}}, {{33, 1}, {16, 1}},
+                 {{1, 33}, {1, 16}}, {{50, 40}, {123, 77}}, {{3, 3}, {2, 2}},     {{1000, 800}, {500, 400}}};
+    for (ResampleFilter filter : {ResampleFilter::Lanczos3, ResampleFilter::Bicubic, ResampleFilter::Triangle,
+                                  ResampleFilter::Mitchell}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(filter) << ": " << c.from.width() << "x" << c.from.height()
+                                            << " to " << c.to.width() << "x" << c.to.height());
+            const QImage colour =
+                imagetest::randomImage(c.from.width(), c.from.height(), QImage::Format_RGB32, 7);
+            const QImage out = imaging::resample(colour, c.to.width(), c.to.height(), filter);
+            ASSERT_EQ(out.size(), c.to);
+            for (int channel = 0; channel < 3; ++channel) {
+                QImage grey(colour.size(), QImage::Format_Grayscale8);
+                for (int y = 0; y < colour.height(); ++y)
+                    for (int x = 0; x < colour.width(); ++x) {
+                        const QRgb p = colour.pixel(x, y);
+                        grey.scanLine(y)[x] = uchar(channel == 0   ? qRed(p)
+                                                    : channel == 1 ? qGreen(p)
+                                                                   : qBlue(p));
+                    }
+                const QImage expected = imaging::resample(grey, c.to.width(), c.to.height(), filter);
+                int wrong = 0;
+                for (int y = 0; y < c.to.height(); ++y)
+                    for (int x = 0; x < c.to.width(); ++x) {
+                        const QRgb p = out.pixel(x, y);
+                        const int v = channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p);
+                        wrong += v != expected.constScanLine(y)[x];
+                        wrong += qAlpha(p) != 255;
+                    }
+                EXPECT_EQ(wrong, 0) << "channel " << channel;
+            }
+        }
+    }
+}

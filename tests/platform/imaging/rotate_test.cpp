@@ -210,3 +210,22 @@ TEST(Rotate, RejectsAngleThatIsNoNumber) {
 }
 
 } // namespace
+
+// A colour page large enough to be turned by several threads, with sides off every block and tile
+// boundary: every pixel lands where a quarter turn puts it.
+TEST(Rotate, LargeColourTurnsPlaceEveryPixel) {
+    const QImage img = randomImage(1031, 517, QImage::Format_RGB32, 3);
+    for (int q : {1, 3}) {
+        const QImage out = imaging::rotateQuarterTurns(img, q);
+        ASSERT_EQ(out.size(), img.size().transposed());
+        int wrong = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const QPoint to = landing(q, x, y, img.width(), img.height());
+                wrong += reinterpret_cast<const QRgb*>(out.constScanLine(to.y()))[to.x()] != row[x];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "quarter turns " << q;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +179,23 @@ TEST_F(Chooser, AClickOnTheNoteSizesTheGridToItsContents) {
         EXPECT_EQ(grid()->columnWidth(2), 100);
         QTest::mouseClick(window->note(), Qt::LeftButton);
         EXPECT_NE(grid()->columnWidth(2), 100);
+    });
+}
+
+TEST_F(Chooser, OpeningThePopUpMenuSetsTheColumnsUpAgain) {
+    fillHistory(f.store.jobs, {"/jobs/AB.xls", "/jobs/CD.xls"});
+    open([&] {
+        grid()->setColumnWidth(3, 12);
+        grid()->setColumnWidth(1, 300);
+        emit grid()->customContextMenuRequested(QPoint(5, 5));
+        ASSERT_TRUE(window->popupMenu()->isVisible());
+        window->popupMenu()->close();
+        const int widths[] = {30, 50, 100, 400, 400, 60};
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(grid()->columnWidth(c), widths[c]) << c;
+        EXPECT_EQ(grid()->item(0, 3)->text(), "Directory");
+        EXPECT_EQ(grid()->rowCount(), 3); // the jobs stay
+        EXPECT_EQ(gridColumn(2), QStringList({"AB.xls", "CD.xls"}));
     });
 }
 

@@ -19,6 +19,7 @@
 
 #include "apptestsupport.h"
 #include "common/commondata.h"
+#include "common/datetimeformat.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/update/controlfile.h"
 #include "quillanorentry/app/mainform.h"
@@ -202,6 +203,21 @@ TEST_F(Updater, WithoutAServerNothingIsSentOrLogged) {
     EXPECT_TRUE(f.messages.shown().empty());
     EXPECT_TRUE(server.requests.empty());
     EXPECT_FALSE(QDir(f.path("common")).exists());
+}
+
+TEST_F(Updater, TheCheckSetsTheProgramsDateAndTimeSeparators) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ResetDateTimeSeparators();
+    const QDateTime moment(QDate(2013, 3, 5), QTime(9, 7, 45));
+    EXPECT_TRUE(FormatDateTime(moment).startsWith("3/5/13"));
+    auto w = window(QString());
+    w->UpdateProgramm();
+    EXPECT_EQ(DateSeparator(), u'.');
+    EXPECT_EQ(TimeSeparator(), u':');
+    EXPECT_TRUE(FormatDateTime(moment).startsWith("3.5.13 9:07"));
+    ResetDateTimeSeparators();
+    QLocale::setDefault(saved);
 }
 
 TEST_F(Updater, TheMainWindowChecksAtItsFirstShowOnly) {

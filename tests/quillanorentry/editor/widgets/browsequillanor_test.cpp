@@ -1,5 +1,7 @@
-// The image browser under the offscreen platform: listing a folder's images, the selection count, the
-// thumbnail size, turning in place and adding a scale.
+// The image browser under the offscreen platform: listing a folder's images with thumbnails, the
+// selection count, the thumbnail size, turning in place, adding a scale, the views, the folder combo
+// box, network folders, the tree's pop-up menu, its translation, and an image opened in the editor from
+// the list, changed and saved.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,12 +10,17 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include "platform/i18n/dispatcher.h"
 #include "platform/imaging/imageio.h"
 #include "platform/imaging/scale.h"
 #include "quillanorentry/editor/editorstate.h"
 #include "quillanorentry/editor/scalecommands.h"
 #include "quillanorentry/editor/widgets/browsequillanor.h"
+#include "quillanorentry/editor/widgets/networkdrivedialog.h"
+#include "quillanorentry/editor/widgets/paintshopmainform.h"
 
 using namespace editor;
 
@@ -27,15 +34,18 @@ QApplication& app() {
     return *instance;
 }
 
-class NoPrompts : public EditorPrompts {
+class ScriptedPrompts : public EditorPrompts {
 public:
+    QStringList openAnswer;
+    QString folderAnswer;
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
         return {};
     }
     QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&, bool) override {
-        return {};
+        return openAnswer;
     }
     bool askText(QWidget*, const QString&, const QString&, QString&) override { return false; }
+    QString existingFolder(QWidget*, const QString&, const QString&) override { return folderAnswer; }
 };
 
 QImage solid(int w, int h, QRgb c) {
@@ -44,38 +54,45 @@ QImage solid(int w, int h, QRgb c) {
     return img;
 }
 
-QSize fileSize(const QString& path) {
+QImage fileImage(const QString& path) {
     QImage img;
     imaging::IOParams p;
-    return imaging::readImageFile(path, img, p) ? img.size() : QSize();
+    return imaging::readImageFile(path, img, p) ? img : QImage();
+}
+
+QSize fileSize(const QString& path) {
+    return fileImage(path).size();
+}
+
+template <typename F> bool waitFor(F done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        imaging::IOParams p;
+        p.dpiX = p.dpiY = 300;
         for (const char* name : {"a.png", "b.tif", "c.gif"})
-            ASSERT_TRUE(imaging::writeImageFile(dir.filePath(name), solid(30, 20, qRgb(0, 0, 255)),
-                                                imaging::IOParams{}));
+            ASSERT_TRUE(imaging::writeImageFile(dir.filePath(name), solid(30, 20, qRgb(0, 0, 255)), p));
         QDir(dir.path()).mkdir("sub");
         env.imageBase = dir.path() + "/Images/User1";
         env.imagesMarker = "/Images";
+        env.thumbnailCache = cache.filePath("thumbnails");
         browser = std::make_unique<TBrowseQuillanor1>(env, messages, prompts);
         browser->BrowseFolder(dir.path());
-        waitForRows(4);
     }
     void TearDown() override { imaging::Scale = imaging::TScale{}; }
-    int rows() const { return browser->fileList->model()->rowCount(browser->fileList->rootIndex()); }
-    void waitForRows(int n) {
-        QDeadlineTimer deadline(5000);
-        while (rows() < n && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    int rows() const { return browser->files->rowCount(); }
     QApplication& a = app();
-    QTemporaryDir dir;
+    QTemporaryDir dir, cache;
     TBrowseQuillanor1::Environment env;
     dialogs::ScriptedMessages messages;
-    NoPrompts prompts;
+    ScriptedPrompts prompts;
     std::unique_ptr<TBrowseQuillanor1> browser;
 };
 
@@ -83,21 +100,34 @@ protected:
 
 TEST_F(Browser, ListsTheFolderWithThumbnailsAndCountsTheSelection) {
     EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(browser->files->thumbnailSide(), 150);
     EXPECT_EQ(QDir(browser->treeRoot()), QDir(dir.path())); // the folder above "Images"
-    const QModelIndex first = browser->fileList->model()->index(0, 0, browser->fileList->rootIndex());
-    EXPECT_FALSE(first.data(Qt::DisplayRole).toString().isEmpty());
     browser->selectPaths({dir.filePath("a.png"), dir.filePath("b.tif"), dir.filePath("c.gif")});
     EXPECT_EQ(browser->selectedPaths().size(), 3);
-    EXPECT_EQ(browser->lowerStatus->currentMessage(), "3 item(s) selected.");
-    const QModelIndex png = browser->thumbnails->mapFromSource(
-        static_cast<const QFileSystemModel*>(browser->thumbnails->sourceModel())
-            ->index(dir.filePath("a.png")));
-    const QPixmap thumb = png.data(Qt::DecorationRole).value<QPixmap>();
-    EXPECT_EQ(thumb.size(), QSize(150, 100)); // the image scaled into 150 × 150
+    EXPECT_EQ(browser->selectionLabel->text(), "3 item(s) selected.");
+    // Thumbnails of 150 × 150 arrive from the workers and land in the shared cache; an image smaller
+    // than that is shown as it is.
+    const QString wide = dir.filePath("wide.png");
+    ASSERT_TRUE(imaging::writeImageFile(wide, solid(300, 200, qRgb(0, 255, 0)), imaging::IOParams{}));
+    browser->BrowseFolder(dir.path());
+    ASSERT_TRUE(waitFor([&] {
+        return browser->files->indexOf(wide).data(Qt::DecorationRole).value<QPixmap>().size() ==
+               QSize(150, 100);
+    }));
+    const QString a = dir.filePath("a.png");
+    ASSERT_TRUE(waitFor([&] {
+        return browser->files->indexOf(a).data(Qt::DecorationRole).value<QPixmap>().size() == QSize(30, 20);
+    }));
+    ASSERT_TRUE(
+        waitFor([&] { return QDir(cache.filePath("thumbnails/large")).entryList(QDir::Files).size() == 4; }));
     browser->setThumbnailSlider(50);
-    EXPECT_EQ(browser->thumbnails->side(), 350);
+    EXPECT_EQ(browser->files->thumbnailSide(), 350);
+    EXPECT_EQ(browser->fileList->iconSize(), QSize(350, 350));
     browser->setThumbnailSlider(10);
-    EXPECT_EQ(browser->thumbnails->side(), 350);
+    EXPECT_EQ(browser->files->thumbnailSide(), 350);
+    // The upper status bar names the folder and its items.
+    EXPECT_TRUE(browser->folderLabel->text().startsWith(QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(browser->folderLabel->text().contains("5 object(s)"));
 }
 
 TEST_F(Browser, TurnsTheSelectedFilesInPlace) {
@@ -106,6 +136,7 @@ TEST_F(Browser, TurnsTheSelectedFilesInPlace) {
     EXPECT_EQ(fileSize(dir.filePath("a.png")), QSize(20, 30));
     EXPECT_EQ(fileSize(dir.filePath("b.tif")), QSize(20, 30));
     EXPECT_EQ(fileSize(dir.filePath("c.gif")), QSize(30, 20));
+    EXPECT_EQ(browser->selectedPaths().size(), 2); // the new listing keeps the selection
     browser->angleField->setText("abc");
     EXPECT_THROW(browser->rotateFree(), std::invalid_argument);
     EXPECT_EQ(fileSize(dir.filePath("a.png")), QSize(20, 30));
@@ -131,6 +162,7 @@ TEST_F(Browser, DoubleClickOnAFolderBrowsesIntoIt) {
     browser->selectPaths({dir.filePath("sub")});
     browser->openSelection();
     EXPECT_EQ(QDir(browser->listFolder()), QDir(dir.filePath("sub")));
+    EXPECT_EQ(browser->folderCombo->currentText(), QDir::toNativeSeparators(dir.filePath("sub")));
 }
 
 TEST_F(Browser, ImagesRootsTheTreeAtTheWorkbooksFolder) {
@@ -170,4 +202,153 @@ TEST_F(Browser, PropertiesOfTheSelectedImage) {
     EXPECT_EQ(LastImage.LastImageWidth, 30);
     browser->selectPaths({dir.filePath("sub")});
     EXPECT_FALSE(browser->fillProperties());
+}
+
+TEST_F(Browser, DetailsViewShowsSizeDateDimensionsAndResolution) {
+    browser->setViewStyle(TBrowseQuillanor1::ViewStyle::Details);
+    EXPECT_EQ(browser->listStack->currentWidget(), browser->detailsView);
+    EXPECT_FALSE(browser->files->thumbnailsOn());
+    QStringList titles;
+    for (int c = 0; c < browser->files->columnCount(); ++c)
+        titles << browser->files->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles, QStringList({"Name", "Size", "Date", QString::fromUtf8("Width × Height"), "DPI"}));
+    const int row = browser->files->indexOf(dir.filePath("b.tif")).row();
+    const auto cell = [&](int column) { return browser->files->index(row, column).data().toString(); };
+    cell(FolderModel::DimensionsColumn); // asks for the header
+    ASSERT_TRUE(waitFor([&] { return !cell(FolderModel::DimensionsColumn).isEmpty(); }));
+    EXPECT_EQ(cell(FolderModel::DimensionsColumn), QString::fromUtf8("30 × 20"));
+    EXPECT_EQ(cell(FolderModel::ResolutionColumn), "300");
+    EXPECT_FALSE(cell(FolderModel::SizeColumn).isEmpty());
+    EXPECT_FALSE(cell(FolderModel::DateColumn).isEmpty());
+    // One selection for every view.
+    browser->selectPaths({dir.filePath("a.png")});
+    browser->setViewStyle(TBrowseQuillanor1::ViewStyle::Thumbnails);
+    EXPECT_EQ(browser->selectedPaths(), QStringList({dir.filePath("a.png")}));
+    EXPECT_TRUE(browser->files->thumbnailsOn());
+}
+
+TEST_F(Browser, FullCollapseClosesTheWholeSubtree) {
+    QDir(dir.path()).mkpath("sub/a/b/c");
+    QDir(dir.path()).mkpath("sub/d");
+    QTreeView* tree = browser->folderTree;
+    auto* model = tree->model();
+    const auto indexOf = [&](const QString& rel) {
+        return static_cast<QFileSystemModel*>(model)->index(dir.filePath(rel));
+    };
+    for (const char* rel : {"sub", "sub/a", "sub/a/b"}) {
+        ASSERT_TRUE(indexOf(rel).isValid()) << rel;
+        tree->expand(indexOf(rel));
+        EXPECT_TRUE(tree->isExpanded(indexOf(rel))) << rel;
+    }
+    tree->setCurrentIndex(indexOf("sub"));
+    browser->action("FullCollapse")->trigger();
+    for (const char* rel : {"sub", "sub/a", "sub/a/b"})
+        EXPECT_FALSE(tree->isExpanded(indexOf(rel))) << rel;
+    // Expanding "sub" again shows its children closed: the collapse went all the way down.
+    tree->expand(indexOf("sub"));
+    EXPECT_FALSE(tree->isExpanded(indexOf("sub/a")));
+}
+
+TEST_F(Browser, FolderComboBoxBrowsesItsPlacesAndTypedFolders) {
+    QComboBox* combo = browser->folderCombo;
+    ASSERT_GE(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Workplace");
+    EXPECT_EQ(combo->itemData(0).toString(), "/");
+    EXPECT_EQ(combo->itemData(1).toString(), QDir::homePath());
+    combo->setEditText(dir.filePath("sub"));
+    emit combo->lineEdit()->returnPressed();
+    EXPECT_EQ(QDir(browser->listFolder()), QDir(dir.filePath("sub")));
+    combo->setEditText(dir.filePath("missing"));
+    emit combo->lineEdit()->returnPressed();
+    EXPECT_EQ(QDir(browser->listFolder()), QDir(dir.filePath("sub")));
+    EXPECT_EQ(messages.shown().size(), 1u);
+    emit combo->activated(0);
+    EXPECT_EQ(browser->listFolder(), "/");
+}
+
+TEST_F(Browser, NetworkFoldersJoinThePlacesAndAreKept) {
+    QStringList stored;
+    browser->environment().storeNetworkFolders = [&stored](const QStringList& f) { stored = f; };
+    browser->addNetworkFolder(dir.filePath("sub"));
+    EXPECT_EQ(stored, QStringList({dir.filePath("sub")}));
+    EXPECT_EQ(QDir(browser->listFolder()), QDir(dir.filePath("sub")));
+    EXPECT_GE(browser->folderCombo->findData(dir.filePath("sub")), 0);
+    browser->addNetworkFolder(dir.filePath("sub")); // once only
+    EXPECT_EQ(stored.size(), 1);
+    // A browser made with them offers them again.
+    env.networkFolders = stored;
+    TBrowseQuillanor1 next(env, messages, prompts);
+    EXPECT_GE(next.folderCombo->findData(dir.filePath("sub")), 0);
+
+    NetworkDriveDialog dlg(prompts, nullptr);
+    dlg.showShares({NetworkMount{dir.path(), "//server/finds", "cifs"}});
+    EXPECT_TRUE(dlg.emptyNote->isHidden());
+    EXPECT_EQ(dlg.shares->topLevelItemCount(), 1);
+    prompts.folderAnswer.clear();
+    EXPECT_FALSE(dlg.addFolder()); // the folder dialog cancelled
+    prompts.folderAnswer = dir.filePath("sub");
+    EXPECT_TRUE(dlg.addFolder());
+    EXPECT_EQ(dlg.chosenFolder(), dir.filePath("sub"));
+    dlg.showShares({});
+    EXPECT_FALSE(dlg.emptyNote->isHidden());
+    EXPECT_FALSE(dlg.addButton->isEnabled());
+}
+
+TEST_F(Browser, TextsFollowTheInterfaceLanguage) {
+    i18n::Dispatcher languages;
+    QString error;
+    ASSERT_TRUE(languages.loadFolder(i18n::kBuiltInTables, error)) << error.toStdString();
+    env.languages = &languages;
+    TBrowseQuillanor1 german(env, messages, prompts);
+    german.BrowseFolder(dir.path());
+    EXPECT_EQ(german.action("FullCollapse")->text(), "Full Collapse");
+    languages.setLanguage(2);
+    EXPECT_EQ(german.action("FullCollapse")->text(), "Komplett Schliessen");
+    EXPECT_EQ(german.action("FullExpand")->text(), QString::fromUtf8("Komplett Öffnen"));
+    german.selectPaths({dir.filePath("a.png"), dir.filePath("c.gif")});
+    EXPECT_EQ(german.selectionLabel->text(), QString::fromUtf8("2\u00a0Einzelteile vorgewählt."));
+    EXPECT_EQ(german.files->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8("Größe"));
+    german.newFolder();
+    EXPECT_TRUE(QFileInfo(dir.filePath("Neues Faltblatt")).isDir());
+}
+
+TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
+    app();
+    QTemporaryDir dir, cache;
+    // Upper-case and .jpg extensions open in the editor as the others do.
+    const QString shown = dir.filePath("T007.03.PNG");
+    ASSERT_TRUE(imaging::writeImageFile(shown, solid(30, 20, qRgb(0, 0, 255)), imaging::IOParams{}));
+    const QString other = dir.filePath("T007.04.png");
+    ASSERT_TRUE(imaging::writeImageFile(other, solid(30, 20, qRgb(0, 255, 0)), imaging::IOParams{}));
+    const QString bar = dir.filePath("bar.png");
+    ASSERT_TRUE(imaging::writeImageFile(bar, solid(10, 4, qRgb(255, 0, 0)), imaging::IOParams{}));
+    chooseScale(imaging::Scale, bar);
+    dialogs::ScriptedMessages messages;
+    ScriptedPrompts prompts;
+    TPaintShopMainForm frame(messages, prompts);
+    TBrowseQuillanor1::Environment env;
+    env.thumbnailCache = cache.filePath("thumbnails");
+    TBrowseQuillanor1 browser(env, messages, prompts, &frame);
+    browser.BrowseFolder(dir.path());
+    browser.selectPaths({shown});
+    bool edited = false;
+    QTimer::singleShot(0, &frame, [&] {
+        // In the editor, shown modally: the window shows the file, which is changed and saved.
+        edited = frame.editing() && frame.activeChild() && frame.activeChild()->caption() == shown;
+        frame.OpenImageWindow(other, false); // another file opened later must not take the save
+        frame.mdiArea()->setActiveSubWindow(frame.mdiArea()->subWindowList().first());
+        frame.action("&Negative")->trigger();
+        frame.action("Add Scale")->trigger();
+        frame.action("Save")->trigger();
+    });
+    browser.openSelection();
+    EXPECT_TRUE(edited);
+    EXPECT_FALSE(frame.editing());
+    const QImage saved = fileImage(shown);
+    EXPECT_EQ(saved.size(), QSize(30, 25)); // the scale one pixel below
+    EXPECT_EQ(saved.pixel(0, 0), qRgb(255, 255, 0));
+    EXPECT_EQ(saved.pixel(1, 21), qRgb(255, 0, 0));
+    EXPECT_EQ(fileImage(other).pixel(0, 0), qRgb(0, 255, 0));
+    imaging::Scale = imaging::TScale{};
 }

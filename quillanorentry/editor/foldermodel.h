@@ -1,0 +1,105 @@
+// The browser's file list: one folder's entries with their thumbnails and details.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QDateTime>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QPixmap>
+#include <QTimer>
+
+#include "quillanorentry/editor/imageheader.h"
+
+class QAbstractFileIconProvider;
+
+namespace editor {
+
+class ThumbnailLoader;
+
+// The entries of one folder, folders first, then files, each in natural name order (T2 before T10),
+// hidden ones left out. Columns: name (with the thumbnail or icon), size, date, width × height and
+// resolution; the last two are read from the files' headers in the loader's threads when first shown.
+// With thumbnails on, the folder's images are all asked for in the background as soon as it is shown,
+// those on screen first. The folder is watched: a change lists it again (a model reset).
+class FolderModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, SizeColumn, DateColumn, DimensionsColumn, ResolutionColumn, ColumnCount };
+
+    FolderModel(ThumbnailLoader& loader, QObject* parent = nullptr);
+    ~FolderModel() override;
+
+    // Lists the folder (empty: nothing); the thumbnails of its images are asked for.
+    void setFolder(const QString& folder);
+    QString folder() const { return folder_; }
+    // Lists the folder again; thumbnails of files that changed are made anew.
+    void refresh();
+
+    // Thumbnails as the name column's decoration, fitting side × side; off: the file type's icon.
+    void setThumbnails(bool on, int side);
+    bool thumbnailsOn() const { return thumbnailsOn_; }
+    int thumbnailSide() const { return side_; }
+
+    QString filePath(const QModelIndex& index) const;
+    bool isDir(const QModelIndex& index) const;
+    QModelIndex indexOf(const QString& path) const;
+    // The details of an image file once read (invalid until then, or for other files).
+    ImageInfo info(const QString& path) const;
+
+    // Makes a folder of that name in the listed one (with " (2)", " (3)" ... when it exists);
+    // its index, invalid when it could not be made.
+    QModelIndex makeFolder(const QString& name);
+
+    // The texts of the column titles and the way dates are written (the program's format).
+    void setHeaderTexts(const QStringList& titles);
+    void setDateFormatter(std::function<QString(const QDateTime&)> format);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Renaming in place (the name column): never over an existing entry.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    // A thumbnail of the listed folder arrived (tests and the preview wait on it).
+    void thumbnailArrived(const QString& path);
+
+private:
+    struct Entry {
+        QString name;
+        QString path;
+        bool dir = false;
+        bool image = false;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    void list();
+    void askForThumbnails();
+    QString cacheKey(const QString& path, int side) const;
+    void thumbnailReady(const QString& path, int side, const QImage& thumb);
+    void infoReady(const QString& path, const ImageInfo& info);
+
+    ThumbnailLoader& loader_;
+    QString folder_;
+    std::vector<Entry> entries_;
+    QHash<QString, int> rowOf_;
+    bool thumbnailsOn_ = true;
+    int side_ = 150;
+    mutable QCache<QString, QPixmap> thumbs_;
+    QHash<QString, qint64> noThumbnail_; // files that gave none, by their modification time
+    mutable QHash<QString, ImageInfo> infos_;
+    mutable QHash<QString, bool> infoAsked_;
+    QStringList titles_;
+    std::function<QString(const QDateTime&)> formatDate_;
+    QAbstractFileIconProvider* icons_ = nullptr;
+    QFileSystemWatcher watcher_;
+    QTimer relist_;
+};
+
+} // namespace editor

@@ -1,0 +1,407 @@
+// Thumbnails in the shared cache, and the workers that make them.
+#include "quillanorentry/editor/thumbnails.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cmath>
+
+#include <png.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "platform/imaging/imageio.h"
+
+namespace editor {
+
+namespace thumbcache {
+
+namespace {
+
+const char* const kProgram = "quillanorentry";
+
+QString mimeTypeOfPath(const QString& path) {
+    switch (imaging::fileTypeForPath(path)) {
+    case imaging::FileType::Tiff:
+        return QStringLiteral("image/tiff");
+    case imaging::FileType::Jpeg:
+        return QStringLiteral("image/jpeg");
+    case imaging::FileType::Png:
+        return QStringLiteral("image/png");
+    case imaging::FileType::Gif:
+        return QStringLiteral("image/gif");
+    case imaging::FileType::Bmp:
+        return QStringLiteral("image/bmp");
+    case imaging::FileType::Pcx:
+        return QStringLiteral("image/vnd.zbrush.pcx");
+    case imaging::FileType::Jp2:
+        return QStringLiteral("image/jp2");
+    case imaging::FileType::J2k:
+        return QStringLiteral("image/x-jp2-codestream");
+    default:
+        return QString();
+    }
+}
+
+// Makes the folder and every missing one above it below the cache root with mode 700.
+bool makePrivateFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return true;
+    if (!makePrivateFolder(QFileInfo(folder).absolutePath())) return false;
+    if (!QDir().mkdir(folder)) return QFileInfo(folder).isDir(); // another thread may have made it
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+struct PngText {
+    QByteArray key, value;
+};
+
+void pngError(png_structp png, png_const_charp) {
+    std::longjmp(png_jmpbuf(png), 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+}
+void pngFlush(png_structp) {}
+
+// Encodes 8-bit RGBA without interlacing, the texts as tEXt chunks before the image data.
+bool encodeRgba(const QImage& image, const std::vector<PngText>& texts, QByteArray& out) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_text> chunks(texts.size());
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgba.width()), static_cast<png_uint_32>(rgba.height()),
+                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].key.constData());
+        chunks[i].text = const_cast<char*>(texts[i].value.constData());
+        chunks[i].text_length = static_cast<size_t>(texts[i].value.size());
+    }
+    png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < rgba.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(rgba.constScanLine(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool store(const QString& file, const QImage& image, const std::vector<PngText>& texts) {
+    QByteArray bytes;
+    if (!encodeRgba(image, texts, bytes)) return false;
+    if (!makePrivateFolder(QFileInfo(file).absolutePath())) return false;
+    // A temporary file renamed into place: a reader never sees half a thumbnail.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+std::vector<PngText> stampTexts(const QByteArray& uri, const Stamp& stamp) {
+    return {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(stamp.mtime)}};
+}
+
+// Thumb::MTime as whole seconds; writers that give fractions are read by their whole part.
+bool sameTime(const QString& text, qint64 mtime) {
+    bool ok = false;
+    const double t = text.toDouble(&ok);
+    return ok && static_cast<qint64>(std::floor(t)) == mtime;
+}
+
+} // namespace
+
+int cacheSideFor(int displaySide) {
+    for (int side : kSides)
+        if (displaySide <= side) return side;
+    return kSides[3];
+}
+
+QString folderFor(int cacheSide) {
+    switch (cacheSide) {
+    case 128:
+        return QStringLiteral("normal");
+    case 256:
+        return QStringLiteral("large");
+    case 512:
+        return QStringLiteral("x-large");
+    default:
+        return QStringLiteral("xx-large");
+    }
+}
+
+QString defaultRoot() {
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(base + QStringLiteral("/thumbnails"));
+}
+
+QByteArray uriFor(const QString& path) {
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        .toEncoded(QUrl::FullyEncoded);
+}
+
+QString pathFor(const QString& root, const QByteArray& uri, int cacheSide) {
+    return root + u'/' + folderFor(cacheSide) + u'/' +
+           QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+QString failurePathFor(const QString& root, const QByteArray& uri) {
+    return root + QStringLiteral("/fail/") + QString::fromLatin1(kProgram) + u'/' +
+           QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) +
+           QStringLiteral(".png");
+}
+
+bool isInside(const QString& path, const QString& root) {
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString base = QDir::cleanPath(root);
+    return file.startsWith(base + u'/');
+}
+
+Stamp stampOf(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.isFile() || !fi.isReadable()) return {};
+    return Stamp{fi.lastModified().toSecsSinceEpoch(), fi.size()};
+}
+
+QImage read(const QString& cacheFile, const QByteArray& uri, const Stamp& stamp, ImageInfo* info) {
+    if (!stamp.valid() || !QFileInfo::exists(cacheFile)) return QImage();
+    QImageReader reader(cacheFile, "png");
+    const auto current = [&](const auto& text) {
+        if (text(QStringLiteral("Thumb::URI")).toLatin1() != uri) return false;
+        if (!sameTime(text(QStringLiteral("Thumb::MTime")), stamp.mtime)) return false;
+        const QString size = text(QStringLiteral("Thumb::Size"));
+        return size.isEmpty() || size.toLongLong() == stamp.size;
+    };
+    // The texts usually stand before the image data, so a stale thumbnail is not even decoded.
+    const bool early = !reader.text(QStringLiteral("Thumb::URI")).isEmpty();
+    if (early && !current([&reader](const QString& k) { return reader.text(k); })) return QImage();
+    const QImage img = reader.read();
+    if (img.isNull()) return QImage();
+    if (!early && !current([&img](const QString& k) { return img.text(k); })) return QImage();
+    if (info) {
+        info->width = img.text(QStringLiteral("Thumb::Image::Width")).toInt();
+        info->height = img.text(QStringLiteral("Thumb::Image::Height")).toInt();
+    }
+    return img;
+}
+
+bool write(const QString& cacheFile, const QImage& thumb, const QByteArray& uri, const Stamp& stamp,
+           const QString& mimeType, const ImageInfo& info) {
+    if (thumb.isNull() || !stamp.valid()) return false;
+    std::vector<PngText> texts = stampTexts(uri, stamp);
+    texts.push_back({"Thumb::Size", QByteArray::number(stamp.size)});
+    if (!mimeType.isEmpty()) texts.push_back({"Thumb::Mimetype", mimeType.toLatin1()});
+    if (info.valid()) {
+        texts.push_back({"Thumb::Image::Width", QByteArray::number(info.width)});
+        texts.push_back({"Thumb::Image::Height", QByteArray::number(info.height)});
+    }
+    texts.push_back({"Software", "QuillanorEntry"});
+    return store(cacheFile, thumb, texts);
+}
+
+bool hasFailure(const QString& root, const QByteArray& uri, const Stamp& stamp) {
+    const QString file = failurePathFor(root, uri);
+    if (!QFileInfo::exists(file)) return false;
+    QImageReader reader(file, "png");
+    const QImage img = reader.read();
+    return img.text(QStringLiteral("Thumb::URI")).toLatin1() == uri &&
+           sameTime(img.text(QStringLiteral("Thumb::MTime")), stamp.mtime);
+}
+
+void writeFailure(const QString& root, const QByteArray& uri, const Stamp& stamp) {
+    QImage empty(1, 1, QImage::Format_ARGB32);
+    empty.fill(Qt::transparent);
+    store(failurePathFor(root, uri), empty, stampTexts(uri, stamp));
+}
+
+QString mimeTypeFor(const QString& path) {
+    return mimeTypeOfPath(path);
+}
+
+} // namespace thumbcache
+
+QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        if (info) {
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            *info =
+                ImageInfo{turned ? size.height() : size.width(), turned ? size.width() : size.height(), 0, 0};
+        }
+        // Decoded at the thumbnail's size where the format can (JPEG), else scaled smoothly after.
+        if (size.width() > cacheSide || size.height() > cacheSide)
+            reader.setScaledSize(
+                size.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage img = reader.read();
+    if (img.isNull()) return QImage();
+    if (info && !info->valid()) *info = ImageInfo{img.width(), img.height(), 0, 0};
+    if (img.width() > cacheSide || img.height() > cacheSide)
+        img = img.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads)
+    : QObject(parent), root_(thumbcache::defaultRoot()) {
+    qRegisterMetaType<editor::ImageInfo>("editor::ImageInfo");
+    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    for (int i = 0; i < n; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+void ThumbnailLoader::setCacheRoot(const QString& root) {
+    std::lock_guard lock(mutex_);
+    root_ = root;
+}
+
+QString ThumbnailLoader::cacheRoot() const {
+    std::lock_guard lock(mutex_);
+    return root_;
+}
+
+void ThumbnailLoader::request(const QString& path, int displaySide, bool urgent) {
+    enqueue(Job{path, std::max(1, displaySide), urgent});
+}
+
+void ThumbnailLoader::requestInfo(const QString& path) {
+    enqueue(Job{path, 0, true});
+}
+
+void ThumbnailLoader::enqueue(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (known_.count(job)) {
+            if (!job.urgent) return;
+            // Brought forward when it waits behind the rest of a folder.
+            const auto it = std::find_if(queue_.begin(), queue_.end(), [&job](const Job& j) {
+                return j.path == job.path && j.side == job.side;
+            });
+            if (it == queue_.end()) return;
+            queue_.erase(it);
+        }
+        known_.insert(job);
+        if (job.urgent)
+            queue_.push_front(job); // the latest on screen first
+        else
+            queue_.push_back(job);
+    }
+    wake_.notify_one();
+}
+
+void ThumbnailLoader::dropBackground() {
+    std::lock_guard lock(mutex_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->urgent) {
+            ++it;
+            continue;
+        }
+        known_.erase(*it);
+        it = queue_.erase(it);
+    }
+}
+
+int ThumbnailLoader::pending() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(known_.size());
+}
+
+void ThumbnailLoader::work() {
+    for (;;) {
+        Job job;
+        QString root;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = queue_.front();
+            queue_.pop_front();
+            root = root_;
+        }
+        // The request is done before its result is told, so pending() never counts a delivered one.
+        if (job.side == 0) {
+            const ImageInfo info = probeImageFile(job.path);
+            finished(job);
+            emit infoReady(job.path, info);
+        } else {
+            bool fromCache = false;
+            const QImage thumb = thumbnailFor(job, root, fromCache);
+            finished(job);
+            emit thumbnailReady(job.path, job.side, thumb, fromCache);
+        }
+    }
+}
+
+void ThumbnailLoader::finished(const Job& job) {
+    std::lock_guard lock(mutex_);
+    known_.erase(job);
+}
+
+QImage ThumbnailLoader::thumbnailFor(const Job& job, const QString& root, bool& fromCache) {
+    const thumbcache::Stamp stamp = thumbcache::stampOf(job.path);
+    QImage thumb;
+    ImageInfo info;
+    fromCache = false;
+    if (stamp.valid()) {
+        const int cacheSide = thumbcache::cacheSideFor(job.side);
+        if (thumbcache::isInside(job.path, root)) {
+            thumb = makeThumbnail(job.path, cacheSide, &info);
+        } else {
+            const QByteArray uri = thumbcache::uriFor(job.path);
+            const QString file = thumbcache::pathFor(root, uri, cacheSide);
+            thumb = thumbcache::read(file, uri, stamp, &info);
+            fromCache = !thumb.isNull();
+            if (!fromCache && !thumbcache::hasFailure(root, uri, stamp)) {
+                thumb = makeThumbnail(job.path, cacheSide, &info);
+                if (thumb.isNull())
+                    thumbcache::writeFailure(root, uri, stamp);
+                else
+                    thumbcache::write(file, thumb, uri, stamp, thumbcache::mimeTypeFor(job.path), info);
+            }
+        }
+    }
+    if (!thumb.isNull() && (thumb.width() > job.side || thumb.height() > job.side)) {
+        // Sized from the file's own proportions where known, not the cached thumbnail's rounded ones.
+        const QSize whole = info.valid() ? QSize(info.width, info.height) : thumb.size();
+        const QSize shown = whole.scaled(job.side, job.side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        thumb = thumb.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return thumb;
+}
+
+} // namespace editor

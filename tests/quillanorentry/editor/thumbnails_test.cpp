@@ -1,0 +1,216 @@
+// Thumbnails in the shared cache: names and sizes by the freedesktop.org rules, what a thumbnail file
+// holds, when a cached one is current, thumbnails of other programs taken up, failures recorded, and
+// the workers delivering a folder's thumbnails once made and then from the cache.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include "editortestsupport.h"
+#include "platform/imaging/imageio.h"
+#include "quillanorentry/editor/thumbnails.h"
+
+using namespace editor;
+namespace tc = editor::thumbcache;
+
+namespace {
+
+QImage page(int w, int h, QRgb c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    for (int y = h / 4; y < h / 2; ++y)
+        for (int x = w / 4; x < w / 2; ++x)
+            img.setPixel(x, y, qRgb(0, 0, 0));
+    return img;
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// The PNG's chunks by type, with the bytes of each.
+QMap<QByteArray, QList<QByteArray>> chunksOf(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    QMap<QByteArray, QList<QByteArray>> chunks;
+    for (qsizetype at = 8; at + 8 <= b.size();) {
+        const quint32 len =
+            (quint8(b[at]) << 24) | (quint8(b[at + 1]) << 16) | (quint8(b[at + 2]) << 8) | quint8(b[at + 3]);
+        chunks[b.mid(at + 4, 4)] << b.mid(at + 8, len);
+        at += 12 + len;
+    }
+    return chunks;
+}
+
+} // namespace
+
+TEST(ThumbnailCache, NamesAndSizesFollowTheRules) {
+    // The standard's own example.
+    EXPECT_EQ(tc::pathFor("/c", "file:///home/jens/photos/me.png", 128),
+              "/c/normal/c6ee772d9e49320e97ec29a7eb5b1697.png");
+    EXPECT_TRUE(tc::pathFor("/c", "file:///x.png", 256).startsWith("/c/large/"));
+    EXPECT_EQ(tc::uriFor("/data/Funde Tafel/Ä 1.png"), "file:///data/Funde%20Tafel/%C3%84%201.png");
+    EXPECT_EQ(tc::uriFor("/data/a/../b/./c.tif"), "file:///data/b/c.tif");
+    const struct {
+        int shown, cache;
+    } sizes[] = {{1, 128}, {128, 128}, {129, 256}, {150, 256}, {350, 512}, {700, 1024}, {5000, 1024}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(tc::cacheSideFor(s.shown), s.cache) << s.shown;
+    EXPECT_EQ(tc::folderFor(512), "x-large");
+    EXPECT_EQ(tc::folderFor(1024), "xx-large");
+    EXPECT_TRUE(tc::isInside("/home/u/.cache/thumbnails/large/x.png", "/home/u/.cache/thumbnails"));
+    EXPECT_FALSE(tc::isInside("/home/u/.cache/thumbnails-old/x.png", "/home/u/.cache/thumbnails"));
+    qputenv("XDG_CACHE_HOME", "/var/tmp/xdg");
+    EXPECT_EQ(tc::defaultRoot(), "/var/tmp/xdg/thumbnails");
+    qputenv("XDG_CACHE_HOME", "relative/ignored");
+    EXPECT_EQ(tc::defaultRoot(), QDir::homePath() + "/.cache/thumbnails");
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+TEST(ThumbnailCache, StoredThumbnailIsReadableByTheRules) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("T007.03.png");
+    ASSERT_TRUE(imaging::writeImageFile(image, page(300, 200, qRgb(255, 255, 255)), imaging::IOParams{}));
+    const QString root = dir.filePath("cache/thumbnails");
+    const QByteArray uri = tc::uriFor(image);
+    const tc::Stamp stamp = tc::stampOf(image);
+    ASSERT_TRUE(stamp.valid());
+    ImageInfo info;
+    const QImage thumb = makeThumbnail(image, 128, &info);
+    EXPECT_EQ(thumb.size(), QSize(128, 85));
+    EXPECT_EQ(info.width, 300);
+    const QString file = tc::pathFor(root, uri, 128);
+    ASSERT_TRUE(tc::write(file, thumb, uri, stamp, tc::mimeTypeFor(image), info));
+
+    // 8-bit RGBA without interlacing; the attributes in tEXt chunks.
+    const auto chunks = chunksOf(file);
+    const QByteArray ihdr = chunks.value("IHDR").value(0);
+    ASSERT_EQ(ihdr.size(), 13);
+    EXPECT_EQ(int(ihdr[8]), 8);  // bit depth
+    EXPECT_EQ(int(ihdr[9]), 6);  // RGBA
+    EXPECT_EQ(int(ihdr[12]), 0); // no interlacing
+    const QList<QByteArray> texts = chunks.value("tEXt");
+    EXPECT_TRUE(texts.contains("Thumb::URI" + QByteArray(1, '\0') + uri));
+    EXPECT_TRUE(texts.contains("Thumb::MTime" + QByteArray(1, '\0') + QByteArray::number(stamp.mtime)));
+    EXPECT_TRUE(texts.contains("Thumb::Image::Width" + QByteArray(1, '\0') + "300"));
+    EXPECT_TRUE(texts.contains("Thumb::Mimetype" + QByteArray(1, '\0') + "image/png"));
+    // Only its owner may see it.
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(root), 0700);
+    EXPECT_EQ(modeOf(root + "/normal"), 0700);
+
+    ImageInfo back;
+    EXPECT_EQ(tc::read(file, uri, stamp, &back).size(), QSize(128, 85));
+    EXPECT_EQ(back.width, 300);
+    EXPECT_EQ(back.height, 200);
+    // Another file's name, another time or another size: not current.
+    EXPECT_TRUE(tc::read(file, tc::uriFor(dir.filePath("other.png")), stamp).isNull());
+    EXPECT_TRUE(tc::read(file, uri, tc::Stamp{stamp.mtime - 1, stamp.size}).isNull());
+    EXPECT_TRUE(tc::read(file, uri, tc::Stamp{stamp.mtime, stamp.size + 1}).isNull());
+}
+
+TEST(ThumbnailCache, ThumbnailsOfOtherProgramsAreTakenUp) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("scan 001.jpg");
+    ASSERT_TRUE(imaging::writeImageFile(image, page(400, 300, qRgb(200, 180, 160)), imaging::IOParams{}));
+    const QByteArray uri = tc::uriFor(image);
+    const tc::Stamp stamp = tc::stampOf(image);
+    // As a desktop file manager writes one: compressed texts, no size, a fractional time.
+    QImage theirs(256, 192, QImage::Format_ARGB32);
+    theirs.fill(Qt::red);
+    theirs.setText("Thumb::URI", QString::fromLatin1(uri));
+    theirs.setText("Thumb::MTime", QString::number(stamp.mtime) + ".25");
+    const QString file = tc::pathFor(dir.filePath("cache"), uri, 256);
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(QImageWriter(file, "png").write(theirs));
+    EXPECT_EQ(tc::read(file, uri, stamp).pixel(0, 0), qRgb(255, 0, 0));
+    // One without a time is never current.
+    QImage noTime(64, 64, QImage::Format_ARGB32);
+    noTime.setText("Thumb::URI", QString::fromLatin1(uri));
+    ASSERT_TRUE(QImageWriter(file, "png").write(noTime));
+    EXPECT_TRUE(tc::read(file, uri, stamp).isNull());
+}
+
+TEST(ThumbnailCache, SmallImagesAreNotEnlargedAndBrokenFilesGiveNone) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.gif");
+    ASSERT_TRUE(imaging::writeImageFile(small, page(40, 20, qRgb(255, 255, 255)), imaging::IOParams{}));
+    EXPECT_EQ(makeThumbnail(small, 128).size(), QSize(40, 20));
+    QImage mono(2480, 3508, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    imaging::IOParams g4;
+    g4.tiffCompression = imaging::TiffCompression::CcittG4;
+    const QString tif = dir.filePath("Tafel 012.TIF");
+    ASSERT_TRUE(imaging::writeImageFile(tif, mono, g4));
+    const QSize side = makeThumbnail(tif, 256).size();
+    EXPECT_EQ(side.height(), 256);
+    EXPECT_NEAR(side.width(), 181, 1);
+    QFile broken(dir.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n not really");
+    broken.close();
+    EXPECT_TRUE(makeThumbnail(broken.fileName(), 128).isNull());
+}
+
+TEST(ThumbnailLoader, AFolderIsMadeOnceAndThenComesFromTheCache) {
+    editortest::app();
+    QTemporaryDir dir;
+    QStringList images;
+    for (int i = 0; i < 12; ++i) {
+        images << dir.filePath(QStringLiteral("T%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        ASSERT_TRUE(imaging::writeImageFile(images.last(), page(600 + i, 400, qRgb(255, 255, 255)),
+                                            imaging::IOParams{}));
+    }
+    const QString broken = dir.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no image");
+    f.close();
+    const QString root = dir.filePath("cache");
+    const auto runOnce = [&](int& fromCache, int& none) {
+        ThumbnailLoader loader(nullptr, 4);
+        loader.setCacheRoot(root);
+        int arrived = 0;
+        fromCache = none = 0;
+        QObject::connect(&loader, &ThumbnailLoader::thumbnailReady,
+                         [&](const QString&, int side, const QImage& t, bool cached) {
+                             ++arrived;
+                             EXPECT_EQ(side, 150);
+                             if (t.isNull()) {
+                                 ++none;
+                                 return;
+                             }
+                             EXPECT_LE(std::max(t.width(), t.height()), 150);
+                             fromCache += cached ? 1 : 0;
+                         });
+        for (const QString& p : images + QStringList{broken})
+            loader.request(p, 150, false);
+        loader.request(images.first(), 150, true); // asked again: made once
+        QDeadlineTimer deadline(20000);
+        while (arrived < 13 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(arrived, 13);
+        EXPECT_EQ(loader.pending(), 0);
+    };
+    int cached = 0, none = 0;
+    runOnce(cached, none);
+    EXPECT_EQ(cached, 0);
+    EXPECT_EQ(none, 1);
+    EXPECT_EQ(QDir(root + "/large").entryList(QDir::Files).size(), 12);
+    EXPECT_EQ(QDir(root + "/fail/quillanorentry").entryList(QDir::Files).size(), 1);
+    runOnce(cached, none);
+    EXPECT_EQ(cached, 12);
+    EXPECT_EQ(none, 1);
+}
