@@ -7,6 +7,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/outlines.h"
 
 namespace analyzer {
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr Real kSegmentLength = 50;
 constexpr Real kFrameArea = 10000;
-constexpr Real kTouchDistance = 10;
 constexpr Real kInnerCornerMargin = 50;
 constexpr Real kTooLargeMargin = 100000;
 constexpr int kWrapPoints = 6;
@@ -32,11 +32,13 @@ bool qualifies(const TPoint& a, const TPoint& b) {
     return nearlyAxisParallel(static_cast<long long>(angle));
 }
 
+// Pairs of long, nearly axis-parallel segments. Every listed segment is examined, the last one
+// included: a traced contour ends on its start, so its last segment is the side that leads back to the
+// start (the left side of a rectangle), which the frame of a clean, straight line cannot do without.
 bool isFrameLike(const TPolyline& p) {
     const std::uint32_t n = p.count;
-    // Segments (j, j + 1) for j = 1..n - 2 that qualify on their own; pairs are taken among them.
     std::vector<std::uint32_t> segments;
-    for (std::uint32_t j = 1; j + 2 <= n; ++j)
+    for (std::uint32_t j = 1; j + 1 <= n; ++j)
         if (qualifies(p.PointArr[j], p.PointArr[j + 1])) segments.push_back(j);
     std::uint32_t pairs = 0;
     for (std::size_t s = 0; s < segments.size(); ++s) {
@@ -57,20 +59,95 @@ bool isFrameLike(const TPolyline& p) {
     return pairs > 3;
 }
 
-bool piecesNearlyTouch(const TPolylines& pieces) {
+// The outline straightened: Douglas-Peucker with the tolerance, on whole pixels.
+TPolyline straightened(const TPolyline& p, Real tolerance) {
+    std::vector<ContourPoint> points, kept;
+    for (std::uint32_t k = 1; k <= p.count; ++k)
+        points.push_back({static_cast<std::int32_t>(p.PointArr[k].x), static_cast<std::int32_t>(p.PointArr[k].y)});
+    SimplifyPolyline(points, kept, tolerance);
+    TPolyline out = p;
+    geometry::Polygon polygon;
+    for (const ContourPoint& c : kept)
+        polygon.push_back({Real(c.x), Real(c.y)});
+    setPolygon(out, polygon);
+    return out;
+}
+
+// Long, nearly axis-parallel sides. A rectangle straightened to its four sides has only three pairs
+// of them, too few for the pair count; its four sides tell it.
+std::uint32_t longStraightSides(const TPolyline& p) {
+    std::uint32_t sides = 0;
+    for (std::uint32_t j = 1; j + 1 <= p.count; ++j)
+        sides += qualifies(p.PointArr[j], p.PointArr[j + 1]);
+    return sides;
+}
+
+// The area of the smallest rectangle, at any angle, around the points (one side on a hull edge).
+Real smallestRectangleArea(const geometry::Polygon& points) {
+    const geometry::Polygon hull = geometry::convexHull(points);
+    if (hull.size() < 3) return 0;
+    Real best = -1;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const TPoint& a = hull[i];
+        const TPoint& b = hull[(i + 1) % hull.size()];
+        const Real len = geometry::distance(a, b);
+        if (len == 0) continue;
+        const Real ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+        Real lo = 0, hi = 0, across = 0;
+        for (const TPoint& p : hull) {
+            const Real along = (p.x - a.x) * ux + (p.y - a.y) * uy;
+            lo = std::min(lo, along);
+            hi = std::max(hi, along);
+            across = std::max(across, std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux));
+        }
+        const Real area = (hi - lo) * across;
+        if (best < 0 || area < best) best = area;
+    }
+    return std::max<Real>(best, 0);
+}
+
+struct Box {
+    Real left, top, right, bottom;
+    Real width() const { return right - left; }
+    Real height() const { return bottom - top; }
+    Real area() const { return width() * height(); }
+    bool contains(const Box& b) const {
+        return left <= b.left && b.right <= right && top <= b.top && b.bottom <= bottom;
+    }
+    bool meets(const Box& b) const { return left <= b.right && b.left <= right && top <= b.bottom && b.top <= bottom; }
+};
+
+Box boxOf(const TPolyline& p) {
+    Box b{1e18L, 1e18L, -1e18L, -1e18L};
+    for (std::uint32_t k = 1; k <= p.count; ++k) {
+        b.left = std::min(b.left, p.PointArr[k].x);
+        b.top = std::min(b.top, p.PointArr[k].y);
+        b.right = std::max(b.right, p.PointArr[k].x);
+        b.bottom = std::max(b.bottom, p.PointArr[k].y);
+    }
+    return b;
+}
+
+// A frame line's boundaries are rectangles, however askew: they fill the smallest rectangle around them.
+bool rectangular(const TPolyline& p) {
+    const Real rect = smallestRectangleArea(polygonOf(p));
+    return rect > 0 && std::fabs(p.Area) >= 0.9L * rect;
+}
+
+bool piecesNearlyTouch(const TPolylines& pieces, Real touchDistance) {
     TRectangles boxes;
     boundingBoxes(pieces, boxes);
     for (std::uint32_t a = 2; a <= pieces.count; ++a)
         for (std::uint32_t b = a + 1; b <= pieces.count; ++b) {
             // Boxes further apart than the distance cannot hold a close pair.
-            if (boxes[a].left - boxes[b].right >= kTouchDistance ||
-                boxes[b].left - boxes[a].right >= kTouchDistance ||
-                boxes[a].top - boxes[b].bottom >= kTouchDistance ||
-                boxes[b].top - boxes[a].bottom >= kTouchDistance)
+            if (boxes[a].left - boxes[b].right >= touchDistance ||
+                boxes[b].left - boxes[a].right >= touchDistance ||
+                boxes[a].top - boxes[b].bottom >= touchDistance ||
+                boxes[b].top - boxes[a].bottom >= touchDistance)
                 continue;
             for (std::uint32_t i = 1; i <= pieces[a].count; ++i)
                 for (std::uint32_t k = 1; k <= pieces[b].count; ++k)
-                    if (geometry::distance(pieces[a].PointArr[i], pieces[b].PointArr[k]) < kTouchDistance)
+                    if (geometry::distance(pieces[a].PointArr[i], pieces[b].PointArr[k]) < touchDistance)
                         return true;
         }
     return false;
@@ -114,7 +191,7 @@ bool enclosesAnother(const AnalysisLists& l, std::uint32_t i) {
 
 } // namespace
 
-void markFrameCandidates(TPolylines& outlines) {
+void markFrameCandidates(TPolylines& outlines, Real straighten) {
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
         TPolyline& p = outlines[i];
         bool examine = false;
@@ -127,11 +204,70 @@ void markFrameCandidates(TPolylines& outlines) {
             if (p.Area <= kFrameArea) break;
             examine = true; // a large outline is judged once no point touches the edge
         }
-        if (examine && isFrameLike(p)) p.Typ = ObjType::Frame;
+        if (examine && (isFrameLike(p) || (straighten > 0 && longStraightSides(straightened(p, straighten)) >= 4)))
+            p.Typ = ObjType::Frame;
     }
 }
 
-void findFrame(AnalysisLists& l) {
+bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
+    const std::uint32_t n = outlines.count;
+    std::vector<Box> boxes(n + 1);
+    std::vector<bool> candidate(n + 1, false);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        boxes[i] = boxOf(outlines[i]);
+        candidate[i] = outlines[i].Typ == ObjType::Frame && !outlines[i].Delete;
+    }
+    auto larger = [&](std::uint32_t g) {
+        return !outlines[g].Delete && std::max(boxes[g].width(), boxes[g].height()) >= minFigure;
+    };
+    // The frame: the first (topmost) frame-like outline that is large, rectangular and holds the figures.
+    std::uint32_t frame = 0;
+    for (std::uint32_t f = 1; f <= n && frame == 0; ++f) {
+        if (!candidate[f]) continue;
+        const Box& b = boxes[f];
+        if (b.width() < 0.4L * pageWidth || b.height() < 0.25L * pageHeight || !rectangular(outlines[f])) continue;
+        Real inside = 0, outside = 0;
+        for (std::uint32_t g = 1; g <= n; ++g) {
+            if (g == f || !larger(g) || candidate[g]) continue;
+            if (b.contains(boxes[g]))
+                inside += boxes[g].area();
+            else if (!b.meets(boxes[g]))
+                outside += boxes[g].area();
+        }
+        if (inside > 0 && inside >= 3 * outside) frame = f;
+    }
+    // Inside it, the largest rectangular frame-like outlines: its inner boundary or its panels, when
+    // they fill it.
+    std::vector<std::uint32_t> pieces;
+    if (frame != 0) {
+        std::vector<std::uint32_t> inner;
+        for (std::uint32_t g = 1; g <= n; ++g)
+            if (g != frame && candidate[g] && boxes[frame].contains(boxes[g]) && rectangular(outlines[g]))
+                inner.push_back(g);
+        Real filled = 0;
+        for (std::uint32_t g : inner) {
+            bool outermost = true;
+            for (std::uint32_t h : inner)
+                outermost = outermost && !(h != g && boxes[h].contains(boxes[g]));
+            if (!outermost) continue;
+            pieces.push_back(g);
+            filled += std::fabs(outlines[g].Area);
+        }
+        if (filled < 0.75L * std::fabs(outlines[frame].Area)) pieces.clear();
+        // A second line just inside the frame would enclose every figure.
+        for (std::uint32_t g : inner)
+            if (std::find(pieces.begin(), pieces.end(), g) == pieces.end() &&
+                std::fabs(outlines[g].Area) >= 0.5L * std::fabs(outlines[frame].Area))
+                outlines[g].Delete = true;
+        pieces.push_back(frame);
+    }
+    for (std::uint32_t i = 1; i <= n; ++i)
+        if (candidate[i] && std::find(pieces.begin(), pieces.end(), i) == pieces.end())
+            outlines[i].Typ = TPolyline{}.Typ;
+    return frame != 0;
+}
+
+void findFrame(AnalysisLists& l, Real touchDistance) {
     l.FramePieces.clear();
     for (std::uint32_t i = 1; i <= l.OutlinePolylines.count; ++i) {
         TPolyline& p = l.OutlinePolylines[i];
@@ -141,7 +277,7 @@ void findFrame(AnalysisLists& l) {
     }
     l.FramePolygon = TPolyline{};
     if (l.FramePieces.count > 0) {
-        if (!piecesNearlyTouch(l.FramePieces)) {
+        if (!piecesNearlyTouch(l.FramePieces, touchDistance)) {
             l.FramePolygon = l.FramePieces[1];
             l.FramePieces.clear();
         } else {

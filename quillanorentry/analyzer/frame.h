@@ -6,13 +6,25 @@
 namespace analyzer {
 
 // Flags outlines with a point on the page's left or top edge, and gives Typ Frame to large outlines
-// with more than 3 pairs of long, nearly axis-parallel segments.
-void markFrameCandidates(TPolylines& outlines);
+// with more than 3 pairs of long, nearly axis-parallel segments (every listed segment examined, the
+// last one that closes a traced contour included), or, for lines printed slightly askew whose steps cut
+// them into short pieces, with four such sides once straightened to within straighten pixels (0: not
+// tried).
+void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
+
+// Of the frame-like outlines, keeps Typ Frame only on those that make a frame: a large, rectangular
+// outline that encloses the page's figures (far more of the outlines larger than minFigure lie inside
+// it than outside), and inside it the largest rectangular outlines when together they fill it (its
+// inner boundary, or its panels). A figure with long straight edges (a vessel drawn around its axis, a
+// sherd, a slab) encloses no figures and goes back to being an outline; a second frame line just inside
+// the kept ones is flagged. Returns whether a frame was kept.
+bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure);
 
 // Moves the Frame outlines to FramePieces (flagging them in OutlinePolylines), decides between one
-// frame and sub-frames, makes the sub-frames' corner polygons, FramePolygon (a convex hull) and
-// FrameRect (its box; left inverted when there is no frame polygon).
-void findFrame(AnalysisLists& lists);
+// frame and sub-frames (pieces with vertices nearer than touchDistance), makes the sub-frames' corner
+// polygons, FramePolygon (a convex hull) and FrameRect (its box; left inverted when there is no frame
+// polygon).
+void findFrame(AnalysisLists& lists, Real touchDistance = 10);
 
 // SubFrameRects: the boxes of the corner polygons with their inner corners (MiddleX, MiddleY).
 void makeSubFrameRects(AnalysisLists& lists);

@@ -236,7 +236,8 @@ void AnalyzePolygons(AnalysisLists& l) {
         TPolyline& cand = l.CandidatePolylines[k];
         cand.Typ = ObjType::ImageObjectPoly;
         l.CandidateRects[k].Typ = ObjType::ImageObjectPoly;
-        TPolyline object = geometry::isSimplePolygon(polygonOf(cand)) ? cand : l.BoundingPolygons[k];
+        // A contour that closes itself is simple when its points without the repeated one are.
+        TPolyline object = geometry::isSimplePolygon(openPolygonOf(cand)) ? cand : l.BoundingPolygons[k];
         object.Typ = ObjType::ImageObjectPoly;
         l.ImageObjectPolylines[k] = object;
         l.ImageObjectRects[k] = l.CandidateRects[k];

@@ -77,6 +77,12 @@ geometry::Polygon polygonOf(const TPolyline& polyline) {
     return geometry::Polygon(polyline.PointArr.begin() + 1, polyline.PointArr.begin() + 1 + polyline.count);
 }
 
+geometry::Polygon openPolygonOf(const TPolyline& polyline) {
+    geometry::Polygon polygon = polygonOf(polyline);
+    if (polygon.size() > 1 && polygon.front() == polygon.back()) polygon.pop_back();
+    return polygon;
+}
+
 void setPolygon(TPolyline& polyline, const geometry::Polygon& polygon) {
     polyline.PointArr.resize(1);
     polyline.PointArr.insert(polyline.PointArr.end(), polygon.begin(), polygon.end());

@@ -45,6 +45,8 @@ void areaAndCentroid(TPolylines& list);
 
 // The points 1..count as a 0-based polygon, and back (count becomes the polygon's size).
 geometry::Polygon polygonOf(const TPolyline& polyline);
+// The points without a last one that repeats the first (a traced contour closes itself).
+geometry::Polygon openPolygonOf(const TPolyline& polyline);
 void setPolygon(TPolyline& polyline, const geometry::Polygon& polygon);
 void appendPoint(TPolyline& polyline, const TPoint& point);
 

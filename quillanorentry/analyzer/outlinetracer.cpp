@@ -15,7 +15,10 @@
 //    is taken.
 //  - The chain is thinned to every quality-th point counted from the start; of those, the points where
 //    the direction changes are listed with the first and the last. Consecutive equal points are
-//    merged and the closing point is not repeated.
+//    merged. The contour ends where it started: its first point is repeated as its last, so that the
+//    last side (up to the start) is a segment of the list like every other side; the frame test
+//    examines segments up to the last but one and would otherwise never see the left side of a
+//    rectangle.
 //  - Contours are listed in raster order of their start points (top-down, then left to right); two
 //    contours with the same start keep the order in which a raster scan met them.
 // The pass is iterative throughout, so a contour of any length cannot overflow the stack.
@@ -211,6 +214,7 @@ void reduce(const std::vector<ContourPoint>& chain, int quality, std::vector<Con
     for (std::size_t i = 0; i < chain.size(); i += quality)
         if (kept.empty() || !(kept.back() == chain[i])) kept.push_back(chain[i]);
     if (kept.size() > 1 && kept.back() == kept.front()) kept.pop_back();
+    if (kept.size() > 1) kept.push_back(kept.front());
     const std::size_t m = kept.size();
     for (std::size_t i = 0; i < m; ++i) {
         if (i > 0 && i + 1 < m) {

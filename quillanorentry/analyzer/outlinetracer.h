@@ -33,7 +33,8 @@ DarkMask darkMask(const QImage& image);
 // Traces every boundary between object pixels and the rest and returns the contour list: a separator
 // before each contour and one after the last (a page without dark shapes gives one separator).
 // The chain of each contour is thinned to every quality-th point, and only the points where it then
-// changes direction are listed, first and last included.
+// changes direction are listed, first and last included; the first point is repeated at the end,
+// so the list closes each contour itself (a contour of one point stays one point).
 std::vector<ContourPoint> traceOutlines(const QImage& image, int quality = 4);
 std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality = 4);
 

@@ -85,7 +85,7 @@ std::uint32_t* integerField(AnalyzerParams& p, int row) {
     case 21:
         return &p.OCRCharYMin;
     case 26:
-        return &p.unused26;
+        return &p.SizesDpi;
     default:
         return nullptr;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "quillanorentry/analyzer/drawing.h"
 #include "quillanorentry/analyzer/frame.h"
@@ -96,7 +97,31 @@ bool isAnalysisObject(MyObjKind kind) {
            kind == MyObjKind::myiekLink;
 }
 
+// The Part's fixed pixel distances were made for pages of about 300 dpi.
+constexpr Real kBaseDpi = 300;
+constexpr Real kTouchDistance = 10;
+
 } // namespace
+
+int estimatedScanDpi(const QImage& scan) {
+    const int longSide = std::max(scan.width(), scan.height());
+    return std::max(1, int(std::lround(longSide / 11.0)));
+}
+
+AnalyzerParams paramsForScan(const AnalyzerParams& params, const QImage& scan) {
+    AnalyzerParams p = params;
+    if (params.SizesDpi == 0 || scan.isNull()) return p;
+    const double s = double(estimatedScanDpi(scan)) / params.SizesDpi;
+    auto size = [s](std::uint32_t& v) {
+        if (v > 0) v = std::uint32_t(std::max(1.0, std::round(v * s)));
+    };
+    for (std::uint32_t* v : {&p.ComplexCharXMax, &p.ComplexCharXMin, &p.ComplexCharYMax, &p.ComplexCharYMin,
+                             &p.CharBoxXMax, &p.CharBoxYMax, &p.JoinDistance, &p.OCRCharXMax, &p.OCRCharXMin,
+                             &p.OCRCharYMax, &p.OCRCharYMin})
+        size(*v);
+    if (p.MinArea > 0) p.MinArea = std::uint32_t(std::max(1.0, std::round(p.MinArea * s * s)));
+    return p;
+}
 
 void AnalysisPipeline::drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge,
                                 std::uint32_t colour) {
@@ -121,17 +146,23 @@ void AnalysisPipeline::PrepareAnalyze() {
 
     emptyAnalysis(l);
 
-    ContoursToPolylines(traceOutlines(view_.image(), kQuality), l.OutlinePolylines);
+    const QImage& scan = view_.image();
+    scanParams_ = paramsForScan(params, scan);
+    scale_ = Real(estimatedScanDpi(scan)) / kBaseDpi;
+    const AnalyzerParams& p = scanParams_;
+
+    ContoursToPolylines(traceOutlines(scan, kQuality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
-    areaFilter(l.OutlinePolylines, params.MinArea);
+    areaFilter(l.OutlinePolylines, p.MinArea);
 
     l.AnalysisState = kAnalysisPrepared;
 
     boundingBoxes(l.OutlinePolylines, l.CandidateRects);
-    markFrameCandidates(l.OutlinePolylines);
-    findFrame(l);
+    markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
+    confirmFrames(l.OutlinePolylines, scan.width(), scan.height(), std::max(p.CharBoxXMax, p.CharBoxYMax));
+    findFrame(l, std::max(kTouchDistance, kTouchDistance * scale_));
 
     compact(l.OutlinePolylines);
     l.SubFramePolygonsDrawing = l.SubFramePolygons;
@@ -188,6 +219,8 @@ void AnalysisPipeline::Analyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
     if (l.AnalysisState != kAnalysisPrepared) return;
+    scanParams_ = paramsForScan(params, view_.image());
+    const AnalyzerParams& p = scanParams_;
 
     // Start from the prepared candidates and sub-frames (a Redraw in between empties the latter); the
     // objects of an earlier run give way to the new ones.
@@ -214,7 +247,7 @@ void AnalysisPipeline::Analyze() {
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
     makeSubFrameRects(l);
 
-    sortCandidatesIntoCharacters(l, params);
+    sortCandidatesIntoCharacters(l, p);
     removeCharactersInsideCandidates(l);
     if (params.ShowDiagnostics) {
         DrawRectangles(view_, l.OCRCharRects, kBlue, true);
@@ -229,8 +262,8 @@ void AnalysisPipeline::Analyze() {
     boxValues(l.ComplexCharRects);
     compactCandidates(l);
 
-    uniteCharactersIntoLabels(l, params, LabelKind::Number);
-    uniteCharactersIntoLabels(l, params, LabelKind::Complex);
+    uniteCharactersIntoLabels(l, p, LabelKind::Number);
+    uniteCharactersIntoLabels(l, p, LabelKind::Complex);
 
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
     JoinDiagnostics diagnostics;
@@ -238,7 +271,7 @@ void AnalysisPipeline::Analyze() {
         diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
             drawJoin(f, t, b, c);
         };
-    joinCloseOutlines(l, params.JoinDistance, diagnostics);
+    joinCloseOutlines(l, p.JoinDistance, diagnostics);
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);

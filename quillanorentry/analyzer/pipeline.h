@@ -8,6 +8,13 @@
 
 namespace analyzer {
 
+// The resolution of a scan judged from its size: a plate page is about eleven inches long.
+int estimatedScanDpi(const QImage& scan);
+
+// The parameters as they serve this scan: when SizesDpi is set, every size is scaled from that
+// resolution to the scan's (areas by the square), so that one workbook serves scans of 300 and 600 dpi.
+AnalyzerParams paramsForScan(const AnalyzerParams& params, const QImage& scan);
+
 // Runs the analysis steps in their order on the lists of the open scan and draws through the view.
 // Owned by the analyzer window, which sets the parameters and flags before each command.
 class AnalysisPipeline {
@@ -46,6 +53,9 @@ private:
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
 
     AnalysisView& view_;
+    // The parameters as they serve the prepared scan, and its size against a page of 300 dpi.
+    AnalyzerParams scanParams_;
+    Real scale_ = 1;
     // The candidates and sub-frames as PrepareAnalyze left them.
     TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;

@@ -149,7 +149,9 @@ struct AnalyzerParams {
     LabelPosition LinkRule2 = LabelPosition::All;
     LabelPosition LinkRule3 = LabelPosition::All;
     double unused25 = 0;
-    std::uint32_t unused26 = 0;
+    // The scan resolution (dpi) that the sizes above are given for; a scan of another resolution gets
+    // them scaled to its own. 0: the sizes are pixels of every scan as they stand.
+    std::uint32_t SizesDpi = 0;
 };
 
 // Value of AnalysisState once PrepareAnalyze has run.

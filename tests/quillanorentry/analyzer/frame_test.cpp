@@ -1,8 +1,15 @@
-// Tests of frame detection, sub-frames and the removals relative to the frame, on hand-made outlines.
+// Tests of frame detection, sub-frames and the removals relative to the frame, on hand-made outlines
+// and on traced drawings of frame lines and of figures with long straight edges.
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "quillanorentry/analyzer/frame.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/outlines.h"
+#include "quillanorentry/analyzer/outlinetracer.h"
 
 using namespace analyzer;
 
@@ -205,6 +212,134 @@ TEST(Frame, NestedRemoval) {
         {u, box(10, 10, 20, 20), box(40, 20, 60, 40), box(90, 50, 200, 150), box(150, 120, 160, 130), u});
     removeNested(l);
     EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{1, 4, 6}));
+}
+
+// Outlines of a drawing as PrepareAnalyze makes them, with the frame candidates marked.
+TPolylines traced(const QImage& page) {
+    TPolylines o;
+    ContoursToPolylines(traceOutlines(page, 4), o);
+    CreateSimplifiedPolylines(o);
+    areaAndCentroid(o);
+    numberPolylines(o);
+    areaFilter(o, 40);
+    markFrameCandidates(o, 1.5);
+    return o;
+}
+
+struct Drawing {
+    QImage image;
+    QPainter painter;
+    explicit Drawing(double degrees = 0) : image(1700, 2400, QImage::Format_Grayscale8) {
+        image.fill(255);
+        painter.begin(&image);
+        painter.translate(850, 1200);
+        painter.rotate(degrees);
+        painter.translate(-850, -1200);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+    }
+    // A line drawn as a ring of the given width just inside the box.
+    void rectLine(const QRectF& r, double width) {
+        QPainterPath p;
+        p.addRect(r);
+        p.addRect(r.adjusted(width, width, -width, -width));
+        p.setFillRule(Qt::OddEvenFill);
+        painter.drawPath(p);
+    }
+    void fill(const QRectF& r) { painter.drawRect(r); }
+    void blob(const QRectF& r) { painter.drawEllipse(r); }
+    // A pot drawn the usual way: outline box with rim, base and the centre axis, the wall section filled.
+    void vessel(const QRectF& r) {
+        rectLine(r, 4);
+        fill(QRectF(r.center().x() - 2, r.top(), 4, r.height()));
+        fill(QRectF(r.left(), r.top(), 18, r.height()));
+    }
+    QImage done() {
+        painter.end();
+        return image;
+    }
+};
+
+std::vector<std::uint32_t> ofType(const TPolylines& o, ObjType typ) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t i = 1; i <= o.count; ++i)
+        if (o[i].Typ == typ && !o[i].Delete) out.push_back(i);
+    return out;
+}
+
+// A closed frame line, however clean or thick or askew, gives two frame-like outlines: its outer and
+// its inner boundary. A clean rectangle traced from its top-left corner has its left side as the last
+// segment of the contour, which the pair count must see.
+TEST(Frame, TracedFrameLinesGiveTwoFrameOutlines) {
+    struct Case {
+        const char* name;
+        double width, degrees;
+    } cases[] = {
+        {"clean, thin", 2, 0},   {"clean, thick", 14, 0},    {"one pixel", 1, 0},
+        {"askew 2 degrees", 4, 2}, {"askew -1.5 degrees", 3, -1.5}, {"askew 0.3 degrees", 6, 0.3},
+    };
+    for (const Case& c : cases) {
+        Drawing d(c.degrees);
+        d.rectLine(QRectF(150, 200, 1400, 2000), c.width);
+        d.blob(QRectF(500, 600, 300, 200)); // a figure inside
+        const TPolylines o = traced(d.done());
+        EXPECT_EQ(ofType(o, ObjType::Frame).size(), 2u) << c.name;
+    }
+}
+
+// A frame encloses the figures; a figure does not. The halves of a vessel drawn around its axis are
+// rectangles with long straight sides, frame-like to the pair count, but they enclose no figure.
+TEST(Frame, FrameEnclosesTheFiguresAFigureDoesNot) {
+    struct Case {
+        const char* name;
+        bool frame, panels;
+        std::size_t pieces;
+    } cases[] = {
+        {"no frame", false, false, 0},
+        {"a frame", true, false, 2},
+        {"a frame with 2 x 2 panels", true, true, 5},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        if (c.frame) d.rectLine(QRectF(150, 200, 1400, 2000), 4);
+        if (c.panels) {
+            d.fill(QRectF(848, 200, 4, 2000));
+            d.fill(QRectF(150, 1198, 1400, 4));
+        }
+        d.vessel(QRectF(300, 400, 450, 600));
+        d.blob(QRectF(1000, 450, 300, 250));
+        d.blob(QRectF(300, 1500, 350, 300));
+        d.blob(QRectF(1000, 1500, 250, 400));
+        TPolylines o = traced(d.done());
+        // The vessel's halves are frame-like to the pair count.
+        EXPECT_GE(ofType(o, ObjType::Frame).size(), c.pieces + 2) << c.name;
+        EXPECT_EQ(confirmFrames(o, 1700, 2400, 100), c.frame) << c.name;
+        const std::vector<std::uint32_t> pieces = ofType(o, ObjType::Frame);
+        EXPECT_EQ(pieces.size(), c.pieces) << c.name;
+        for (std::uint32_t i : pieces) {
+            EXPECT_GT(std::fabs(double(o[i].Area)), 500000.0) << c.name; // frame and panels only
+        }
+        AnalysisLists l;
+        l.OutlinePolylines = o;
+        findFrame(l);
+        EXPECT_EQ(l.FramePolygon.count > 0, c.frame) << c.name;
+        EXPECT_EQ(l.SubFramePolygons.count, c.panels ? 4u : 0u) << c.name;
+    }
+}
+
+// A second frame line just inside the first would enclose every figure; it is no figure either.
+TEST(Frame, DoubleFrameLineLeavesNoEnclosingOutline) {
+    Drawing d;
+    d.rectLine(QRectF(150, 200, 1400, 2000), 4);
+    d.rectLine(QRectF(165, 215, 1370, 1970), 2);
+    d.blob(QRectF(500, 600, 300, 200));
+    d.blob(QRectF(500, 1600, 300, 200));
+    TPolylines o = traced(d.done());
+    EXPECT_TRUE(confirmFrames(o, 1700, 2400, 100));
+    for (std::uint32_t i = 1; i <= o.count; ++i) {
+        if (o[i].Delete || o[i].Typ == ObjType::Frame) continue;
+        EXPECT_LT(std::fabs(double(o[i].Area)), 200000.0) << i;
+    }
 }
 
 } // namespace

@@ -65,35 +65,35 @@ TEST(OutlineTracer, ExactContourLists) {
         {"pixel at the corner touches the margin",
          art({"#..", "...", "..."}),
          1,
-         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 1}}}},
+         {{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}}}},
         {"block, full chain",
          art({"....", ".##.", ".##.", "...."}),
          1,
-         {{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {1, 2}}}},
-        {"block, every fourth point", art({"....", ".##.", ".##.", "...."}), 4, {{{1, 1}, {4, 2}, {2, 4}}}},
+         {{{1, 1}, {4, 1}, {4, 4}, {1, 4}, {1, 1}}}},
+        {"block, every fourth point", art({"....", ".##.", ".##.", "...."}), 4, {{{1, 1}, {4, 2}, {2, 4}, {1, 1}}}},
         {"diagonal neighbours are one shape",
          art({"#.", ".#"}),
          1,
-         {{{0, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}}}},
+         {{{0, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 0}}}},
         // The centre pixel meets the outside only at a corner: a hole, traced clockwise as well.
         {"corner-touching light pixel is a hole",
          art({".##", "#.#", "###"}),
          1,
-         {{{1, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 1}, {1, 1}}, {{2, 2}}}},
+         {{{1, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 1}, {1, 1}, {1, 0}}, {{2, 2}}}},
         {"ring with a hole of two rows",
          art({"####", "#..#", "#..#", "####"}),
          1,
-         {{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 1}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}},
+         {{{0, 0}, {5, 0}, {5, 5}, {0, 5}, {0, 0}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 2}}}},
         // Start points in raster order: the right shape starts higher, so it comes first.
         {"raster order of start points",
          art({"...#", "#...", "...."}),
          1,
-         {{{3, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 1}}, {{0, 1}, {2, 1}, {2, 3}, {0, 3}, {0, 2}}}},
+         {{{3, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 0}}, {{0, 1}, {2, 1}, {2, 3}, {0, 3}, {0, 1}}}},
         // An L-shaped hole one pixel wide: its corner is passed twice; the start takes the pass to the right.
         {"hole passing its start twice",
          art({"#####", "#...#", "#.###", "#.###", "#####"}),
          1,
-         {{{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 1}}, {{2, 2}, {4, 2}, {2, 2}, {2, 4}, {2, 3}}}},
+         {{{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}}, {{2, 2}, {4, 2}, {2, 2}, {2, 4}, {2, 2}}}},
     };
     for (const Case& c : cases) {
         const Contours got = split(analyzer::traceOutlines(c.image, c.quality));
@@ -112,12 +112,13 @@ TEST(OutlineTracer, QualityThinsTheChain) {
             image.scanLine(y)[x] = 0;
     const Contours full = split(analyzer::traceOutlines(image, 1));
     ASSERT_EQ(full.size(), 1u);
-    EXPECT_EQ(full[0], (std::vector<ContourPoint>{{1, 1}, {14, 1}, {14, 10}, {1, 10}, {1, 2}}));
+    EXPECT_EQ(full[0], (std::vector<ContourPoint>{{1, 1}, {14, 1}, {14, 10}, {1, 10}, {1, 1}}));
     // Every fourth of 44 chain points: 0 (1,1), 4 .. 12 on the top, 16 (14,4), 20 (14,8), 24 (12,10), ...
+    // and back to the start, which closes the list.
     const Contours thin = split(analyzer::traceOutlines(image, 4));
     ASSERT_EQ(thin.size(), 1u);
     EXPECT_EQ(thin[0], (std::vector<ContourPoint>{
-                           {1, 1}, {13, 1}, {14, 4}, {14, 8}, {12, 10}, {4, 10}, {1, 9}, {1, 5}}));
+                           {1, 1}, {13, 1}, {14, 4}, {14, 8}, {12, 10}, {4, 10}, {1, 9}, {1, 1}}));
 }
 
 // Each pixel format has its own rule for what is dark.

@@ -1,0 +1,102 @@
+// The analyzer with the shipped default parameters on publication-like plate pages, scored against
+// their truth. CI runs a few pages; QE_PAGESET=all runs the whole set and prints every page's faults
+// (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <QDir>
+
+#include "quillanorentry/analyzer/paramsworkbook.h"
+#include "quillanorentry/analyzer/pipeline.h"
+#include "testsupport/fakeview.h"
+#include "testsupport/pagegenerator.h"
+#include "testsupport/pagescorer.h"
+
+using namespace analyzer;
+using namespace analyzertest;
+
+namespace {
+
+constexpr unsigned kSetSize = 120;
+
+AnalyzerParams defaultParams() {
+    AnalyzerParams p;
+    ParamsReader reader([](const QString&) {});
+    const ParamsResult r =
+        reader.ReadAnalyzerParams(QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls", p);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    return p;
+}
+
+PageScore analyse(const PublicationPage& page, const AnalyzerParams& params, const QString& dumpFolder = {},
+                  unsigned index = 0) {
+    FakeView view(page.image);
+    AnalysisPipeline pipeline(view);
+    pipeline.params = params;
+    pipeline.workMode = WorkMode::Automatic;
+    pipeline.PrepareAnalyze();
+    pipeline.Analyze();
+    const PageScore s = scorePage(page, pipeline.lists);
+    if (!dumpFolder.isEmpty() && !s.perfect())
+        drawComparison(page, pipeline.lists).save(QDir(dumpFolder).filePath(QString("page%1.png").arg(index, 3, 10, QChar('0'))));
+    return s;
+}
+
+QString describe(unsigned index, const PageSpec& s) {
+    static const char* layouts[] = {"plain", "frame", "panels"};
+    static const char* formats[] = {"grey", "mono", "colour"};
+    return QString("page %1 (%2 dpi, %3, skew %4, %5, labels %6 %7pt%8)")
+        .arg(index)
+        .arg(s.dpi)
+        .arg(layouts[int(s.layout)])
+        .arg(s.skewDegrees, 0, 'f', 2)
+        .arg(formats[int(s.format)])
+        .arg(s.labelFamily)
+        .arg(s.labelPt, 0, 'f', 1)
+        .arg(s.labelBold ? " bold" : "");
+}
+
+void expectGoals(const SetScore& set) {
+    EXPECT_GE(set.figurePrecision(), 0.95) << set.summary().toStdString();
+    EXPECT_GE(set.figureRecall(), 0.95) << set.summary().toStdString();
+    EXPECT_GE(set.labelRecall(), 0.95) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.90) << set.summary().toStdString();
+    EXPECT_GE(set.orderShare(), 0.95) << set.summary().toStdString();
+    EXPECT_EQ(set.framesFound, set.framedPages) << set.summary().toStdString();
+    EXPECT_EQ(set.falseFrames, 0) << set.summary().toStdString();
+}
+
+// A few pages of the set that together hold every layout and both main resolutions.
+TEST(PageSet, GoalsOnAFewPages) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (unsigned index : {0u, 1u, 2u, 3u, 4u, 5u}) {
+        const PageSpec spec = pageSpec(index);
+        const PageScore s = analyse(makePage(spec), params);
+        set.add(s);
+        if (!s.faults.isEmpty())
+            std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
+    }
+    std::printf("%s\n", qPrintable(set.summary()));
+    expectGoals(set);
+}
+
+TEST(PageSet, WholeSet) {
+    if (qgetenv("QE_PAGESET") != "all") GTEST_SKIP() << "set QE_PAGESET=all to run the whole set";
+    const QString dump = QString::fromLocal8Bit(qgetenv("QE_PAGESET_DUMP"));
+    if (!dump.isEmpty()) QDir().mkpath(dump);
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (unsigned index = 0; index < kSetSize; ++index) {
+        const PageSpec spec = pageSpec(index);
+        const PageScore s = analyse(makePage(spec), params, dump, index);
+        set.add(s);
+        if (!s.faults.isEmpty())
+            std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
+    }
+    std::printf("%s\n", qPrintable(set.summary()));
+    expectGoals(set);
+}
+
+} // namespace

@@ -1,0 +1,992 @@
+// Plate pages drawn like real publications (pottery profiles, sherds, metal finds, beads, rings, stone
+// tools; number labels in varied fonts; running header, caption, page number, scale bar, body text;
+// frames and panels; skew and speckle) with their ground truth. Header-only: tests and benchmark use it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+namespace analyzertest {
+
+// Text rendering needs a Gui application; tests and benchmarks without one get an offscreen one.
+inline void ensureGuiApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pagegenerator";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+enum class PageLayout { Plain, Frame, Panels };
+enum class LabelPlace { Below, BelowLeft, Left, LeftTop, Right, RightBottom, AboveLeft };
+enum class ScanFormat { Grey, Mono, Colour };
+enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal };
+
+inline const char* figureTypeName(FigureType t) {
+    switch (t) {
+    case FigureType::Vessel:
+        return "vessel";
+    case FigureType::Sherd:
+        return "sherd";
+    case FigureType::Fibula:
+        return "fibula";
+    case FigureType::Bead:
+        return "bead";
+    case FigureType::Ring:
+        return "ring";
+    case FigureType::Stone:
+        return "stone";
+    case FigureType::Metal:
+        return "metal";
+    }
+    return "?";
+}
+
+// Everything that varies between pages; pageSpec(i) draws one from the set's fixed seed.
+struct PageSpec {
+    unsigned seed = 1;
+    int dpi = 300;
+    double widthMm = 210, heightMm = 297;
+    PageLayout layout = PageLayout::Plain;
+    double skewDegrees = 0;
+    double speckle = 0.5; // density of specks, 0 none
+    int dust = 1;         // specks of dust larger than the smallest figure part
+    QString labelFamily = "Liberation Sans";
+    bool labelBold = false;
+    double labelPt = 10;
+    QString textFamily = "Liberation Serif";
+    double textPt = 9;
+    LabelPlace labelPlace = LabelPlace::Below;
+    bool mixedPlaces = false; // each figure picks its own place
+    bool letters = false;     // some figures come in pairs "7a", "7b"
+    bool header = true, caption = true, pageNumber = true, scaleBar = true, bodyText = false;
+    int rowAlign = 0;          // figures of a row: 0 top, 1 centre, 2 bottom aligned
+    double frameLineMm = 0.3;  // frame and panel lines
+    double penMm = 0.3;        // drawing lines
+    int firstNumber = 1;
+    ScanFormat format = ScanFormat::Grey;
+};
+
+struct PageFigure {
+    QRectF box;      // of all its parts on the page (pixels)
+    QString label;   // "3", "12", "3a"
+    QRectF labelBox; // pixels
+    int panel = 0;   // 1-based panel in reading order, 0 without panels
+    FigureType type = FigureType::Vessel;
+    int parts = 1; // pieces drawn apart from each other
+};
+
+struct PublicationPage {
+    PageSpec spec;
+    QImage image;                   // in spec.format
+    QRectF frame;                   // outer box of the frame line (pixels); empty without a frame
+    std::vector<QRectF> panels;     // inner boxes of the panels in reading order
+    std::vector<PageFigure> figures; // in reading order (within each panel, panels in order)
+    std::vector<QRectF> texts;       // header, caption, page number, body text, scale texts
+    QRectF scaleBar;                 // empty without one
+};
+
+namespace pagedetail {
+
+class Rng {
+public:
+    explicit Rng(unsigned seed) : engine_(seed) {}
+    double uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(engine_); }
+    int integer(int a, int b) { return std::uniform_int_distribution<int>(a, b)(engine_); }
+    bool chance(double p) { return uniform(0, 1) < p; }
+    template <typename T> const T& pick(const std::vector<T>& items) {
+        return items[std::size_t(integer(0, int(items.size()) - 1))];
+    }
+
+private:
+    std::mt19937 engine_;
+};
+
+// Paints in millimetres of the page; the skew turns the whole page about its centre. Boxes come back
+// in pixels of the scan.
+class Sheet {
+public:
+    Sheet(const PageSpec& spec)
+        : spec_(spec), k_(spec.dpi / 25.4),
+          image_(int(std::lround(spec.widthMm * k_)), int(std::lround(spec.heightMm * k_)),
+                 QImage::Format_RGB32) {
+        image_.fill(Qt::white);
+        rotation_.translate(image_.width() / 2.0, image_.height() / 2.0);
+        rotation_.rotate(spec.skewDegrees);
+        rotation_.translate(-image_.width() / 2.0, -image_.height() / 2.0);
+        toPixels_ = QTransform::fromScale(k_, k_) * rotation_;
+        painter_.begin(&image_);
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+    ~Sheet() {
+        if (painter_.isActive()) painter_.end();
+    }
+
+    double k() const { return k_; }
+    QImage& image() { return image_; }
+    void finish() { painter_.end(); }
+
+    // Maps a box in millimetres to the box of its turned corners in pixels.
+    QRectF pixels(const QRectF& mm) const { return toPixels_.map(QPolygonF(mm)).boundingRect(); }
+
+    QRectF fill(const QPainterPath& path, bool ink = true) {
+        painter_.setTransform(toPixels_);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(ink ? Qt::black : Qt::white);
+        painter_.drawPath(path);
+        return toPixels_.map(path).boundingRect();
+    }
+    QRectF stroke(const QPainterPath& path, double widthMm, Qt::PenCapStyle cap = Qt::RoundCap) {
+        painter_.setTransform(toPixels_);
+        QPen pen(Qt::black, widthMm, Qt::SolidLine, cap, Qt::RoundJoin);
+        painter_.setPen(pen);
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPath(path);
+        QPainterPathStroker stroker(pen);
+        return toPixels_.map(stroker.createStroke(path)).boundingRect();
+    }
+    QRectF line(QPointF a, QPointF b, double widthMm) {
+        QPainterPath p;
+        p.moveTo(a);
+        p.lineTo(b);
+        return stroke(p, widthMm, Qt::FlatCap);
+    }
+    // Parallel lines at the angle and spacing, clipped to the path.
+    QRectF hatch(const QPainterPath& clip, double spacingMm, double widthMm, double degrees) {
+        const QRectF b = clip.boundingRect();
+        const double d = std::hypot(b.width(), b.height());
+        QPainterPath lines;
+        const double a = degrees * std::numbers::pi / 180;
+        const QPointF dir(std::cos(a), std::sin(a)), normal(-dir.y(), dir.x());
+        for (double s = -d / 2; s <= d / 2; s += spacingMm) {
+            const QPointF c = b.center() + normal * s;
+            lines.moveTo(c - dir * d);
+            lines.lineTo(c + dir * d);
+        }
+        painter_.save();
+        painter_.setTransform(toPixels_);
+        painter_.setClipPath(clip);
+        painter_.setPen(QPen(Qt::black, widthMm, Qt::SolidLine, Qt::FlatCap));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPath(lines);
+        painter_.restore();
+        return toPixels_.map(clip).boundingRect();
+    }
+
+    QFont font(const QString& family, double pt, bool bold) const {
+        QFont f(family);
+        f.setPixelSize(std::max(4, int(std::lround(pt / 72.0 * spec_.dpi))));
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    }
+    // The size of the text's inked box in millimetres.
+    QSizeF textSize(const QString& text, const QFont& f) const {
+        const QRectF r = QFontMetricsF(f).tightBoundingRect(text);
+        return QSizeF(r.width() / k_, r.height() / k_);
+    }
+    // Draws the text so that its inked box has its top-left corner at the point (millimetres) and
+    // returns that box in pixels.
+    QRectF text(const QString& s, const QFont& f, QPointF topLeftMm) {
+        const QRectF ink = QFontMetricsF(f).tightBoundingRect(s);
+        const QPointF origin = topLeftMm * k_ - ink.topLeft();
+        painter_.setTransform(rotation_);
+        painter_.setFont(f);
+        painter_.setPen(Qt::black);
+        painter_.drawText(origin, s);
+        return rotation_.map(QPolygonF(ink.translated(origin))).boundingRect();
+    }
+
+private:
+    PageSpec spec_;
+    double k_;
+    QImage image_;
+    QTransform rotation_, toPixels_;
+    QPainter painter_;
+};
+
+inline QPainterPath polygonPath(const QPolygonF& p) {
+    QPainterPath path;
+    path.addPolygon(p);
+    path.closeSubpath();
+    return path;
+}
+
+inline QPainterPath ellipsePath(const QRectF& r) {
+    QPainterPath path;
+    path.addEllipse(r);
+    return path;
+}
+
+inline QPolygonF reversed(QPolygonF p) {
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+// A closed outline that wobbles around an ellipse inscribed in the box; broken edges when jagged.
+inline QPolygonF wobblyOutline(const QRectF& r, Rng& rng, double wobble, bool jagged, int n = 90) {
+    const double p1 = rng.uniform(0, 6.3), p2 = rng.uniform(0, 6.3), a2 = rng.uniform(0.02, 0.08);
+    QPolygonF p;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        double k = 1 - wobble * (0.5 + 0.5 * std::sin(2 * t + p1)) - a2 * std::sin(5 * t + p2);
+        if (jagged && i % 7 == 0) k -= rng.uniform(0.0, 0.08);
+        p << QPointF(r.center().x() + k * r.width() / 2 * std::cos(t), r.center().y() + k * r.height() / 2 * std::sin(t));
+    }
+    // Scale to fill the box again.
+    const QRectF b = p.boundingRect();
+    QTransform fit;
+    fit.translate(r.left(), r.top());
+    fit.scale(r.width() / b.width(), r.height() / b.height());
+    fit.translate(-b.left(), -b.top());
+    return fit.map(p);
+}
+
+// Half-widths of a vessel from rim (t = 0) to base (t = 1) as shares of the largest half-width.
+inline std::vector<QPointF> vesselShape(int type, Rng& rng) {
+    std::vector<QPointF> s;
+    switch (type) {
+    case 0: // bowl
+        s = {{0, 1.0}, {0.45, 0.93}, {0.8, 0.65}, {1, rng.uniform(0.3, 0.5)}};
+        break;
+    case 1: // beaker with straight walls
+        s = {{0, rng.uniform(0.85, 1.0)}, {1, rng.uniform(0.7, 0.9)}};
+        break;
+    case 2: // jar with neck and shoulder
+        s = {{0, 0.62}, {0.12, 0.55}, {0.3, 0.85}, {0.5, 1.0}, {0.8, 0.78}, {1, rng.uniform(0.4, 0.55)}};
+        break;
+    case 3: // carinated
+        s = {{0, 0.85}, {0.35, 0.92}, {0.45, 1.0}, {0.6, 0.75}, {1, rng.uniform(0.35, 0.5)}};
+        break;
+    default: // flaring cup
+        s = {{0, 1.0}, {0.5, 0.7}, {0.85, 0.55}, {1, 0.5}};
+        break;
+    }
+    for (QPointF& p : s)
+        p.setY(p.y() * rng.uniform(0.96, 1.04));
+    double top = 0;
+    for (const QPointF& p : s)
+        top = std::max(top, p.y());
+    for (QPointF& p : s)
+        p.setY(p.y() / top);
+    return s;
+}
+
+inline double shapeAt(const std::vector<QPointF>& s, double t) {
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (t <= s[i].x()) {
+            const double u = (t - s[i - 1].x()) / (s[i].x() - s[i - 1].x());
+            const double w = (1 - std::cos(u * std::numbers::pi)) / 2; // smooth between the points
+            return s[i - 1].y() + (s[i].y() - s[i - 1].y()) * w;
+        }
+    return s.back().y();
+}
+
+struct Drawn {
+    QRectF box; // pixels
+    int parts = 1;
+};
+
+// A pot drawn the usual way: centre axis, section on the left (filled or hatched), outside view on the
+// right with decoration, rim and base lines; sometimes a handle whose section stands apart.
+inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const bool handle = rng.chance(0.25) && r.width() > 25;
+    const double handleRoom = handle ? r.width() * 0.22 : 0;
+    const double R = (r.width() - handleRoom) / 2, cx = r.left() + R, top = r.top(), H = r.height();
+    const std::vector<QPointF> shape = vesselShape(rng.integer(0, 4), rng);
+    const double wall = std::clamp(0.06 * R, 1.0, 3.5), base = wall * rng.uniform(1.0, 1.5);
+    const int n = 40;
+    auto radius = [&](double t) { return R * shapeAt(shape, t); };
+    QPolygonF outerLeft, innerLeft, outerRight;
+    for (int i = 0; i <= n; ++i) {
+        const double t = double(i) / n, y = top + t * H;
+        outerLeft << QPointF(cx - radius(t), y);
+        outerRight << QPointF(cx + radius(t), y);
+        if (y <= top + H - base) innerLeft << QPointF(cx - radius(t) + wall, y);
+    }
+    innerLeft << QPointF(cx - radius(1) + wall, top + H - base);
+    // Section: outer profile down, base to the axis, inner bottom, inner profile up.
+    QPolygonF section = outerLeft;
+    section << QPointF(cx, top + H) << QPointF(cx, top + H - base);
+    section += reversed(innerLeft);
+    const QPainterPath sectionPath = polygonPath(section);
+    if (rng.chance(0.6)) {
+        d.box = s.fill(sectionPath);
+    } else {
+        d.box = s.stroke(sectionPath, pen);
+        s.hatch(sectionPath, rng.uniform(0.7, 1.4), pen * 0.6, rng.chance(0.5) ? 45 : -45);
+    }
+    QPainterPath right;
+    right.addPolygon(outerRight);
+    d.box |= s.stroke(right, pen);
+    const double reach = rng.chance(0.5) ? rng.uniform(0.5, 2.5) : 0;
+    d.box |= s.line({cx - radius(0), top}, {cx + radius(0), top}, pen);
+    d.box |= s.line({cx - radius(1), top + H}, {cx + radius(1), top + H}, pen);
+    if (rng.chance(0.2)) {
+        for (double y = top - reach; y < top + H + reach; y += 4)
+            s.line({cx, y}, {cx, std::min(y + 2.5, top + H + reach)}, pen * 0.7);
+        d.box |= s.pixels(QRectF(cx - pen, top - reach, 2 * pen, H + 2 * reach));
+    } else {
+        d.box |= s.line({cx, top - reach}, {cx, top + H + reach}, pen * rng.uniform(0.6, 1.0));
+    }
+    // Decoration on the outside view.
+    const int deco = rng.integer(0, 3);
+    if (deco == 1) { // grooves from the axis to the profile
+        const int grooves = rng.integer(1, 4);
+        const double t0 = rng.uniform(0.1, 0.4);
+        for (int g = 0; g < grooves; ++g) {
+            const double t = t0 + g * 0.06;
+            s.line({cx, top + t * H}, {cx + radius(t), top + t * H}, pen * 0.8);
+        }
+    } else if (deco == 2) { // a zigzag band clear of the lines
+        const double t0 = rng.uniform(0.15, 0.45), t1 = t0 + 0.12;
+        QPainterPath z;
+        const double x0 = cx + 0.15 * R, x1 = cx + 0.75 * std::min(radius(t0), radius(t1));
+        const int teeth = 5;
+        for (int i = 0; i <= 2 * teeth; ++i) {
+            const QPointF p(x0 + (x1 - x0) * i / (2 * teeth), top + (i % 2 ? t1 : t0) * H);
+            if (i == 0)
+                z.moveTo(p);
+            else
+                z.lineTo(p);
+        }
+        s.stroke(z, pen * 0.8);
+    } else if (deco == 3) { // impressed dots
+        const double t = rng.uniform(0.2, 0.6), dot = std::max(0.5, pen * 2);
+        for (double x = cx + 0.15 * R; x < cx + 0.8 * radius(t); x += dot * 2.5)
+            s.fill(ellipsePath(QRectF(x, top + t * H, dot, dot)));
+    }
+    if (handle) {
+        const double t1 = rng.uniform(0.1, 0.3), t2 = t1 + rng.uniform(0.25, 0.4);
+        const QPointF a(cx + radius(t1) - 0.5, top + t1 * H), b(cx + radius(t2) - 0.5, top + t2 * H);
+        const double bulge = handleRoom * 0.55;
+        QPainterPath h;
+        h.moveTo(a);
+        h.cubicTo(a + QPointF(bulge * 1.2, -1), b + QPointF(bulge * 1.2, 1), b);
+        const double thick = std::max(1.2, 0.05 * H);
+        d.box |= s.stroke(h, thick, Qt::FlatCap);
+        // The handle's section, drawn apart beside it.
+        const double gap = rng.uniform(1.2, 3.0);
+        const QRectF sec(std::max(a.x(), b.x()) + bulge * 0.9 + thick / 2 + gap, (a.y() + b.y()) / 2 - thick,
+                         thick * 1.4, thick * 2);
+        d.box |= s.fill(ellipsePath(sec));
+        d.parts = 2;
+    }
+    return d;
+}
+
+// A rim sherd: outside view with decoration and its section drawn apart to the left.
+inline Drawn drawSherd(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const double secW = std::clamp(r.width() * 0.12, 2.0, 5.0), gap = rng.uniform(1.2, 3.0);
+    const QRectF view(r.left() + secW + gap, r.top(), r.width() - secW - gap, r.height());
+    QPolygonF outline = wobblyOutline(view, rng, 0.15, true, 60);
+    // A straight rim along the top.
+    for (QPointF& p : outline)
+        p.setY(std::max(p.y(), view.top() + view.height() * 0.02));
+    const QPainterPath path = polygonPath(outline);
+    d.box = s.stroke(path, pen);
+    if (rng.chance(0.7)) {
+        const double t = rng.uniform(0.2, 0.5);
+        for (int g = 0; g < rng.integer(1, 3); ++g) {
+            const double y = view.top() + (t + g * 0.08) * view.height();
+            s.line({view.left() + view.width() * 0.2, y}, {view.right() - view.width() * 0.2, y}, pen * 0.8);
+        }
+    }
+    if (rng.chance(0.4)) s.hatch(path, rng.uniform(1.5, 3.0), pen * 0.5, rng.uniform(-60, 60));
+    // Section: a narrow curved strip.
+    QPolygonF sec;
+    const int n = 20;
+    const double bend = rng.uniform(-1.5, 1.5);
+    for (int i = 0; i <= n; ++i) {
+        const double t = double(i) / n;
+        sec << QPointF(r.left() + bend * std::sin(t * std::numbers::pi), r.top() + t * r.height() * 0.95);
+    }
+    for (int i = n; i >= 0; --i) {
+        const double t = double(i) / n;
+        const double w = secW * (0.5 + 0.5 * std::sin(0.3 + t * 2.5));
+        sec << QPointF(r.left() + w + bend * std::sin(t * std::numbers::pi), r.top() + t * r.height() * 0.95);
+    }
+    d.box |= s.fill(polygonPath(sec));
+    d.parts = 2;
+    return d;
+}
+
+// A brooch: coiled spring on the left, arched bow, catch plate and the pin below.
+inline Drawn drawFibula(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const double coil = r.height() * 0.18;
+    const int loops = rng.integer(3, 6);
+    QPainterPath spring;
+    for (int i = 0; i < loops; ++i)
+        spring.addEllipse(QRectF(r.left() + i * coil * 0.5, r.bottom() - coil * 1.6, coil * 0.9, coil * 1.4));
+    d.box = s.stroke(spring, pen * 1.2);
+    const QPointF start(r.left() + loops * coil * 0.5, r.bottom() - coil * 1.2);
+    const QPointF end(r.right() - r.width() * 0.12, r.bottom() - coil * 0.6);
+    QPainterPath bow;
+    bow.moveTo(start);
+    bow.cubicTo(QPointF(start.x() + r.width() * 0.15, r.top()), QPointF(end.x() - r.width() * 0.25, r.top()), end);
+    const double thick = std::max(pen * 2, r.height() * rng.uniform(0.05, 0.12));
+    d.box |= s.stroke(bow, thick);
+    QPolygonF foot;
+    foot << QPointF(end.x() - r.width() * 0.05, end.y() - coil * 0.3) << QPointF(r.right(), end.y() - coil * 0.2)
+         << QPointF(r.right(), r.bottom()) << QPointF(end.x() - r.width() * 0.12, r.bottom());
+    d.box |= s.fill(polygonPath(foot));
+    d.box |= s.line(QPointF(r.left() + coil * 0.4, r.bottom() - coil * 0.3),
+                    QPointF(r.right() - r.width() * 0.05, r.bottom() - coil * 0.2), std::max(0.35, pen));
+    return d;
+}
+
+// A bead seen from above (a ring) and, often, from the side beside it.
+inline Drawn drawBead(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const bool side = rng.chance(0.6) && r.width() > r.height() * 1.6;
+    const double D = side ? std::min(r.height(), r.width() * 0.55) : std::min(r.width(), r.height());
+    const QRectF top(r.left(), r.top() + (r.height() - D) / 2, D, D);
+    const double hole = D * rng.uniform(0.25, 0.45);
+    const QRectF inner(top.center().x() - hole / 2, top.center().y() - hole / 2, hole, hole);
+    if (rng.chance(0.5)) {
+        QPainterPath ring = ellipsePath(top);
+        ring.addEllipse(inner);
+        d.box = s.fill(ring);
+    } else {
+        d.box = s.stroke(ellipsePath(top), pen);
+        s.stroke(ellipsePath(inner), pen);
+    }
+    if (side) {
+        const double gap = rng.uniform(1.5, 3.5), w = std::min(r.width() - D - gap, D * 0.6);
+        const QRectF view(top.right() + gap, top.top() + D * 0.05, w, D * 0.9);
+        QPainterPath barrel;
+        barrel.addRoundedRect(view, w * 0.3, w * 0.3);
+        d.box |= s.stroke(barrel, pen);
+        s.line({view.left() + w * 0.1, view.center().y() - hole / 2}, {view.right() - w * 0.1, view.center().y() - hole / 2},
+               pen * 0.6);
+        s.line({view.left() + w * 0.1, view.center().y() + hole / 2}, {view.right() - w * 0.1, view.center().y() + hole / 2},
+               pen * 0.6);
+        d.parts = 2;
+    }
+    return d;
+}
+
+// A finger ring or bracelet: a band, filled or drawn as two circles, sometimes with its section apart.
+inline Drawn drawRing(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const bool section = rng.chance(0.3) && r.width() > r.height() * 1.3;
+    const double D = section ? std::min(r.height(), r.width() * 0.75) : std::min(r.width(), r.height());
+    const QRectF outer(r.left(), r.top() + (r.height() - D) / 2, D, D * rng.uniform(0.9, 1.0));
+    const double band = std::clamp(D * rng.uniform(0.06, 0.15), 1.0, 5.0);
+    const QRectF inner = outer.adjusted(band, band, -band, -band);
+    if (rng.chance(0.6)) {
+        QPainterPath p = ellipsePath(outer);
+        p.addEllipse(inner);
+        d.box = s.fill(p);
+    } else {
+        d.box = s.stroke(ellipsePath(outer), pen);
+        s.stroke(ellipsePath(inner), pen);
+        QPainterPath p = ellipsePath(outer);
+        p.addEllipse(inner);
+        if (rng.chance(0.5)) s.hatch(p, rng.uniform(0.8, 1.5), pen * 0.6, 45);
+    }
+    if (section) {
+        const double gap = rng.uniform(1.5, 3.5);
+        d.box |= s.fill(ellipsePath(QRectF(outer.right() + gap, outer.center().y() - band, band * 1.3, band * 2)));
+        d.parts = 2;
+    }
+    return d;
+}
+
+// A flint blade or axe: outline with flake scar ridges.
+inline Drawn drawStone(Sheet& s, const QRectF& r, Rng& rng, double pen) {
+    Drawn d;
+    const QPolygonF outline = wobblyOutline(r, rng, 0.25, false, 70);
+    d.box = s.stroke(polygonPath(outline), pen);
+    const int scars = rng.integer(3, 8);
+    for (int i = 0; i < scars; ++i) {
+        const QPointF a = outline[rng.integer(0, int(outline.size()) - 1)];
+        const QPointF c = r.center() + QPointF(rng.uniform(-0.2, 0.2) * r.width(), rng.uniform(-0.2, 0.2) * r.height());
+        QPainterPath arc;
+        arc.moveTo(a);
+        arc.quadTo((a + c) / 2 + QPointF(rng.uniform(-3, 3), rng.uniform(-3, 3)), c);
+        s.stroke(arc, pen * 0.6);
+    }
+    return d;
+}
+
+// A metal find drawn as a black silhouette: knife, pin or axe.
+inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
+    Drawn d;
+    const int type = rng.integer(0, 2);
+    QPolygonF p;
+    if (type == 0 && r.width() >= r.height()) { // knife lying
+        const double h = r.height();
+        p << QPointF(r.left(), r.top() + h * 0.45) << QPointF(r.left() + r.width() * 0.3, r.top() + h * 0.35)
+          << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.1, r.top() + h * 0.1)
+          << QPointF(r.right(), r.top() + h * 0.6) << QPointF(r.left() + r.width() * 0.3, r.bottom())
+          << QPointF(r.left() + r.width() * 0.3, r.top() + h * 0.6) << QPointF(r.left(), r.top() + h * 0.55);
+    } else if (type == 1 || r.height() > r.width() * 2) { // pin standing, with a head
+        const double w = r.width(), cx = r.center().x();
+        const double shaft = std::max(0.8, w * 0.18);
+        p << QPointF(cx - shaft / 2, r.top() + w * 0.8) << QPointF(cx + shaft / 2, r.top() + w * 0.8)
+          << QPointF(cx + shaft * 0.2, r.bottom()) << QPointF(cx - shaft * 0.2, r.bottom());
+        QPainterPath head = ellipsePath(QRectF(cx - w / 2, r.top(), w, w * 0.9));
+        head.addPolygon(p);
+        head.setFillRule(Qt::WindingFill);
+        d.box = s.fill(head);
+        return d;
+    } else { // axe
+        p << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.3, r.top())
+          << QPointF(r.right() - r.width() * 0.2, r.top() + r.height() * 0.6) << QPointF(r.right(), r.bottom())
+          << QPointF(r.left(), r.bottom()) << QPointF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.6);
+    }
+    d.box = s.fill(polygonPath(p));
+    return d;
+}
+
+// Width over height of each kind's drawing, as a range.
+inline double aspectFor(FigureType t, Rng& rng) {
+    switch (t) {
+    case FigureType::Vessel:
+        return rng.uniform(0.7, 1.6);
+    case FigureType::Sherd:
+        return rng.uniform(0.7, 1.3);
+    case FigureType::Fibula:
+        return rng.uniform(1.6, 2.6);
+    case FigureType::Bead:
+        return rng.uniform(1.0, 2.0);
+    case FigureType::Ring:
+        return rng.uniform(1.0, 1.6);
+    case FigureType::Stone:
+        return rng.uniform(0.4, 0.9);
+    case FigureType::Metal:
+        return rng.chance(0.5) ? rng.uniform(0.15, 0.3) : rng.uniform(1.5, 3.0);
+    }
+    return 1;
+}
+
+// Largest and smallest size (mm, of the larger side) of each kind at the usual drawing scales.
+inline void sizeRange(FigureType t, double& lo, double& hi) {
+    switch (t) {
+    case FigureType::Vessel:
+        lo = 30, hi = 110;
+        break;
+    case FigureType::Sherd:
+        lo = 18, hi = 55;
+        break;
+    case FigureType::Fibula:
+        lo = 25, hi = 70;
+        break;
+    case FigureType::Bead:
+        lo = 10, hi = 28;
+        break;
+    case FigureType::Ring:
+        lo = 15, hi = 45;
+        break;
+    case FigureType::Stone:
+        lo = 25, hi = 80;
+        break;
+    case FigureType::Metal:
+        lo = 25, hi = 90;
+        break;
+    }
+}
+
+inline Drawn drawFigure(Sheet& s, FigureType t, const QRectF& r, Rng& rng, double pen) {
+    switch (t) {
+    case FigureType::Vessel:
+        return drawVessel(s, r, rng, pen);
+    case FigureType::Sherd:
+        return drawSherd(s, r, rng, pen);
+    case FigureType::Fibula:
+        return drawFibula(s, r, rng, pen);
+    case FigureType::Bead:
+        return drawBead(s, r, rng, pen);
+    case FigureType::Ring:
+        return drawRing(s, r, rng, pen);
+    case FigureType::Stone:
+        return drawStone(s, r, rng, pen);
+    case FigureType::Metal:
+        return drawMetal(s, r, rng, pen);
+    }
+    return {};
+}
+
+inline const std::vector<QString>& captionWords() {
+    static const std::vector<QString> w = {"Grab",    "Keramik", "Bronze",  "Eisen",   "Bernstein", "Glas",
+                                           "Befund",  "Fundort", "Siedlung", "Grube",  "Streufund", "Knochen",
+                                           "Scherbe", "Fibel",   "Perle",   "Ring",    "Messer",    "Nadel",
+                                           "pottery", "grave",   "feature", "layer",   "trench",    "finds"};
+    return w;
+}
+
+inline QString captionLine(Rng& rng, int plate, bool first) {
+    QString s;
+    if (first) s = (rng.chance(0.5) ? QString("Taf. %1. ") : QString("Abb. %1. ")).arg(plate);
+    const int words = rng.integer(5, 11);
+    for (int i = 0; i < words; ++i) {
+        if (rng.chance(0.25))
+            s += QString::number(rng.integer(1, 24)) + (rng.chance(0.5) ? "–" + QString::number(rng.integer(2, 30)) : "");
+        else
+            s += rng.pick(captionWords());
+        s += rng.chance(0.2) ? (rng.chance(0.5) ? "; " : ". ") : " ";
+    }
+    if (first && rng.chance(0.6)) s += QString("M. 1:%1").arg(rng.pick(std::vector<int>{1, 2, 3, 4}));
+    return s.trimmed();
+}
+
+} // namespace pagedetail
+
+// The spec of page i of the set: every property drawn from a generator seeded with i.
+inline PageSpec pageSpec(unsigned index) {
+    pagedetail::Rng rng(0x5eed0000u + index * 7919u);
+    PageSpec p;
+    p.seed = 0xa11ce000u + index * 104729u;
+    const double dpiDraw = rng.uniform(0, 1);
+    p.dpi = dpiDraw < 0.55 ? 300 : dpiDraw < 0.9 ? 600 : rng.chance(0.5) ? 200 : 400;
+    const int size = rng.integer(0, 2);
+    p.widthMm = size == 0 ? 210 : size == 1 ? 170 : 190;
+    p.heightMm = size == 0 ? 297 : size == 1 ? 240 : 265;
+    const double layout = rng.uniform(0, 1);
+    p.layout = layout < 0.45 ? PageLayout::Plain : layout < 0.8 ? PageLayout::Frame : PageLayout::Panels;
+    p.skewDegrees = rng.chance(0.25) ? 0 : rng.uniform(-2, 2);
+    p.speckle = rng.chance(0.3) ? 0 : rng.uniform(0.2, 1.0);
+    p.dust = rng.integer(0, 3);
+    const std::vector<QString> families = {"Liberation Sans", "Liberation Serif", "DejaVu Sans", "DejaVu Serif",
+                                           "DejaVu Sans Condensed"};
+    p.labelFamily = rng.pick(families);
+    p.labelBold = rng.chance(0.4);
+    p.labelPt = rng.uniform(8, 14);
+    p.textFamily = rng.pick(families);
+    p.textPt = rng.uniform(7.5, 10.5);
+    p.labelPlace = LabelPlace(rng.integer(0, 6));
+    p.mixedPlaces = rng.chance(0.15);
+    p.letters = rng.chance(0.3);
+    p.header = rng.chance(0.7);
+    p.caption = rng.chance(0.55);
+    p.pageNumber = rng.chance(0.75);
+    p.scaleBar = rng.chance(0.5);
+    p.bodyText = rng.chance(0.15);
+    p.rowAlign = rng.integer(0, 2);
+    p.frameLineMm = rng.uniform(0.15, 0.6);
+    p.penMm = rng.uniform(0.18, 0.45);
+    p.firstNumber = rng.chance(0.7) ? 1 : rng.integer(2, 40);
+    const double format = rng.uniform(0, 1);
+    p.format = format < 0.4 ? ScanFormat::Mono : format < 0.8 ? ScanFormat::Grey : ScanFormat::Colour;
+    return p;
+}
+
+// Draws the page of the spec.
+inline PublicationPage makePage(const PageSpec& spec) {
+    using namespace pagedetail;
+    ensureGuiApplication();
+    Rng rng(spec.seed);
+    PublicationPage page;
+    page.spec = spec;
+    Sheet s(spec);
+    const double W = spec.widthMm, H = spec.heightMm;
+    const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20), mb = rng.uniform(15, 22);
+    const QFont textFont = s.font(spec.textFamily, spec.textPt, false);
+    const QFont labelFont = s.font(spec.labelFamily, spec.labelPt, spec.labelBold);
+    const double lineGap = spec.textPt * 0.3528 * 1.35; // line spacing in mm
+    const int plateNumber = rng.integer(1, 120);
+
+    // Running header and page number above the content.
+    double contentTop = mt, contentBottom = H - mb;
+    const bool numberOnTop = spec.pageNumber && rng.chance(0.5);
+    const QString pageNumber = QString::number(rng.integer(3, 480));
+    if (spec.header) {
+        const QString head = rng.chance(0.4) ? QString("Tafel %1").arg(plateNumber)
+                             : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
+                                               : QString("Funde aus Siedlung und Gräberfeld");
+        const QSizeF size = s.textSize(head, textFont);
+        const double x = rng.chance(0.5) ? (W - size.width()) / 2 : ml;
+        page.texts.push_back(s.text(head, textFont, {x, mt}));
+        contentTop = mt + size.height() + rng.uniform(5, 9);
+    }
+    if (numberOnTop) {
+        const QSizeF size = s.textSize(pageNumber, textFont);
+        page.texts.push_back(s.text(pageNumber, textFont, {W - mr - size.width(), mt}));
+        contentTop = std::max(contentTop, mt + size.height() + rng.uniform(5, 9));
+    } else if (spec.pageNumber) {
+        const QSizeF size = s.textSize(pageNumber, textFont);
+        page.texts.push_back(s.text(pageNumber, textFont, {(W - size.width()) / 2, H - mb - size.height()}));
+        contentBottom = H - mb - size.height() - rng.uniform(5, 8);
+    }
+    // Caption below the content: one to three lines.
+    if (spec.caption) {
+        const int lines = rng.integer(1, 3);
+        double y = contentBottom - lines * lineGap;
+        for (int i = 0; i < lines; ++i) {
+            const QString text = captionLine(rng, plateNumber, i == 0);
+            // Cut to the width of the text column.
+            QString fitted = text;
+            while (fitted.size() > 8 && s.textSize(fitted, textFont).width() > W - ml - mr)
+                fitted.chop(1);
+            page.texts.push_back(s.text(fitted.trimmed(), textFont, {ml, y + i * lineGap}));
+        }
+        contentBottom = y - rng.uniform(4, 8);
+    }
+    // A block of body text above the caption.
+    if (spec.bodyText) {
+        const int lines = rng.integer(3, 7);
+        double y = contentBottom - lines * lineGap;
+        for (int i = 0; i < lines; ++i) {
+            QString text = captionLine(rng, plateNumber, false) + " " + captionLine(rng, plateNumber, false);
+            while (text.size() > 8 && s.textSize(text, textFont).width() > W - ml - mr)
+                text.chop(1);
+            page.texts.push_back(s.text(text.trimmed(), textFont, {ml, y + i * lineGap}));
+        }
+        contentBottom = y - rng.uniform(5, 9);
+    }
+
+    QRectF content(ml, contentTop, W - ml - mr, contentBottom - contentTop);
+    std::vector<QRectF> areas;
+    if (spec.layout != PageLayout::Plain) {
+        const double t = spec.frameLineMm;
+        QPainterPath frame;
+        frame.addRect(content);
+        frame.addRect(content.adjusted(t, t, -t, -t));
+        frame.setFillRule(Qt::OddEvenFill);
+        QRectF inner = content.adjusted(t, t, -t, -t);
+        if (spec.layout == PageLayout::Panels) {
+            const double mx = content.left() + content.width() * rng.uniform(0.42, 0.58);
+            const double my = content.top() + content.height() * rng.uniform(0.42, 0.58);
+            QPainterPath cross;
+            cross.addRect(QRectF(mx - t / 2, content.top(), t, content.height()));
+            cross.addRect(QRectF(content.left(), my - t / 2, content.width(), t));
+            s.fill(cross);
+            areas = {QRectF(QPointF(inner.left(), inner.top()), QPointF(mx - t / 2, my - t / 2)),
+                     QRectF(QPointF(mx + t / 2, inner.top()), QPointF(inner.right(), my - t / 2)),
+                     QRectF(QPointF(inner.left(), my + t / 2), QPointF(mx - t / 2, inner.bottom())),
+                     QRectF(QPointF(mx + t / 2, my + t / 2), QPointF(inner.right(), inner.bottom()))};
+            for (const QRectF& a : areas)
+                page.panels.push_back(s.pixels(a));
+        } else {
+            areas = {inner};
+        }
+        s.fill(frame);
+        page.frame = s.pixels(content);
+    } else {
+        areas = {content};
+    }
+
+    // Scale bar in the bottom band of the last area.
+    if (spec.scaleBar) {
+        QRectF& a = areas.back();
+        const double len = rng.pick(std::vector<double>{20, 25, 30, 40, 50});
+        const double barH = rng.uniform(1.2, 3.0);
+        const double pad = spec.layout == PageLayout::Plain ? 0 : 5;
+        const double x = rng.chance(0.6) ? a.right() - pad - len - 4 : a.left() + pad + 4;
+        const double y = a.bottom() - pad - barH - rng.uniform(6, 9);
+        const int style = rng.integer(0, 2);
+        QRectF bar(x, y, len, barH);
+        if (style == 0) {
+            page.scaleBar = s.fill(polygonPath(QPolygonF(bar)));
+        } else if (style == 1) {
+            page.scaleBar = s.stroke(polygonPath(QPolygonF(bar)), std::max(0.15, barH * 0.12));
+            const int segs = 5;
+            for (int i = 0; i < segs; i += 2)
+                s.fill(polygonPath(QPolygonF(QRectF(x + i * len / segs, y, len / segs, barH))));
+        } else {
+            bar = QRectF(x, y + barH / 2 - 0.2, len, 0.4);
+            page.scaleBar = s.fill(polygonPath(QPolygonF(bar)));
+            for (int i = 0; i <= 5; ++i)
+                page.scaleBar |= s.line({x + i * len / 5, y - 0.5}, {x + i * len / 5, y + barH}, 0.3);
+        }
+        const QFont scaleFont = s.font(spec.textFamily, spec.textPt * rng.uniform(0.85, 1.1), false);
+        const QString unit = rng.chance(0.7) ? QString("%1 cm").arg(int(len / 10 / (rng.chance(0.5) ? 1 : 0.5)))
+                                              : QString("%1 mm").arg(int(len));
+        const bool below = rng.chance(0.7);
+        auto place = [&](const QString& t, double cx) {
+            const QSizeF sz = s.textSize(t, scaleFont);
+            const double ty = below ? y + barH + 1.0 : y - 1.0 - sz.height();
+            page.texts.push_back(s.text(t, scaleFont, {cx - sz.width() / 2, ty}));
+        };
+        place("0", x);
+        if (style == 2 && rng.chance(0.5)) {
+            for (int i = 1; i < 5; ++i)
+                place(QString::number(i), x + i * len / 5);
+        }
+        const QSizeF usz = s.textSize(unit, scaleFont);
+        place(unit, x + len + usz.width() / 2 - s.textSize("0", scaleFont).width() / 2);
+        a.setBottom(y - (below ? 3 : 3 + usz.height()) - 2);
+    }
+
+    // Figures: rows of cells in every area, numbered in reading order.
+    int number = spec.firstNumber;
+    const std::vector<FigureType> types = {FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd,
+                                           FigureType::Sherd,  FigureType::Fibula, FigureType::Bead,   FigureType::Ring,
+                                           FigureType::Stone,  FigureType::Metal};
+    const double gutter = rng.uniform(7, 12);
+    for (std::size_t ai = 0; ai < areas.size(); ++ai) {
+        const QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
+        int rows = std::clamp(int(area.height() / rng.uniform(35, 75)), 1, 5);
+        std::vector<double> heights(rows);
+        double sum = 0;
+        for (double& h : heights)
+            sum += h = rng.uniform(0.7, 1.3);
+        double y = area.top();
+        for (int row = 0; row < rows; ++row) {
+            const double rowH = area.height() * heights[row] / sum;
+            const int cols = std::clamp(int(area.width() / rng.uniform(28, 70)), 1, 4);
+            std::vector<double> widths(cols);
+            double wsum = 0;
+            for (double& w : widths)
+                wsum += w = rng.uniform(0.7, 1.3);
+            double x = area.left();
+            // Letters: one cell of the row may hold a pair "na", "nb".
+            const int pairAt = spec.letters && cols >= 2 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
+            std::vector<std::pair<QRectF, QString>> cells;
+            for (int c = 0; c < cols; ++c) {
+                const double cw = area.width() * widths[c] / wsum;
+                const QRectF cell(x, y, cw, rowH);
+                x += cw;
+                if (c == pairAt) {
+                    cells.push_back({QRectF(cell.left(), cell.top(), cw / 2, rowH), QString::number(number) + "a"});
+                    cells.push_back({QRectF(cell.left() + cw / 2, cell.top(), cw / 2, rowH), QString::number(number) + "b"});
+                } else {
+                    cells.push_back({cell, QString::number(number)});
+                }
+                ++number;
+            }
+            const FigureType pairType = rng.pick(types);
+            for (const auto& [cell, label] : cells) {
+                const LabelPlace place = spec.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : spec.labelPlace;
+                const QSizeF ls = s.textSize(label, labelFont);
+                const double lgap = rng.uniform(1.2, 3.0);
+                const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop || place == LabelPlace::Right ||
+                                  place == LabelPlace::RightBottom;
+                // Room for the figure inside the cell, clear of the gutter and of its label.
+                QRectF room = cell.adjusted(gutter / 2, gutter / 2, -gutter / 2, -gutter / 2);
+                if (side)
+                    room.setWidth(room.width() - ls.width() - lgap);
+                else
+                    room.setHeight(room.height() - ls.height() - lgap);
+                if (place == LabelPlace::Left || place == LabelPlace::LeftTop) room.moveLeft(room.left() + ls.width() + lgap);
+                if (place == LabelPlace::AboveLeft) room.moveTop(room.top() + ls.height() + lgap);
+                if (room.width() < 8 || room.height() < 8) continue;
+                const FigureType type = label.endsWith('b') ? pairType : rng.pick(types);
+                double lo = 10, hi = 100;
+                sizeRange(type, lo, hi);
+                const double aspect = aspectFor(type, rng);
+                double fh = std::min(room.height(), room.width() / aspect) * rng.uniform(0.65, 1.0);
+                double fw = fh * aspect;
+                const double largest = std::max(fw, fh);
+                if (largest > hi) fw *= hi / largest, fh *= hi / largest;
+                if (std::max(fw, fh) < lo * 0.5) continue;
+                const double fx = room.left() + (room.width() - fw) * rng.uniform(0.3, 0.7);
+                const double fy = spec.rowAlign == 0   ? room.top()
+                                  : spec.rowAlign == 1 ? room.top() + (room.height() - fh) / 2
+                                                       : room.bottom() - fh;
+                const QRectF fr(fx, fy, fw, fh);
+                const Drawn d = drawFigure(s, type, fr, rng, spec.penMm);
+                QPointF at;
+                switch (place) {
+                case LabelPlace::Below:
+                    at = {fr.center().x() - ls.width() / 2, fr.bottom() + lgap};
+                    break;
+                case LabelPlace::BelowLeft:
+                    at = {fr.left(), fr.bottom() + lgap};
+                    break;
+                case LabelPlace::Left:
+                    at = {fr.left() - lgap - ls.width(), fr.center().y() - ls.height() / 2};
+                    break;
+                case LabelPlace::LeftTop:
+                    at = {fr.left() - lgap - ls.width(), fr.top()};
+                    break;
+                case LabelPlace::Right:
+                    at = {fr.right() + lgap, fr.center().y() - ls.height() / 2};
+                    break;
+                case LabelPlace::RightBottom:
+                    at = {fr.right() + lgap, fr.bottom() - ls.height()};
+                    break;
+                case LabelPlace::AboveLeft:
+                    at = {fr.left(), fr.top() - lgap - ls.height()};
+                    break;
+                }
+                PageFigure f;
+                f.box = d.box;
+                f.parts = d.parts;
+                f.type = type;
+                f.label = label;
+                f.labelBox = s.text(label, labelFont, at);
+                f.panel = spec.layout == PageLayout::Panels ? int(ai) + 1 : 0;
+                page.figures.push_back(f);
+            }
+            y += rowH;
+        }
+    }
+
+    // Specks of toner and dust.
+    if (spec.speckle > 0) {
+        const int specks = int(spec.speckle * W * H / 120);
+        for (int i = 0; i < specks; ++i) {
+            const double r = rng.uniform(0.02, 0.12);
+            s.fill(ellipsePath(QRectF(rng.uniform(0, W), rng.uniform(0, H), r * rng.uniform(0.6, 1.6), r)));
+        }
+    }
+    for (int i = 0; i < spec.dust; ++i) {
+        // Somewhere clear of everything drawn.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const double r = rng.uniform(0.3, 0.6);
+            const QRectF dot(rng.uniform(ml, W - mr), rng.uniform(mt, H - mb), r, r * rng.uniform(0.7, 1.3));
+            const QRectF px = s.pixels(dot).adjusted(-3 * s.k(), -3 * s.k(), 3 * s.k(), 3 * s.k());
+            bool clear = !page.scaleBar.intersects(px) && !page.frame.adjusted(-2, -2, 2, 2).intersects(px);
+            if (page.frame.contains(px)) clear = true;
+            for (const QRectF& p : page.panels)
+                clear = clear && (p.adjusted(3 * s.k(), 3 * s.k(), -3 * s.k(), -3 * s.k()).contains(px) || !p.intersects(px));
+            for (const PageFigure& f : page.figures)
+                clear = clear && !f.box.intersects(px) && !f.labelBox.intersects(px);
+            for (const QRectF& t : page.texts)
+                clear = clear && !t.intersects(px);
+            if (!clear) continue;
+            s.fill(ellipsePath(dot));
+            break;
+        }
+    }
+    s.finish();
+
+    QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
+    switch (spec.format) {
+    case ScanFormat::Grey:
+        page.image = grey;
+        break;
+    case ScanFormat::Mono:
+        page.image = grey.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        break;
+    case ScanFormat::Colour: {
+        QImage c(grey.size(), QImage::Format_RGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar* in = grey.constScanLine(y);
+            QRgb* out = reinterpret_cast<QRgb*>(c.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x) {
+                const int v = in[x];
+                out[x] = qRgb(30 + (242 - 30) * v / 255, 28 + (236 - 28) * v / 255, 35 + (220 - 35) * v / 255);
+            }
+        }
+        page.image = c;
+        break;
+    }
+    }
+    return page;
+}
+
+} // namespace analyzertest

@@ -1,0 +1,283 @@
+// Scores an analysis of a generated publication page against its truth: figures and labels matched by
+// IoU >= 0.5, links to the figure's own label, reading order, frame and panels; draws the comparison.
+#pragma once
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+
+#include "quillanorentry/analyzer/records.h"
+#include "testsupport/pagegenerator.h"
+
+namespace analyzertest {
+
+inline QRectF rectOf(const analyzer::TRectangle& r) {
+    return QRectF(QPointF(double(r.left), double(r.top)), QPointF(double(r.right), double(r.bottom)));
+}
+
+inline double iou(const QRectF& a, const QRectF& b) {
+    const QRectF i = a.intersected(b);
+    const double inter = i.isValid() ? i.width() * i.height() : 0;
+    const double u = a.width() * a.height() + b.width() * b.height() - inter;
+    return u > 0 ? inter / u : 0;
+}
+
+// One-to-one matching of found boxes to truth boxes, best overlaps first, each pair at IoU >= 0.5.
+// Returns for each truth box the index of its found box, or -1.
+inline std::vector<int> matchBoxes(const std::vector<QRectF>& truth, const std::vector<QRectF>& found) {
+    struct Pair {
+        double overlap;
+        int t, f;
+    };
+    std::vector<Pair> pairs;
+    for (int t = 0; t < int(truth.size()); ++t)
+        for (int f = 0; f < int(found.size()); ++f)
+            if (truth[t].intersects(found[f])) {
+                const double o = iou(truth[t], found[f]);
+                if (o >= 0.5) pairs.push_back({o, t, f});
+            }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.overlap > b.overlap; });
+    std::vector<int> forTruth(truth.size(), -1);
+    std::vector<bool> used(found.size(), false);
+    for (const Pair& p : pairs)
+        if (forTruth[p.t] < 0 && !used[p.f]) {
+            forTruth[p.t] = p.f;
+            used[p.f] = true;
+        }
+    return forTruth;
+}
+
+struct PageScore {
+    int truthFigures = 0, foundFigures = 0, matchedFigures = 0;
+    int truthLabels = 0, foundLabels = 0, matchedLabels = 0;
+    int linked = 0; // figures found and linked to their own label
+    bool orderRight = true;
+    bool framed = false, frameFound = false, frameReported = false;
+    int truthPanels = 0, foundPanels = 0;
+    int textAsLabel = 0, textAsFigure = 0;
+    QStringList faults;
+    bool perfect() const {
+        return matchedFigures == truthFigures && foundFigures == truthFigures && matchedLabels == truthLabels &&
+               linked == truthFigures && orderRight && frameFound == framed && (framed || !frameReported) &&
+               foundPanels == truthPanels;
+    }
+};
+
+inline PageScore scorePage(const PublicationPage& page, const analyzer::AnalysisLists& l) {
+    PageScore s;
+    std::vector<QRectF> truthFigures, truthLabels, found, labels;
+    for (const PageFigure& f : page.figures) {
+        truthFigures.push_back(f.box);
+        truthLabels.push_back(f.labelBox);
+    }
+    for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i)
+        found.push_back(rectOf(l.ImageObjectRects[i]));
+    for (std::uint32_t i = 1; i <= l.OCRLabelRects.count; ++i)
+        labels.push_back(rectOf(l.OCRLabelRects[i]));
+    const std::vector<int> figureMatch = matchBoxes(truthFigures, found);
+    const std::vector<int> labelMatch = matchBoxes(truthLabels, labels);
+    s.truthFigures = int(truthFigures.size());
+    s.foundFigures = int(found.size());
+    s.truthLabels = int(truthLabels.size());
+    s.foundLabels = int(labels.size());
+    std::vector<int> truthOfObject(found.size(), -1);
+    for (std::size_t t = 0; t < figureMatch.size(); ++t) {
+        const PageFigure& f = page.figures[t];
+        if (figureMatch[t] < 0) {
+            s.faults << QString("figure %1 (%2) missed").arg(f.label, figureTypeName(f.type));
+            continue;
+        }
+        ++s.matchedFigures;
+        truthOfObject[std::size_t(figureMatch[t])] = int(t);
+        const std::uint32_t k = l.ImageObjectRects[std::uint32_t(figureMatch[t]) + 1].NextLabel;
+        if (k >= 1 && labelMatch[t] >= 0 && int(k) == labelMatch[t] + 1)
+            ++s.linked;
+        else
+            s.faults << QString("figure %1 not linked to its label").arg(f.label);
+    }
+    for (std::size_t t = 0; t < labelMatch.size(); ++t) {
+        if (labelMatch[t] >= 0)
+            ++s.matchedLabels;
+        else
+            s.faults << QString("label %1 missed").arg(page.figures[t].label);
+    }
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (truthOfObject[i] < 0) {
+            bool text = false;
+            for (const QRectF& t : page.texts)
+                text = text || t.intersected(found[i]).width() * t.intersected(found[i]).height() >
+                                   0.5 * found[i].width() * found[i].height();
+            s.textAsFigure += text;
+            s.faults << QString("extra figure at %1,%2 %3x%4%5")
+                            .arg(int(found[i].left()))
+                            .arg(int(found[i].top()))
+                            .arg(int(found[i].width()))
+                            .arg(int(found[i].height()))
+                            .arg(text ? " (text)" : "");
+        }
+    for (const QRectF& label : labels)
+        for (const QRectF& t : page.texts)
+            if (t.intersects(label) && t.intersected(label).width() * t.intersected(label).height() >
+                                           0.5 * label.width() * label.height()) {
+                ++s.textAsLabel;
+                break;
+            }
+    // Reading order: within each panel (or the page) the figures found follow their numbers.
+    std::vector<int> lastOfPanel(page.panels.size() + 1, -1);
+    for (std::size_t k = 1; k < l.ImageObjectOrder.size(); ++k) {
+        const std::uint32_t i = l.ImageObjectOrder[k];
+        if (i < 1 || i > found.size()) continue;
+        const int t = truthOfObject[i - 1];
+        if (t < 0) continue;
+        int& last = lastOfPanel[std::size_t(page.figures[std::size_t(t)].panel)];
+        if (t < last) {
+            s.orderRight = false;
+            s.faults << QString("figure %1 read after %2").arg(page.figures[std::size_t(t)].label, page.figures[std::size_t(last)].label);
+        }
+        last = std::max(last, t);
+    }
+    s.framed = !page.frame.isEmpty();
+    s.frameReported = l.FramePolygon.count > 0;
+    s.frameFound = s.framed && s.frameReported && iou(page.frame, rectOf(l.FrameRect)) >= 0.8;
+    if (s.framed && !s.frameFound) s.faults << "frame missed";
+    if (!s.framed && s.frameReported) s.faults << "frame reported on a page without one";
+    s.truthPanels = int(page.panels.size());
+    std::vector<QRectF> panelBoxes;
+    {
+        analyzer::TRectangles boxes;
+        for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
+            QRectF b;
+            const analyzer::TPolyline& p = l.SubFramePolygons[i];
+            for (std::uint32_t k = 1; k <= p.count; ++k)
+                b |= QRectF(double(p.PointArr[k].x), double(p.PointArr[k].y), 0.01, 0.01);
+            panelBoxes.push_back(b);
+        }
+    }
+    const std::vector<int> panelMatch = matchBoxes(page.panels, panelBoxes);
+    s.foundPanels = int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
+    if (panelBoxes.size() != page.panels.size() || s.foundPanels != s.truthPanels)
+        s.faults << QString("panels: %1 found, %2 right of %3").arg(panelBoxes.size()).arg(s.foundPanels).arg(s.truthPanels);
+    return s;
+}
+
+struct SetScore {
+    int pages = 0;
+    int truthFigures = 0, foundFigures = 0, matchedFigures = 0;
+    int truthLabels = 0, foundLabels = 0, matchedLabels = 0;
+    int linked = 0, orderRight = 0;
+    int framedPages = 0, framesFound = 0, falseFrames = 0;
+    int panelPages = 0, panelsRight = 0;
+    int textAsLabel = 0, textAsFigure = 0;
+
+    void add(const PageScore& s) {
+        ++pages;
+        truthFigures += s.truthFigures;
+        foundFigures += s.foundFigures;
+        matchedFigures += s.matchedFigures;
+        truthLabels += s.truthLabels;
+        foundLabels += s.foundLabels;
+        matchedLabels += s.matchedLabels;
+        linked += s.linked;
+        orderRight += s.orderRight;
+        framedPages += s.framed;
+        framesFound += s.frameFound;
+        falseFrames += !s.framed && s.frameReported;
+        panelPages += s.truthPanels > 0;
+        panelsRight += s.truthPanels > 0 && s.foundPanels == s.truthPanels;
+        textAsLabel += s.textAsLabel;
+        textAsFigure += s.textAsFigure;
+    }
+    static double ratio(int a, int b) { return b > 0 ? double(a) / b : 1.0; }
+    double figurePrecision() const { return ratio(matchedFigures, foundFigures); }
+    double figureRecall() const { return ratio(matchedFigures, truthFigures); }
+    double labelPrecision() const { return ratio(matchedLabels, foundLabels); }
+    double labelRecall() const { return ratio(matchedLabels, truthLabels); }
+    double linkShare() const { return ratio(linked, truthFigures); }
+    double orderShare() const { return ratio(orderRight, pages); }
+    QString summary() const {
+        return QString("pages %1: figures precision %2 recall %3 (%4 of %5, %6 found); labels recall %7 "
+                       "precision %8; linked %9; order %10; frames %11 of %12, false %13; panels %14 of %15; "
+                       "text as label %16, as figure %17")
+            .arg(pages)
+            .arg(figurePrecision(), 0, 'f', 3)
+            .arg(figureRecall(), 0, 'f', 3)
+            .arg(matchedFigures)
+            .arg(truthFigures)
+            .arg(foundFigures)
+            .arg(labelRecall(), 0, 'f', 3)
+            .arg(labelPrecision(), 0, 'f', 3)
+            .arg(linkShare(), 0, 'f', 3)
+            .arg(orderShare(), 0, 'f', 3)
+            .arg(framesFound)
+            .arg(framedPages)
+            .arg(falseFrames)
+            .arg(panelsRight)
+            .arg(panelPages)
+            .arg(textAsLabel)
+            .arg(textAsFigure);
+    }
+};
+
+// The page with the truth (green figures, blue labels, grey texts) and the analysis (red objects in
+// reading order, magenta labels, orange links, the frame and panels in cyan), scaled to the height.
+inline QImage drawComparison(const PublicationPage& page, const analyzer::AnalysisLists& l, int height = 1600) {
+    const double f = double(height) / page.image.height();
+    QImage out = page.image.convertToFormat(QImage::Format_RGB32)
+                     .scaled(int(page.image.width() * f), height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&out);
+    p.scale(f, f);
+    auto box = [&](const QRectF& r, QColor c, double w) {
+        p.setPen(QPen(c, w / f));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+    };
+    for (const QRectF& t : page.texts)
+        box(t, QColor(150, 150, 150), 1);
+    for (const PageFigure& fig : page.figures) {
+        box(fig.box.adjusted(-4, -4, 4, 4), QColor(0, 170, 0), 2);
+        box(fig.labelBox.adjusted(-3, -3, 3, 3), QColor(0, 0, 220), 2);
+    }
+    for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
+        QPolygonF poly;
+        for (std::uint32_t k = 1; k <= l.SubFramePolygons[i].count; ++k)
+            poly << QPointF(double(l.SubFramePolygons[i].PointArr[k].x), double(l.SubFramePolygons[i].PointArr[k].y));
+        p.setPen(QPen(QColor(0, 200, 200), 3 / f));
+        p.drawPolygon(poly);
+    }
+    if (l.FramePolygon.count > 0) box(rectOf(l.FrameRect), QColor(0, 200, 200), 3);
+    for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i) {
+        QPolygonF poly;
+        const analyzer::TPolyline& o = l.ImageObjectPolylines[i];
+        for (std::uint32_t k = 1; k <= o.count; ++k)
+            poly << QPointF(double(o.PointArr[k].x), double(o.PointArr[k].y));
+        p.setPen(QPen(QColor(230, 0, 0), 1.5 / f));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(poly);
+    }
+    QFont font("DejaVu Sans");
+    font.setPixelSize(int(16 / f));
+    p.setFont(font);
+    for (std::size_t k = 1; k < l.ImageObjectOrder.size(); ++k) {
+        const std::uint32_t i = l.ImageObjectOrder[k];
+        if (i < 1 || i > l.ImageObjectRects.count) continue;
+        const QRectF r = rectOf(l.ImageObjectRects[i]);
+        box(r, QColor(230, 0, 0), 1);
+        p.setPen(QColor(230, 0, 0));
+        p.drawText(r.topLeft() + QPointF(4 / f, 18 / f), QString("#%1").arg(k));
+    }
+    for (std::uint32_t i = 1; i <= l.OCRLabelRects.count; ++i)
+        box(rectOf(l.OCRLabelRects[i]).adjusted(-1, -1, 1, 1), QColor(220, 0, 220), 2);
+    for (std::uint32_t i = 1; i <= l.Links.count; ++i) {
+        const analyzer::TLink& k = l.Links[i];
+        p.setPen(QPen(QColor(255, 140, 0), 2 / f));
+        p.drawLine(QPointF(double(k.Left), double(k.Top)), QPointF(double(k.Left + k.Width), double(k.Top + k.Height)));
+    }
+    return out;
+}
+
+} // namespace analyzertest
