@@ -18,6 +18,12 @@ constexpr Real kFrameArea = 10000;
 constexpr Real kInnerCornerMargin = 50;
 constexpr Real kTooLargeMargin = 100000;
 constexpr int kWrapPoints = 6;
+constexpr Real kStraightSideSkew = 3;
+// Inside a frame: rectangles of at least this share of it may be panels; the largest together must
+// fill this share of it; one of this share that is no panel is a second frame line.
+constexpr Real kPanelShare = 0.02L;
+constexpr Real kFilledShare = 0.75L;
+constexpr Real kSecondLineShare = 0.5L;
 
 bool nearlyAxisParallel(long long truncatedAngle) {
     const long long r = truncatedAngle % 90;
@@ -75,35 +81,19 @@ TPolyline straightened(const TPolyline& p, Real tolerance) {
 
 // Long, nearly axis-parallel sides. A rectangle straightened to its four sides has only three pairs
 // of them, too few for the pair count; its four sides tell it.
+// Within 3 degrees of an axis either way: a page scanned up to 2 degrees askew, whose corners the
+// straightening may move by a pixel (the pair count's truncated angles allow only 2 degrees one way).
 std::uint32_t longStraightSides(const TPolyline& p) {
     std::uint32_t sides = 0;
-    for (std::uint32_t j = 1; j + 1 <= p.count; ++j)
-        sides += qualifies(p.PointArr[j], p.PointArr[j + 1]);
-    return sides;
-}
-
-// The area of the smallest rectangle, at any angle, around the points (one side on a hull edge).
-Real smallestRectangleArea(const geometry::Polygon& points) {
-    const geometry::Polygon hull = geometry::convexHull(points);
-    if (hull.size() < 3) return 0;
-    Real best = -1;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        const TPoint& a = hull[i];
-        const TPoint& b = hull[(i + 1) % hull.size()];
-        const Real len = geometry::distance(a, b);
-        if (len == 0) continue;
-        const Real ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
-        Real lo = 0, hi = 0, across = 0;
-        for (const TPoint& p : hull) {
-            const Real along = (p.x - a.x) * ux + (p.y - a.y) * uy;
-            lo = std::min(lo, along);
-            hi = std::max(hi, along);
-            across = std::max(across, std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux));
-        }
-        const Real area = (hi - lo) * across;
-        if (best < 0 || area < best) best = area;
+    for (std::uint32_t j = 1; j + 1 <= p.count; ++j) {
+        const TPoint& a = p.PointArr[j];
+        const TPoint& b = p.PointArr[j + 1];
+        if (geometry::distance(a, b) < kSegmentLength) continue;
+        const Real degrees = std::fabs(std::atan2(b.y - a.y, b.x - a.x)) * 180 / std::numbers::pi_v<Real>;
+        const Real offAxis = std::fabs(degrees - 90 * std::round(degrees / 90));
+        sides += offAxis < kStraightSideSkew;
     }
-    return std::max<Real>(best, 0);
+    return sides;
 }
 
 struct Box {
@@ -130,7 +120,7 @@ Box boxOf(const TPolyline& p) {
 
 // A frame line's boundaries are rectangles, however askew: they fill the smallest rectangle around them.
 bool rectangular(const TPolyline& p) {
-    const Real rect = smallestRectangleArea(polygonOf(p));
+    const Real rect = smallestRectangle(polygonOf(p)).area();
     return rect > 0 && std::fabs(p.Area) >= 0.9L * rect;
 }
 
@@ -240,9 +230,13 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
     // they fill it.
     std::vector<std::uint32_t> pieces;
     if (frame != 0) {
+        // Rectangles inside it, frame-like to the pair count or not: a line askew may keep its inner
+        // boundary from the count while its outer one passes.
         std::vector<std::uint32_t> inner;
+        const Real frameArea = std::fabs(outlines[frame].Area);
         for (std::uint32_t g = 1; g <= n; ++g)
-            if (g != frame && candidate[g] && boxes[frame].contains(boxes[g]) && rectangular(outlines[g]))
+            if (g != frame && !outlines[g].Delete && boxes[frame].contains(boxes[g]) &&
+                std::fabs(outlines[g].Area) >= kPanelShare * frameArea && rectangular(outlines[g]))
                 inner.push_back(g);
         Real filled = 0;
         for (std::uint32_t g : inner) {
@@ -253,17 +247,21 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
             pieces.push_back(g);
             filled += std::fabs(outlines[g].Area);
         }
-        if (filled < 0.75L * std::fabs(outlines[frame].Area)) pieces.clear();
+        if (filled < kFilledShare * frameArea) pieces.clear();
         // A second line just inside the frame would enclose every figure.
         for (std::uint32_t g : inner)
             if (std::find(pieces.begin(), pieces.end(), g) == pieces.end() &&
-                std::fabs(outlines[g].Area) >= 0.5L * std::fabs(outlines[frame].Area))
+                std::fabs(outlines[g].Area) >= kSecondLineShare * frameArea)
                 outlines[g].Delete = true;
         pieces.push_back(frame);
     }
-    for (std::uint32_t i = 1; i <= n; ++i)
-        if (candidate[i] && std::find(pieces.begin(), pieces.end(), i) == pieces.end())
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const bool piece = std::find(pieces.begin(), pieces.end(), i) != pieces.end();
+        if (piece)
+            outlines[i].Typ = ObjType::Frame;
+        else if (candidate[i])
             outlines[i].Typ = TPolyline{}.Typ;
+    }
     return frame != 0;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/polygonunion.h"
 #include "quillanorentry/analyzer/frame.h"
+#include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
 
 namespace analyzer {
@@ -179,6 +180,118 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
         }
     }
     compactCandidates(l);
+}
+
+namespace {
+
+// The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
+// vertex of either to an edge of the other.
+Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB) {
+    Real best = kFar;
+    auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
+    for (std::uint32_t i = 1; i <= a.count; ++i)
+        for (std::uint32_t k = 1; k <= b.count; ++k) {
+            const geometry::SegmentProjection pr = geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
+            if (pr.distance < best) {
+                best = pr.distance;
+                onA = a.PointArr[i];
+                onB = pr.closest;
+            }
+        }
+    for (std::uint32_t k = 1; k <= b.count; ++k)
+        for (std::uint32_t i = 1; i <= a.count; ++i) {
+            const geometry::SegmentProjection pr = geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
+            if (pr.distance < best) {
+                best = pr.distance;
+                onA = pr.closest;
+                onB = b.PointArr[k];
+            }
+        }
+    return best;
+}
+
+Real boxGap(const Box& a, const Box& b) {
+    const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
+    const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
+    return std::hypot(dx, dy);
+}
+
+} // namespace
+
+void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDistance,
+                        const JoinDiagnostics& diagnostics) {
+    TPolylines& objects = l.ImageObjectPolylines;
+    const std::uint32_t n = objects.count;
+    if (n == 0) return;
+    std::vector<Box> boxes(n + 1);
+    std::vector<bool> small(n + 1, false);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        boxes[i] = boxOf(objects[i]);
+        small[i] = std::max(boxes[i].right - boxes[i].left, boxes[i].bottom - boxes[i].top) < tiny;
+    }
+    // Labels to objects, nearest pairs first.
+    struct Pair {
+        Real distance;
+        std::uint32_t object, label;
+    };
+    std::vector<Pair> pairs;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (small[i]) continue;
+        for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k) {
+            const TRectangle& label = l.OCRLabelRects[k];
+            const TPoint c{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+            if (boxGap(boxes[i], Box{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
+            TPoint start;
+            const Real d = outlineDistance(objects[i], c, start);
+            if (d < labelDistance) pairs.push_back({d, i, k});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::vector<bool> labelled(n + 1, false), labelTaken(l.OCRLabelRects.count + 1, false);
+    for (const Pair& p : pairs)
+        if (!labelled[p.object] && !labelTaken[p.label]) labelled[p.object] = labelTaken[p.label] = true;
+    // Parts without a label of their own join the nearest labelled object close by.
+    bool changed = false;
+    for (std::uint32_t j = 1; j <= n; ++j) {
+        if (labelled[j]) continue;
+        std::uint32_t host = 0;
+        Real best = partGap;
+        TPoint p, q;
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            if (!labelled[i] || objects[i].Delete || boxGap(boxes[i], boxes[j]) >= best) continue;
+            TPoint a, b;
+            const Real d = outlineGap(objects[i], objects[j], a, b);
+            if (d < best) {
+                best = d;
+                host = i;
+                p = a;
+                q = b;
+            }
+        }
+        if (host != 0) {
+            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics);
+            boxes[host] = boxOf(objects[host]);
+            changed = true;
+        } else if (small[j]) {
+            objects[j].Delete = true;
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        l.ImageObjectRects[i].Delete = objects[i].Delete;
+    compact(objects);
+    compact(l.ImageObjectRects);
+    TRectangles remade;
+    boundingBoxes(objects, remade);
+    for (std::uint32_t i = 1; i <= objects.count; ++i) {
+        TRectangle& r = l.ImageObjectRects[i];
+        r.left = remade[i].left;
+        r.top = remade[i].top;
+        r.right = remade[i].right;
+        r.bottom = remade[i].bottom;
+    }
+    boxValues(l.ImageObjectRects);
 }
 
 void joinOutlinesOfSameLabel(AnalysisLists& l, const JoinDiagnostics& diagnostics) {

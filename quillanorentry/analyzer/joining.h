@@ -39,6 +39,15 @@ void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagno
 void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
                        const JoinDiagnostics& diagnostics = {});
 
+// Figures drawn in parts (a vessel and its handle's section, a sherd and its section, a bead seen from
+// two sides) and specks, on the image objects: each number label goes to its nearest object (outline
+// distance below labelDistance), nearest pairs first, one object a label; an object left without a
+// label that lies within partGap of a labelled one is a part of the nearest such and is joined to it
+// (red); one whose larger side is below tiny is a speck and goes. Compacts the object lists and makes
+// the boxes of the joined objects again.
+void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
+                        const JoinDiagnostics& diagnostics = {});
+
 // Image objects linked to the same number label are joined (green); compacts ImageObjectPolylines.
 void joinOutlinesOfSameLabel(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});
 

@@ -1,7 +1,9 @@
 // Characters, labels and image objects.
 #include "quillanorentry/analyzer/labels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/frame.h"
@@ -16,6 +18,25 @@ constexpr Real kCornerHeight = 100;
 constexpr Real kGapFactor = 1.5;
 constexpr Real kCentreOffset = 5;
 constexpr long long kHeightTolerance = 2;
+constexpr Real kBaselineTolerance = 2;
+constexpr Real kBaselineShare = 0.1L;
+// Text lines: items side by side at most this many heights apart; a line of this many items, or this
+// many heights wide, is text.
+constexpr Real kWordGap = 1.5;
+constexpr int kTextItems = 4;
+constexpr Real kTextWidth = 3.5;
+// Scale bars: at most this share of a character's height thick, this many times longer than thick,
+// this many degrees off the page's axes, their hull filling this share of the rectangle around them,
+// their numbers within this many of their own heights above or below.
+constexpr Real kBarThickness = 0.6L;
+constexpr Real kBarElongation = 6;
+constexpr Real kBarSkew = 4;
+constexpr Real kBarFill = 0.9L;
+constexpr Real kBarTextGap = 1.5;
+// Type fills at most about two thirds of its box (bold "8" in a condensed face); a solid roundish blob
+// fills more than three quarters.
+constexpr Real kBlobAspect = 0.45L;
+constexpr Real kBlobFill = 0.75L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -42,9 +63,14 @@ bool cornersInside(const TRectangle& box, const geometry::Polygon& polygon) {
            geometry::pointInPolygon({r, b}, polygon) && geometry::pointInPolygon({l, b}, polygon);
 }
 
-// The neighbour test, tried both ways: A's right edge near B's left edge and the centres level.
+// The neighbour test, tried both ways: A's right edge near B's left edge, and the two level: centres
+// within 5 pixels, or standing on one baseline, as a digit and a lower-case letter do ("3a": their
+// centres part by a tenth of the type size, more than 5 pixels in a large label or a fine scan).
 bool neighboursOneWay(const TRectangle& a, const TRectangle& b, std::uint32_t xMax) {
-    return std::fabs(a.right - b.left) <= kGapFactor * xMax && std::fabs(a.MeanY - b.MeanY) <= kCentreOffset;
+    if (std::fabs(a.right - b.left) > kGapFactor * xMax) return false;
+    if (std::fabs(a.MeanY - b.MeanY) <= kCentreOffset) return true;
+    const Real baseline = std::max<Real>(kBaselineTolerance, kBaselineShare * std::max(height(a), height(b)));
+    return std::fabs(a.bottom - b.bottom) <= baseline;
 }
 bool neighbours(const TRectangle& a, const TRectangle& b, std::uint32_t xMax) {
     return neighboursOneWay(a, b, xMax) || neighboursOneWay(b, a, xMax);
@@ -95,10 +121,23 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& l, const Ana
     return false;
 }
 
-void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p) {
+namespace {
+
+// A roundish box filled solid: a blob, not a stroke of type.
+bool solidBlob(const TRectangle& box, const DarkMask& mask) {
+    const Real w = width(box), h = height(box);
+    if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
+    return darkShare(mask, int(box.left), int(box.top), int(std::ceil(box.right)), int(std::ceil(box.bottom))) >
+           kBlobFill;
+}
+
+} // namespace
+
+void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
     for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
         TRectangle& box = l.CandidateRects[i];
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
+        if (mask && solidBlob(box, *mask)) continue;
         ObjType typ;
         if (isNumberCharacter(box, p))
             typ = ObjType::OCRChar;
@@ -163,6 +202,141 @@ void removeCharactersInsideCandidates(AnalysisLists& l) {
     }
 }
 
+namespace {
+
+// Items that may be set in type: the characters of both kinds and the candidates no taller than a
+// number character (punctuation, dashes, letters that failed the character tests, touching letters).
+struct TypeItem {
+    TRectangle box;
+    enum Source { Number, Complex, Candidate } source;
+    std::uint32_t index;
+};
+
+std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p) {
+    std::vector<TypeItem> items;
+    for (std::uint32_t i = 1; i <= l.OCRCharRects.count; ++i)
+        items.push_back({l.OCRCharRects[i], TypeItem::Number, i});
+    for (std::uint32_t i = 1; i <= l.ComplexCharRects.count; ++i)
+        items.push_back({l.ComplexCharRects[i], TypeItem::Complex, i});
+    for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i)
+        if (height(l.CandidateRects[i]) <= Real(p.OCRCharYMax) + kHeightTolerance)
+            items.push_back({l.CandidateRects[i], TypeItem::Candidate, i});
+    for (TypeItem& t : items)
+        boxValues(t.box);
+    return items;
+}
+
+void dropItem(AnalysisLists& l, const TypeItem& t) {
+    switch (t.source) {
+    case TypeItem::Number:
+        l.OCRCharPolylines[t.index].Delete = l.OCRCharRects[t.index].Delete = true;
+        break;
+    case TypeItem::Complex:
+        l.ComplexCharPolylines[t.index].Delete = l.ComplexCharRects[t.index].Delete = true;
+        break;
+    case TypeItem::Candidate:
+        flagCandidate(l, t.index);
+        break;
+    }
+}
+
+void compactAfterDrops(AnalysisLists& l) {
+    compact(l.OCRCharPolylines);
+    compact(l.OCRCharRects);
+    compact(l.ComplexCharPolylines);
+    compact(l.ComplexCharRects);
+    compactCandidates(l);
+}
+
+int findRoot(std::vector<int>& parent, int i) {
+    while (parent[i] != i)
+        i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+} // namespace
+
+void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
+    const std::vector<TypeItem> items = typeItems(l, p);
+    const Real charHeight = Real(p.OCRCharYMax);
+    std::vector<bool> drop(items.size(), false);
+    bool any = false;
+    for (std::uint32_t c = 1; c <= l.CandidatePolylines.count; ++c) {
+        const TRectangle& bar = l.CandidateRects[c];
+        const OrientedBox r = smallestRectangle(polygonOf(l.CandidatePolylines[c]));
+        const Real offAxis = std::min({r.degrees, std::fabs(r.degrees - 90), 180 - r.degrees});
+        if (r.width <= 0 || r.width > kBarThickness * charHeight || r.length < charHeight ||
+            r.length < kBarElongation * r.width || offAxis > kBarSkew)
+            continue;
+        if (std::fabs(geometry::signedArea(polygonOf(l.BoundingPolygons[c]))) < kBarFill * r.area()) continue;
+        // Its numbers stand right above or below it.
+        std::vector<std::size_t> near;
+        for (std::size_t t = 0; t < items.size(); ++t) {
+            const TRectangle& b = items[t].box;
+            if (items[t].source == TypeItem::Candidate && items[t].index == c) continue;
+            const Real h = height(b);
+            const bool across = b.right >= bar.left - h && b.left <= bar.right + h;
+            const bool close = (b.top >= bar.bottom && b.top - bar.bottom <= kBarTextGap * h) ||
+                               (b.bottom <= bar.top && bar.top - b.bottom <= kBarTextGap * h);
+            if (across && close) near.push_back(t);
+        }
+        if (std::none_of(near.begin(), near.end(), [&](std::size_t t) { return items[t].source != TypeItem::Candidate; }))
+            continue;
+        for (std::size_t t : near)
+            drop[t] = true;
+        flagCandidate(l, c);
+        any = true;
+    }
+    for (std::size_t t = 0; t < items.size(); ++t)
+        if (drop[t]) dropItem(l, items[t]);
+    if (any || std::find(drop.begin(), drop.end(), true) != drop.end()) compactAfterDrops(l);
+}
+
+void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
+    std::vector<TypeItem> items = typeItems(l, p);
+    std::sort(items.begin(), items.end(), [](const TypeItem& a, const TypeItem& b) { return a.box.left < b.box.left; });
+    const int n = int(items.size());
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    Real widest = 0;
+    for (const TypeItem& t : items)
+        widest = std::max(widest, height(t.box));
+    for (int a = 0; a < n; ++a) {
+        const TRectangle& A = items[a].box;
+        for (int b = a + 1; b < n && items[b].box.left <= A.right + kWordGap * widest; ++b) {
+            const TRectangle& B = items[b].box;
+            const Real ha = height(A), hb = height(B);
+            const Real gap = std::max(B.left - A.right, A.left - B.right);
+            if (gap > kWordGap * std::max(ha, hb)) continue;
+            const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
+            if (overlap < 0.5L * std::min(ha, hb)) continue;
+            parent[findRoot(parent, a)] = findRoot(parent, b);
+        }
+    }
+    std::vector<int> members(n, 0);
+    std::vector<TRectangle> extent(n);
+    std::vector<Real> tallest(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const int r = findRoot(parent, i);
+        const TRectangle& b = items[i].box;
+        if (members[r]++ == 0)
+            extent[r] = b;
+        else
+            extent[r].left = std::min(extent[r].left, b.left), extent[r].right = std::max(extent[r].right, b.right),
+            extent[r].top = std::min(extent[r].top, b.top), extent[r].bottom = std::max(extent[r].bottom, b.bottom);
+        tallest[r] = std::max(tallest[r], height(b));
+    }
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+        const int r = findRoot(parent, i);
+        const bool text = members[r] >= kTextItems || (members[r] >= 2 && width(extent[r]) > kTextWidth * tallest[r]);
+        if (!text) continue;
+        dropItem(l, items[i]);
+        any = true;
+    }
+    if (any) compactAfterDrops(l);
+}
+
 void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelKind kind) {
     const bool number = kind == LabelKind::Number;
     TPolylines& chars = number ? l.OCRCharPolylines : l.ComplexCharPolylines;
@@ -201,6 +375,9 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                 // Heights on signed integers: a minimum below 2 must not wrap round.
                 const long long h = static_cast<long long>(height(cand));
                 if (h > yMax + kHeightTolerance || h < yMin - kHeightTolerance) {
+                    // Only a mark of character scale (a bracket, a stroke) takes the character in; a
+                    // label beside a figure, level with its middle, stays a label.
+                    if (height(cand) > Real(p.CharBoxYMax) || width(cand) > Real(p.CharBoxXMax)) continue;
                     uniteBoxes(cand, boxes[i]);
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;

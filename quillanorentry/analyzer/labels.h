@@ -1,13 +1,17 @@
 // Characters, number and complex labels, and image objects sorted out of the candidates.
 #pragma once
 
+#include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
 
 // Moves candidates of character size to the number-character lists (tested first) or the
-// complex-character lists, and makes the character boxes again from their outlines.
-void sortCandidatesIntoCharacters(AnalysisLists& lists, const AnalyzerParams& params);
+// complex-character lists, and makes the character boxes again from their outlines. Given the page's
+// dark mask, a solid blob of character size (the section of a handle or a sherd drawn beside it) is no
+// character: type is drawn in strokes, which fill at most two thirds of a roundish box.
+void sortCandidatesIntoCharacters(AnalysisLists& lists, const AnalyzerParams& params,
+                                  const DarkMask* mask = nullptr);
 
 // Whether a box passes the number-character or the complex-character test (one or two characters
 // side by side).
@@ -17,11 +21,23 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& lists, const
 // Removes characters whose outline lies wholly inside a candidate outline; compacts both lists.
 void removeCharactersInsideCandidates(AnalysisLists& lists);
 
+// A scale bar with its numbers is neither figure nor label: a long, thin, straight candidate along the
+// page's axes (its hull filling the smallest rectangle around it) with characters right above or below
+// it. The bar and those characters (and small candidates there) leave their lists.
+void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
+
+// Lines of type that are no number labels (running header, caption, body text, words of a scale):
+// characters and candidates no taller than a number character, chained side by side at word gaps and
+// level with each other; a chain of four or more, or one far wider than tall, leaves the lists whole.
+void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params);
+
 // The two label kinds united from their characters.
 enum class LabelKind { Number, Complex };
 
 // Unites neighbouring characters with each other, then characters with neighbouring candidates,
-// and copies the remaining characters as labels of the kind.
+// and copies the remaining characters as labels of the kind. Neighbours stand side by side with their
+// centres level or on one baseline; a candidate taller or lower than a character takes a neighbouring
+// character in only when it is no larger than a character box.
 void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind);
 
 // Every remaining candidate becomes an image object: its outline when simple, else its hull.

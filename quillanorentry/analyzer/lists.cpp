@@ -2,6 +2,8 @@
 #include "quillanorentry/analyzer/lists.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace analyzer {
 
@@ -115,6 +117,38 @@ std::uint32_t ColorByIndex(std::uint32_t i) {
     static constexpr std::uint32_t kColours[10] = {0x0000FF, 0xFF0000, 0x008000, 0x00FFFF, 0x800080,
                                                    0x00FF00, 0xFF00FF, 0xFFFF00, 0x800080, 0x800000};
     return kColours[i % 10];
+}
+
+OrientedBox smallestRectangle(const geometry::Polygon& points) {
+    const geometry::Polygon hull = geometry::convexHull(points);
+    OrientedBox best;
+    if (hull.size() < 3) return best;
+    bool found = false;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const TPoint& a = hull[i];
+        const TPoint& b = hull[(i + 1) % hull.size()];
+        const Real len = geometry::distance(a, b);
+        if (len == 0) continue;
+        const Real ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+        Real lo = 0, hi = 0, across = 0;
+        for (const TPoint& p : hull) {
+            const Real along = (p.x - a.x) * ux + (p.y - a.y) * uy;
+            lo = std::min(lo, along);
+            hi = std::max(hi, along);
+            across = std::max(across, std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux));
+        }
+        const Real extent = hi - lo;
+        if (found && extent * across >= best.area()) continue;
+        found = true;
+        Real degrees = std::atan2(uy, ux) * 180 / std::numbers::pi_v<Real>;
+        if (across > extent) degrees += 90;
+        while (degrees < 0)
+            degrees += 180;
+        while (degrees >= 180)
+            degrees -= 180;
+        best = {std::max(extent, across), std::min(extent, across), degrees};
+    }
+    return best;
 }
 
 } // namespace analyzer

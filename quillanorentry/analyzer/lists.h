@@ -50,6 +50,14 @@ geometry::Polygon openPolygonOf(const TPolyline& polyline);
 void setPolygon(TPolyline& polyline, const geometry::Polygon& polygon);
 void appendPoint(TPolyline& polyline, const TPoint& point);
 
+// The smallest rectangle at any angle around a point set (one side lies on a hull edge): its long and
+// short side and the direction of the long side in degrees (0 to 180, 0 along x).
+struct OrientedBox {
+    Real length = 0, width = 0, degrees = 0;
+    Real area() const { return length * width; }
+};
+OrientedBox smallestRectangle(const geometry::Polygon& points);
+
 // Empties every analysis list (the frame lists first) with the header, footer and scale boxes.
 // CandidatePolylines, FramePolygon, FrameRect, CandidateBounds, the orders and AnalysisState stay.
 void emptyAnalysis(AnalysisLists& lists);

@@ -261,6 +261,25 @@ std::vector<ContourPoint> traceOutlines(const QImage& image, int quality) {
 }
 
 std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality) {
+    return traceOutlinesOnMask(mask, quality);
+}
+
+double darkShare(const DarkMask& mask, int left, int top, int right, int bottom) {
+    left = std::max(left + 1, 0);
+    top = std::max(top + 1, 0);
+    right = std::min(right - 1, mask.width - 1);
+    bottom = std::min(bottom - 1, mask.height - 1);
+    if (right < left || bottom < top) return 0;
+    long long dark = 0;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = &mask.cells[std::size_t(y) * mask.width];
+        for (int x = left; x <= right; ++x)
+            dark += row[x] & kDark;
+    }
+    return double(dark) / (double(right - left + 1) * (bottom - top + 1));
+}
+
+std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
     quality = std::max(quality, 1);
     struct Contour {
         ContourPoint start;

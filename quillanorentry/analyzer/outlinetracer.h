@@ -37,5 +37,11 @@ DarkMask darkMask(const QImage& image);
 // so the list closes each contour itself (a contour of one point stays one point).
 std::vector<ContourPoint> traceOutlines(const QImage& image, int quality = 4);
 std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality = 4);
+// The same on a mask that is kept: its cells keep their dark bit (1) and gain marks of their own.
+std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality = 4);
+
+// The share of dark cells among the cells strictly inside a box of grid coordinates (a contour's
+// box: the contour runs through the light cells around its shape); 0 for a box without inside.
+double darkShare(const DarkMask& mask, int left, int top, int right, int bottom);
 
 } // namespace analyzer

@@ -100,6 +100,10 @@ bool isAnalysisObject(MyObjKind kind) {
 // The Part's fixed pixel distances were made for pages of about 300 dpi.
 constexpr Real kBaseDpi = 300;
 constexpr Real kTouchDistance = 10;
+// A part of a figure lies within this many join distances of it; a speck is smaller than this many
+// of the smallest character heights.
+constexpr Real kPartGapJoins = 4;
+constexpr Real kSpeckChars = 2;
 
 } // namespace
 
@@ -151,7 +155,8 @@ void AnalysisPipeline::PrepareAnalyze() {
     scale_ = Real(estimatedScanDpi(scan)) / kBaseDpi;
     const AnalyzerParams& p = scanParams_;
 
-    ContoursToPolylines(traceOutlines(scan, kQuality), l.OutlinePolylines);
+    mask_ = darkMask(scan);
+    ContoursToPolylines(traceOutlinesOnMask(mask_, kQuality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
@@ -247,7 +252,7 @@ void AnalysisPipeline::Analyze() {
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
     makeSubFrameRects(l);
 
-    sortCandidatesIntoCharacters(l, p);
+    sortCandidatesIntoCharacters(l, p, &mask_);
     removeCharactersInsideCandidates(l);
     if (params.ShowDiagnostics) {
         DrawRectangles(view_, l.OCRCharRects, kBlue, true);
@@ -261,6 +266,8 @@ void AnalysisPipeline::Analyze() {
     boxValues(l.OCRCharRects);
     boxValues(l.ComplexCharRects);
     compactCandidates(l);
+    removeScaleBars(l, p);
+    removeTextLines(l, p);
 
     uniteCharactersIntoLabels(l, p, LabelKind::Number);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex);
@@ -275,6 +282,8 @@ void AnalysisPipeline::Analyze() {
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
+    joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, InitialLabelDistance,
+                       diagnostics);
 
     resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
     resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "quillanorentry/analyzer/analysisview.h"
+#include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
@@ -56,6 +57,8 @@ private:
     // The parameters as they serve the prepared scan, and its size against a page of 300 dpi.
     AnalyzerParams scanParams_;
     Real scale_ = 1;
+    // The prepared scan's dark pixels, as the tracer saw them.
+    DarkMask mask_;
     // The candidates and sub-frames as PrepareAnalyze left them.
     TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;

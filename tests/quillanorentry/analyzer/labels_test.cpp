@@ -178,8 +178,10 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
     } cases[] = {
         // A thin "1" (too narrow for a character) of character height joins the character.
         {"candidate of character height joins", 20, box(130, 100, 134, 125), 134, 0},
-        // A tall figure next to the character takes it in; the character is gone.
-        {"tall candidate takes the character", 20, box(130, 80, 330, 145), 0, 1},
+        // A tall mark of character scale (a bracket) next to the character takes it in; the character is gone.
+        {"tall mark takes the character", 20, box(130, 80, 140, 145), 0, 1},
+        // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
+        {"figure beside the label leaves it", 20, box(130, 80, 330, 145), 115, 1},
         // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
         {"small minimum does not wrap round", 1, box(130, 110, 134, 115), 134, 0},
     };

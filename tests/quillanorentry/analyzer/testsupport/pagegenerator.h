@@ -311,7 +311,10 @@ inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     Drawn d;
     const bool handle = rng.chance(0.25) && r.width() > 25;
     const double handleRoom = handle ? r.width() * 0.22 : 0;
-    const double R = (r.width() - handleRoom) / 2, cx = r.left() + R, top = r.top(), H = r.height();
+    // The axis may reach a little beyond rim and base; all of it stays inside the box.
+    const double reach = rng.chance(0.5) ? std::min(rng.uniform(0.5, 2.5), r.height() * 0.05) : 0;
+    const double R = (r.width() - handleRoom) / 2, cx = r.left() + R, top = r.top() + reach,
+                 H = r.height() - 2 * reach;
     const std::vector<QPointF> shape = vesselShape(rng.integer(0, 4), rng);
     const double wall = std::clamp(0.06 * R, 1.0, 3.5), base = wall * rng.uniform(1.0, 1.5);
     const int n = 40;
@@ -338,7 +341,6 @@ inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     QPainterPath right;
     right.addPolygon(outerRight);
     d.box |= s.stroke(right, pen);
-    const double reach = rng.chance(0.5) ? rng.uniform(0.5, 2.5) : 0;
     d.box |= s.line({cx - radius(0), top}, {cx + radius(0), top}, pen);
     d.box |= s.line({cx - radius(1), top + H}, {cx + radius(1), top + H}, pen);
     if (rng.chance(0.2)) {
@@ -534,7 +536,7 @@ inline Drawn drawStone(Sheet& s, const QRectF& r, Rng& rng, double pen) {
 // A metal find drawn as a black silhouette: knife, pin or axe.
 inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
     Drawn d;
-    const int type = rng.integer(0, 2);
+    const int type = rng.integer(0, 1) * 2;
     QPolygonF p;
     if (type == 0 && r.width() >= r.height()) { // knife lying
         const double h = r.height();
@@ -542,15 +544,13 @@ inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
           << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.1, r.top() + h * 0.1)
           << QPointF(r.right(), r.top() + h * 0.6) << QPointF(r.left() + r.width() * 0.3, r.bottom())
           << QPointF(r.left() + r.width() * 0.3, r.top() + h * 0.6) << QPointF(r.left(), r.top() + h * 0.55);
-    } else if (type == 1 || r.height() > r.width() * 2) { // pin standing, with a head
+    } else if (r.height() > r.width() * 2) { // pin standing, with a head
         const double w = r.width(), cx = r.center().x();
         const double shaft = std::max(0.8, w * 0.18);
         p << QPointF(cx - shaft / 2, r.top() + w * 0.8) << QPointF(cx + shaft / 2, r.top() + w * 0.8)
           << QPointF(cx + shaft * 0.2, r.bottom()) << QPointF(cx - shaft * 0.2, r.bottom());
-        QPainterPath head = ellipsePath(QRectF(cx - w / 2, r.top(), w, w * 0.9));
-        head.addPolygon(p);
-        head.setFillRule(Qt::WindingFill);
-        d.box = s.fill(head);
+        d.box = s.fill(ellipsePath(QRectF(cx - w / 2, r.top(), w, w * 0.9)));
+        d.box |= s.fill(polygonPath(p));
         return d;
     } else { // axe
         p << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.3, r.top())
