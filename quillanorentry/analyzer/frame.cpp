@@ -159,7 +159,12 @@ TPolyline cornerPolygon(const TPolyline& piece) {
         const Real dy = std::fabs(walk[k].y - walk[k + 1].y);
         const auto dir = dy < dx ? Horizontal : dy > dx ? Vertical : None;
         if (dir == None) continue;
-        if (last != None && dir != last) appendPoint(corners, walk[k]);
+        if (last != None && dir != last) {
+            // The walk wraps over the start; a corner met again closes the polygon, which must not run
+            // round twice (a piece of few points is wrapped whole).
+            if (corners.count > 1 && walk[k] == corners.PointArr[1]) break;
+            appendPoint(corners, walk[k]);
+        }
         last = dir;
     }
     return corners;

@@ -17,6 +17,8 @@ namespace {
 constexpr Real kBridge = 5;
 constexpr Real kShortBridge = 2;
 constexpr Real kFar = 10000000;
+// A figure's own label stands within this many label heights of its outline.
+constexpr Real kOwnLabelHeights = 4;
 constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
 
 struct Box {
@@ -243,7 +245,9 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             if (boxGap(boxes[i], Box{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
             TPoint start;
             const Real d = outlineDistance(objects[i], c, start);
-            if (d < labelDistance) pairs.push_back({d, i, k});
+            // A stray number (a page number, the words of a scale) further off labels no part.
+            const Real near = std::min(labelDistance, kOwnLabelHeights * (label.bottom - label.top));
+            if (d < near) pairs.push_back({d, i, k});
         }
     }
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });

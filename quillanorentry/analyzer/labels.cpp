@@ -256,10 +256,46 @@ int findRoot(std::vector<int>& parent, int i) {
 
 } // namespace
 
+namespace {
+
+// Items chained side by side into lines of type: neighbours at most a word gap apart (in heights of
+// the taller) and level with each other (overlapping by half the lower one's height). Entry i is
+// the chain of items[i], numbered from 0.
+std::vector<int> typeLines(const std::vector<TypeItem>& items) {
+    const int n = int(items.size());
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].box.left < items[b].box.left; });
+    std::vector<int> parent(n);
+    std::iota(parent.begin(), parent.end(), 0);
+    Real tallest = 0;
+    for (const TypeItem& t : items)
+        tallest = std::max(tallest, height(t.box));
+    for (int oa = 0; oa < n; ++oa) {
+        const TRectangle& A = items[order[oa]].box;
+        for (int ob = oa + 1; ob < n && items[order[ob]].box.left <= A.right + kWordGap * tallest; ++ob) {
+            const TRectangle& B = items[order[ob]].box;
+            const Real ha = height(A), hb = height(B);
+            const Real gap = std::max(B.left - A.right, A.left - B.right);
+            if (gap > kWordGap * std::max(ha, hb)) continue;
+            const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
+            if (overlap < 0.5L * std::min(ha, hb)) continue;
+            parent[findRoot(parent, order[oa])] = findRoot(parent, order[ob]);
+        }
+    }
+    std::vector<int> line(n);
+    for (int i = 0; i < n; ++i)
+        line[i] = findRoot(parent, i);
+    return line;
+}
+
+} // namespace
+
 void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
     const std::vector<TypeItem> items = typeItems(l, p);
+    const std::vector<int> line = typeLines(items);
     const Real charHeight = Real(p.OCRCharYMax);
-    std::vector<bool> drop(items.size(), false);
+    std::vector<bool> dropLine(items.size(), false);
     bool any = false;
     for (std::uint32_t c = 1; c <= l.CandidatePolylines.count; ++c) {
         const TRectangle& bar = l.CandidateRects[c];
@@ -269,8 +305,9 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
             r.length < kBarElongation * r.width || offAxis > kBarSkew)
             continue;
         if (std::fabs(geometry::signedArea(polygonOf(l.BoundingPolygons[c]))) < kBarFill * r.area()) continue;
-        // Its numbers stand right above or below it.
-        std::vector<std::size_t> near;
+        // Its numbers stand right above or below it; the words they belong to ("5 cm") go with them.
+        std::vector<int> near;
+        bool character = false;
         for (std::size_t t = 0; t < items.size(); ++t) {
             const TRectangle& b = items[t].box;
             if (items[t].source == TypeItem::Candidate && items[t].index == c) continue;
@@ -278,57 +315,47 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
             const bool across = b.right >= bar.left - h && b.left <= bar.right + h;
             const bool close = (b.top >= bar.bottom && b.top - bar.bottom <= kBarTextGap * h) ||
                                (b.bottom <= bar.top && bar.top - b.bottom <= kBarTextGap * h);
-            if (across && close) near.push_back(t);
+            if (!across || !close) continue;
+            near.push_back(line[t]);
+            character = character || items[t].source != TypeItem::Candidate;
         }
-        if (std::none_of(near.begin(), near.end(), [&](std::size_t t) { return items[t].source != TypeItem::Candidate; }))
-            continue;
-        for (std::size_t t : near)
-            drop[t] = true;
+        if (!character) continue;
+        for (int k : near)
+            dropLine[std::size_t(k)] = true;
         flagCandidate(l, c);
         any = true;
     }
     for (std::size_t t = 0; t < items.size(); ++t)
-        if (drop[t]) dropItem(l, items[t]);
-    if (any || std::find(drop.begin(), drop.end(), true) != drop.end()) compactAfterDrops(l);
+        if (dropLine[std::size_t(line[t])]) {
+            dropItem(l, items[t]);
+            any = true;
+        }
+    if (any) compactAfterDrops(l);
 }
 
 void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
-    std::vector<TypeItem> items = typeItems(l, p);
-    std::sort(items.begin(), items.end(), [](const TypeItem& a, const TypeItem& b) { return a.box.left < b.box.left; });
-    const int n = int(items.size());
-    std::vector<int> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    Real widest = 0;
-    for (const TypeItem& t : items)
-        widest = std::max(widest, height(t.box));
-    for (int a = 0; a < n; ++a) {
-        const TRectangle& A = items[a].box;
-        for (int b = a + 1; b < n && items[b].box.left <= A.right + kWordGap * widest; ++b) {
-            const TRectangle& B = items[b].box;
-            const Real ha = height(A), hb = height(B);
-            const Real gap = std::max(B.left - A.right, A.left - B.right);
-            if (gap > kWordGap * std::max(ha, hb)) continue;
-            const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
-            if (overlap < 0.5L * std::min(ha, hb)) continue;
-            parent[findRoot(parent, a)] = findRoot(parent, b);
-        }
-    }
+    const std::vector<TypeItem> items = typeItems(l, p);
+    const std::vector<int> line = typeLines(items);
+    const std::size_t n = items.size();
     std::vector<int> members(n, 0);
     std::vector<TRectangle> extent(n);
     std::vector<Real> tallest(n, 0);
-    for (int i = 0; i < n; ++i) {
-        const int r = findRoot(parent, i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = std::size_t(line[i]);
         const TRectangle& b = items[i].box;
-        if (members[r]++ == 0)
+        if (members[r]++ == 0) {
             extent[r] = b;
-        else
-            extent[r].left = std::min(extent[r].left, b.left), extent[r].right = std::max(extent[r].right, b.right),
-            extent[r].top = std::min(extent[r].top, b.top), extent[r].bottom = std::max(extent[r].bottom, b.bottom);
+        } else {
+            extent[r].left = std::min(extent[r].left, b.left);
+            extent[r].right = std::max(extent[r].right, b.right);
+            extent[r].top = std::min(extent[r].top, b.top);
+            extent[r].bottom = std::max(extent[r].bottom, b.bottom);
+        }
         tallest[r] = std::max(tallest[r], height(b));
     }
     bool any = false;
-    for (int i = 0; i < n; ++i) {
-        const int r = findRoot(parent, i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = std::size_t(line[i]);
         const bool text = members[r] >= kTextItems || (members[r] >= 2 && width(extent[r]) > kTextWidth * tallest[r]);
         if (!text) continue;
         dropItem(l, items[i]);
@@ -381,6 +408,10 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     uniteBoxes(cand, boxes[i]);
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;
+                } else if (width(cand) > 2 * Real(xMax)) {
+                    // Of character height but wider than two characters: a small figure beside the
+                    // label, not a letter of it.
+                    continue;
                 } else {
                     uniteBoxes(boxes[i], cand);
                     addPoints(chars[i], l.BoundingPolygons[j]);

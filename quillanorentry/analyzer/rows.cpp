@@ -2,6 +2,7 @@
 #include "quillanorentry/analyzer/rows.h"
 
 #include <functional>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -16,6 +17,9 @@ namespace {
 constexpr Real kSsqIncrease = 0.1L;
 constexpr Real kLargestGap = 500;
 constexpr Real kNoGap = 500000;
+// Two rows are one when a box of one shares this share of the lower box's height with a box of the
+// other.
+constexpr Real kRowOverlap = 0.5L;
 
 std::uint32_t countGroups(const HugeRealArray& v, int n) {
     std::uint32_t groups = 1;
@@ -85,6 +89,45 @@ void numberBySubFrame(TPolylines& polylines, TRectangles& boxes, const TPolyline
         }
 }
 
+// The boxes split at the gaps of their projection on x (columns) or on y (bands), in reading order.
+std::vector<std::vector<std::uint32_t>> splitAtGaps(const TRectangles& boxes, std::vector<std::uint32_t> items,
+                                                   bool columns) {
+    auto lo = [&](std::uint32_t i) { return columns ? boxes[i].left : boxes[i].top; };
+    auto hi = [&](std::uint32_t i) { return columns ? boxes[i].right : boxes[i].bottom; };
+    std::stable_sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) { return lo(a) < lo(b); });
+    std::vector<std::vector<std::uint32_t>> parts;
+    Real reach = 0;
+    for (std::uint32_t i : items) {
+        if (parts.empty() || lo(i) > reach) {
+            parts.emplace_back();
+            reach = hi(i);
+        }
+        parts.back().push_back(i);
+        reach = std::max(reach, hi(i));
+    }
+    return parts;
+}
+
+void readByCuts(const TRectangles& boxes, const std::vector<std::uint32_t>& items, bool columnsFirst,
+                std::vector<std::uint32_t>& read) {
+    if (items.size() <= 1) {
+        read.insert(read.end(), items.begin(), items.end());
+        return;
+    }
+    for (bool columns : {columnsFirst, !columnsFirst}) {
+        const auto parts = splitAtGaps(boxes, items, columns);
+        if (parts.size() < 2) continue;
+        for (const auto& part : parts)
+            readByCuts(boxes, part, !columns, read);
+        return;
+    }
+    // No gap either way: left to right by centre.
+    std::vector<std::uint32_t> rest = items;
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return boxes[a].MeanX < boxes[b].MeanX; });
+    read.insert(read.end(), rest.begin(), rest.end());
+}
+
 } // namespace
 
 void resetOrder(std::vector<std::uint32_t>& order, std::uint32_t n) {
@@ -131,17 +174,68 @@ void AssignRows(TRectangles& boxes, const std::vector<std::uint32_t>& order) {
         boxes[order[k]].Row = group[k];
 }
 
+void mergeOverlappingRows(TRectangles& boxes, const std::vector<std::uint32_t>& order) {
+    const std::size_t n = order.size() - 1;
+    if (n < 2) return;
+    std::uint32_t rows = 0;
+    for (std::size_t k = 1; k <= n; ++k)
+        rows = std::max(rows, boxes[order[k]].Row);
+    // Rows (numbered top-down) that share a figure's height are one row.
+    std::vector<std::uint32_t> into(rows + 1);
+    std::iota(into.begin(), into.end(), 0u);
+    auto root = [&into](std::uint32_t r) {
+        while (into[r] != r)
+            r = into[r];
+        return r;
+    };
+    for (std::size_t a = 1; a <= n; ++a)
+        for (std::size_t b = 1; b <= n; ++b) {
+            const TRectangle& A = boxes[order[a]];
+            const TRectangle& B = boxes[order[b]];
+            if (A.Row >= B.Row || A.Row == 0) continue;
+            const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
+            const Real lower = std::min(A.bottom - A.top, B.bottom - B.top);
+            if (overlap > 0 && overlap >= kRowOverlap * lower) {
+                const std::uint32_t ra = root(A.Row), rb = root(B.Row);
+                into[std::max(ra, rb)] = std::min(ra, rb);
+            }
+        }
+    std::vector<std::uint32_t> number(rows + 1, 0);
+    std::uint32_t next = 0;
+    for (std::uint32_t r = 1; r <= rows; ++r)
+        if (root(r) == r) number[r] = ++next;
+    for (std::size_t k = 1; k <= n; ++k) {
+        TRectangle& b = boxes[order[k]];
+        if (b.Row >= 1 && b.Row <= rows) b.Row = number[root(b.Row)];
+    }
+}
+
 void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order) {
     boxValues(boxes);
     sortOrder(
         order, [](const TRectangle& a, const TRectangle& b) { return a.MeanY < b.MeanY; }, boxes);
     AssignRows(boxes, order);
-    sortOrder(
-        order,
-        [](const TRectangle& a, const TRectangle& b) {
-            return a.Row < b.Row || (a.Row == b.Row && a.MeanX < b.MeanX);
+    mergeOverlappingRows(boxes, order);
+    // Within a row, the boxes are read by cuts along the gaps between them: columns left to right,
+    // within a column its bands top-down, and so on; a stack beside a tall figure is read top-down.
+    const std::size_t n = order.size() - 1;
+    std::vector<std::uint32_t> rank(std::size_t(boxes.count) + 1, 0);
+    std::map<std::uint32_t, std::vector<std::uint32_t>> rows;
+    for (std::size_t k = 1; k <= n; ++k)
+        rows[boxes[order[k]].Row].push_back(order[k]);
+    for (auto& [row, members] : rows) {
+        std::vector<std::uint32_t> read;
+        readByCuts(boxes, members, true, read);
+        for (std::size_t k = 0; k < read.size(); ++k)
+            rank[read[k]] = std::uint32_t(k);
+    }
+    HeapSort(
+        static_cast<int>(n),
+        [&](int i, int j, bool) {
+            const std::uint32_t a = order[i], b = order[j];
+            return boxes[a].Row < boxes[b].Row || (boxes[a].Row == boxes[b].Row && rank[a] < rank[b]);
         },
-        boxes);
+        [&](int i, int j) { std::swap(order[i], order[j]); });
 }
 
 void assignSubFrameNumbers(AnalysisLists& l) {
