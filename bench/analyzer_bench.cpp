@@ -1,11 +1,17 @@
-// Benchmarks of the image analyzer on a generated 600-dpi A4 plate: the whole pipeline and the tracing pass.
+// Benchmarks of the image analyzer on generated 600-dpi A4 plates: the whole pipeline and the tracing
+// pass, on a plain plate and on a dense publication-like page with the shipped default parameters. The
+// peer is Qt's conversion of the same page to one bit, a single pass over every pixel.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <map>
+
 #include "quillanorentry/analyzer/outlinetracer.h"
+#include "quillanorentry/analyzer/paramsworkbook.h"
 #include "quillanorentry/analyzer/pipeline.h"
 #include "tests/quillanorentry/analyzer/testsupport/fakeview.h"
+#include "tests/quillanorentry/analyzer/testsupport/pagegenerator.h"
 #include "tests/quillanorentry/analyzer/testsupport/plategenerator.h"
 
 namespace {
@@ -29,12 +35,39 @@ double peakMegabytes() {
     return usage.ru_maxrss / 1024.0;
 }
 
-void runPipeline(benchmark::State& state, const QImage& scan) {
+// A dense framed page: many figures, running header, caption, body text, scale bar, hatched sections
+// and decoration, askew.
+const analyzertest::PublicationPage& publication(analyzertest::ScanFormat format) {
+    static std::map<int, analyzertest::PublicationPage> pages;
+    auto it = pages.find(int(format));
+    if (it != pages.end()) return it->second;
+    analyzertest::PageSpec spec = analyzertest::pageSpec(75);
+    spec.dpi = 600;
+    spec.layout = analyzertest::PageLayout::Frame;
+    spec.skewDegrees = 0.8;
+    spec.header = spec.caption = spec.pageNumber = spec.scaleBar = spec.bodyText = true;
+    spec.letters = true;
+    spec.format = format;
+    return pages.emplace(int(format), analyzertest::makePage(spec)).first->second;
+}
+
+const analyzer::AnalyzerParams& defaultParams() {
+    static const analyzer::AnalyzerParams p = [] {
+        analyzer::AnalyzerParams read;
+        analyzer::ParamsReader reader([](const QString&) {});
+        reader.ReadAnalyzerParams(QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls",
+                                  read);
+        return read;
+    }();
+    return p;
+}
+
+void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::AnalyzerParams& params) {
     std::size_t objects = 0, links = 0;
     for (auto _ : state) {
         analyzertest::FakeView view(scan);
         analyzer::AnalysisPipeline pipeline(view);
-        pipeline.params = plate().params;
+        pipeline.params = params;
         pipeline.workMode = analyzer::WorkMode::Automatic;
         pipeline.PrepareAnalyze();
         pipeline.Analyze();
@@ -48,19 +81,44 @@ void runPipeline(benchmark::State& state, const QImage& scan) {
 }
 
 void BM_PipelineMonoPage(benchmark::State& state) {
-    runPipeline(state, plate().mono());
+    runPipeline(state, plate().mono(), plate().params);
 }
 BENCHMARK(BM_PipelineMonoPage)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineGreyPage(benchmark::State& state) {
-    runPipeline(state, plate().page);
+    runPipeline(state, plate().page, plate().params);
 }
 BENCHMARK(BM_PipelineGreyPage)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineColourPage(benchmark::State& state) {
-    runPipeline(state, plate().colour());
+    runPipeline(state, plate().colour(), plate().params);
 }
 BENCHMARK(BM_PipelineColourPage)->Unit(benchmark::kMillisecond);
+
+void BM_PipelinePublicationMono(benchmark::State& state) {
+    runPipeline(state, publication(analyzertest::ScanFormat::Mono).image, defaultParams());
+}
+BENCHMARK(BM_PipelinePublicationMono)->Unit(benchmark::kMillisecond);
+
+void BM_PipelinePublicationGrey(benchmark::State& state) {
+    runPipeline(state, publication(analyzertest::ScanFormat::Grey).image, defaultParams());
+}
+BENCHMARK(BM_PipelinePublicationGrey)->Unit(benchmark::kMillisecond);
+
+void BM_PipelinePublicationColour(benchmark::State& state) {
+    runPipeline(state, publication(analyzertest::ScanFormat::Colour).image, defaultParams());
+}
+BENCHMARK(BM_PipelinePublicationColour)->Unit(benchmark::kMillisecond);
+
+// The peer: one pass over every pixel of the same grey page.
+void BM_PeerQtOneBitConversion(benchmark::State& state) {
+    const QImage& page = publication(analyzertest::ScanFormat::Grey).image;
+    for (auto _ : state) {
+        QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        benchmark::DoNotOptimize(mono.constBits());
+    }
+}
+BENCHMARK(BM_PeerQtOneBitConversion)->Unit(benchmark::kMillisecond);
 
 void trace(benchmark::State& state, const QImage& scan) {
     for (auto _ : state) {

@@ -72,12 +72,8 @@ void maskFromMono(const QImage& image, DarkMask& mask) {
     }
 }
 
-// Colour pixels of one row as (R, G, B) through the row's pointer: 4-byte QRgb or 3-byte RGB.
-struct Rgb32Row {
-    static int r(const uchar* row, int x) { return qRed(reinterpret_cast<const QRgb*>(row)[x]); }
-    static int g(const uchar* row, int x) { return qGreen(reinterpret_cast<const QRgb*>(row)[x]); }
-    static int b(const uchar* row, int x) { return qBlue(reinterpret_cast<const QRgb*>(row)[x]); }
-};
+// Colour pixels of one row of 3-byte RGB.
+
 struct Rgb888Row {
     static int r(const uchar* row, int x) { return row[3 * x]; }
     static int g(const uchar* row, int x) { return row[3 * x + 1]; }
@@ -109,15 +105,53 @@ template <typename Row> void maskFromColour(const QImage& image, DarkMask& mask)
     }
 }
 
+// 32-bit pixels (0xAARRGGBB) in one pass over the image: each cell first takes the pixel's grey
+// value (21 R + 71 G + 8 B) div 100, which is below the mean grey exactly when the pixel is dark, while
+// the row sums accumulate; a second pass over the cells alone compares. Plain integer arithmetic that
+// the compiler turns into vector code.
+void maskFromRgb32(const QImage& image, DarkMask& mask) {
+    const int w = image.width(), h = image.height();
+    std::uint64_t sumR = 0, sumG = 0, sumB = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        std::uint32_t r = 0, g = 0, b = 0;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t v = row[x];
+            const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+            r += red;
+            g += green;
+            b += blue;
+            out[x] = std::uint8_t((21 * red + 71 * green + 8 * blue) / 100);
+        }
+        sumR += r / std::uint32_t(w);
+        sumG += g / std::uint32_t(w);
+        sumB += b / std::uint32_t(w);
+    }
+    const std::uint8_t mean = std::uint8_t(greyOf(int(sumR / h), int(sumG / h), int(sumB / h)));
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        for (int x = 0; x < w; ++x)
+            out[x] = out[x] < mean;
+    }
+}
+
 void maskFromOther(const QImage& image, DarkMask& mask) {
     const int w = image.width();
-    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Indexed8) {
+    if (image.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+            for (int x = 0; x < w; ++x)
+                out[x] = line[x] < 200;
+        }
+        return;
+    }
+    if (image.format() == QImage::Format_Indexed8) {
         std::uint8_t lut[256];
         const QList<QRgb> table = image.colorTable();
         for (int v = 0; v < 256; ++v) {
-            const int grey = image.format() == QImage::Format_Grayscale8 ? v
-                             : v < table.size()                          ? greyOf(table[v])
-                                                                         : 0;
+            const int grey = v < table.size() ? greyOf(table[v]) : 0;
             lut[v] = grey < 200;
         }
         for (int y = 0; y < image.height(); ++y) {
@@ -242,13 +276,13 @@ DarkMask darkMask(const QImage& image) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
-            maskFromColour<Rgb32Row>(image, mask);
+            maskFromRgb32(image, mask);
             break;
         case QImage::Format_RGB888:
             maskFromColour<Rgb888Row>(image, mask);
             break;
         default:
-            maskFromColour<Rgb32Row>(image.convertToFormat(QImage::Format_RGB32), mask);
+            maskFromRgb32(image.convertToFormat(QImage::Format_RGB32), mask);
         }
     } else {
         maskFromOther(image, mask);
