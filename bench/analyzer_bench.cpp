@@ -55,8 +55,8 @@ const analyzer::AnalyzerParams& defaultParams() {
     static const analyzer::AnalyzerParams p = [] {
         analyzer::AnalyzerParams read;
         analyzer::ParamsReader reader([](const QString&) {});
-        reader.ReadAnalyzerParams(QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls",
-                                  read);
+        reader.ReadAnalyzerParams(
+            QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls", read);
         return read;
     }();
     return p;

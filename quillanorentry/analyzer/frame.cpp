@@ -69,7 +69,8 @@ bool isFrameLike(const TPolyline& p) {
 TPolyline straightened(const TPolyline& p, Real tolerance) {
     std::vector<ContourPoint> points, kept;
     for (std::uint32_t k = 1; k <= p.count; ++k)
-        points.push_back({static_cast<std::int32_t>(p.PointArr[k].x), static_cast<std::int32_t>(p.PointArr[k].y)});
+        points.push_back(
+            {static_cast<std::int32_t>(p.PointArr[k].x), static_cast<std::int32_t>(p.PointArr[k].y)});
     SimplifyPolyline(points, kept, tolerance);
     TPolyline out = p;
     geometry::Polygon polygon;
@@ -104,7 +105,9 @@ struct Box {
     bool contains(const Box& b) const {
         return left <= b.left && b.right <= right && top <= b.top && b.bottom <= bottom;
     }
-    bool meets(const Box& b) const { return left <= b.right && b.left <= right && top <= b.bottom && b.top <= bottom; }
+    bool meets(const Box& b) const {
+        return left <= b.right && b.left <= right && top <= b.bottom && b.top <= bottom;
+    }
 };
 
 Box boxOf(const TPolyline& p) {
@@ -199,7 +202,8 @@ void markFrameCandidates(TPolylines& outlines, Real straighten) {
             if (p.Area <= kFrameArea) break;
             examine = true; // a large outline is judged once no point touches the edge
         }
-        if (examine && (isFrameLike(p) || (straighten > 0 && longStraightSides(straightened(p, straighten)) >= 4)))
+        if (examine &&
+            (isFrameLike(p) || (straighten > 0 && longStraightSides(straightened(p, straighten)) >= 4)))
             p.Typ = ObjType::Frame;
     }
 }
@@ -220,7 +224,8 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
     for (std::uint32_t f = 1; f <= n && frame == 0; ++f) {
         if (!candidate[f]) continue;
         const Box& b = boxes[f];
-        if (b.width() < 0.4L * pageWidth || b.height() < 0.25L * pageHeight || !rectangular(outlines[f])) continue;
+        if (b.width() < 0.4L * pageWidth || b.height() < 0.25L * pageHeight || !rectangular(outlines[f]))
+            continue;
         Real inside = 0, outside = 0;
         for (std::uint32_t g = 1; g <= n; ++g) {
             if (g == f || !larger(g) || candidate[g]) continue;

@@ -193,7 +193,8 @@ Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB
     auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
     for (std::uint32_t i = 1; i <= a.count; ++i)
         for (std::uint32_t k = 1; k <= b.count; ++k) {
-            const geometry::SegmentProjection pr = geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
+            const geometry::SegmentProjection pr =
+                geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
             if (pr.distance < best) {
                 best = pr.distance;
                 onA = a.PointArr[i];
@@ -202,7 +203,8 @@ Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB
         }
     for (std::uint32_t k = 1; k <= b.count; ++k)
         for (std::uint32_t i = 1; i <= a.count; ++i) {
-            const geometry::SegmentProjection pr = geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
+            const geometry::SegmentProjection pr =
+                geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
             if (pr.distance < best) {
                 best = pr.distance;
                 onA = pr.closest;
@@ -250,7 +252,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             if (d < near) pairs.push_back({d, i, k});
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
     std::vector<bool> labelled(n + 1, false), labelTaken(l.OCRLabelRects.count + 1, false);
     for (const Pair& p : pairs)
         if (!labelled[p.object] && !labelTaken[p.label]) labelled[p.object] = labelTaken[p.label] = true;

@@ -127,8 +127,8 @@ namespace {
 bool solidBlob(const TRectangle& box, const DarkMask& mask) {
     const Real w = width(box), h = height(box);
     if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
-    return darkShare(mask, int(box.left), int(box.top), int(std::ceil(box.right)), int(std::ceil(box.bottom))) >
-           kBlobFill;
+    return darkShare(mask, int(box.left), int(box.top), int(std::ceil(box.right)),
+                     int(std::ceil(box.bottom))) > kBlobFill;
 }
 
 } // namespace
@@ -265,7 +265,8 @@ std::vector<int> typeLines(const std::vector<TypeItem>& items) {
     const int n = int(items.size());
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return items[a].box.left < items[b].box.left; });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return items[a].box.left < items[b].box.left; });
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     Real tallest = 0;
@@ -356,7 +357,8 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
-        const bool text = members[r] >= kTextItems || (members[r] >= 2 && width(extent[r]) > kTextWidth * tallest[r]);
+        const bool text =
+            members[r] >= kTextItems || (members[r] >= 2 && width(extent[r]) > kTextWidth * tallest[r]);
         if (!text) continue;
         dropItem(l, items[i]);
         any = true;

@@ -119,9 +119,9 @@ AnalyzerParams paramsForScan(const AnalyzerParams& params, const QImage& scan) {
     auto size = [s](std::uint32_t& v) {
         if (v > 0) v = std::uint32_t(std::max(1.0, std::round(v * s)));
     };
-    for (std::uint32_t* v : {&p.ComplexCharXMax, &p.ComplexCharXMin, &p.ComplexCharYMax, &p.ComplexCharYMin,
-                             &p.CharBoxXMax, &p.CharBoxYMax, &p.JoinDistance, &p.OCRCharXMax, &p.OCRCharXMin,
-                             &p.OCRCharYMax, &p.OCRCharYMin})
+    for (std::uint32_t* v :
+         {&p.ComplexCharXMax, &p.ComplexCharXMin, &p.ComplexCharYMax, &p.ComplexCharYMin, &p.CharBoxXMax,
+          &p.CharBoxYMax, &p.JoinDistance, &p.OCRCharXMax, &p.OCRCharXMin, &p.OCRCharYMax, &p.OCRCharYMin})
         size(*v);
     if (p.MinArea > 0) p.MinArea = std::uint32_t(std::max(1.0, std::round(p.MinArea * s * s)));
     return p;

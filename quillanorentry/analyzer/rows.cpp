@@ -90,11 +90,12 @@ void numberBySubFrame(TPolylines& polylines, TRectangles& boxes, const TPolyline
 }
 
 // The boxes split at the gaps of their projection on x (columns) or on y (bands), in reading order.
-std::vector<std::vector<std::uint32_t>> splitAtGaps(const TRectangles& boxes, std::vector<std::uint32_t> items,
-                                                   bool columns) {
+std::vector<std::vector<std::uint32_t>> splitAtGaps(const TRectangles& boxes,
+                                                    std::vector<std::uint32_t> items, bool columns) {
     auto lo = [&](std::uint32_t i) { return columns ? boxes[i].left : boxes[i].top; };
     auto hi = [&](std::uint32_t i) { return columns ? boxes[i].right : boxes[i].bottom; };
-    std::stable_sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) { return lo(a) < lo(b); });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return lo(a) < lo(b); });
     std::vector<std::vector<std::uint32_t>> parts;
     Real reach = 0;
     for (std::uint32_t i : items) {

@@ -275,7 +275,7 @@ TEST(Frame, TracedFrameLinesGiveTwoFrameOutlines) {
         const char* name;
         double width, degrees;
     } cases[] = {
-        {"clean, thin", 2, 0},   {"clean, thick", 14, 0},    {"one pixel", 1, 0},
+        {"clean, thin", 2, 0},     {"clean, thick", 14, 0},         {"one pixel", 1, 0},
         {"askew 2 degrees", 4, 2}, {"askew -1.5 degrees", 3, -1.5}, {"askew 0.3 degrees", 6, 0.3},
     };
     for (const Case& c : cases) {
@@ -324,6 +324,14 @@ TEST(Frame, FrameEnclosesTheFiguresAFigureDoesNot) {
         findFrame(l);
         EXPECT_EQ(l.FramePolygon.count > 0, c.frame) << c.name;
         EXPECT_EQ(l.SubFramePolygons.count, c.panels ? 4u : 0u) << c.name;
+        // Each panel's corner polygon runs round once: no corner twice, the four corners among them.
+        for (std::uint32_t k = 1; k <= l.SubFramePolygons.count; ++k) {
+            const geometry::Polygon corners = polygonOf(l.SubFramePolygons[k]);
+            EXPECT_GE(corners.size(), 4u) << c.name;
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                for (std::size_t j = i + 1; j < corners.size(); ++j)
+                    EXPECT_FALSE(corners[i] == corners[j]) << c.name << " panel " << k;
+        }
     }
 }
 

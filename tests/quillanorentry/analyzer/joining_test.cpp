@@ -197,4 +197,77 @@ TEST(Joining, ObjectsOfTheSameLabel) {
     EXPECT_EQ(t.ImageObjectPolylines.count, 4u);
 }
 
+// Image objects and number labels as Analyze holds them after AnalyzePolygons.
+AnalysisLists withObjectsAndLabels(const std::vector<geometry::Polygon>& objects,
+                                   const std::vector<geometry::Polygon>& labels) {
+    AnalysisLists l;
+    for (const auto& o : objects)
+        l.ImageObjectPolylines.append(poly(o));
+    boundingBoxes(l.ImageObjectPolylines, l.ImageObjectRects);
+    areaAndCentroid(l.ImageObjectPolylines);
+    for (const auto& b : labels)
+        l.OCRLabelPolylines.append(poly(b));
+    boundingBoxes(l.OCRLabelPolylines, l.OCRLabelRects);
+    boxValues(l.OCRLabelRects);
+    return l;
+}
+
+std::vector<std::pair<Real, Real>> objectCorners(const AnalysisLists& l) {
+    std::vector<std::pair<Real, Real>> out;
+    for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i)
+        out.push_back({l.ImageObjectRects[i].left, l.ImageObjectRects[i].top});
+    return out;
+}
+
+// A figure drawn in parts has one label: a part without a label of its own joins the labelled figure
+// near it; a speck without a label goes; figures with labels of their own stay apart however close.
+TEST(Joining, PartsOfFiguresAndSpecks) {
+    struct Case {
+        const char* name;
+        std::vector<geometry::Polygon> objects, labels;
+        std::vector<std::pair<Real, Real>> left; // top-left corners of the objects left
+    } cases[] = {
+        {"a section beside its sherd joins it",
+         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
+         {box(180, 430, 210, 460)},
+         {{70, 100}}},
+        // The label is nearer the section: the section takes it and the sherd joins the section.
+        {"the label beside the section",
+         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
+         {box(20, 240, 50, 270)},
+         {{70, 100}}},
+        {"two labelled figures stay apart",
+         {box(100, 100, 300, 400), box(320, 100, 500, 400)},
+         {box(180, 430, 210, 460), box(400, 430, 430, 460)},
+         {{100, 100}, {320, 100}}},
+        {"an unlabelled figure far off stays",
+         {box(100, 100, 300, 400), box(700, 100, 900, 400)},
+         {box(180, 430, 210, 460)},
+         {{100, 100}, {700, 100}}},
+        {"a speck without a label goes",
+         {box(100, 100, 300, 400), box(600, 600, 606, 605)},
+         {box(180, 430, 210, 460)},
+         {{100, 100}}},
+        // A stray number far off (a page number) labels no part.
+        {"a stray number labels no part",
+         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
+         {box(180, 430, 210, 460), box(40, 900, 70, 930)},
+         {{70, 100}}},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l = withObjectsAndLabels(c.objects, c.labels);
+        joinPartsOfFigures(l, 60, 20, 500);
+        EXPECT_EQ(objectCorners(l), c.left) << c.name;
+        EXPECT_EQ(l.ImageObjectPolylines.count, l.ImageObjectRects.count) << c.name;
+    }
+    // The joined figure covers both parts.
+    AnalysisLists l =
+        withObjectsAndLabels({box(100, 100, 300, 400), box(70, 120, 90, 380)}, {box(180, 430, 210, 460)});
+    joinPartsOfFigures(l, 60, 20, 500);
+    ASSERT_EQ(l.ImageObjectPolylines.count, 1u);
+    EXPECT_TRUE(covers(l.ImageObjectPolylines[1], {80, 250}));
+    EXPECT_TRUE(covers(l.ImageObjectPolylines[1], {200, 250}));
+    EXPECT_EQ(l.ImageObjectRects[1].right, 300);
+}
+
 } // namespace

@@ -178,7 +178,8 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
     } cases[] = {
         // A thin "1" (too narrow for a character) of character height joins the character.
         {"candidate of character height joins", 20, box(130, 100, 134, 125), 134, 0},
-        // A tall mark of character scale (a bracket) next to the character takes it in; the character is gone.
+        // A tall mark of character scale (a bracket) next to the character takes it in; the character is
+        // gone.
         {"tall mark takes the character", 20, box(130, 80, 140, 145), 0, 1},
         // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
         {"figure beside the label leaves it", 20, box(130, 80, 330, 145), 115, 1},
@@ -229,6 +230,120 @@ TEST(Labels, ImageObjectsAreOutlinesOrHulls) {
     EXPECT_EQ(l.ImageObjectPolylines[2].Typ, ObjType::ImageObjectPoly);
     EXPECT_EQ(l.ImageObjectRects[2].left, 300);
     EXPECT_EQ(l.CandidatePolylines[1].Typ, ObjType::ImageObjectPoly);
+}
+
+// A digit and a lower-case letter ("3a") stand on one baseline; their centres part by more than the
+// 5 pixels of the centre rule in a large label or a fine scan.
+TEST(Labels, DigitAndLetterOnOneBaselineUnite) {
+    struct Case {
+        const char* name;
+        geometry::Polygon second;
+        std::uint32_t labels;
+    } cases[] = {
+        {"letter on the digit's baseline", box(120, 108, 135, 130), 1}, // centres 8 apart, bottoms level
+        {"letter a little off the baseline", box(120, 106, 135, 128), 1},
+        {"letter well below the baseline", box(120, 116, 135, 138), 2},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        addCandidates(l, {box(100, 100, 115, 130), c.second});
+        AnalyzerParams p = params();
+        p.OCRCharYMax = 32;
+        makeLabels(l, p);
+        EXPECT_EQ(l.OCRLabelRects.count, c.labels) << c.name;
+    }
+}
+
+// Lines of type that are no number labels leave the lists whole: a caption's words with their
+// punctuation; a number label of one to three characters stays.
+TEST(Labels, TextLinesAreNoLabels) {
+    AnalysisLists l;
+    std::vector<geometry::Polygon> shapes;
+    // "Taf. 12 ..." : letters 15 wide, 8 apart, in a line at y 500; a period (a small candidate).
+    for (int k = 0; k < 6; ++k)
+        shapes.push_back(box(100 + 23 * k, 500, 115 + 23 * k, 525));
+    shapes.push_back(box(240, 520, 244, 525));
+    // Labels "12b" and "7" elsewhere.
+    shapes.push_back(box(600, 100, 615, 125));
+    shapes.push_back(box(620, 100, 635, 125));
+    shapes.push_back(box(640, 105, 655, 125));
+    shapes.push_back(box(900, 100, 915, 125));
+    // A figure beside the caption stays a candidate.
+    shapes.push_back(box(300, 400, 500, 700));
+    addCandidates(l, shapes);
+    const AnalyzerParams p = params();
+    sortCandidatesIntoCharacters(l, p);
+    boxValues(l.OCRCharRects);
+    removeTextLines(l, p);
+    EXPECT_EQ(l.OCRCharRects.count, 4u);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects[1].left, 300);
+    uniteCharactersIntoLabels(l, p, LabelKind::Number);
+    ASSERT_EQ(l.OCRLabelRects.count, 2u);
+    expectBox(l.OCRLabelRects[1], 600, 100, 655, 125, "12b");
+    expectBox(l.OCRLabelRects[2], 900, 100, 915, 125, "7");
+}
+
+// A scale bar with its numbers is neither figure nor label; a thin pointed object with its label, or
+// a bar with nothing written at it, is left alone.
+TEST(Labels, ScaleBarsAndTheirNumbers) {
+    struct Case {
+        const char* name;
+        geometry::Polygon bar;
+        bool numbers;
+        std::uint32_t candidates, characters;
+    } cases[] = {
+        {"bar with 0 and 5 cm", box(100, 500, 500, 512), true, 0, 0},
+        {"bar alone", box(100, 500, 500, 512), false, 1, 0},
+        {"needle with its label", {{100, 506}, {500, 500}, {500, 512}}, true, 1, 4},
+        {"thick block", box(100, 450, 500, 512), true, 1, 4},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        std::vector<geometry::Polygon> shapes = {c.bar};
+        if (c.numbers) {
+            shapes.push_back(box(92, 520, 107, 545));  // "0" under the left end
+            shapes.push_back(box(490, 520, 505, 545)); // "5"
+            shapes.push_back(box(515, 525, 530, 545)); // "c"
+            shapes.push_back(box(535, 525, 555, 545)); // "m"
+        }
+        addCandidates(l, shapes);
+        const AnalyzerParams p = params();
+        sortCandidatesIntoCharacters(l, p);
+        boxValues(l.OCRCharRects);
+        removeScaleBars(l, p);
+        EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
+        EXPECT_EQ(l.OCRCharRects.count, c.characters) << c.name;
+    }
+}
+
+// A solid blob of character size (a handle's section drawn beside the handle) is no character; a
+// digit drawn in strokes is, however bold.
+TEST(Labels, SolidBlobsAreNoCharacters) {
+    DarkMask mask;
+    mask.width = 400, mask.height = 200;
+    mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+    auto ink = [&](int l, int t, int r, int b) {
+        for (int y = t; y <= b; ++y)
+            for (int x = l; x <= r; ++x)
+                mask.cells[std::size_t(y) * mask.width + x] = 1;
+    };
+    ink(11, 11, 29, 39);     // a solid block
+    ink(111, 111, 129, 115); // a bold "0": four thick strokes with a hole
+    ink(111, 135, 129, 139);
+    ink(111, 111, 115, 139);
+    ink(125, 111, 129, 139);
+    ink(211, 11, 215, 39); // a "1": a lone stroke is narrow, not a blob
+    AnalysisLists l;
+    addCandidates(l, {box(10, 10, 30, 40), box(110, 110, 130, 140), box(210, 10, 216, 40)});
+    AnalyzerParams p = params();
+    p.OCRCharXMin = 3;
+    sortCandidatesIntoCharacters(l, p, &mask);
+    ASSERT_EQ(l.OCRCharRects.count, 2u);
+    EXPECT_EQ(l.OCRCharRects[1].left, 110);
+    EXPECT_EQ(l.OCRCharRects[2].left, 210);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects[1].left, 10);
 }
 
 } // namespace

@@ -23,8 +23,8 @@ constexpr unsigned kSetSize = 120;
 AnalyzerParams defaultParams() {
     AnalyzerParams p;
     ParamsReader reader([](const QString&) {});
-    const ParamsResult r =
-        reader.ReadAnalyzerParams(QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls", p);
+    const ParamsResult r = reader.ReadAnalyzerParams(
+        QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls", p);
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     return p;
 }
@@ -39,7 +39,8 @@ PageScore analyse(const PublicationPage& page, const AnalyzerParams& params, con
     pipeline.Analyze();
     const PageScore s = scorePage(page, pipeline.lists);
     if (!dumpFolder.isEmpty() && !s.perfect())
-        drawComparison(page, pipeline.lists).save(QDir(dumpFolder).filePath(QString("page%1.png").arg(index, 3, 10, QChar('0'))));
+        drawComparison(page, pipeline.lists)
+            .save(QDir(dumpFolder).filePath(QString("page%1.png").arg(index, 3, 10, QChar('0'))));
     return s;
 }
 

@@ -429,4 +429,40 @@ TEST(Pipeline, FailureInPrepareRestoresTheCursor) {
     EXPECT_TRUE(view.ofKind(MyObjKind::myiekImgObjPolygon).empty());
 }
 
+// One parameter workbook serves scans of every resolution: with SizesDpi set, the sizes follow the
+// scan's resolution (judged from its length, about eleven inches), areas by the square.
+TEST(Pipeline, SizesFollowTheScanResolution) {
+    AnalyzerParams p;
+    p.MinArea = 40;
+    p.OCRCharYMin = 15;
+    p.OCRCharYMax = 80;
+    p.OCRCharXMin = 3;
+    p.CharBoxYMax = 100;
+    p.JoinDistance = 15;
+    p.ComplexCharXMin = 0;
+    p.SizesDpi = 300;
+    struct Case {
+        const char* name;
+        int length; // of the scan's longer side
+        std::uint32_t sizesDpi, minArea, yMin, yMax, xMin, join;
+    } cases[] = {
+        {"600 dpi", 6600, 300, 160, 30, 160, 6, 30},
+        {"300 dpi", 3300, 300, 40, 15, 80, 3, 15},
+        {"150 dpi", 1650, 300, 10, 8, 40, 2, 8},
+        {"sizes given in pixels", 6600, 0, 40, 15, 80, 3, 15},
+    };
+    for (const Case& c : cases) {
+        p.SizesDpi = c.sizesDpi;
+        const QImage scan(c.length / 3, c.length, QImage::Format_Mono);
+        const AnalyzerParams s = paramsForScan(p, scan);
+        EXPECT_EQ(s.MinArea, c.minArea) << c.name;
+        EXPECT_EQ(s.OCRCharYMin, c.yMin) << c.name;
+        EXPECT_EQ(s.OCRCharYMax, c.yMax) << c.name;
+        EXPECT_EQ(s.OCRCharXMin, c.xMin) << c.name;
+        EXPECT_EQ(s.JoinDistance, c.join) << c.name;
+        EXPECT_EQ(s.ComplexCharXMin, 0u) << c.name; // nothing stays nothing
+        EXPECT_EQ(s.LinkRule1, p.LinkRule1) << c.name;
+    }
+}
+
 } // namespace

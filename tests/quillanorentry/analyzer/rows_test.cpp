@@ -1,6 +1,8 @@
 // Tests of the row clustering, the reading order and the sub-frame numbers.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "quillanorentry/analyzer/lists.h"
 #include "quillanorentry/analyzer/rows.h"
 
@@ -64,6 +66,45 @@ TEST(Rows, ReadingOrderIsRowThenX) {
     const Result r = order(boxesAt({{200, 505}, {300, 100}, {50, 495}, {100, 103}}));
     EXPECT_EQ(r.rows, (std::vector<std::uint32_t>{2, 1, 2, 1}));
     EXPECT_EQ(r.order, (std::vector<std::uint32_t>{4, 2, 3, 1}));
+}
+
+TRectangles boxesOf(const std::vector<std::array<Real, 4>>& edges) {
+    TRectangles boxes;
+    for (const auto& e : edges) {
+        TRectangle r;
+        r.left = e[0], r.top = e[1], r.right = e[2], r.bottom = e[3];
+        boxes.append(r);
+    }
+    return boxes;
+}
+
+// Figures of unequal height aligned at their tops or feet are one row, whatever their centres; a
+// stack beside a tall figure is read top-down; a tall figure beside two rows of smaller ones (in the
+// next panel) does not mix those rows up.
+TEST(Rows, RowsOfFiguresOfUnequalHeight) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<Real, 4>> boxes;
+        std::vector<std::uint32_t> order;
+    } cases[] = {
+        {"tops aligned",
+         {{100, 100, 300, 200}, {400, 100, 600, 700}, {700, 100, 900, 250}, {1000, 100, 1100, 600}},
+         {1, 2, 3, 4}},
+        {"feet aligned, listed out of order",
+         {{700, 550, 900, 700}, {100, 600, 300, 700}, {400, 100, 600, 700}},
+         {2, 3, 1}},
+        {"a stack beside a tall figure",
+         {{500, 420, 700, 600}, {100, 100, 400, 600}, {500, 100, 700, 300}},
+         {2, 3, 1}},
+        {"two rows beside a tall figure",
+         {{100, 100, 400, 300}, {900, 200, 1100, 800}, {100, 500, 200, 600}, {250, 500, 350, 600}},
+         {1, 3, 4, 2}},
+        {"two clear rows",
+         {{100, 600, 300, 800}, {100, 100, 300, 300}, {400, 120, 600, 280}, {400, 620, 600, 780}},
+         {2, 3, 1, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(order(boxesOf(c.boxes)).order, c.order) << c.name;
 }
 
 TEST(Rows, OneBoxKeepsItsRow) {

@@ -77,9 +77,9 @@ struct PageSpec {
     bool mixedPlaces = false; // each figure picks its own place
     bool letters = false;     // some figures come in pairs "7a", "7b"
     bool header = true, caption = true, pageNumber = true, scaleBar = true, bodyText = false;
-    int rowAlign = 0;          // figures of a row: 0 top, 1 centre, 2 bottom aligned
-    double frameLineMm = 0.3;  // frame and panel lines
-    double penMm = 0.3;        // drawing lines
+    int rowAlign = 0;         // figures of a row: 0 top, 1 centre, 2 bottom aligned
+    double frameLineMm = 0.3; // frame and panel lines
+    double penMm = 0.3;       // drawing lines
     int firstNumber = 1;
     ScanFormat format = ScanFormat::Grey;
 };
@@ -95,9 +95,9 @@ struct PageFigure {
 
 struct PublicationPage {
     PageSpec spec;
-    QImage image;                   // in spec.format
-    QRectF frame;                   // outer box of the frame line (pixels); empty without a frame
-    std::vector<QRectF> panels;     // inner boxes of the panels in reading order
+    QImage image;                    // in spec.format
+    QRectF frame;                    // outer box of the frame line (pixels); empty without a frame
+    std::vector<QRectF> panels;      // inner boxes of the panels in reading order
     std::vector<PageFigure> figures; // in reading order (within each panel, panels in order)
     std::vector<QRectF> texts;       // header, caption, page number, body text, scale texts
     QRectF scaleBar;                 // empty without one
@@ -249,7 +249,8 @@ inline QPolygonF wobblyOutline(const QRectF& r, Rng& rng, double wobble, bool ja
         const double t = 2 * std::numbers::pi * i / n;
         double k = 1 - wobble * (0.5 + 0.5 * std::sin(2 * t + p1)) - a2 * std::sin(5 * t + p2);
         if (jagged && i % 7 == 0) k -= rng.uniform(0.0, 0.08);
-        p << QPointF(r.center().x() + k * r.width() / 2 * std::cos(t), r.center().y() + k * r.height() / 2 * std::sin(t));
+        p << QPointF(r.center().x() + k * r.width() / 2 * std::cos(t),
+                     r.center().y() + k * r.height() / 2 * std::sin(t));
     }
     // Scale to fill the box again.
     const QRectF b = p.boundingRect();
@@ -446,12 +447,14 @@ inline Drawn drawFibula(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     const QPointF end(r.right() - r.width() * 0.12, r.bottom() - coil * 0.6);
     QPainterPath bow;
     bow.moveTo(start);
-    bow.cubicTo(QPointF(start.x() + r.width() * 0.15, r.top()), QPointF(end.x() - r.width() * 0.25, r.top()), end);
+    bow.cubicTo(QPointF(start.x() + r.width() * 0.15, r.top()), QPointF(end.x() - r.width() * 0.25, r.top()),
+                end);
     const double thick = std::max(pen * 2, r.height() * rng.uniform(0.05, 0.12));
     d.box |= s.stroke(bow, thick);
     QPolygonF foot;
-    foot << QPointF(end.x() - r.width() * 0.05, end.y() - coil * 0.3) << QPointF(r.right(), end.y() - coil * 0.2)
-         << QPointF(r.right(), r.bottom()) << QPointF(end.x() - r.width() * 0.12, r.bottom());
+    foot << QPointF(end.x() - r.width() * 0.05, end.y() - coil * 0.3)
+         << QPointF(r.right(), end.y() - coil * 0.2) << QPointF(r.right(), r.bottom())
+         << QPointF(end.x() - r.width() * 0.12, r.bottom());
     d.box |= s.fill(polygonPath(foot));
     d.box |= s.line(QPointF(r.left() + coil * 0.4, r.bottom() - coil * 0.3),
                     QPointF(r.right() - r.width() * 0.05, r.bottom() - coil * 0.2), std::max(0.35, pen));
@@ -480,10 +483,10 @@ inline Drawn drawBead(Sheet& s, const QRectF& r, Rng& rng, double pen) {
         QPainterPath barrel;
         barrel.addRoundedRect(view, w * 0.3, w * 0.3);
         d.box |= s.stroke(barrel, pen);
-        s.line({view.left() + w * 0.1, view.center().y() - hole / 2}, {view.right() - w * 0.1, view.center().y() - hole / 2},
-               pen * 0.6);
-        s.line({view.left() + w * 0.1, view.center().y() + hole / 2}, {view.right() - w * 0.1, view.center().y() + hole / 2},
-               pen * 0.6);
+        s.line({view.left() + w * 0.1, view.center().y() - hole / 2},
+               {view.right() - w * 0.1, view.center().y() - hole / 2}, pen * 0.6);
+        s.line({view.left() + w * 0.1, view.center().y() + hole / 2},
+               {view.right() - w * 0.1, view.center().y() + hole / 2}, pen * 0.6);
         d.parts = 2;
     }
     return d;
@@ -510,7 +513,8 @@ inline Drawn drawRing(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     }
     if (section) {
         const double gap = rng.uniform(1.5, 3.5);
-        d.box |= s.fill(ellipsePath(QRectF(outer.right() + gap, outer.center().y() - band, band * 1.3, band * 2)));
+        d.box |=
+            s.fill(ellipsePath(QRectF(outer.right() + gap, outer.center().y() - band, band * 1.3, band * 2)));
         d.parts = 2;
     }
     return d;
@@ -524,7 +528,8 @@ inline Drawn drawStone(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     const int scars = rng.integer(3, 8);
     for (int i = 0; i < scars; ++i) {
         const QPointF a = outline[rng.integer(0, int(outline.size()) - 1)];
-        const QPointF c = r.center() + QPointF(rng.uniform(-0.2, 0.2) * r.width(), rng.uniform(-0.2, 0.2) * r.height());
+        const QPointF c =
+            r.center() + QPointF(rng.uniform(-0.2, 0.2) * r.width(), rng.uniform(-0.2, 0.2) * r.height());
         QPainterPath arc;
         arc.moveTo(a);
         arc.quadTo((a + c) / 2 + QPointF(rng.uniform(-3, 3), rng.uniform(-3, 3)), c);
@@ -541,8 +546,9 @@ inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
     if (type == 0 && r.width() >= r.height()) { // knife lying
         const double h = r.height();
         p << QPointF(r.left(), r.top() + h * 0.45) << QPointF(r.left() + r.width() * 0.3, r.top() + h * 0.35)
-          << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.1, r.top() + h * 0.1)
-          << QPointF(r.right(), r.top() + h * 0.6) << QPointF(r.left() + r.width() * 0.3, r.bottom())
+          << QPointF(r.left() + r.width() * 0.3, r.top())
+          << QPointF(r.right() - r.width() * 0.1, r.top() + h * 0.1) << QPointF(r.right(), r.top() + h * 0.6)
+          << QPointF(r.left() + r.width() * 0.3, r.bottom())
           << QPointF(r.left() + r.width() * 0.3, r.top() + h * 0.6) << QPointF(r.left(), r.top() + h * 0.55);
     } else if (r.height() > r.width() * 2) { // pin standing, with a head
         const double w = r.width(), cx = r.center().x();
@@ -554,8 +560,9 @@ inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
         return d;
     } else { // axe
         p << QPointF(r.left() + r.width() * 0.3, r.top()) << QPointF(r.right() - r.width() * 0.3, r.top())
-          << QPointF(r.right() - r.width() * 0.2, r.top() + r.height() * 0.6) << QPointF(r.right(), r.bottom())
-          << QPointF(r.left(), r.bottom()) << QPointF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.6);
+          << QPointF(r.right() - r.width() * 0.2, r.top() + r.height() * 0.6)
+          << QPointF(r.right(), r.bottom()) << QPointF(r.left(), r.bottom())
+          << QPointF(r.left() + r.width() * 0.2, r.top() + r.height() * 0.6);
     }
     d.box = s.fill(polygonPath(p));
     return d;
@@ -630,10 +637,10 @@ inline Drawn drawFigure(Sheet& s, FigureType t, const QRectF& r, Rng& rng, doubl
 }
 
 inline const std::vector<QString>& captionWords() {
-    static const std::vector<QString> w = {"Grab",    "Keramik", "Bronze",  "Eisen",   "Bernstein", "Glas",
-                                           "Befund",  "Fundort", "Siedlung", "Grube",  "Streufund", "Knochen",
-                                           "Scherbe", "Fibel",   "Perle",   "Ring",    "Messer",    "Nadel",
-                                           "pottery", "grave",   "feature", "layer",   "trench",    "finds"};
+    static const std::vector<QString> w = {"Grab",    "Keramik", "Bronze",   "Eisen", "Bernstein", "Glas",
+                                           "Befund",  "Fundort", "Siedlung", "Grube", "Streufund", "Knochen",
+                                           "Scherbe", "Fibel",   "Perle",    "Ring",  "Messer",    "Nadel",
+                                           "pottery", "grave",   "feature",  "layer", "trench",    "finds"};
     return w;
 }
 
@@ -643,7 +650,8 @@ inline QString captionLine(Rng& rng, int plate, bool first) {
     const int words = rng.integer(5, 11);
     for (int i = 0; i < words; ++i) {
         if (rng.chance(0.25))
-            s += QString::number(rng.integer(1, 24)) + (rng.chance(0.5) ? "–" + QString::number(rng.integer(2, 30)) : "");
+            s += QString::number(rng.integer(1, 24)) +
+                 (rng.chance(0.5) ? "–" + QString::number(rng.integer(2, 30)) : "");
         else
             s += rng.pick(captionWords());
         s += rng.chance(0.2) ? (rng.chance(0.5) ? "; " : ". ") : " ";
@@ -669,8 +677,8 @@ inline PageSpec pageSpec(unsigned index) {
     p.skewDegrees = rng.chance(0.25) ? 0 : rng.uniform(-2, 2);
     p.speckle = rng.chance(0.3) ? 0 : rng.uniform(0.2, 1.0);
     p.dust = rng.integer(0, 3);
-    const std::vector<QString> families = {"Liberation Sans", "Liberation Serif", "DejaVu Sans", "DejaVu Serif",
-                                           "DejaVu Sans Condensed"};
+    const std::vector<QString> families = {"Liberation Sans", "Liberation Serif", "DejaVu Sans",
+                                           "DejaVu Serif", "DejaVu Sans Condensed"};
     p.labelFamily = rng.pick(families);
     p.labelBold = rng.chance(0.4);
     p.labelPt = rng.uniform(8, 14);
@@ -702,7 +710,8 @@ inline PublicationPage makePage(const PageSpec& spec) {
     page.spec = spec;
     Sheet s(spec);
     const double W = spec.widthMm, H = spec.heightMm;
-    const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20), mb = rng.uniform(15, 22);
+    const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20),
+                 mb = rng.uniform(15, 22);
     const QFont textFont = s.font(spec.textFamily, spec.textPt, false);
     const QFont labelFont = s.font(spec.labelFamily, spec.labelPt, spec.labelBold);
     const double lineGap = spec.textPt * 0.3528 * 1.35; // line spacing in mm
@@ -713,7 +722,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
     const bool numberOnTop = spec.pageNumber && rng.chance(0.5);
     const QString pageNumber = QString::number(rng.integer(3, 480));
     if (spec.header) {
-        const QString head = rng.chance(0.4) ? QString("Tafel %1").arg(plateNumber)
+        const QString head = rng.chance(0.4)   ? QString("Tafel %1").arg(plateNumber)
                              : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
                                                : QString("Funde aus Siedlung und Gräberfeld");
         const QSizeF size = s.textSize(head, textFont);
@@ -812,8 +821,9 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 page.scaleBar |= s.line({x + i * len / 5, y - 0.5}, {x + i * len / 5, y + barH}, 0.3);
         }
         const QFont scaleFont = s.font(spec.textFamily, spec.textPt * rng.uniform(0.85, 1.1), false);
-        const QString unit = rng.chance(0.7) ? QString("%1 cm").arg(int(len / 10 / (rng.chance(0.5) ? 1 : 0.5)))
-                                              : QString("%1 mm").arg(int(len));
+        const QString unit = rng.chance(0.7)
+                                 ? QString("%1 cm").arg(int(len / 10 / (rng.chance(0.5) ? 1 : 0.5)))
+                                 : QString("%1 mm").arg(int(len));
         const bool below = rng.chance(0.7);
         auto place = [&](const QString& t, double cx) {
             const QSizeF sz = s.textSize(t, scaleFont);
@@ -832,9 +842,9 @@ inline PublicationPage makePage(const PageSpec& spec) {
 
     // Figures: rows of cells in every area, numbered in reading order.
     int number = spec.firstNumber;
-    const std::vector<FigureType> types = {FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd,
-                                           FigureType::Sherd,  FigureType::Fibula, FigureType::Bead,   FigureType::Ring,
-                                           FigureType::Stone,  FigureType::Metal};
+    const std::vector<FigureType> types = {
+        FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd, FigureType::Sherd,
+        FigureType::Fibula, FigureType::Bead,   FigureType::Ring,   FigureType::Stone, FigureType::Metal};
     const double gutter = rng.uniform(7, 12);
     for (std::size_t ai = 0; ai < areas.size(); ++ai) {
         const QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
@@ -860,8 +870,10 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 const QRectF cell(x, y, cw, rowH);
                 x += cw;
                 if (c == pairAt) {
-                    cells.push_back({QRectF(cell.left(), cell.top(), cw / 2, rowH), QString::number(number) + "a"});
-                    cells.push_back({QRectF(cell.left() + cw / 2, cell.top(), cw / 2, rowH), QString::number(number) + "b"});
+                    cells.push_back(
+                        {QRectF(cell.left(), cell.top(), cw / 2, rowH), QString::number(number) + "a"});
+                    cells.push_back({QRectF(cell.left() + cw / 2, cell.top(), cw / 2, rowH),
+                                     QString::number(number) + "b"});
                 } else {
                     cells.push_back({cell, QString::number(number)});
                 }
@@ -872,15 +884,16 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 const LabelPlace place = spec.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : spec.labelPlace;
                 const QSizeF ls = s.textSize(label, labelFont);
                 const double lgap = rng.uniform(1.2, 3.0);
-                const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop || place == LabelPlace::Right ||
-                                  place == LabelPlace::RightBottom;
+                const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
+                                  place == LabelPlace::Right || place == LabelPlace::RightBottom;
                 // Room for the figure inside the cell, clear of the gutter and of its label.
                 QRectF room = cell.adjusted(gutter / 2, gutter / 2, -gutter / 2, -gutter / 2);
                 if (side)
                     room.setWidth(room.width() - ls.width() - lgap);
                 else
                     room.setHeight(room.height() - ls.height() - lgap);
-                if (place == LabelPlace::Left || place == LabelPlace::LeftTop) room.moveLeft(room.left() + ls.width() + lgap);
+                if (place == LabelPlace::Left || place == LabelPlace::LeftTop)
+                    room.moveLeft(room.left() + ls.width() + lgap);
                 if (place == LabelPlace::AboveLeft) room.moveTop(room.top() + ls.height() + lgap);
                 if (room.width() < 8 || room.height() < 8) continue;
                 const FigureType type = label.endsWith('b') ? pairType : rng.pick(types);
@@ -952,7 +965,8 @@ inline PublicationPage makePage(const PageSpec& spec) {
             bool clear = !page.scaleBar.intersects(px) && !page.frame.adjusted(-2, -2, 2, 2).intersects(px);
             if (page.frame.contains(px)) clear = true;
             for (const QRectF& p : page.panels)
-                clear = clear && (p.adjusted(3 * s.k(), 3 * s.k(), -3 * s.k(), -3 * s.k()).contains(px) || !p.intersects(px));
+                clear = clear && (p.adjusted(3 * s.k(), 3 * s.k(), -3 * s.k(), -3 * s.k()).contains(px) ||
+                                  !p.intersects(px));
             for (const PageFigure& f : page.figures)
                 clear = clear && !f.box.intersects(px) && !f.labelBox.intersects(px);
             for (const QRectF& t : page.texts)
@@ -979,7 +993,8 @@ inline PublicationPage makePage(const PageSpec& spec) {
             QRgb* out = reinterpret_cast<QRgb*>(c.scanLine(y));
             for (int x = 0; x < grey.width(); ++x) {
                 const int v = in[x];
-                out[x] = qRgb(30 + (242 - 30) * v / 255, 28 + (236 - 28) * v / 255, 35 + (220 - 35) * v / 255);
+                out[x] =
+                    qRgb(30 + (242 - 30) * v / 255, 28 + (236 - 28) * v / 255, 35 + (220 - 35) * v / 255);
             }
         }
         page.image = c;

@@ -62,9 +62,9 @@ struct PageScore {
     int textAsLabel = 0, textAsFigure = 0;
     QStringList faults;
     bool perfect() const {
-        return matchedFigures == truthFigures && foundFigures == truthFigures && matchedLabels == truthLabels &&
-               linked == truthFigures && orderRight && frameFound == framed && (framed || !frameReported) &&
-               foundPanels == truthPanels;
+        return matchedFigures == truthFigures && foundFigures == truthFigures &&
+               matchedLabels == truthLabels && linked == truthFigures && orderRight && frameFound == framed &&
+               (framed || !frameReported) && foundPanels == truthPanels;
     }
 };
 
@@ -137,7 +137,8 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         int& last = lastOfPanel[std::size_t(page.figures[std::size_t(t)].panel)];
         if (t < last) {
             s.orderRight = false;
-            s.faults << QString("figure %1 read after %2").arg(page.figures[std::size_t(t)].label, page.figures[std::size_t(last)].label);
+            s.faults << QString("figure %1 read after %2")
+                            .arg(page.figures[std::size_t(t)].label, page.figures[std::size_t(last)].label);
         }
         last = std::max(last, t);
     }
@@ -161,7 +162,10 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
     const std::vector<int> panelMatch = matchBoxes(page.panels, panelBoxes);
     s.foundPanels = int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
     if (panelBoxes.size() != page.panels.size() || s.foundPanels != s.truthPanels)
-        s.faults << QString("panels: %1 found, %2 right of %3").arg(panelBoxes.size()).arg(s.foundPanels).arg(s.truthPanels);
+        s.faults << QString("panels: %1 found, %2 right of %3")
+                        .arg(panelBoxes.size())
+                        .arg(s.foundPanels)
+                        .arg(s.truthPanels);
     return s;
 }
 
@@ -225,10 +229,12 @@ struct SetScore {
 
 // The page with the truth (green figures, blue labels, grey texts) and the analysis (red objects in
 // reading order, magenta labels, orange links, the frame and panels in cyan), scaled to the height.
-inline QImage drawComparison(const PublicationPage& page, const analyzer::AnalysisLists& l, int height = 1600) {
+inline QImage drawComparison(const PublicationPage& page, const analyzer::AnalysisLists& l,
+                             int height = 1600) {
     const double f = double(height) / page.image.height();
-    QImage out = page.image.convertToFormat(QImage::Format_RGB32)
-                     .scaled(int(page.image.width() * f), height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out =
+        page.image.convertToFormat(QImage::Format_RGB32)
+            .scaled(int(page.image.width() * f), height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter p(&out);
     p.scale(f, f);
     auto box = [&](const QRectF& r, QColor c, double w) {
@@ -245,7 +251,8 @@ inline QImage drawComparison(const PublicationPage& page, const analyzer::Analys
     for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
         QPolygonF poly;
         for (std::uint32_t k = 1; k <= l.SubFramePolygons[i].count; ++k)
-            poly << QPointF(double(l.SubFramePolygons[i].PointArr[k].x), double(l.SubFramePolygons[i].PointArr[k].y));
+            poly << QPointF(double(l.SubFramePolygons[i].PointArr[k].x),
+                            double(l.SubFramePolygons[i].PointArr[k].y));
         p.setPen(QPen(QColor(0, 200, 200), 3 / f));
         p.drawPolygon(poly);
     }
@@ -275,7 +282,8 @@ inline QImage drawComparison(const PublicationPage& page, const analyzer::Analys
     for (std::uint32_t i = 1; i <= l.Links.count; ++i) {
         const analyzer::TLink& k = l.Links[i];
         p.setPen(QPen(QColor(255, 140, 0), 2 / f));
-        p.drawLine(QPointF(double(k.Left), double(k.Top)), QPointF(double(k.Left + k.Width), double(k.Top + k.Height)));
+        p.drawLine(QPointF(double(k.Left), double(k.Top)),
+                   QPointF(double(k.Left + k.Width), double(k.Top + k.Height)));
     }
     return out;
 }
