@@ -284,6 +284,12 @@ void AnalysisPipeline::Analyze() {
     AnalyzePolygons(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, InitialLabelDistance,
                        diagnostics);
+    // The view keeps whole pixels; the links measured now must be those a Redraw measures again.
+    for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)
+        for (std::uint32_t k = 1; k <= l.ImageObjectPolylines[i].count; ++k) {
+            TPoint& q = l.ImageObjectPolylines[i].PointArr[k];
+            q = {std::trunc(q.x), std::trunc(q.y)};
+        }
 
     resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
     resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
