@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -27,6 +28,26 @@ QByteArray enc(const QString& p) { return QFile::encodeName(p); }
 
 Result fromErrno(int code, const QString& what) {
     return Result::failure(code, errorText(code) + QStringLiteral(": ") + what);
+}
+
+// The system cuts a name at NUL, so such a name would reach another file; the other control
+// characters make names that the user can neither see nor type.
+Result checkName(const QString& path) {
+    for (QChar c : path) {
+        if (c.category() != QChar::Other_Control) continue;
+        QString shown = path;
+        for (QChar& s : shown)
+            if (s.category() == QChar::Other_Control) s = QChar(0xFFFD);
+        return Result::failure(
+            EINVAL, QStringLiteral("The name \"%1\" holds the control character U+%2, "
+                                   "which no file name may hold.")
+                        .arg(shown, QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+    }
+    return Result::success();
+}
+
+bool validName(const QString& path) {
+    return checkName(path).ok;
 }
 
 #ifndef _WIN32
@@ -153,7 +174,7 @@ QString driveOf(const QString& path) {
 
 QString resolveCaseInsensitive(const QString& path) {
     const QString native = toNative(path);
-    if (native.isEmpty()) return {};
+    if (native.isEmpty() || !validName(native)) return {};
     if (QFileInfo::exists(native)) return native;
     const QString abs = QDir::cleanPath(QFileInfo(native).absoluteFilePath());
     const QStringList parts = abs.split(QChar(kSep), Qt::SkipEmptyParts);
@@ -184,17 +205,19 @@ QString resolveCaseInsensitive(const QString& path) {
 }
 
 bool existsFile(const QString& path) {
+    if (!validName(path)) return false;
     QFileInfo fi(toNative(path));
     return fi.exists() && fi.isFile();
 }
 
 bool existsDir(const QString& path) {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !validName(path)) return false;
     QFileInfo fi(toNative(path));
     return fi.exists() && fi.isDir();
 }
 
 Result makeDir(const QString& path) {
+    if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
     if (::mkdir(enc(toNative(path)).constData(), 0777) != 0) return fromErrno(errno, path);
     return Result::success();
@@ -206,6 +229,7 @@ Result makeDir(const QString& path) {
 
 Result makePath(const QString& path) {
     if (path.isEmpty()) return Result::failure(EINVAL, QStringLiteral("empty folder name"));
+    if (Result bad = checkName(path); !bad) return bad;
     const QString native = toNative(path);
     if (existsDir(native)) return Result::success();
     if (!QDir().mkpath(native) || !existsDir(native))
@@ -214,6 +238,7 @@ Result makePath(const QString& path) {
 }
 
 Result removeFile(const QString& path) {
+    if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
     const QByteArray p = enc(toNative(path));
     struct stat st {};
@@ -227,6 +252,7 @@ Result removeFile(const QString& path) {
 }
 
 Result removeEmptyDir(const QString& path) {
+    if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
     if (::rmdir(enc(toNative(path)).constData()) != 0) return fromErrno(errno, path);
     return Result::success();
@@ -238,6 +264,8 @@ Result removeEmptyDir(const QString& path) {
 
 Result moveNoReplace(const QString& fromIn, const QString& toIn) {
     const QString from = toNative(fromIn), to = toNative(toIn);
+    if (Result bad = checkName(from); !bad) return bad;
+    if (Result bad = checkName(to); !bad) return bad;
 #ifndef _WIN32
     const QByteArray f = enc(from), t = enc(to);
     struct stat st {};
@@ -269,6 +297,8 @@ Result moveNoReplace(const QString& fromIn, const QString& toIn) {
 
 Result copyFile(const QString& fromIn, const QString& toIn, bool overwrite, bool keepTime) {
     const QString from = toNative(fromIn), to = toNative(toIn);
+    if (Result bad = checkName(from); !bad) return bad;
+    if (Result bad = checkName(to); !bad) return bad;
     if (!existsFile(from)) return fromErrno(ENOENT, from);
 #ifndef _WIN32
     if (!overwrite && QFileInfo::exists(to)) return fromErrno(EEXIST, to);
@@ -294,18 +324,87 @@ Result copyFile(const QString& fromIn, const QString& toIn, bool overwrite, bool
 #endif
 }
 
-Result writeAtomic(const QString& path, const QByteArray& data) {
-    QSaveFile f(toNative(path));
+Result writeAtomic(const QString& pathIn, const QByteArray& data) {
+    QString path = toNative(pathIn);
+    if (Result bad = checkName(path); !bad) return bad;
+#ifndef _WIN32
+    // A link is rewritten at its target, so that the link stays.
+    if (const QFileInfo fi(path); fi.isSymLink() && !fi.canonicalFilePath().isEmpty())
+        path = fi.canonicalFilePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    int fd = -1;
+    QByteArray temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = enc(folder + QStringLiteral("/.qe-tmp-") +
+                   QString::number(QRandomGenerator::global()->generate64(), 36));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fromErrno(errno, pathIn);
+    }
+    if (fd < 0) return fromErrno(EEXIST, pathIn);
+    // errno is kept, so that a full disk says so.
+    auto fail = [&](int code) {
+        ::close(fd);
+        unlink(temp.constData());
+        return fromErrno(code, pathIn);
+    };
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t w = ::write(fd, p, size_t(left));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        p += w;
+        left -= w;
+    }
+    struct stat st {};
+    if (::stat(enc(path).constData(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    if (fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        unlink(temp.constData());
+        return fromErrno(e, pathIn);
+    }
+    if (::rename(temp.constData(), enc(path).constData()) != 0) {
+        const int e = errno;
+        unlink(temp.constData());
+        return fromErrno(e, pathIn);
+    }
+    return Result::success();
+#else
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
     if (f.write(data) != data.size()) {
+        const QString why = f.errorString();
         f.cancelWriting();
-        return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+        return Result::failure(EIO, why + QStringLiteral(": ") + path);
     }
     if (!f.commit()) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
     return Result::success();
+#endif
+}
+
+Result checkWritable(const QString& pathIn) {
+    const QString path = toNative(pathIn);
+    if (Result bad = checkName(path); !bad) return bad;
+#ifndef _WIN32
+    const QByteArray p = enc(path);
+    struct stat st {};
+    if (::stat(p.constData(), &st) == 0 && ::access(p.constData(), W_OK) != 0)
+        return fromErrno(errno, pathIn);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(enc(folder).constData(), W_OK | X_OK) != 0) return fromErrno(errno, folder);
+    return Result::success();
+#else
+    const QFileInfo fi(path);
+    if (fi.exists() && !fi.isWritable()) return Result::failure(EACCES, QStringLiteral("read-only: ") + path);
+    return Result::success();
+#endif
 }
 
 Result readAll(const QString& path, QByteArray& out) {
+    if (Result bad = checkName(path); !bad) return bad;
     QFile f(toNative(path));
     if (!f.open(QIODevice::ReadOnly)) return Result::failure(ENOENT, f.errorString() + QStringLiteral(": ") + path);
     out = f.readAll();

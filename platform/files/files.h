@@ -21,6 +21,9 @@ QString toNative(const QString& path);
 // Makes sure the path ends with one separator (the empty text stays empty).
 QString withTrailingSep(const QString& path);
 
+// Every operation refuses a name that holds a control character (NUL included: the system would
+// cut the name there) with EINVAL and writes nothing; the existence tests say false for it.
+
 // The outcome of a file operation: ok, the system's error number and a text for the user.
 struct Result {
     bool ok = false;
@@ -66,6 +69,10 @@ Result copyFile(const QString& from, const QString& to, bool overwrite, bool kee
 // Rewrites a whole file atomically: a temporary file in the same folder, flushed, then renamed
 // over the old one. On failure the old file is left as it was.
 Result writeAtomic(const QString& path, const QByteArray& data);
+
+// Whether writeAtomic could replace path now: the file, when it exists, and its folder are
+// writable. A failure carries errno and the system's text.
+Result checkWritable(const QString& path);
 
 // Reads a whole file; fails with a message when it cannot be read.
 Result readAll(const QString& path, QByteArray& out);

@@ -1,8 +1,14 @@
 // Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives.
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/files/files.h"
@@ -134,6 +140,83 @@ TEST(Files, SeparatorsAndFolders) {
     EXPECT_FALSE(files::removeFile(dir.filePath("p")).ok);
     EXPECT_FALSE(files::removeEmptyDir(dir.filePath("p")).ok);
     EXPECT_TRUE(files::removeEmptyDir(dir.filePath("p/q")).ok);
+}
+
+// A name cut at a control character would reach another file: every operation refuses it, names
+// the character and touches nothing.
+TEST(Files, NamesWithControlCharactersAreRefusedAndNothingIsTouched) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim"), src = dir.filePath("src.gif");
+    writeFile(victim, "victim");
+    writeFile(src, "new");
+    for (const QChar bad : {QChar(0), QChar(0x0A), QChar(0x1F), QChar(0x7F), QChar(0x85)}) {
+        SCOPED_TRACE(int(bad.unicode()));
+        const QString name = dir.filePath("victim") + bad + ".gif";
+        const QString folder = dir.filePath("victim") + bad + "dir";
+        std::vector<files::Result> results{
+            files::copyFile(src, name, true), files::copyFile(name, dir.filePath("copy"), true),
+            files::moveNoReplace(src, name),  files::moveNoReplace(name, dir.filePath("moved")),
+            files::writeAtomic(name, "x"),    files::removeFile(name),
+            files::makeDir(folder),           files::makePath(folder + "/sub"),
+            files::removeEmptyDir(folder)};
+        QByteArray read;
+        results.push_back(files::readAll(name, read));
+        for (const files::Result& r : results) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.code, EINVAL);
+            EXPECT_TRUE(r.message.contains(
+                "U+" + QString::number(bad.unicode(), 16).toUpper().rightJustified(4, '0')))
+                << r.message.toStdString();
+        }
+        EXPECT_FALSE(files::existsFile(name));
+        EXPECT_FALSE(files::existsDir(folder));
+        EXPECT_TRUE(files::resolveCaseInsensitive(name).isEmpty());
+    }
+    EXPECT_EQ(readFile(victim), "victim");
+    EXPECT_EQ(readFile(src), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"src.gif", "victim"}));
+}
+
+// A write that the system stops (a full disk, here the file-size limit) keeps its errno and the
+// system's text for it, and leaves the old file.
+TEST(Files, AFailedWriteKeepsTheSystemsErrorAndTheOldFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("book.xls");
+    ASSERT_TRUE(files::writeAtomic(p, "old").ok);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const files::Result r = files::writeAtomic(p, QByteArray(1 << 16, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, EFBIG);
+    EXPECT_TRUE(r.message.startsWith(files::errorText(EFBIG))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(p));
+    EXPECT_EQ(readFile(p), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"book.xls"}));
+    EXPECT_EQ(files::errorText(ENOSPC), QStringLiteral("No space left on device"));
+}
+
+TEST(Files, CheckWritableNamesWhatStandsInTheWay) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("book.xls");
+    EXPECT_TRUE(files::checkWritable(p).ok); // a new file in a writable folder
+    writeFile(p, "x");
+    EXPECT_TRUE(files::checkWritable(p).ok);
+    const files::Result missing = files::checkWritable(dir.filePath("gone/book.xls"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.code, ENOENT);
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+    ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner));
+    const files::Result readOnly = files::checkWritable(p);
+    EXPECT_FALSE(readOnly.ok);
+    EXPECT_EQ(readOnly.code, EACCES);
+    EXPECT_TRUE(readOnly.message.contains(p));
 }
 
 }  // namespace
