@@ -15,15 +15,14 @@ bool RecordReader::next(Record& r) {
     const std::uint16_t code = le16(base_ + pos_);
     const std::uint32_t len = le16(base_ + pos_ + 2);
     if (pos_ + 4 + len > size_) {
-        error_ =
-            Error{ErrorKind::DamagedRecords,
-                  QStringLiteral("Damaged workbook: record %1 at offset %2 claims %3 bytes, but the stream "
-                                 "ends after %4.")
-                      .arg(rec::name(code))
-                      .arg(pos_)
-                      .arg(len)
-                      .arg(size_ - pos_ - 4),
-                  pos_, code};
+        error_ = Error{ErrorKind::DamagedRecords,
+                       QStringLiteral("Damaged workbook: %1 at offset %2 claims %3 bytes, but the stream "
+                                      "ends after %4.")
+                           .arg(rec::name(code))
+                           .arg(pos_)
+                           .arg(len)
+                           .arg(size_ - pos_ - 4),
+                       pos_, code};
         return false;
     }
     r.code = code;

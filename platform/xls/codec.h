@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QStringList>
 
+#include "platform/xls/container.h"
 #include "platform/xls/numberformat.h"
 #include "platform/xls/workbook.h"
 
@@ -34,6 +36,8 @@ struct WorkbookGlobals {
     std::uint16_t defaultXf = 15; // the first cell XF
     QChar decimal{u'.'};
     QChar group{u','};
+    container::OtherEntries others; // the compound file's other streams, written back as read
+    QStringList losses;             // what a save leaves out of what the load found
 
     // The display format of an XF, parsed on first use.
     const NumberFormat& formatOfXf(std::uint16_t xf) const;
@@ -56,6 +60,8 @@ struct BiffCodec {
 
     static Sheet& newSheet(Workbook& wb, const QString& name);
     static void addWarning(Workbook& wb, qint64 offset, int record, const QString& message);
+    // Notes what a save of the workbook will leave out.
+    static void addLoss(Workbook& wb, const QString& what);
 };
 
 } // namespace detail

@@ -267,6 +267,147 @@ void initGsf() {
 
 const unsigned char kCfbMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
+// The entries of a zip file by name, with what a stored (uncompressed) entry holds.
+struct ZipEntry {
+    QByteArray name;
+    QByteArray stored; // the first bytes of an uncompressed entry
+};
+
+QByteArray storedData(const QByteArray& file, std::uint32_t localOffset, std::uint32_t size) {
+    const auto* d = reinterpret_cast<const unsigned char*>(file.constData());
+    const qint64 n = file.size();
+    if (qint64(localOffset) + 30 > n || le32(d + localOffset) != 0x04034b50) return {};
+    const qint64 at = qint64(localOffset) + 30 + le16(d + localOffset + 26) + le16(d + localOffset + 28);
+    if (at > n) return {};
+    return file.mid(at, std::min<qint64>({qint64(size), n - at, 200}));
+}
+
+// Names from the central directory at the end; when it cannot be found (a cut file), from the
+// local headers at the start.
+std::vector<ZipEntry> zipEntries(const QByteArray& file) {
+    const auto* d = reinterpret_cast<const unsigned char*>(file.constData());
+    const qint64 n = file.size();
+    std::vector<ZipEntry> out;
+    for (qint64 eocd = n - 22; eocd >= 0 && eocd >= n - 22 - 65535; --eocd) {
+        if (le32(d + eocd) != 0x06054b50) continue;
+        qint64 at = le32(d + eocd + 16);
+        const int count = le16(d + eocd + 10);
+        for (int i = 0; i < count && at + 46 <= n && le32(d + at) == 0x02014b50; ++i) {
+            const int nameLen = le16(d + at + 28);
+            if (at + 46 + nameLen > n) break;
+            ZipEntry e{file.mid(at + 46, nameLen), {}};
+            if (le16(d + at + 10) == 0) e.stored = storedData(file, le32(d + at + 42), le32(d + at + 20));
+            out.push_back(std::move(e));
+            at += 46 + nameLen + le16(d + at + 30) + le16(d + at + 32);
+        }
+        if (!out.empty()) return out;
+    }
+    for (qint64 at = 0; at + 30 <= n && le32(d + at) == 0x04034b50 && out.size() < 4096;) {
+        const int nameLen = le16(d + at + 26), extraLen = le16(d + at + 28);
+        const std::uint32_t size = le32(d + at + 18);
+        if (at + 30 + nameLen > n) break;
+        ZipEntry e{file.mid(at + 30, nameLen), {}};
+        if (le16(d + at + 8) == 0) e.stored = storedData(file, std::uint32_t(at), size);
+        out.push_back(std::move(e));
+        if (le16(d + at + 6) & 0x0008) break; // the sizes follow the data: the next header cannot be found
+        at += 30 + nameLen + extraLen + qint64(size);
+    }
+    return out;
+}
+
+// A zip is refused with the name of what it is.
+Result refuseZip(const QByteArray& file) {
+    bool workbookXml = false, workbookBin = false, vba = false, ods = false;
+    for (const ZipEntry& e : zipEntries(file)) {
+        const QByteArray name = e.name.toLower();
+        workbookXml |= name == "xl/workbook.xml";
+        workbookBin |= name == "xl/workbook.bin";
+        vba |= name == "xl/vbaproject.bin";
+        ods |= name == "mimetype" && e.stored.startsWith("application/vnd.oasis.opendocument.spreadsheet");
+    }
+    const QString saveAs = QStringLiteral(" Save it in the Excel 97-2003 format.");
+    if (workbookBin)
+        return Result::failure(
+            ErrorKind::OpenXml,
+            QStringLiteral("The file is an Excel binary workbook (.xlsb), not an .xls workbook.") + saveAs,
+            0);
+    if (workbookXml)
+        return Result::failure(
+            ErrorKind::OpenXml,
+            QStringLiteral("The file is an Excel 2007 or later workbook (%1), not an .xls workbook.")
+                    .arg(vba ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx")) +
+                saveAs,
+            0);
+    if (ods)
+        return Result::failure(
+            ErrorKind::NotWorkbook,
+            QStringLiteral("The file is an OpenDocument spreadsheet (.ods), not an .xls workbook.") + saveAs,
+            0);
+    return Result::failure(ErrorKind::NotWorkbook,
+                           QStringLiteral("The file is a zip archive, not an Excel workbook."), 0);
+}
+
+constexpr int kMaxStorageDepth = 64;
+
+// Reads every child of a storage but the Workbook stream and an old Book stream beside it.
+bool readEntries(GsfInfile* dir, std::vector<Entry>& out, int depth, bool top) {
+    if (depth > kMaxStorageDepth) return false;
+    const int n = gsf_infile_num_children(dir);
+    for (int i = 0; i < n; ++i) {
+        const char* rawName = gsf_infile_name_by_index(dir, i);
+        if (!rawName) return false;
+        Entry e;
+        e.name = QByteArray(rawName);
+        if (top && (e.name.compare("Workbook", Qt::CaseInsensitive) == 0 ||
+                    e.name.compare("Book", Qt::CaseInsensitive) == 0))
+            continue;
+        GsfInput* child = gsf_infile_child_by_index(dir, i);
+        if (!child) return false;
+        bool ok = true;
+        if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+            e.storage = true;
+            guint8 clsid[16];
+            if (GSF_IS_INFILE_MSOLE(child) && gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(child), clsid))
+                e.clsid = QByteArray(reinterpret_cast<const char*>(clsid), 16);
+            ok = readEntries(GSF_INFILE(child), e.children, depth + 1, false);
+        } else {
+            const gsf_off_t size = gsf_input_size(child);
+            if (size < 0) {
+                ok = false;
+            } else {
+                e.data.resize(qsizetype(size));
+                ok = size == 0 ||
+                     gsf_input_read(child, size_t(size), reinterpret_cast<guint8*>(e.data.data()));
+            }
+        }
+        g_object_unref(child);
+        if (!ok) return false;
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool writeEntries(GsfOutfile* dir, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        GsfOutput* child = gsf_outfile_new_child(dir, e.name.constData(), e.storage);
+        if (!child) return false;
+        bool ok = true;
+        if (e.storage) {
+            if (e.clsid.size() == 16)
+                gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(child),
+                                               reinterpret_cast<const guint8*>(e.clsid.constData()));
+            ok = writeEntries(GSF_OUTFILE(child), e.children);
+        } else if (!e.data.isEmpty()) {
+            ok = gsf_output_write(child, size_t(e.data.size()),
+                                  reinterpret_cast<const guint8*>(e.data.constData()));
+        }
+        ok = gsf_output_close(child) && ok;
+        g_object_unref(child);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Result check(const QByteArray& file) {
@@ -278,16 +419,11 @@ Result check(const QByteArray& file) {
     return cfb.checkTree();
 }
 
-Result readWorkbookStream(const QByteArray& file, QByteArray& stream) {
+Result readWorkbookStream(const QByteArray& file, QByteArray& stream, OtherEntries* others) {
     const auto* d = reinterpret_cast<const unsigned char*>(file.constData());
     if (file.isEmpty())
         return Result::failure(ErrorKind::NotWorkbook, QStringLiteral("The file is empty."), 0);
-    if (file.size() >= 4 && std::memcmp(d, "PK\x03\x04", 4) == 0)
-        return Result::failure(
-            ErrorKind::OpenXml,
-            QStringLiteral("The file is an Excel 2007 or later workbook (.xlsx), not an .xls "
-                           "workbook. Save it in the Excel 97-2003 format."),
-            0);
+    if (file.size() >= 4 && std::memcmp(d, "PK\x03\x04", 4) == 0) return refuseZip(file);
     if (file.size() >= 4 && d[0] == 0x09 && (d[1] == 0x00 || d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))
         return Result::failure(
             ErrorKind::OldFormat,
@@ -348,12 +484,21 @@ Result readWorkbookStream(const QByteArray& file, QByteArray& stream) {
         }
         g_object_unref(book);
     }
+    if (result && others) {
+        others->entries.clear();
+        others->rootClsid.clear();
+        guint8 clsid[16];
+        if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole), clsid))
+            others->rootClsid = QByteArray(reinterpret_cast<const char*>(clsid), 16);
+        if (!readEntries(ole, others->entries, 0, true))
+            result = damaged(QStringLiteral("a stream beside the Workbook stream cannot be read"));
+    }
     g_object_unref(ole);
     if (!result) stream.clear();
     return result;
 }
 
-Result writeWorkbookFile(const QByteArray& stream, QByteArray& file) {
+Result writeWorkbookFile(const QByteArray& stream, QByteArray& file, const OtherEntries& others) {
     initGsf();
     GsfOutput* sink = gsf_output_memory_new();
     GsfOutfile* ole = gsf_outfile_msole_new(sink);
@@ -371,6 +516,12 @@ Result writeWorkbookFile(const QByteArray& stream, QByteArray& file) {
         result = Result::failure(ErrorKind::FileNotReadable,
                                  QStringLiteral("The Workbook stream cannot be written."));
     if (child) g_object_unref(child);
+    if (result && others.rootClsid.size() == 16)
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole),
+                                       reinterpret_cast<const guint8*>(others.rootClsid.constData()));
+    if (result && !writeEntries(ole, others.entries))
+        result = Result::failure(ErrorKind::FileNotReadable,
+                                 QStringLiteral("The streams beside the Workbook stream cannot be written."));
     if (!gsf_output_close(GSF_OUTPUT(ole)) && result)
         result = Result::failure(ErrorKind::FileNotReadable,
                                  QStringLiteral("The compound file cannot be closed."));

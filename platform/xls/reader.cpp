@@ -477,6 +477,11 @@ static const char* droppedFeature(std::uint16_t code) {
     }
 }
 
+// A page-break record without breaks, as some writers put into every sheet, holds nothing to lose.
+static bool emptyPageBreaks(const Record& r) {
+    return (r.code == 0x001A || r.code == 0x001B) && (r.size < 2 || biff::le16(r.data) == 0);
+}
+
 static bool keptAfterCells(std::uint16_t code) {
     switch (code) {
     case rec::kWindow2:
@@ -532,6 +537,9 @@ Result SheetReader::read(qint64 offset, qint64& end) {
                 names.sort();
                 warn(r, QStringLiteral("sheet \"%1\" holds %2, which are not kept when the workbook is saved")
                             .arg(sheet_.name_, names.join(QLatin1String(", "))));
+                BiffCodec::addLoss(
+                    wb_,
+                    QStringLiteral("sheet \"%1\": %2").arg(sheet_.name_, names.join(QLatin1String(", "))));
             }
             end = r.end;
             return Result::success();
@@ -590,7 +598,7 @@ Result SheetReader::read(qint64 offset, qint64& end) {
                 sheet_.settings_.push_back(rawBytes(stream_, r));
             else if (keptAfterCells(r.code))
                 sheet_.window_.push_back(rawBytes(stream_, r));
-            else if (const char* what = droppedFeature(r.code))
+            else if (const char* what = droppedFeature(r.code); what && !emptyPageBreaks(r))
                 dropped_.insert(QLatin1String(what));
             break;
         }
@@ -637,6 +645,10 @@ static Result readSst(const Record& r, QList<QString>& sst, Workbook& wb) {
                            "was ignored")
                 .arg(unique));
     return Result::success();
+}
+
+void BiffCodec::addLoss(Workbook& wb, const QString& what) {
+    if (!wb.globals_->losses.contains(what)) wb.globals_->losses.push_back(what);
 }
 
 void BiffCodec::addWarning(Workbook& wb, qint64 offset, int record, const QString& message) {
@@ -699,7 +711,9 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
             break;
         case rec::kExtSst:
         case rec::kMsoDrawingGroup: // the drawings it describes are not kept
-        case rec::kObjProj:         // the macros it points to are not kept
+            break;
+        case rec::kObjProj:
+            addLoss(wb, QStringLiteral("macros"));
             break;
         case rec::kTabId:
             g.records.push_back({GlobalRecord::Kind::TabId, {}});
@@ -819,6 +833,7 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
             // Chart, macro and module sheets are not kept; skip their substream.
             addWarning(wb, e.recordOffset, rec::kBoundSheet,
                        QStringLiteral("sheet \"%1\" is not a worksheet and was left out").arg(e.name));
+            addLoss(wb, QStringLiteral("sheet \"%1\" (a chart or macro sheet)").arg(e.name));
             biff::RecordReader skip(stream, e.offset);
             int depth = 0;
             qint64 end = e.offset;

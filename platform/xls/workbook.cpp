@@ -368,10 +368,13 @@ Workbook Workbook::createEmpty(const QString& firstSheetName) {
 Result Workbook::load(const QString& path) {
     QByteArray bytes;
     const files::Result fr = files::readAll(path, bytes);
-    if (!fr)
-        return Result::failure(
-            ErrorKind::FileNotReadable,
-            QStringLiteral("The workbook \"%1\" cannot be read: %2").arg(path, fr.message));
+    if (!fr) {
+        Result failed =
+            Result::failure(ErrorKind::FileNotReadable,
+                            QStringLiteral("The workbook \"%1\" cannot be read: %2").arg(path, fr.message));
+        failed.error.code = fr.code;
+        return failed;
+    }
     Result r = loadFromBytes(bytes);
     if (!r) r.error.message = QStringLiteral("%1 (%2)").arg(r.error.message, path);
     return r;
@@ -379,11 +382,13 @@ Result Workbook::load(const QString& path) {
 
 Result Workbook::loadFromBytes(const QByteArray& fileBytes) {
     QByteArray stream;
-    Result r = container::readWorkbookStream(fileBytes, stream);
+    container::OtherEntries others;
+    Result r = container::readWorkbookStream(fileBytes, stream, &others);
     if (!r) return r;
     Workbook loaded;
     r = detail::BiffCodec::read(stream, loaded);
     if (!r) return r;
+    loaded.globals_->others = std::move(others);
     loaded.globals_->decimal = globals_ ? globals_->decimal : QChar(u'.');
     loaded.globals_->group = globals_ ? globals_->group : QChar(u',');
     *this = std::move(loaded);
@@ -394,7 +399,7 @@ Result Workbook::toBytes(QByteArray& out) const {
     QByteArray stream;
     Result r = detail::BiffCodec::write(*this, stream);
     if (!r) return r;
-    return container::writeWorkbookFile(stream, out);
+    return container::writeWorkbookFile(stream, out, globals_->others);
 }
 
 Result Workbook::save(const QString& path) const {
@@ -402,10 +407,13 @@ Result Workbook::save(const QString& path) const {
     Result r = toBytes(bytes);
     if (!r) return r;
     const files::Result fr = files::writeAtomic(path, bytes);
-    if (!fr)
-        return Result::failure(
-            ErrorKind::FileNotReadable,
-            QStringLiteral("The workbook \"%1\" cannot be saved: %2").arg(path, fr.message));
+    if (!fr) {
+        Result failed =
+            Result::failure(ErrorKind::FileNotReadable,
+                            QStringLiteral("The workbook \"%1\" cannot be saved: %2").arg(path, fr.message));
+        failed.error.code = fr.code;
+        return failed;
+    }
     return Result::success();
 }
 
@@ -455,6 +463,10 @@ Sheet& detail::BiffCodec::newSheet(Workbook& wb, const QString& name) {
     s.name_ = name;
     s.globals_ = wb.globals_;
     return s;
+}
+
+QStringList Workbook::losses() const {
+    return globals_ ? globals_->losses : QStringList();
 }
 
 bool Workbook::dateMode1904() const {

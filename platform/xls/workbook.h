@@ -37,6 +37,7 @@ struct Error {
     QString message;    // a complete text for the user, naming offset and record where known
     qint64 offset = -1; // byte offset in the Workbook stream (or the file for container faults)
     int record = -1;    // BIFF record code, -1 when none
+    int code = 0;       // the system's error number of a file that cannot be read or written
 };
 
 // An oddity that was repaired with a safe default while loading.
@@ -231,6 +232,10 @@ public:
 
     // Oddities repaired by the last load, and sheet features that a save leaves out.
     const QList<Warning>& warnings() const { return warnings_; }
+    // What a save leaves out of what the last load found, one text per sheet or kind ("sheet
+    // \"Data\": drawings, notes"); empty when a save keeps everything. The compound file's other
+    // streams (document properties and the rest) are always written back.
+    QStringList losses() const;
 
 private:
     friend struct detail::BiffCodec;

@@ -141,6 +141,44 @@ TEST(Interop, XlrdSeesTheLoadedGlobalsAndSettingsKept) {
     }
 }
 
+// Document properties and every other stream beside the Workbook stream survive each save, byte
+// for byte as xlrd's own compound-file reader sees them; an old Excel 95 copy ("Book") does not,
+// as it would show the workbook as it was.
+TEST(Interop, EverySaveKeepsTheStreamsBesideTheWorkbook) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("properties.xls"));
+    xls::Workbook wb;
+    ASSERT_TRUE(wb.load(fixture("with_properties.xls")).ok);
+    wb.sheet(0).setText(2, 0, QStringLiteral("changed"));
+    ASSERT_TRUE(wb.save(path).ok);
+    xls::Workbook again;
+    ASSERT_TRUE(again.load(path).ok);
+    ASSERT_TRUE(again.save(path).ok); // a second save keeps them too
+
+    const auto streams = [](const QString& file) {
+        return QJsonDocument::fromJson(
+                   run(QStringLiteral("/usr/bin/python3"), {fixture("dump_streams.py"), file}))
+            .object();
+    };
+    QJsonObject expected = streams(fixture("with_properties.xls"));
+    ASSERT_TRUE(expected.contains(QChar(5) + QStringLiteral("SummaryInformation")));
+    ASSERT_TRUE(expected.contains(QChar(5) + QStringLiteral("DocumentSummaryInformation")));
+    expected.remove(QStringLiteral("Book"));
+    EXPECT_EQ(streams(path), expected);
+    EXPECT_EQ(xlrdDump(path)[QLatin1String("sheets")].toArray()[0].toObject()[QLatin1String("nrows")].toInt(),
+              3);
+}
+
+// What a save leaves out is named per sheet, so that a caller can say so before it saves.
+TEST(Interop, LossesNameWhatASaveLeavesOut) {
+    xls::Workbook wb;
+    ASSERT_TRUE(wb.load(fixture("with_properties.xls")).ok);
+    EXPECT_EQ(wb.losses(), QStringList{QStringLiteral("sheet \"Eins\": drawings, notes")});
+    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    EXPECT_TRUE(wb.losses().isEmpty()) << wb.losses().join("; ").toStdString();
+    EXPECT_TRUE(xls::Workbook::createEmpty().losses().isEmpty());
+}
+
 TEST(Interop, ParseExcelShowsTheSameTexts) {
     QTemporaryDir dir;
     xls::Workbook wb;

@@ -186,7 +186,13 @@ TEST(Reader, UnreadableFilesGiveTypedErrors) {
         {"biff5_book.xls", xls::ErrorKind::OldFormat, "Excel 5.0/95"},
         {"biff5_in_workbook.xls", xls::ErrorKind::OldFormat, "BIFF version 0x0500"},
         {"encrypted.xls", xls::ErrorKind::Encrypted, "password"},
-        {"xlsx_named.xls", xls::ErrorKind::OpenXml, ".xlsx"},
+        {"xlsx_named.xls", xls::ErrorKind::OpenXml, "Excel 2007 or later workbook (.xlsx)"},
+        {"xlsm_named.xls", xls::ErrorKind::OpenXml, "(.xlsm)"},
+        {"xlsb_named.xls", xls::ErrorKind::OpenXml, "Excel binary workbook (.xlsb)"},
+        {"ods_named.xls", xls::ErrorKind::NotWorkbook, "OpenDocument spreadsheet (.ods)"},
+        {"zip_named.xls", xls::ErrorKind::NotWorkbook, "a zip archive"},
+        {"unknown_record_runs_past.xls", xls::ErrorKind::DamagedRecords,
+         "Damaged workbook: record 0x1234 at"},
         {"text_named.xls", xls::ErrorKind::NotWorkbook, "not an Excel workbook"},
         {"no_workbook_stream.xls", xls::ErrorKind::NoWorkbookStream, "Workbook"},
         {"truncated_file.xls", xls::ErrorKind::DamagedContainer, "outside"},
@@ -203,12 +209,19 @@ TEST(Reader, UnreadableFilesGiveTypedErrors) {
         {"sheet_offset_out_of_range.xls", xls::ErrorKind::DamagedRecords, "beyond the stream"},
     };
     for (const Refused& c : cases) {
+        SCOPED_TRACE(c.file);
         xls::Workbook wb = xls::Workbook::createEmpty(QStringLiteral("Kept"));
         const xls::Result r = wb.load(fixture(c.file));
         EXPECT_FALSE(r.ok) << c.file;
         EXPECT_EQ(r.error.kind, c.kind) << c.file << ": " << r.error.message.toStdString();
         EXPECT_TRUE(r.error.message.contains(QLatin1String(c.mentions)))
             << c.file << ": " << r.error.message.toStdString();
+        EXPECT_FALSE(r.error.message.contains(QLatin1String("record record")))
+            << r.error.message.toStdString();
+        // Only what is named is a workbook of Excel.
+        if (QByteArray(c.file).endsWith("zip_named.xls") || QByteArray(c.file).startsWith("ods")) {
+            EXPECT_FALSE(r.error.message.contains(QLatin1String("Excel 2007"))) << c.file;
+        }
         // A failed load leaves the workbook as it was.
         EXPECT_EQ(wb.sheetNames(), QStringList{QStringLiteral("Kept")}) << c.file;
     }
