@@ -218,7 +218,8 @@ void TMask::SeparateImageClick(AnalyzerHooks& hooks) {
     ShowActualDataSet();
     MaskUnchanged = false;
     MaskResultCode = 100;
-    DeleteRecordRow();
+    // The rebuild after the deletion saves nothing: the deletion is saved here.
+    if (DeleteRecordRow()) saveWorkbook();
     if (!placeholder && files::existsFile(ShownImagePath)) files::removeFile(ShownImagePath);
     hooks.LoadTempImages();
     ClearFigureRange();

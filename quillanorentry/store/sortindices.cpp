@@ -227,9 +227,7 @@ void TXLSForm::SortAllIndices() {
     sortBy(SortKind::DateTime, cache);
     UpdateIndex();
     SortOrder[0] = SortOrder[1];
-    // One save of the finished indices: saves between the orders would only write the same
-    // records with part of the indices, at the cost of a whole workbook each.
-    SaveExcelFile();
+    // No save here: the change that called for the rebuild is saved once by its caller.
 }
 
 std::uint32_t TXLSForm::GetRowOfSortPosition(std::uint32_t p) const {

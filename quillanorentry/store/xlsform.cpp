@@ -14,6 +14,7 @@
 namespace {
 
 const QString kIndicesSheet = QStringLiteral("Indices");
+const QString kProgram = QStringLiteral("QuillanorEntry");
 const QString kOrphanSheet = QStringLiteral("OrphanImages");
 
 // The checks of Copy2ExcelAsNumberX: the text as it will be stored.
@@ -81,9 +82,75 @@ bool TXLSForm::ReadHeader() {
     return true;
 }
 
+bool TXLSForm::lockForWriting(const QString& file) {
+    if (readOnly_ &&
+        files::DocumentLock::lockFileOf(file) == files::DocumentLock::lockFileOf(readOnlyFile_)) {
+        report(QStringLiteral("The job workbook \"%1\" was opened read-only; the change is not saved.")
+                   .arg(file));
+        return false;
+    }
+    files::LockHolder holder;
+    files::Result error;
+    switch (lock_.acquire(file, kProgram, holder, error)) {
+    case files::DocumentLock::Outcome::Taken:
+        return true;
+    case files::DocumentLock::Outcome::HeldElsewhere:
+        report(QStringLiteral("The job workbook \"%1\" is not saved: it is open in %2.")
+                   .arg(file, holder.describe()));
+        return false;
+    case files::DocumentLock::Outcome::Failed:
+        break;
+    }
+    report(
+        QStringLiteral("The job workbook \"%1\" cannot be locked for writing: %2").arg(file, error.message));
+    return false;
+}
+
+bool TXLSForm::lockForOpening(const QString& file) {
+    readOnly_ = false;
+    readOnlyFile_.clear();
+    files::LockHolder holder;
+    files::Result error;
+    switch (lock_.acquire(file, kProgram, holder, error)) {
+    case files::DocumentLock::Outcome::Taken:
+        break;
+    case files::DocumentLock::Outcome::HeldElsewhere: {
+        const MsgDlgButton answer = store_.messages().MessageDlg(
+            QStringLiteral("The job workbook \"%1\" is open in %2.\n\nOpen it read-only? Nothing can then be "
+                           "saved to it.\n\nIf that program has ended, its lock file \"%3\" may be deleted.")
+                .arg(file, holder.describe(), files::DocumentLock::lockFileOf(file)),
+            MsgDlgType::Confirmation, mbYes | mbNo);
+        if (answer != mbYes) return false;
+        readOnly_ = true;
+        readOnlyFile_ = file;
+        return true;
+    }
+    case files::DocumentLock::Outcome::Failed:
+        report(QStringLiteral("The job workbook \"%1\" cannot be written: %2").arg(file, error.message));
+        return false;
+    }
+    if (const files::Result writable = files::checkWritable(file); !writable) {
+        lock_.release();
+        report(QStringLiteral("The job workbook \"%1\" cannot be written: %2").arg(file, writable.message));
+        return false;
+    }
+    return true;
+}
+
 bool TXLSForm::SaveExcelFile() {
     const QString& path = store_.jobs.CurrentJob.ExcelFileName;
     if (path.isEmpty()) return false;
+    if (!lockForWriting(path)) return false;
+    if (!lossesTold_) {
+        lossesTold_ = true;
+        const QStringList losses = DataXlsFile.losses();
+        if (!losses.isEmpty())
+            store_.messages().MessageDlg(
+                QStringLiteral("The job workbook \"%1\" holds what the program cannot keep. Saving it leaves "
+                               "out:\n%2")
+                    .arg(path, losses.join(u'\n')),
+                MsgDlgType::Warning, mbOK);
+    }
     const xls::Result r = DataXlsFile.save(path);
     if (!r) {
         report(r.error.message);
@@ -164,9 +231,12 @@ bool TXLSForm::OpenExcelFile() {
         job.BookmarkFile = BookmarkFileOf(f);
     }
 
+    lossesTold_ = false;
     if (!f.isEmpty() && files::existsFile(f)) {
+        if (!lockForOpening(f)) return false;
         const xls::Result loaded = DataXlsFile.load(f);
         if (!loaded) {
+            lock_.release();
             report(loaded.error.message);
             return false;
         }
@@ -178,7 +248,6 @@ bool TXLSForm::OpenExcelFile() {
         }
         resetIndices();
         UpdateIndex();
-        if (!SaveExcelFile()) return false;
         if (RecordCount > 0) {
             store_.mask().ShowStatusText(2, 0, Texts.IDS_21);
             store_.mask().ShowStatusText(2, 1, f);
@@ -203,6 +272,8 @@ bool TXLSForm::OpenExcelFile() {
             job.ExcelFileName = f;
             job.BookmarkFile = BookmarkFileOf(f);
         }
+        readOnly_ = false;
+        readOnlyFile_.clear();
         if (!ReadHeader()) return false;
         if (!ensureJobSheets()) {
             report(QStringLiteral(
@@ -299,7 +370,16 @@ void TXLSForm::applyRecordWrite(int sheet, int row, const std::vector<CellWrite>
     }
 }
 
+void TXLSForm::refuseWhenReadOnly() const {
+    if (readOnly_)
+        throw std::runtime_error(
+            QStringLiteral("The job workbook \"%1\" was opened read-only: no record is written to it.")
+                .arg(readOnlyFile_)
+                .toStdString());
+}
+
 bool TXLSForm::WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec) {
+    refuseWhenReadOnly();
     if (n < 1 || n >= std::uint32_t(xls::kMaxRows)) return false;
     const int row = int(n);
     applyRecordWrite(sheet, row, planRecordWrite(&sheetAt(sheet), row, rec));
@@ -307,6 +387,7 @@ bool TXLSForm::WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec) {
 }
 
 bool TXLSForm::AppendDataSet(std::uint32_t& n, const DATASET& rec) {
+    refuseWhenReadOnly();
     if (n < 1 || n >= std::uint32_t(xls::kMaxRows)) return false;
     xls::Sheet& data = sheetAt(1);
     const int row = int(n);
@@ -325,6 +406,7 @@ bool TXLSForm::AppendDataSet(std::uint32_t& n, const DATASET& rec) {
 }
 
 bool TXLSForm::DeleteDataSetRow(std::uint32_t& nIndex) {
+    refuseWhenReadOnly();
     if (nIndex < 1 || nIndex >= std::uint32_t(xls::kMaxRows)) return false;
     const bool deleted = DeleteRowFromExcel(int(nIndex) + 1);
     if (deleted) store_.records.ChangeFlags[0] = true;

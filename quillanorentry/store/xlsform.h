@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "platform/files/filelock.h"
 #include "platform/xls/workbook.h"
 
 class JobStore;
@@ -56,12 +57,18 @@ public:
 
     // Opens the current job's workbook, or creates it from the header template when it does not
     // exist; prepares ActualDataSet as the template of the next entry. A workbook or template that
-    // cannot be read or written is reported and gives false.
+    // cannot be read or written is reported and gives false. Opening writes nothing to the
+    // workbook: it locks it (a lock file beside it) and checks that it can be written. A workbook
+    // that another program holds is opened read-only when the user says so, else not at all.
     bool OpenExcelFile();
+    // The workbook was opened read-only: its records are not written and it is never saved.
+    bool ReadOnly() const { return readOnly_; }
     // Loads the header template into DataXlsFile; a missing or damaged template is reported, false.
     bool ReadHeader();
     // Writes the whole workbook to the current job's file through an atomic rewrite; a failure is
-    // reported, leaves the old file as it was and gives false.
+    // reported, leaves the old file as it was and gives false. The first save after an open says
+    // what of the loaded workbook a save leaves out, when anything. A workbook opened read-only or
+    // locked by another program is not saved (reported, false).
     bool SaveExcelFile();
     // Rewrites column 35 of every data row with its running number and sets RecordCount.
     void UpdateIndex();
@@ -83,6 +90,7 @@ public:
     // copies rec into ShownDataSet; returns whether the image was found. n = 0 (the header row)
     // reads nothing and gives false.
     bool ReadDataSet(std::uint32_t n, int sheet, DATASET& rec);
+    // The three record writers throw std::runtime_error while the workbook is open read-only.
     // Writes rec over record n of the sheet, touching only the cells whose text changes. Every
     // field is checked before any cell is written: a "#" or "Int" field that is no whole number
     // throws ConvertError and leaves the row as it was. n = 0 (the header row) writes nothing.
@@ -114,8 +122,8 @@ public:
     void SortRowsByQuoteByComplex_TAlpha();
     void SortRowsByComplex();
     void SortRowsByDateTime();
-    // Rebuilds every index but the one without the plate letter, renumbers the records and saves
-    // the workbook.
+    // Rebuilds every index but the one without the plate letter and renumbers the records. It does
+    // not save: the caller saves once for the change that called for the rebuild.
     void SortAllIndices();
 
     // The record number at 1-based position p of the current order (p itself when unsorted).
@@ -144,6 +152,12 @@ private:
     void applyRecordWrite(int sheet, int row, const std::vector<CellWrite>& writes);
     void showPosition(std::uint32_t& p, DATASET& rec);
     void report(const QString& text);
+    // Takes the lock of file for writing; a lock held elsewhere is reported, false.
+    bool lockForWriting(const QString& file);
+    // Locks an existing workbook at opening; asks for read-only when another program holds it.
+    bool lockForOpening(const QString& file);
+    // Throws std::runtime_error while the workbook is open read-only.
+    void refuseWhenReadOnly() const;
 
     void sortBy(SortKind kind, RankCache& ranks);
     void sortOne(SortKind kind);
@@ -152,4 +166,9 @@ private:
     // Indices of orders 0 to 4, 1-based (element 0 unused).
     std::array<std::vector<std::uint32_t>, 5> index_;
     std::array<bool, 5> built_{};
+
+    files::DocumentLock lock_;
+    bool readOnly_ = false;
+    QString readOnlyFile_;
+    bool lossesTold_ = false;
 };

@@ -37,6 +37,7 @@ TEST_F(StoreTest, AnIndependentReaderSeesTheRecordsAndIndices) {
     std::uint32_t n = 2;
     ASSERT_TRUE(store.xls.AppendDataSet(n, rec));
     store.xls.SortAllIndices();
+    ASSERT_TRUE(store.xls.SaveExcelFile());
 
     const QJsonObject book = readWithXlrd(file);
     EXPECT_EQ(book.keys(), QStringList({"Data", "Indices", "OrphanImages"}));

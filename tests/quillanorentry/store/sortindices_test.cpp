@@ -2,6 +2,10 @@
 // rebuild of all orders and the bounds of GetRowOfSortPosition.
 #include <stdexcept>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 #include "store_fixture.h"
 
 using namespace storetest;
@@ -118,6 +122,21 @@ TEST_F(SortIndicesTest, TheIndicesSheetHoldsTitlesAndRecordNumbersAndIsSaved) {
     EXPECT_EQ((mask.status[{1, 1}]), "");
 }
 
+// A record costs one save: the rebuild that follows it leaves the saving to its caller.
+TEST_F(SortIndicesTest, TheRebuildWritesNothingToTheFile) {
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    store.xls.Copy2ExcelAsString(1, "changed", 2, 53);
+    store.xls.SortAllIndices();
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    EXPECT_TRUE(store.xls.IndexBuilt(soQuote));
+}
+
 TEST_F(SortIndicesTest, RowsOfDeletedRecordsLeaveTheIndices) {
     store.xls.SortAllIndices();
     for (std::uint32_t n : {5u, 2u}) { // the later one first, so that both are the records meant
@@ -126,6 +145,7 @@ TEST_F(SortIndicesTest, RowsOfDeletedRecordsLeaveTheIndices) {
     }
     store.xls.UpdateIndex();
     store.xls.SortAllIndices();
+    ASSERT_TRUE(store.xls.SaveExcelFile());
     EXPECT_EQ(store.xls.SortRowCount, 4u);
     const xls::Workbook saved = readBook(file);
     for (int col : {1, 2, 3, 5, 6}) {
@@ -181,6 +201,7 @@ TEST_F(StoreTest, SortingAJobWithoutRecordsWritesOnlyTheTitles) {
     writeJob(file, {});
     ASSERT_TRUE(openJob(file));
     store.xls.SortAllIndices();
+    ASSERT_TRUE(store.xls.SaveExcelFile());
     EXPECT_EQ(store.xls.SortRowCount, 0u);
     const xls::Workbook saved = readBook(file);
     const xls::Sheet& indices = saved.sheet(1);

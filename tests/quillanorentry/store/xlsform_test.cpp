@@ -1,5 +1,8 @@
 // Tests of the job workbook store: opening and creating, saving, cells, the row reader and the
 // cell writer, insertion, deletion and renumbering, and record navigation.
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QFile>
 
 #include "common/numbers.h"
@@ -23,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(XlsFormTest, OpeningAWorkbookWithOnlyTheDataSheetAddsTheOthersAndSavesAtOnce) {
+TEST_F(XlsFormTest, OpeningAWorkbookWithOnlyTheDataSheetAddsTheOthersAndWritesThemAtTheNextSave) {
     const QString file = path("job.xls");
     writeJob(file,
              {recordRow({{1, "'Hallstatt"}, {37, "5"}, {53, "'Q1"}}),
@@ -31,9 +34,18 @@ TEST_F(XlsFormTest, OpeningAWorkbookWithOnlyTheDataSheetAddsTheOthersAndSavesAtO
              false);
     ASSERT_TRUE(store.refs.LoadCultureMappings());
     mask.plate = {"T", "007", "a"};
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
 
     ASSERT_TRUE(openJob(file));
 
+    // Opening writes nothing; the sheets and running numbers are in memory until the next save.
+    QFile opened(file);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), bytes);
+    EXPECT_EQ(store.xls.DataXlsFile.sheetNames(), QStringList({"Data", "Indices", "OrphanImages"}));
+    ASSERT_TRUE(store.xls.SaveExcelFile());
     const xls::Workbook saved = readBook(file);
     EXPECT_EQ(saved.sheetNames(), QStringList({"Data", "Indices", "OrphanImages"}));
     EXPECT_EQ(saved.sheet(0).value(1, 34).type, xls::CellType::Number); // running numbers written
@@ -73,7 +85,7 @@ TEST_F(XlsFormTest, OpeningAWorkbookWithOnlyTheDataSheetAddsTheOthersAndSavesAtO
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(XlsFormTest, TheSaveAtOpeningKeepsEverythingTheReaderKeeps) {
+TEST_F(XlsFormTest, ASaveAfterOpeningKeepsEverythingTheReaderKeeps) {
     const QString file = path("kept.xls");
     {
         xls::Workbook book = xls::Workbook::createEmpty("Data");
@@ -93,6 +105,7 @@ TEST_F(XlsFormTest, TheSaveAtOpeningKeepsEverythingTheReaderKeeps) {
     ASSERT_TRUE(before.toBytes(expected).ok);
 
     ASSERT_TRUE(openJob(file));
+    ASSERT_TRUE(store.xls.SaveExcelFile());
 
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -417,7 +430,9 @@ TEST_F(XlsFormTest, SavingReplacesTheFileAtomically) {
     ASSERT_TRUE(oldBook.loadFromBytes(oldBytes).ok);
     EXPECT_EQ(oldBook.sheet(0).text(1, 52), "A");
     EXPECT_EQ(readBook(file).sheet(0).text(1, 52), "changed");
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).filter("atomic").size(), 1); // no temporary left
+    // No temporary left: the workbook and its lock alone.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).filter("atomic"),
+              QStringList({"atomic.xls", "atomic.xls.lock"}));
 
     // A save that cannot be written is reported and leaves nothing behind.
     store.jobs.CurrentJob.ExcelFileName = path("gone/atomic.xls");
@@ -425,6 +440,102 @@ TEST_F(XlsFormTest, SavingReplacesTheFileAtomically) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains("gone")) << messages.shown[0].text.toStdString();
     EXPECT_FALSE(QDir(path("gone")).exists());
+}
+
+// Two programs never write one job workbook: the second is told who holds it and opens it
+// read-only or not at all; the holder's lock goes with it.
+TEST_F(XlsFormTest, AJobWorkbookOpenElsewhereOpensReadOnlyOrNotAtAll) {
+    const QString file = path("shared.xls");
+    writeThree(file);
+    ASSERT_TRUE(openJob(file));
+    EXPECT_FALSE(store.xls.ReadOnly());
+    EXPECT_TRUE(QFile::exists(file + ".lock"));
+
+    FakeMask otherMask;
+    FakeMessages otherMessages;
+    settings::Store otherRegistry(tmp.path() + "/settings2");
+    {
+        JobStore other(otherRegistry, otherMask, otherMessages);
+        other.settings.ProgramFile = store.settings.ProgramFile;
+        other.settings.ReadParamsFromRegistry();
+        ASSERT_TRUE(other.LoadFieldMappings());
+        other.jobs.CurrentJob.ExcelFileName = file;
+        otherMessages.answer = mbNo;
+        EXPECT_FALSE(other.xls.OpenExcelFile());
+        ASSERT_EQ(otherMessages.shown.size(), 1u);
+        const QString question = otherMessages.shown[0].text;
+        EXPECT_EQ(otherMessages.shown[0].type, MsgDlgType::Confirmation);
+        EXPECT_TRUE(question.contains(file));
+        EXPECT_TRUE(question.contains(QStringLiteral("QuillanorEntry of user ")));
+        EXPECT_TRUE(question.contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())))
+            << question.toStdString();
+
+        otherMessages.answer = mbYes;
+        ASSERT_TRUE(other.xls.OpenExcelFile());
+        EXPECT_TRUE(other.xls.ReadOnly());
+        EXPECT_EQ(other.xls.RecordCount, 3u);
+        other.xls.ReadFirstRecord(other.records.ActualDataSet);
+        EXPECT_EQ(other.records.ActualDataSet.Field[53], "A");
+        DATASET rec;
+        std::uint32_t n = 4;
+        EXPECT_THROW(other.xls.AppendDataSet(n, rec), std::runtime_error);
+        EXPECT_THROW(other.xls.WriteDataSet(1, 1, rec), std::runtime_error);
+        std::uint32_t gone = 1;
+        EXPECT_THROW(other.xls.DeleteDataSetRow(gone), std::runtime_error);
+        otherMessages.shown.clear();
+        EXPECT_FALSE(other.xls.SaveExcelFile());
+        ASSERT_EQ(otherMessages.shown.size(), 1u);
+        EXPECT_TRUE(otherMessages.shown[0].text.contains("read-only"));
+    }
+    // The holder still saves; once it lets go, the other opens the workbook for writing.
+    store.xls.Copy2ExcelAsString(1, "mine", 2, 53);
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+    EXPECT_EQ(readBook(file).sheet(0).text(1, 52), "mine");
+    store.jobs.CurrentJob.ExcelFileName = path("next.xls");
+    ASSERT_TRUE(store.xls.OpenExcelFile());
+    EXPECT_FALSE(QFile::exists(file + ".lock"));
+    JobStore other(otherRegistry, otherMask, otherMessages);
+    other.settings.ProgramFile = store.settings.ProgramFile;
+    other.settings.ReadParamsFromRegistry();
+    ASSERT_TRUE(other.LoadFieldMappings());
+    other.jobs.CurrentJob.ExcelFileName = file;
+    otherMessages.shown.clear();
+    ASSERT_TRUE(other.xls.OpenExcelFile());
+    EXPECT_FALSE(other.xls.ReadOnly());
+    EXPECT_TRUE(otherMessages.shown.empty());
+    ASSERT_TRUE(other.xls.SaveExcelFile());
+}
+
+TEST_F(XlsFormTest, AWorkbookThatCannotBeWrittenIsNotOpened) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+    const QString file = path("readonly.xls");
+    writeThree(file);
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
+    EXPECT_FALSE(openJob(file));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains("cannot be written")) << messages.shown[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(file + ".lock"));
+}
+
+// What the workbook layer cannot keep is named once, before the first save that loses it.
+TEST_F(XlsFormTest, TheFirstSaveSaysWhatItLeavesOut) {
+    const QString file = path("drawn.xls");
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/with_properties.xls"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(openJob(file));
+    EXPECT_TRUE(messages.shown.empty()); // opening loses nothing
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning);
+    EXPECT_TRUE(messages.shown[0].text.contains("sheet \"Eins\": drawings, notes"))
+        << messages.shown[0].text.toStdString();
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+    EXPECT_EQ(messages.shown.size(), 1u);
+    // Opened again, it has nothing left to lose.
+    ASSERT_TRUE(openJob(file));
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+    EXPECT_EQ(messages.shown.size(), 1u);
 }
 
 TEST_F(XlsFormTest, Copy2ExcelStoresByKind) {
