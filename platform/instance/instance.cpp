@@ -121,6 +121,45 @@ bool CanStart(const QStringList& arguments, const QString& server) {
     return true;
 }
 
+InstanceClaim::InstanceClaim(const QString& server) {
+    files::LockHolder holder;
+    files::Result error;
+    switch (lock_.acquire(server, QStringLiteral("QuillanorEntry"), holder, error)) {
+    case files::DocumentLock::Outcome::Taken:
+        state_ = State::Held;
+        break;
+    case files::DocumentLock::Outcome::HeldElsewhere:
+        state_ = State::HeldElsewhere;
+        break;
+    case files::DocumentLock::Outcome::Failed:
+        state_ = State::Unknown;
+        break;
+    }
+}
+
+bool CanStart(const InstanceClaim& claim, const QStringList& arguments, const QString& server) {
+    switch (claim.state()) {
+    case InstanceClaim::State::Held:
+        return true;
+    case InstanceClaim::State::Unknown:
+        return CanStart(arguments, server);
+    case InstanceClaim::State::HeldElsewhere:
+        break;
+    }
+    const WindowMessage user{kUserMessage, 0, 0, {}};
+    if (arguments.isEmpty()) {
+        // The other start may not listen yet; it runs all the same.
+        sendMessage(server, user);
+        return false;
+    }
+    const Delivery d = sendMessage(server, {kCopyData, 0, kCommandLineTag, commandLineBlock(arguments)});
+    if (d.answer && *d.answer == 1) {
+        sendMessage(server, user);
+        return false;
+    }
+    return true;
+}
+
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
     // No socket options: with them Qt binds in a temporary folder and renames the socket into
     // place, which silently takes the name over from a live instance. The runtime folder is the

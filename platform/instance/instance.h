@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/files/filelock.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -60,6 +62,27 @@ bool SendCommandLine(const QString& server, const QStringList& arguments);
 // sent (SendCommandLine), and only when it answers 1 does it get WM_USER+1 and the result is
 // false. The running program answers 0, so a start with arguments runs beside it.
 bool CanStart(const QStringList& arguments, const QString& server = serverName());
+
+// The claim of the single instance, taken before anything else at start: a lock file beside the
+// server's socket ("<server>.lock", naming user, host and process), held until the run ends. Of
+// two starts at the same moment one alone holds it, whether or not the other listens yet; it ends
+// with its process, so a run that crashed never blocks the next. Owned by the start-up.
+class InstanceClaim {
+public:
+    enum class State { Held, HeldElsewhere, Unknown };
+    explicit InstanceClaim(const QString& server = serverName());
+    State state() const { return state_; }
+
+private:
+    files::DocumentLock lock_;
+    State state_ = State::Unknown;
+};
+
+// Whether this start may run, given its claim. Held: no instance runs; true. Held elsewhere: an
+// instance runs or is starting; without arguments it gets WM_USER+1 (when it listens already) and
+// the result is false; with arguments they are sent as above and the start runs beside it unless
+// it answers 1. Unknown (the lock file cannot be made): as CanStart above.
+bool CanStart(const InstanceClaim& claim, const QStringList& arguments, const QString& server = serverName());
 
 // The running instance's end: listens under the server name and turns each message into a
 // signal. It answers 0 to every message, as the program always has. Owned by the main window.

@@ -34,8 +34,9 @@ void showError(dialogs::Messages& messages, const std::exception& e) {
 
 } // namespace
 
-bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server) {
-    if (instance::CanStart(arguments, server)) return true;
+bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
+                         const instance::InstanceClaim& claim) {
+    if (instance::CanStart(claim, arguments, server)) return true;
     messages.show(dialogs::MsgType::Warning, kOnlyOneInstanceText, dialogs::Button::OK);
     return false;
 }
@@ -209,7 +210,9 @@ int RunQuillanorEntry(int argc, char** argv) {
     app.setMessages(&messages);
     const QStringList arguments = app.arguments().mid(1);
     const QString server = instance::serverName();
-    if (!CheckSingleInstance(arguments, messages, server)) return 0;
+    // Claimed before anything else, so that two starts at one moment never both run.
+    const instance::InstanceClaim claim(server);
+    if (!CheckSingleInstance(arguments, messages, server, claim)) return 0;
 
     settings::Store registry;
     DesktopShellServices shell;
@@ -222,7 +225,8 @@ int RunQuillanorEntry(int argc, char** argv) {
         env.shell = &shell;
         env.programFile = programFile;
         env.locale = QLocale::system();
-        env.instanceServer = server;
+        // A further instance beside the claimed one does not listen.
+        if (claim.state() != instance::InstanceClaim::State::HeldElsewhere) env.instanceServer = server;
         QuillanorEntryApp program(env);
         if (!program.ok()) return 0;
         shell.setParent(&program.mainForm());

@@ -25,6 +25,9 @@ class Messages;
 namespace i18n {
 class Dispatcher;
 }
+namespace instance {
+class InstanceClaim;
+}
 namespace settings {
 class Store;
 }
@@ -32,9 +35,10 @@ class Store;
 // The warning of a second start without arguments.
 extern const QString kOnlyOneInstanceText;
 
-// Whether this start may run: CanStart of the single instance on server; when it may not, the
-// warning is shown (warning type, OK button).
-bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server);
+// Whether this start may run: CanStart of the single instance on server, given the claim this
+// start took; when it may not, the warning is shown (warning type, OK button).
+bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
+                         const instance::InstanceClaim& claim);
 
 // The folder under the user's data folder that a first run points its settings at.
 QString DefaultDataFolder();

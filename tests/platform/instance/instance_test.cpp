@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -39,8 +40,9 @@ QByteArray utf16(std::initializer_list<char16_t> chars) {
 struct Child {
     QProcess process;
 
-    void start(const char* mode, const QString& server, const QStringList& args = {}) {
+    void start(const char* mode, const QString& server, const QStringList& args = {}, qint64 at = 0) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QE_INSTANCE_AT", QString::number(at));
         env.insert("QE_INSTANCE_CHILD", mode);
         env.insert("QE_INSTANCE_SERVER", server);
         env.insert("QE_INSTANCE_ARGS", args.join(QChar(0x1F)));
@@ -86,6 +88,16 @@ TEST(InstanceChild, Run) {
         args = qEnvironmentVariable("QE_INSTANCE_ARGS").split(QChar(0x1F));
     if (mode == "start") {
         std::printf("CanStart=%d\n", instance::CanStart(args, server) ? 1 : 0);
+    } else if (mode == "claim") {
+        // Every child starts at the same moment, then a start that may run stays as a run would.
+        const qint64 at = qEnvironmentVariable("QE_INSTANCE_AT").toLongLong();
+        while (QDateTime::currentMSecsSinceEpoch() < at) {
+        }
+        const instance::InstanceClaim claim(server);
+        const bool runs = instance::CanStart(claim, args, server);
+        std::printf("CanStart=%d\n", runs ? 1 : 0);
+        std::fflush(stdout);
+        if (runs) QTest::qWait(1500);
     } else if (mode == "listen") {
         instance::InstanceServer s;
         ASSERT_TRUE(s.listen(server)) << s.errorString().toStdString();
@@ -243,6 +255,37 @@ TEST(Instance, StaleSocketOfACrashedRunDoesNotBlockAStart) {
     third.start("start", server);
     EXPECT_EQ(third.canStart(), "CanStart=0");
     EXPECT_EQ(user.count(), 1);
+}
+
+// Two starts at the same moment, neither listening yet: one alone runs without arguments; a start
+// with arguments runs beside it.
+TEST(Instance, OfTwoSimultaneousStartsOneAloneClaimsTheInstance) {
+    app();
+    QTemporaryDir dir;
+    const QString server = dir.filePath("qe");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool withArguments = round == 3;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch() + 1500;
+        Child a, b;
+        a.start("claim", server, {}, at);
+        b.start("claim", server, withArguments ? QStringList{"job.xls"} : QStringList{}, at);
+        const QByteArray first = a.canStart(), second = b.canStart();
+        const int running = int(first == "CanStart=1") + int(second == "CanStart=1");
+        if (withArguments) {
+            EXPECT_EQ(second, "CanStart=1"); // it holds the claim or runs beside the one that does
+        } else {
+            EXPECT_EQ(running, 1) << first.toStdString() << " " << second.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(server + ".lock")); // gone with the runs
+    }
+    // A claim ends with its process, also when it is killed.
+    Child killed;
+    killed.start("claim", server, {}, 0);
+    ASSERT_TRUE(killed.waitForLine("CanStart=1"));
+    killed.process.kill();
+    ASSERT_TRUE(killed.process.waitForFinished(10000));
+    EXPECT_EQ(instance::InstanceClaim(server).state(), instance::InstanceClaim::State::Held);
 }
 
 TEST(Instance, LiveServerIsNotTakenOverAndSurvivesGarbage) {

@@ -28,10 +28,13 @@ namespace {
 struct ProgramRun {
     dialogs::ScriptedMessages messages;
     FakeShell shell;
+    std::unique_ptr<instance::InstanceClaim> claim;
     std::unique_ptr<QuillanorEntryApp> program;
 
+    // With a server, the run claims the instance first, as the program's start does.
     ProgramRun(settings::Store& registry, const QString& server = QString()) {
         app();
+        if (!server.isEmpty()) claim = std::make_unique<instance::InstanceClaim>(server);
         StartupEnvironment env;
         env.registry = &registry;
         env.messages = &messages;
@@ -148,7 +151,9 @@ TEST(StartupChild, Run) {
     if (qEnvironmentVariableIntValue("QE_APP_CHILD_ARGC") > 0)
         args = qEnvironmentVariable("QE_APP_CHILD_ARGS").split(QChar(0x1F));
     dialogs::ScriptedMessages messages;
-    const bool runs = CheckSingleInstance(args, messages, qEnvironmentVariable("QE_APP_CHILD_SERVER"));
+    const QString server = qEnvironmentVariable("QE_APP_CHILD_SERVER");
+    const instance::InstanceClaim claim(server);
+    const bool runs = CheckSingleInstance(args, messages, server, claim);
     std::printf("runs=%d messages=%s|\n", runs ? 1 : 0, qPrintable(messages.texts().join('|')));
     std::fflush(stdout);
 }
@@ -198,7 +203,7 @@ TEST(Startup, NoInstanceOrAStaleSocketLetsTheStartRun) {
     const QString server = homeFolder() + "/stale.server";
     dialogs::ScriptedMessages messages;
     app();
-    EXPECT_TRUE(CheckSingleInstance({}, messages, server));
+    EXPECT_TRUE(CheckSingleInstance({}, messages, server, instance::InstanceClaim(server)));
     // A socket file left behind by a run that crashed.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -209,7 +214,7 @@ TEST(Startup, NoInstanceOrAStaleSocketLetsTheStartRun) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     ASSERT_TRUE(QFile::exists(server));
-    EXPECT_TRUE(CheckSingleInstance({}, messages, server));
+    EXPECT_TRUE(CheckSingleInstance({}, messages, server, instance::InstanceClaim(server)));
     EXPECT_TRUE(messages.shown().empty());
 
     QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
