@@ -13,6 +13,10 @@ namespace {
 
 const QString kTemplateName = QStringLiteral("QuillanorEntry.Header.XLS");
 
+QString rowsText(int n) {
+    return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+}
+
 } // namespace
 
 WorkbookJoiner::WorkbookJoiner(const QString& outputPath, dialogs::Messages& messages)
@@ -49,18 +53,50 @@ void WorkbookJoiner::DropFiles(const QStringList& items) {
     dropped_ = items;
 }
 
+QString WorkbookJoiner::identity(const QString& fileName) {
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 bool WorkbookJoiner::Join() {
     if (!prepared_) {
         showError(QStringLiteral("Nothing was joined: the header template could not be read.\n") +
                   prepareError_);
         return false;
     }
+    // Each workbook once, in the order of its first place in the drop; one joined before only when
+    // the user wants it twice.
+    const QString output = identity(outputPath_);
+    QStringList taken, takenIds, report;
+    for (const QString& item : dropped_) {
+        const QString id = identity(item);
+        if (takenIds.contains(id)) continue;
+        takenIds.append(id);
+        if (joined_.contains(id) || id == output) {
+            const QString name = QFileInfo(item).fileName();
+            const dialogs::Button answer = messages_.show(
+                dialogs::MsgType::Confirmation,
+                QStringLiteral("The rows of \"%1\" are in the joined workbook already.\nJoin them once more?")
+                    .arg(item),
+                dialogs::Button::Yes | dialogs::Button::No);
+            if (answer != dialogs::Button::Yes) {
+                report.append(
+                    QStringLiteral("%1: in the joined workbook already, not joined again").arg(name));
+                continue;
+            }
+        }
+        taken.append(item);
+    }
+
     // The Join works on a copy, so that a failure leaves no rows behind for the next one.
     xls::Workbook work = output_;
     std::int32_t done = RowsDone;
-    for (const QString& item : dropped_) {
+    std::vector<std::vector<Placed>> places;
+    for (const QString& item : taken) {
         QString error;
-        if (!ReadFile(item, work, done, error)) {
+        places.emplace_back();
+        if (!ReadFile(item, work, done, places.back(), error)) {
             showError(QStringLiteral("Nothing was joined.\n") + error);
             return false;
         }
@@ -72,12 +108,42 @@ bool WorkbookJoiner::Join() {
         return false;
     }
     output_ = std::move(work);
+    for (const QString& item : taken)
+        if (!joined_.contains(identity(item))) joined_.append(identity(item));
+
+    // Rows as a spreadsheet program numbers them, from 1.
+    QStringList lines;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        int rows = 0;
+        QStringList runs;
+        for (const Placed& p : places[i]) {
+            rows += p.lastRow - p.firstRow + 1;
+            const QString rowsOf =
+                p.firstRow == p.lastRow
+                    ? QStringLiteral("row %1").arg(p.firstRow + 1)
+                    : QStringLiteral("rows %1 to %2").arg(p.firstRow + 1).arg(p.lastRow + 1);
+            runs.append(rowsOf + QStringLiteral(" of sheet \"%1\"").arg(output_.sheet(p.sheet).name()));
+        }
+        const QString name = QFileInfo(taken[int(i)]).fileName();
+        lines.append(
+            rows == 0
+                ? QStringLiteral("%1: no data rows").arg(name)
+                : QStringLiteral("%1: %2, %3").arg(name, rowsText(rows), runs.join(QStringLiteral(", "))));
+    }
+    lines += report;
+    const int joinedRows = done - RowsDone;
+    const QString head =
+        QStringLiteral("%1 %2 joined into \"%3\".")
+            .arg(rowsText(joinedRows), joinedRows == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                 outputPath_);
     RowsDone = done;
+    messages_.show(dialogs::MsgType::Information, lines.isEmpty() ? head : head + u'\n' + lines.join(u'\n'),
+                   dialogs::Button::OK);
     return true;
 }
 
 bool WorkbookJoiner::ReadFile(const QString& fileName, xls::Workbook& out, std::int32_t& done,
-                              QString& error) const {
+                              std::vector<Placed>& where, QString& error) const {
     xls::Workbook input;
     const xls::Result loaded = input.load(fileName);
     if (!loaded) {
@@ -106,6 +172,11 @@ bool WorkbookJoiner::ReadFile(const QString& fileName, xls::Workbook& out, std::
         for (int c = 0; c <= C; ++c)
             Copy2ExcelAsString(*target, CopyFromExcelAsString(sheet, r, c + 1), int(row), c + 1);
         Copy2ExcelAsString(*target, name, int(row), kSourceNameCol + 1);
+        const int sheetIndex = sheetNumber == 0 ? 0 : templateSheets_ + int(sheetNumber) - 1;
+        if (!where.empty() && where.back().sheet == sheetIndex && where.back().lastRow + 1 == int(row))
+            where.back().lastRow = int(row);
+        else
+            where.push_back({sheetIndex, int(row), int(row)});
     }
     done += R;
     return true;

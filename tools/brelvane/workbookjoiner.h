@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,11 @@ public:
     const QStringList& droppedItems() const { return dropped_; }
 
     // Appends the first sheets of the last drop's workbooks below the rows joined before and writes
-    // the output. A failure (a file that is no workbook, a write that fails) leaves the output file,
-    // the joined rows and RowsDone as they were, and says why.
+    // the output, then says how many rows of each workbook went where. Each workbook is taken once
+    // per Join, however often the drop lists it; one that this run has joined already (or the
+    // joined workbook itself) is joined again only when the user says so. A failure (a file that
+    // is no workbook, a write that fails) leaves the output file, the joined rows and RowsDone as
+    // they were, and says why.
     bool Join();
 
     std::int32_t rowsDone() const { return RowsDone; }
@@ -53,8 +57,17 @@ public:
     static QString defaultOutputPath();
 
 private:
-    // Appends the data rows of fileName's first sheet to out, counting on from done.
-    bool ReadFile(const QString& fileName, xls::Workbook& out, std::int32_t& done, QString& error) const;
+    // Where a run of joined rows went: 0-based rows of one output sheet.
+    struct Placed {
+        int sheet;
+        int firstRow, lastRow;
+    };
+    // Appends the data rows of fileName's first sheet to out, counting on from done; where lists
+    // the output rows they took.
+    bool ReadFile(const QString& fileName, xls::Workbook& out, std::int32_t& done, std::vector<Placed>& where,
+                  QString& error) const;
+    // The name by which a workbook is known as joined: its canonical path where it exists.
+    static QString identity(const QString& fileName);
     // The output sheet of a running sheet number: 0 is the first sheet; continuation sheets are
     // added behind the template's sheets, which they never take.
     xls::Sheet* outputSheet(xls::Workbook& out, std::uint32_t sheetNumber, QString& error) const;
@@ -72,4 +85,5 @@ private:
     int templateSheets_ = 0;
     QStringList dropped_;
     std::int32_t RowsDone = 0;
+    QStringList joined_; // identities of the workbooks joined in this run
 };

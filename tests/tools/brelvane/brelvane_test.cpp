@@ -134,7 +134,9 @@ TEST_F(Brelvane, StartWritesTheTemplateCopyAndJoinWithoutDropWritesItProtected) 
     ASSERT_EQ(back.size(), 3);
     EXPECT_EQ(back[0].rowCount(), 1);
     EXPECT_EQ(back[1].text(0, 0), "Bearbeiter");
-    EXPECT_TRUE(messages_.shown().empty());
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].type, MsgType::Information);
+    EXPECT_EQ(messages_.shown()[0].text, "0 rows were joined into \"" + outputPath_ + "\".");
     xls::Workbook joined;
     ASSERT_TRUE(joined.load(outputPath_));
     ASSERT_EQ(joined.sheetCount(), 3);
@@ -149,8 +151,20 @@ TEST_F(Brelvane, JoinsRowsBelowTheHeaderWithTheSourceNameAndAgainOnTheNextJoin) 
     joiner_.DropFiles({three, five});
     ASSERT_TRUE(joiner_.Join());
     EXPECT_EQ(joiner_.rowsDone(), 8);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown()[0].type, MsgType::Information);
+    EXPECT_EQ(messages_.shown()[0].text, "8 rows were joined into \"" + outputPath_ +
+                                             "\".\nthree.xls: 3 rows, rows 2 to 4 of sheet \"Data\"\n"
+                                             "five.xls: 5 rows, rows 5 to 9 of sheet \"Data\"");
+    // Joining them again is asked for each.
+    messages_.answer({dialogs::Button::Yes, dialogs::Button::Yes});
     ASSERT_TRUE(joiner_.Join());
     EXPECT_EQ(joiner_.rowsDone(), 16);
+    EXPECT_EQ(messages_.pendingAnswers(), 0u);
+    ASSERT_EQ(messages_.shown().size(), 4u);
+    EXPECT_TRUE(messages_.shown()[1].text.contains(three));
+    EXPECT_TRUE(messages_.shown()[3].text.startsWith("8 rows were joined"));
+    EXPECT_EQ(messages_.unexpected(), 0);
 
     const QList<XSheet> back = readBack(outputPath_);
     ASSERT_EQ(back.size(), 3);
@@ -170,7 +184,39 @@ TEST_F(Brelvane, JoinsRowsBelowTheHeaderWithTheSourceNameAndAgainOnTheNextJoin) 
     }
     // Columns are sized to their content: the name column is wider than its default.
     EXPECT_TRUE(data.widths.contains(QString::number(kName)));
-    EXPECT_TRUE(messages_.shown().empty());
+}
+
+// Pressing Join twice, or dropping a workbook twice, never doubles its rows unasked.
+TEST_F(Brelvane, EachWorkbookIsJoinedOncePerJoinAndAgainOnlyWhenTheUserSaysSo) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    const QString three = makeRows("three.xls", "a", 3);
+    const QString two = makeRows("two.xls", "b", 2);
+    joiner_.DropFiles({three, three, dir_.filePath("./three.xls")});
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 3);
+
+    // The second Join of the same drop: "No" keeps the rows once.
+    joiner_.DropFiles({two, three});
+    messages_.answer({dialogs::Button::No});
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 5);
+    EXPECT_EQ(messages_.pendingAnswers(), 0u);
+    EXPECT_EQ(messages_.shown().back().text,
+              "2 rows were joined into \"" + outputPath_ +
+                  "\".\ntwo.xls: 2 rows, rows 5 to 6 of sheet \"Data\"\nthree.xls: in the joined workbook "
+                  "already, not joined again");
+    // A question closed without an answer joins nothing twice either; so does the joined workbook
+    // dropped onto itself.
+    joiner_.DropFiles({three, outputPath_});
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 5);
+    EXPECT_EQ(messages_.unexpected(), 2);
+
+    const QList<XSheet> back = readBack(outputPath_);
+    ASSERT_FALSE(back.isEmpty());
+    ASSERT_EQ(back[0].rowCount(), 6);
+    EXPECT_EQ(back[0].text(3, 0), "a3");
+    EXPECT_EQ(back[0].text(4, 0), "b1");
 }
 
 TEST_F(Brelvane, CellsBecomeTextCellsOfTheirDisplayedText) {
@@ -245,6 +291,10 @@ TEST_F(Brelvane, RowsBeyondTheFirstSheetGoToContinuationSheetsNotToTheTemplatesO
     joiner_.DropFiles({bigPath});
     ASSERT_TRUE(joiner_.Join());
     EXPECT_EQ(joiner_.rowsDone(), 64001);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_TRUE(messages_.shown()[0].text.endsWith(
+        "big.xls: 64001 rows, rows 2 to 64000 of sheet \"Data\", rows 1 to 2 of sheet \"Data 2\""))
+        << messages_.shown()[0].text.toStdString();
 
     const QList<XSheet> back = readBack(outputPath_, false);
     ASSERT_EQ(back.size(), 4);

@@ -72,7 +72,9 @@ TEST(BrelvaneWindow, DropListsTheFilesAndJoinWritesThem) {
     EXPECT_EQ(gridText(window.AdvStringGrid1, 0, 1), inputs[1]);
     EXPECT_EQ(gridText(window.AdvStringGrid1, 1, 1), "");
     QTest::mouseClick(window.Button1, Qt::LeftButton);
-    EXPECT_TRUE(messages.shown().empty()) << messages.texts().join("\n").toStdString();
+    ASSERT_EQ(messages.shown().size(), 1u) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(messages.shown()[0].type, dialogs::MsgType::Information);
+    EXPECT_TRUE(messages.shown()[0].text.endsWith("two.xls: 1 row, row 2 of sheet \"Data\""));
     EXPECT_EQ(window.logic().rowsDone(), 1);
 
     xls::Workbook joined;
