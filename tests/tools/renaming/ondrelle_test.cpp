@@ -215,6 +215,8 @@ TEST_F(Ondrelle, RefusesUnsafeOrNegativeTexts) {
                                                                           {"X", "a/b"},
                                                                           {"X", "a\\b"},
                                                                           {"X", ".."},
+                                                                          {"X", QString("Y") + QChar(0)},
+                                                                          {"X", "Y\tZ"},
                                                                           {"P#-12", "T#001"},
                                                                           {"P#217", "T#-01"}}) {
         SCOPED_TRACE(find.toStdString() + " " + replace.toStdString());

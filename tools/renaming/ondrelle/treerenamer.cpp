@@ -69,13 +69,21 @@ void TreeRenamer::run() {
     ReplaceCount = 0;
     failures_.clear();
     if (!files::existsDir(path_) || find_.isEmpty() || replace_.isEmpty()) return;
-    // A replacement with a separator or ".." would move entries out of their folder.
+    // A replacement with a separator or ".." would move entries out of their folder; the system
+    // cuts a name at NUL, and other control characters make names no one can see or type.
     if (replace_.contains(u'/') || replace_.contains(u'\\') || replace_.contains(QStringLiteral(".."))) {
         warn(QStringLiteral("The replacement text \"%1\" must not hold \"/\", \"\\\" or \"..\".\n"
                             "Nothing was renamed.")
                  .arg(replace_));
         return;
     }
+    for (const QChar c : replace_)
+        if (c.category() == QChar::Other_Control) {
+            warn(QStringLiteral("The replacement text must not hold a control character (U+%1).\n"
+                                "Nothing was renamed.")
+                     .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')));
+            return;
+        }
 
     NumberingMode = find_.size() >= 2 && replace_.size() >= 2 && find_[1] == u'#' && replace_[1] == u'#';
     if (NumberingMode) {
