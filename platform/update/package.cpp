@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace update {
@@ -17,6 +18,27 @@ bool safePath(const QString& path) {
     for (const QString& part : path.split(u'/'))
         if (part.isEmpty() || part == u"." || part == u"..") return false;
     return true;
+}
+
+// The first part of path below root that is a symbolic link; empty when none. Folders that do
+// not exist yet are no links.
+QString linkOnTheWay(const QString& base, const QString& path) {
+    QString at = base;
+    for (const QString& part : path.split(u'/')) {
+        at += part;
+        const QFileInfo fi(at);
+        if (fi.isSymLink()) return at;
+        if (!fi.exists()) return {};
+        at += files::sep();
+    }
+    return {};
+}
+
+files::Result refuseLink(const QString& link) {
+    return files::Result::failure(
+        ELOOP, QStringLiteral("\"%1\" is a symbolic link; the update writes nothing through links under the "
+                              "program folder")
+                   .arg(link));
 }
 
 } // namespace
@@ -74,7 +96,12 @@ std::optional<std::vector<PackageFile>> parsePackage(const QByteArray& package, 
 files::Result installPackage(const std::vector<PackageFile>& package, const QString& root,
                              QStringList& written) {
     const QString base = files::withTrailingSep(files::toNative(root));
+    // A link under the root could lead a write anywhere: one of them stops the whole update before
+    // anything is written.
+    for (const PackageFile& f : package)
+        if (const QString link = linkOnTheWay(base, f.path); !link.isEmpty()) return refuseLink(link);
     for (const PackageFile& f : package) {
+        if (const QString link = linkOnTheWay(base, f.path); !link.isEmpty()) return refuseLink(link);
         const QString target = base + files::toNative(f.path);
         const qsizetype slash = target.lastIndexOf(files::sep());
         if (auto r = files::makePath(target.left(slash)); !r) return r;

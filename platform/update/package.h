@@ -31,6 +31,8 @@ std::optional<std::vector<PackageFile>> parsePackage(const QByteArray& package, 
 
 // Writes each file under root (folders created as needed), each one replaced atomically, and
 // marks programs executable. Stops at the first failure; written lists the paths written so far.
+// A symbolic link on the way to any file of the package (a folder or the file itself below root)
+// is refused before anything is written.
 files::Result installPackage(const std::vector<PackageFile>& package, const QString& root,
                              QStringList& written);
 

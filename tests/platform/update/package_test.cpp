@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/update/package.h"
@@ -112,6 +113,34 @@ TEST(Package, InstallStopsAtTheFirstFailure) {
     EXPECT_FALSE(r.message.isEmpty());
     EXPECT_EQ(written, QStringList{"Programm/a"});
     EXPECT_FALSE(QFileInfo::exists(root.filePath("Help/c")));
+}
+
+TEST(Package, InstallNeverWritesThroughALinkUnderTheRoot) {
+    QTemporaryDir root, elsewhere;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Params"));
+    {
+        QFile outside(elsewhere.filePath("header.xls"));
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write("outside");
+    }
+    // A linked folder and a linked file.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.filePath("Help")));
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath("header.xls"), root.filePath("Params/QuillanorEntry.Header.xls")));
+    const std::vector<update::PackageFile> cases[] = {
+        {{"Programm/QuillanorEntry", true, "new"}, {"Help/QuillanorEntry.html", false, "help"}},
+        {{"Programm/QuillanorEntry", true, "new"}, {"Params/QuillanorEntry.Header.xls", false, "header"}},
+    };
+    for (const auto& files : cases) {
+        QStringList written;
+        const files::Result r = update::installPackage(files, root.path(), written);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains("symbolic link")) << r.message.toStdString();
+        EXPECT_TRUE(written.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("Programm/QuillanorEntry")));
+    }
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"header.xls"});
+    EXPECT_EQ(readFile(elsewhere.filePath("header.xls")), "outside");
 }
 
 } // namespace
