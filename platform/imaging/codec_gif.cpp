@@ -114,29 +114,25 @@ IoResult decodeGif(const QByteArray& data, QImage& image, IOParams& params) {
         break;
     }
 
+    // The image is the first frame alone: a logical screen far larger than the frame would only
+    // add background, and a few bytes of file could ask for hundreds of megabytes.
     const GifImageDesc& desc = gif->Image;
-    const int left = desc.Left, top = desc.Top, fw = desc.Width, fh = desc.Height;
-    const qint64 cw = std::max<qint64>(gif->SWidth, qint64(left) + fw);
-    const qint64 ch = std::max<qint64>(gif->SHeight, qint64(top) + fh);
-    if (fw <= 0 || fh <= 0) return IoResult::failure(sizeError(fw, fh));
-    if (!sizeAllowed(cw, ch)) return IoResult::failure(sizeError(cw, ch));
+    const int fw = desc.Width, fh = desc.Height;
+    if (!sizeAllowed(fw, fh)) return IoResult::failure(sizeError(fw, fh));
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     const int bits = map ? std::clamp(map->BitsPerPixel, 1, 8) : 8;
 
-    QImage img(int(cw), int(ch), QImage::Format_Indexed8);
+    QImage img(fw, fh, QImage::Format_Indexed8);
     if (img.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
     QList<QRgb> table = tableOf(map);
     padTable(table, bits);
     if (transparent >= 0 && transparent < table.size()) table[transparent] &= 0x00ffffff;
     img.setColorTable(table);
-    int fill = transparent >= 0 && transparent < table.size() ? transparent : gif->SBackGroundColor;
-    if (fill < 0 || fill >= table.size()) fill = 0;
-    img.fill(uint(fill));
 
     std::vector<GifPixelType> line(static_cast<size_t>(fw));
     auto readLine = [&](int y) -> bool {
         if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return false;
-        uchar* dst = img.scanLine(top + y) + left;
+        uchar* dst = img.scanLine(y);
         for (int x = 0; x < fw; ++x)
             dst[x] = uchar(std::min<int>(line[size_t(x)], int(table.size()) - 1));
         return true;

@@ -155,6 +155,25 @@ TEST(Damaged, HostileHeadersAreRefused) {
     }
 }
 
+// A few bytes that declare a logical screen of 9235 x 22015 around one pixel: the image is what the
+// file draws, not the screen, so the read takes neither seconds nor hundreds of megabytes.
+TEST(Damaged, ATinyGifInAHugeLogicalScreenIsReadAsWhatItDraws) {
+    for (const int left : {0, 9000}) {
+        QByteArray gif = QByteArray("GIF89a") + le16(9235) + le16(22015) + QByteArray("\x80\x00\x00", 3);
+        gif += QByteArray("\x00\x00\x00\xff\x00\x00", 6); // black, red
+        gif += QByteArray(",") + le16(quint16(left)) + le16(quint16(left * 2)) + le16(1) + le16(1) +
+               QByteArray(1, '\0');
+        gif += QByteArray("\x02\x02\x4c\x01\x00;", 6); // one pixel of colour 1
+        ASSERT_LT(gif.size(), 50);
+        QImage img;
+        IOParams p;
+        const IoResult r = decodeImage(gif, img, p);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(img.size(), QSize(1, 1)) << left;
+        EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0)) << left;
+    }
+}
+
 TEST(Damaged, ErrorsNameTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("broken.png"));
