@@ -1,6 +1,7 @@
 // Number and date texts: integer conversions with ok flags, zero padding, reals, the entry date and time.
 #include "common/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/fiol.h"
@@ -82,7 +83,8 @@ void IncNumStr(QString& s, bool& ok) {
 }
 
 void DecNumStr(QString& s, bool& ok) {
-    Int2Str(wrap32(std::int64_t(Str2Int(s, 10, ok)) - 1), s, 10, ok);
+    // Stops at 0: below it the unsigned text would wrap to 4294967295.
+    Int2Str(std::int32_t(std::max<std::int64_t>(0, std::int64_t(Str2Int(s, 10, ok)) - 1)), s, 10, ok);
 }
 
 void IncNumStr(QString& s) {

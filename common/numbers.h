@@ -31,8 +31,8 @@ void ZeroPad(std::int32_t value, int width, QString& s);
 QString ZeroPadStr(std::int32_t value, int width);
 
 // s := Int2Str(Str2Int(s) + 1) and Int2Str(Str2Int(s) - 1), with ok as the flag of both
-// conversions; a text that is no number counts as 0, and 32-bit values wrap ("0" steps down to
-// "4294967295").
+// conversions; a text that is no number counts as 0. Stepping up wraps at 32 bits; stepping down
+// stops at "0".
 void IncNumStr(QString& s, bool& ok);
 void DecNumStr(QString& s, bool& ok);
 // The same with the line files' shared flag FiolOk.

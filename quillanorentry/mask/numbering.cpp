@@ -9,7 +9,10 @@
 
 QString StepNumberText(const QString& text, int delta) {
     bool ok = false;
-    return QString::number(std::uint32_t(Str2Int(text, 10, ok)) + std::uint32_t(delta));
+    const std::uint32_t value = std::uint32_t(Str2Int(text, 10, ok));
+    // Stepping down stops at 0: a number below it would wrap to 4294967295.
+    if (delta < 0 && value < std::uint32_t(-std::int64_t(delta))) return QStringLiteral("0");
+    return QString::number(value + std::uint32_t(delta));
 }
 
 void NextAlnum(QString& s) {
@@ -65,6 +68,8 @@ void StepComplexLetter(QString& s, bool up) {
         return;
     }
     QChar& last = s[s.size() - 1];
+    // Stepping down stops at the lowest letter or digit.
+    if (!up && (last == u'a' || last == u'A' || last == u'0')) return;
     last = QChar(char16_t(last.unicode() + (up ? 1 : -1)));
 }
 

@@ -100,8 +100,7 @@ TEST(Numbers, IncAndDecNumStr) {
         EXPECT_TRUE(ok);
     }
     const std::pair<const char*, const char*> dec[] = {
-        {"10", "9"},        {"0", "4294967295"},           {"abc", "4294967295"},
-        {"", "4294967295"}, {"-2147483648", "2147483647"},
+        {"10", "9"}, {"1", "0"}, {"0", "0"}, {"abc", "0"}, {"", "0"}, {"-2147483648", "0"}, {"000", "0"},
     };
     for (const auto& [s, expected] : dec) {
         QString t = s;

@@ -30,7 +30,8 @@ TEST(AlnumSteps, ComplexLetters) {
     };
     const Case cases[] = {
         {"", "a", "a"},         {"Strf", "Strf", "Strf"}, {"a09", "a10", "a08"}, {"a10", "a11", "a09"},
-        {"a99", "a100", "a98"}, {"b1", "b2", "b0"},       {"b", "c", "a"},       {"a", "b", "`"},
+        {"a99", "a100", "a98"}, {"b1", "b2", "b0"},       {"b", "c", "a"},       {"a", "b", "a"},
+        {"A", "B", "A"},        {"c0", "c1", "c0"},
     };
     for (const Case& c : cases) {
         QString u = c.in, d = c.in;
@@ -109,7 +110,7 @@ TEST_F(NumberingTest, LastFigureSteps) {
     EXPECT_EQ(figures(), "04||||");
     setFigures("", "a", "", "", "");
     tmask.DecrementFirstFigure();
-    EXPECT_EQ(figures(), "4294967295||||");
+    EXPECT_EQ(figures(), "00||||");
 }
 
 TEST_F(NumberingTest, ScanPlateControls) {
@@ -119,7 +120,7 @@ TEST_F(NumberingTest, ScanPlateControls) {
         QString out;
     };
     const Case cases[] = {
-        {"", true, "001"}, {"7", true, "008"}, {"001", false, "000"}, {"000", false, "4294967295"}};
+        {"", true, "001"}, {"7", true, "008"}, {"001", false, "000"}, {"000", false, "000"}};
     for (const Case& c : cases) {
         tmask.controls["Tafel1Edit"].text = c.in;
         tmask.controls["Tafel1AlphaEdit"].text = "b";
@@ -180,7 +181,7 @@ TEST_F(NumberingTest, PlateComplexAndBatchFields) {
     EXPECT_EQ(rec.Field[fld::KomplexNr], "0001");
     tmask.DecrementComplex();
     tmask.DecrementComplex();
-    EXPECT_EQ(rec.Field[fld::KomplexNr], "4294967295");
+    EXPECT_EQ(rec.Field[fld::KomplexNr], "0000");
 
     struct Batch {
         QString in, out;
