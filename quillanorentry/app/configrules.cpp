@@ -119,7 +119,12 @@ bool ConfigRules::ChooseExcelProgram(ShellServices& shell) {
     FileChoice choice;
     const QString current = settings_.Config.ExcelProgrammPath;
     choice.folder = current.isEmpty() ? QString() : QFileInfo(files::toNative(current)).path();
+#ifdef _WIN32
     choice.filter = QStringLiteral("Excel (*.exe);;All files (*)");
+#else
+    choice.filter = QStringLiteral("Programs (*)");
+    choice.programsOnly = true;
+#endif
     choice.mustExist = true;
     const QString chosen = shell.chooseFile(choice);
     if (chosen.isEmpty()) return false;

@@ -3,9 +3,36 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+
+namespace {
+
+class ProgramsOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* model = qobject_cast<const QFileSystemModel*>(sourceModel());
+        return !model || OfferedAsProgram(model->fileInfo(model->index(row, 0, parent)));
+    }
+};
+
+} // namespace
+
+bool OfferedAsProgram(const QFileInfo& entry) {
+    return entry.isDir() || (entry.isFile() && entry.isExecutable());
+}
 
 QString DesktopShellServices::chooseFile(const FileChoice& choice) {
     QFileDialog dialog(parent_, choice.title, choice.folder, choice.filter);
+    if (choice.programsOnly) {
+        // A proxy model works in Qt's own dialog only.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new ProgramsOnly(&dialog));
+    }
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(choice.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted) return {};

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+class QFileInfo;
 class QWidget;
 
 // One open dialog.
@@ -13,7 +14,13 @@ struct FileChoice {
     // Qt filter text, e.g. "Excel Files (*.xls *.XLS);;All files (*)".
     QString filter;
     bool mustExist = true; // false: a name that does not exist may be typed
+    // Only folders and executable files are offered: no name pattern tells programs apart where
+    // they have no ".exe".
+    bool programsOnly = false;
 };
+
+// Whether a chooser of programs offers the entry: a folder or an executable file.
+bool OfferedAsProgram(const QFileInfo& entry);
 
 // The desktop as the shell uses it. The program gives DesktopShellServices; tests record the
 // calls and answer the dialogs. Not owned by the windows that use it.

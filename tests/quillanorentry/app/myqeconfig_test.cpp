@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "apptestsupport.h"
@@ -182,12 +185,29 @@ TEST_F(Config, TheSpreadsheetProgramChooser) {
     ASSERT_EQ(shell.choices.size(), 1u);
     EXPECT_EQ(shell.choices[0].folder, "/opt/office/program");
     EXPECT_TRUE(shell.choices[0].mustExist);
+    // Programs here have no ".exe": the chooser offers executable files.
+    EXPECT_TRUE(shell.choices[0].programsOnly);
+    EXPECT_FALSE(shell.choices[0].filter.contains("*.exe"));
     EXPECT_EQ(window->excelEdit()->text(), "/usr/bin/gnumeric");
     EXPECT_EQ(stored("ExcelProgrammPath"), "/usr/bin/gnumeric");
     // A cancel keeps it.
     QTest::mouseClick(window->excelButton(), Qt::LeftButton);
     EXPECT_EQ(config.ExcelProgrammPath, "/usr/bin/gnumeric");
     EXPECT_EQ(window->excelEdit()->text(), "/usr/bin/gnumeric");
+}
+
+TEST(ProgramChooser, OffersFoldersAndExecutableFilesOnly) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath("soffice"), text = dir.filePath("notes.txt");
+    for (const QString& p : {program, text}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(text, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(OfferedAsProgram(QFileInfo(program)));
+    EXPECT_FALSE(OfferedAsProgram(QFileInfo(text)));
+    EXPECT_TRUE(OfferedAsProgram(QFileInfo(dir.path())));
 }
 
 } // namespace
