@@ -1,6 +1,8 @@
-// The job store with a 10,000-record job: opening, rebuilding the sort indices, appending a record.
+// The job store with a 10,000-record job and a nearly full one (65,530 records, which the appends
+// fill to the sheet's last row): opening, rebuilding the sort indices, appending a record.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kRecords = 10000;
+constexpr int kFullRecords = 65530;
 
 class QuietMask : public MaskHooks {
 public:
@@ -42,9 +45,10 @@ double residentBytes() {
     return parts.size() > 1 ? parts[1].toDouble() * 4096.0 : 0;
 }
 
-// A store on temporary settings with the shipped Params, and a job of kRecords records shaped
+// A store on temporary settings with the shipped Params, and a job of `records` records shaped
 // like real entries: a few quotes, co-workers and sites, many plates and figures, 30 columns filled.
 struct Fixture {
+    int records;
     QTemporaryDir tmp;
     settings::Store registry{tmp.path() + QStringLiteral("/settings")};
     QuietMask mask;
@@ -52,7 +56,7 @@ struct Fixture {
     std::unique_ptr<JobStore> store;
     QString file;
 
-    Fixture() {
+    explicit Fixture(int count) : records(count) {
         // The program's temporary folder lies on "the drive" of the image folder: the home folder
         // is made the temporary one, so that it lies there.
         qputenv("HOME", tmp.path().toLocal8Bit());
@@ -62,7 +66,7 @@ struct Fixture {
         store->settings.ReadParamsFromRegistry();
         store->settings.Params.ImagePath = tmp.path() + QStringLiteral("/images");
         store->LoadFieldMappings();
-        file = tmp.path() + QStringLiteral("/job10000.xls");
+        file = tmp.path() + QStringLiteral("/job%1.xls").arg(records);
         store->jobs.CurrentJob.ExcelFileName = file;
         store->xls.OpenExcelFile(); // created from the header template
         fill();
@@ -79,7 +83,7 @@ struct Fixture {
                                                 u"Biskupin",           u"Haithabu"};
         std::mt19937 random(20130305);
         TXLSForm& x = store->xls;
-        for (int n = 1; n <= kRecords; ++n) {
+        for (int n = 1; n <= records; ++n) {
             DATASET rec;
             auto& f = rec.Field;
             f[1] = QStringLiteral("Hallstatt");
@@ -119,50 +123,56 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+Fixture& fixture(int records) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture>& f = made[records];
+    if (!f) f = std::make_unique<Fixture>(records);
+    return *f;
 }
 
 void BM_OpenJob(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     for (auto _ : state)
         f.store->xls.OpenExcelFile();
     state.counters["records"] = double(f.store->xls.RecordCount);
     // The whole process with the job open: an upper bound of what the open job holds.
     state.counters["process_MB"] = residentBytes() / 1e6;
 }
-BENCHMARK(BM_OpenJob)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenJob)->Arg(kRecords)->Arg(kFullRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SortAllIndices(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     f.store->xls.OpenExcelFile();
     for (auto _ : state)
         f.store->xls.SortAllIndices();
     state.counters["records"] = double(f.store->xls.SortRowCount);
 }
-BENCHMARK(BM_SortAllIndices)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortAllIndices)->Arg(kRecords)->Arg(kFullRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One order alone, as a sort button rebuilds it.
 void BM_SortRowsByQuoteByComplex(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     f.store->xls.OpenExcelFile();
     for (auto _ : state)
         f.store->xls.SortRowsByQuoteByComplex();
 }
-BENCHMARK(BM_SortRowsByQuoteByComplex)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortRowsByQuoteByComplex)
+    ->Arg(kRecords)
+    ->Arg(kFullRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_SaveExcelFile(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     f.store->xls.OpenExcelFile();
     for (auto _ : state)
         f.store->xls.SaveExcelFile();
 }
-BENCHMARK(BM_SaveExcelFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveExcelFile)->Arg(kRecords)->Arg(kFullRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The input-mode save: the record written as a new last row, the indices rebuilt, the workbook saved.
 void BM_AppendRecord(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     TXLSForm& x = f.store->xls;
     x.OpenExcelFile();
     DATASET rec = f.store->records.ActualDataSet;
@@ -179,7 +189,7 @@ void BM_AppendRecord(benchmark::State& state) {
     }
     state.counters["records"] = double(x.RecordCount);
 }
-BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendRecord)->Arg(kRecords)->Arg(kFullRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

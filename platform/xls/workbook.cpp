@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/files/files.h"
 #include "platform/xls/codec.h"
@@ -181,6 +183,57 @@ QString Sheet::text(int row, int col) const {
     }
     }
     return {};
+}
+
+Sheet::ColumnTexts Sheet::columnTexts(int col, int first, int last) const {
+    struct NumberKey {
+        std::uint64_t bits;
+        std::uint16_t xf;
+        bool operator==(const NumberKey&) const = default;
+    };
+    struct NumberKeyHash {
+        std::size_t operator()(const NumberKey& k) const {
+            return std::hash<std::uint64_t>()(k.bits) * 31 + k.xf;
+        }
+    };
+    ColumnTexts out;
+    if (last < first) return out;
+    out.ofRow.resize(std::size_t(last - first + 1));
+    std::vector<int> ofString(std::size_t(strings_.size()), -1);
+    std::unordered_map<NumberKey, int, NumberKeyHash> ofNumber;
+    std::unordered_map<std::uint32_t, int> ofOther; // booleans and errors
+    int empty = -1;
+    const auto add = [&](QString text) {
+        out.texts.push_back(std::move(text));
+        return int(out.texts.size() - 1);
+    };
+    for (int row = first; row <= last; ++row) {
+        const Cell* c = cell(row, col);
+        int& id = out.ofRow[std::size_t(row - first)];
+        if (!c || c->type == CellType::Empty) {
+            if (empty < 0) empty = add(QString());
+            id = empty;
+        } else if (c->type == CellType::Text) {
+            int& known = ofString[c->str];
+            if (known < 0) known = add(strings_[qsizetype(c->str)]);
+            id = known;
+        } else {
+            NumberKey key{0, c->xf};
+            if (c->type == CellType::Number) {
+                std::memcpy(&key.bits, &c->number, sizeof key.bits);
+                auto [it, fresh] = ofNumber.try_emplace(key, -1);
+                if (fresh) it->second = add(text(row, col));
+                id = it->second;
+            } else {
+                const std::uint32_t other = std::uint32_t(c->type) << 16 | std::uint32_t(c->errorCode) << 8 |
+                                            std::uint32_t(c->number != 0);
+                auto [it, fresh] = ofOther.try_emplace(other, -1);
+                if (fresh) it->second = add(text(row, col));
+                id = it->second;
+            }
+        }
+    }
+    return out;
 }
 
 void Sheet::setText(int row, int col, const QString& text) {

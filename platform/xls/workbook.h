@@ -118,6 +118,15 @@ public:
     // as TRUE/FALSE, errors as #DIV/0! etc., empty cells as the empty text.
     QString text(int row, int col) const;
 
+    // The displayed texts of one column over rows first to last: each row's index into texts.
+    // Cells of one value in one format share an index and are formatted once (a text cell by
+    // its place in the string table, so equal texts may still have several indices).
+    struct ColumnTexts {
+        std::vector<QString> texts;
+        std::vector<int> ofRow; // row first + i -> index into texts
+    };
+    ColumnTexts columnTexts(int col, int first, int last) const;
+
     // Setters keep the cell's format; a new cell takes its row's or column's format.
     // They throw std::out_of_range outside the BIFF8 grid; setNumber throws
     // std::invalid_argument for an infinite number or NaN.

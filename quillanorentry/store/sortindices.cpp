@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <QHash>
-
 #include "common/numbers.h"
 #include "common/sorthash.h"
 #include "common/strings.h"
@@ -49,7 +47,7 @@ std::mt19937& sortRandom() {
 
 // Per rebuild, each key column's texts ranked once: records compare by rank exactly as their
 // prepared texts compare by CompareStrings (equal texts, and texts the collation holds equal,
-// share a rank), so a collation key is computed once per distinct text, not per comparison.
+// share a rank), so a collation key is computed once per distinct cell, not per comparison.
 class TXLSForm::RankCache {
 public:
     RankCache(const xls::Sheet& sheet, int records) : sheet_(sheet), records_(records) {}
@@ -63,37 +61,28 @@ public:
 
 private:
     std::vector<int> compute(const Key& key) const {
-        QHash<QString, int> ids;
-        std::vector<QString> distinct;
-        std::vector<int> idOfRecord(static_cast<std::size_t>(records_));
-        for (int r = 0; r < records_; ++r) {
-            const QString text = prepared(sheet_.text(r + 1, key.col - 1), key);
-            auto it = ids.constFind(text);
-            if (it == ids.constEnd()) {
-                it = ids.insert(text, int(distinct.size()));
-                distinct.push_back(text);
-            }
-            idOfRecord[std::size_t(r)] = it.value();
-        }
+        // Each distinct cell is read, prepared and given its collation key once; equal texts from
+        // different cells share a rank all the same, as their keys compare equal.
+        const xls::Sheet::ColumnTexts column = sheet_.columnTexts(key.col - 1, 1, records_);
         std::vector<StringSortKey> sortKeys;
-        sortKeys.reserve(distinct.size());
-        for (const QString& s : distinct)
-            sortKeys.push_back(MakeSortKey(s));
-        std::vector<int> order(distinct.size());
+        sortKeys.reserve(column.texts.size());
+        for (const QString& text : column.texts)
+            sortKeys.push_back(MakeSortKey(prepared(text, key)));
+        std::vector<int> order(sortKeys.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](int a, int b) {
             return sortKeys[std::size_t(a)].compare(sortKeys[std::size_t(b)]) < 0;
         });
-        std::vector<int> rankOfId(distinct.size());
+        std::vector<int> rankOfCell(sortKeys.size());
         int rank = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i > 0 && sortKeys[std::size_t(order[i - 1])].compare(sortKeys[std::size_t(order[i])]) != 0)
                 ++rank;
-            rankOfId[std::size_t(order[i])] = rank;
+            rankOfCell[std::size_t(order[i])] = rank;
         }
         std::vector<int> ranks(static_cast<std::size_t>(records_));
         for (int r = 0; r < records_; ++r)
-            ranks[std::size_t(r)] = rankOfId[std::size_t(idOfRecord[std::size_t(r)])];
+            ranks[std::size_t(r)] = rankOfCell[std::size_t(column.ofRow[std::size_t(r)])];
         return ranks;
     }
 
@@ -141,13 +130,26 @@ void TXLSForm::sortBy(SortKind kind, RankCache& cache) {
     const int n = std::max(0, data.rowCount() - 1);
     SortRowCount = std::uint32_t(n);
 
-    // The ranks of each record side by side, so that a comparison reads one short run of memory.
+    // One rank per record for the whole order (its key ranks taken in turn), so that a comparison
+    // of the heap sort is one comparison of two numbers.
     const std::size_t keyCount = spec.keys.size();
-    std::vector<int> ranks(std::size_t(n) * keyCount);
-    for (std::size_t k = 0; k < keyCount; ++k) {
-        const std::vector<int>& column = cache.ranks(spec.keys[k]);
-        for (std::size_t r = 0; r < std::size_t(n); ++r)
-            ranks[r * keyCount + k] = column[r];
+    std::vector<const std::vector<int>*> keyRanks;
+    for (const Key& key : spec.keys)
+        keyRanks.push_back(&cache.ranks(key));
+    std::vector<int> byKeys(static_cast<std::size_t>(n));
+    std::iota(byKeys.begin(), byKeys.end(), 0);
+    const auto keysLess = [&](int a, int b) {
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            const std::vector<int>& r = *keyRanks[k];
+            if (r[std::size_t(a)] != r[std::size_t(b)]) return r[std::size_t(a)] < r[std::size_t(b)];
+        }
+        return false;
+    };
+    std::sort(byKeys.begin(), byKeys.end(), keysLess);
+    std::vector<int> rank(static_cast<std::size_t>(n));
+    for (std::size_t i = 0, current = 0; i < byKeys.size(); ++i) {
+        if (i > 0 && keysLess(byKeys[i - 1], byKeys[i])) ++current;
+        rank[std::size_t(byKeys[i])] = int(current);
     }
 
     // Any uniform start order will do: ties have no defined order.
@@ -158,13 +160,7 @@ void TXLSForm::sortBy(SortKind kind, RankCache& cache) {
 
     HeapSort(
         n,
-        [&](int i, int j, bool) {
-            const int* a = ranks.data() + (index[std::size_t(i)] - 1) * keyCount;
-            const int* b = ranks.data() + (index[std::size_t(j)] - 1) * keyCount;
-            for (std::size_t k = 0; k < keyCount; ++k)
-                if (a[k] != b[k]) return a[k] < b[k];
-            return false;
-        },
+        [&](int i, int j, bool) { return rank[index[std::size_t(i)] - 1] < rank[index[std::size_t(j)] - 1]; },
         [&](int i, int j) { std::swap(index[std::size_t(i)], index[std::size_t(j)]); });
     built_[std::size_t(spec.slot)] = true;
 

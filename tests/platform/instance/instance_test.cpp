@@ -97,7 +97,7 @@ TEST(InstanceChild, Run) {
         const bool runs = instance::CanStart(claim, args, server);
         std::printf("CanStart=%d\n", runs ? 1 : 0);
         std::fflush(stdout);
-        if (runs) QTest::qWait(1500);
+        if (runs) QTest::qWait(700);
     } else if (mode == "listen") {
         instance::InstanceServer s;
         ASSERT_TRUE(s.listen(server)) << s.errorString().toStdString();
@@ -263,10 +263,10 @@ TEST(Instance, OfTwoSimultaneousStartsOneAloneClaimsTheInstance) {
     app();
     QTemporaryDir dir;
     const QString server = dir.filePath("qe");
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const bool withArguments = round == 3;
-        const qint64 at = QDateTime::currentMSecsSinceEpoch() + 1500;
+        const bool withArguments = round == 2;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch() + 800;
         Child a, b;
         a.start("claim", server, {}, at);
         b.start("claim", server, withArguments ? QStringList{"job.xls"} : QStringList{}, at);

@@ -332,3 +332,51 @@ TEST(Workbook, SaveReplacesTheFileAndAFailedSaveKeepsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the cells hold, each row's shared text is the text the cell displays.
+TEST(Workbook, ColumnTextsAreTheDisplayedTextsFormattedOnce) {
+    xls::Workbook loaded;
+    ASSERT_TRUE(loaded.load(fixture("handmade_cells.xls")).ok);
+    xls::Workbook built = xls::Workbook::createEmpty("Built");
+    xls::Sheet& s = built.sheet(0);
+    for (int r = 0; r < 40; ++r) {
+        switch (r % 5) {
+        case 0:
+            s.setText(r, 0, QStringLiteral("text %1").arg(r % 3));
+            break;
+        case 1:
+            s.setNumber(r, 0, r % 2 ? 7.0 : 7.25);
+            break;
+        case 2:
+            s.setNumberFromText(r, 0, QStringLiteral("0815"));
+            break;
+        case 3:
+            break; // empty
+        case 4:
+            s.setNumber(r, 0, -0.0);
+            break;
+        }
+    }
+    for (const xls::Workbook* wb : {&loaded, &built})
+        for (int i = 0; i < wb->sheetCount(); ++i) {
+            const xls::Sheet& sheet = wb->sheet(i);
+            for (int c = 0; c <= sheet.lastCol(); ++c) {
+                const int last = sheet.lastRow() + 2; // rows past the end read as empty
+                const xls::Sheet::ColumnTexts column = sheet.columnTexts(c, 0, last);
+                ASSERT_EQ(column.ofRow.size(), std::size_t(last + 1));
+                EXPECT_LE(column.texts.size(), column.ofRow.size());
+                for (int r = 0; r <= last; ++r)
+                    EXPECT_EQ(column.texts[std::size_t(column.ofRow[std::size_t(r)])], sheet.text(r, c))
+                        << sheet.name().toStdString() << " " << r << "," << c;
+            }
+        }
+    // Once loaded (equal texts share their string), repeated values are read and formatted once:
+    // three texts, two numbers, 815, -0 and the empty cells.
+    const xls::Workbook back = roundTrip(built);
+    EXPECT_EQ(back.sheet(0).columnTexts(0, 0, 39).texts.size(), 8u);
+    EXPECT_TRUE(s.columnTexts(0, 5, 4).texts.empty());
+}
+
+} // namespace
