@@ -1,0 +1,89 @@
+// What the analyzer window asks of the user and of the program around it, behind interfaces that tests
+// answer: file and folder dialogs, the printer, the editor of waiting images, the image editor.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "quillanorentry/analyzer/analysisview.h"
+
+class QPrinter;
+class QWidget;
+
+namespace editor {
+class TPropertiesDlg;
+}
+namespace dialogs {
+class Messages;
+}
+
+namespace analyzer::widgets {
+
+// The analyzer's file, folder and printer questions. Not owned by the window.
+class AnalyzerPrompts {
+public:
+    virtual ~AnalyzerPrompts() = default;
+    // A file to write (the dialog asks before replacing one); empty on Cancel.
+    virtual QString saveImageFile(QWidget* parent, const QString& caption, const QString& proposed) = 0;
+    // A file to read; empty on Cancel.
+    virtual QString openImageFile(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // A folder; empty on Cancel.
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // The printer to print on, set up by the user; nullptr on Cancel.
+    virtual std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) = 0;
+};
+
+// Qt's file and print dialogs.
+class QtAnalyzerPrompts : public AnalyzerPrompts {
+public:
+    QString saveImageFile(QWidget* parent, const QString& caption, const QString& proposed) override;
+    QString openImageFile(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) override;
+};
+
+// What the analyzer window asks of the program's other windows. The program implements it with the
+// entry mask, the editor of waiting images, the image editor and the main window.
+class AnalyzerWindowHooks {
+public:
+    virtual ~AnalyzerWindowHooks() = default;
+    // The image list of the editor of waiting images: emptied when a scan is opened, given the
+    // box cut-outs by Separate.
+    virtual void ClearWaitingImageList() = 0;
+    virtual void AppendWaitingImages(const std::vector<QImage>& images) = 0;
+    // The mask lists the waiting images again.
+    virtual void LoadTempImages() = 0;
+    // Opens the image in the image editor; returns when the editor is closed.
+    virtual void EditImageFile(const QString& path) = 0;
+    // The tray icon: the main window is shown.
+    virtual void ShowMainForm() = 0;
+};
+
+// The settings of the program that the window reads when it needs them (they change during a run).
+struct AnalyzerSettings {
+    WorkMode workMode = WorkMode::Manual;
+    bool StandardUser = false;
+    bool AutoRotateScale = false;
+    QString TempDir;     // with a trailing separator
+    QString ParamsDir;   // the program's parameter workbooks
+    QString MainDataDir; // the suite's common data folder
+    QString ProgramName; // the program file's name (screenshots go below MainDataDir under it)
+};
+
+// What the window is created with. The pointers are not owned and must outlive the window; hooks and
+// properties may be null (no other windows; the window then makes its own properties dialog).
+struct AnalyzerEnvironment {
+    std::function<AnalyzerSettings()> settings;
+    dialogs::Messages* messages = nullptr;
+    AnalyzerPrompts* prompts = nullptr;
+    AnalyzerWindowHooks* hooks = nullptr;
+    editor::TPropertiesDlg* properties = nullptr;
+    // Opens a file in the program the desktop associates with it; false when it could not.
+    std::function<bool(const QString& path)> openDocument;
+};
+
+} // namespace analyzer::widgets
