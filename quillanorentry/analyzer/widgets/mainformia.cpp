@@ -321,7 +321,7 @@ void TMainFormIA::buildCounterBar() {
     const auto panels = counterPanels();
     for (std::size_t i = 0; i < panels.size(); ++i) {
         auto* label = new QLabel(panels[i].caption, AdvOfficeStatusBar1);
-        label->setMinimumWidth(panels[i].width);
+        label->setMinimumWidth(std::max(panels[i].width, label->sizeHint().width()));
         if (panels[i].caption.isEmpty()) label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         counters_[i] = label;
         row->addWidget(label);

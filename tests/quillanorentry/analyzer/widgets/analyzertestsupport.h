@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSlider>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -24,7 +25,7 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "analyzer_window_test";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     QLocale::setDefault(QLocale::c());
     return *app;
