@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace imaging {
 
@@ -214,13 +217,52 @@ void filterLine4(const uchar* src, int srcLen, uchar* dst, const std::vector<Tap
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The column filter 32 bytes at a time where the processor has AVX2; lane-wise unpacking and packing
+// keep the bytes in order. Returns how many bytes it did.
+__attribute__((target("avx2"))) size_t filterColumnsAvx2(const uchar* const* rows, const int16_t* weights,
+                                                         size_t taps, uchar* dst, size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi32(1 << (kWeightBits - 1));
+    size_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        __m256i a0 = round, a1 = round, a2 = round, a3 = round;
+        for (size_t k = 0; k < taps; k += 2) {
+            const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+            const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x));
+            const __m256i wk =
+                _mm256_set1_epi32(int32_t(uint16_t(weights[k])) | (int32_t(weights[k + 1]) << 16));
+            const __m256i lo = _mm256_unpacklo_epi8(r0, r1), hi = _mm256_unpackhi_epi8(r0, r1);
+            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), wk));
+            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), wk));
+            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), wk));
+            a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), wk));
+        }
+        const __m256i l =
+            _mm256_packs_epi32(_mm256_srai_epi32(a0, kWeightBits), _mm256_srai_epi32(a1, kWeightBits));
+        const __m256i h =
+            _mm256_packs_epi32(_mm256_srai_epi32(a2, kWeightBits), _mm256_srai_epi32(a3, kWeightBits));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(l, h));
+    }
+    return x;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // One output line along y from the source lines that its taps name (rows[k] for weight k), n bytes.
 void filterColumns(const uchar* const* rows, const int16_t* weights, size_t taps, uchar* dst, size_t n) {
     size_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2()) x = filterColumnsAvx2(rows, weights, taps, dst, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (kWeightBits - 1));
-    for (; x + 16 <= n; x += 16) {
+    for (; x + 16 <= n; x += 16) { // what AVX2 left, or all without it
         __m128i a0 = round, a1 = round, a2 = round, a3 = round;
         for (size_t k = 0; k < taps; k += 2) {
             const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
@@ -246,18 +288,51 @@ void filterColumns(const uchar* const* rows, const int16_t* weights, size_t taps
     }
 }
 
-// Separable filtering: each output line is made from the source lines filtered along x, which are kept
-// in a small ring while the output lines that need them are made, so the page is read once and no
-// intermediate image of the page's size is made.
+template <int C>
+void filterLineAlongX(const uchar* src, int srcLen, uchar* dst, const std::vector<Taps>& taps) {
+#if defined(__SSE2__)
+    if constexpr (C == 4) {
+        filterLine4(src, srcLen, dst, taps);
+        return;
+    }
+#endif
+    filterLine<C>(src, srcLen, dst, taps);
+}
+
+size_t maxTaps(const std::vector<Taps>& taps) {
+    size_t n = 1;
+    for (const Taps& t : taps)
+        n = std::max(n, t.weights.size());
+    return n;
+}
+
+// Separable filtering without an intermediate image of the page's size. Filtering along y runs 16 or
+// 32 bytes at a time, along x one pixel at a time, so the order that filters fewer pixels along x is
+// taken: along y first (each output line from the source lines it needs, then along x) when the image
+// loses height, else along x first (source lines filtered along x into a small ring while the output
+// lines that need them are made).
 template <int C> void resampleSeparable(const QImage& src, QImage& dst, const FilterSpec& spec) {
     const int w = src.width(), h = src.height(), w2 = dst.width(), h2 = dst.height();
     const std::vector<Taps> xTaps = computeTaps(w, w2, spec), yTaps = computeTaps(h, h2, spec);
-    size_t ringRows = 1;
-    for (const Taps& t : yTaps)
-        ringRows = std::max(ringRows, t.weights.size());
-    const size_t lineBytes = size_t(w2) * C;
     uchar* dbits = dst.bits();
     const qsizetype dbpl = dst.bytesPerLine();
+    if (h2 < h) {
+        const size_t taps = maxTaps(yTaps);
+        forRowBands(h2, qint64(w) * qint64(taps), [&](int first, int end) {
+            std::vector<uchar> mid(size_t(w) * C);
+            std::vector<const uchar*> rows(taps);
+            for (int y2 = first; y2 < end; ++y2) {
+                const Taps& t = yTaps[size_t(y2)];
+                for (size_t k = 0; k < t.weights.size(); ++k)
+                    rows[k] = src.constScanLine(std::min(t.first + int(k), h - 1));
+                filterColumns(rows.data(), t.weights.data(), t.weights.size(), mid.data(), mid.size());
+                filterLineAlongX<C>(mid.data(), w, dbits + y2 * dbpl, xTaps);
+            }
+        });
+        return;
+    }
+    const size_t ringRows = maxTaps(yTaps);
+    const size_t lineBytes = size_t(w2) * C;
     forRowBands(h2, qint64(w2) * qint64(ringRows), [&](int first, int end) {
         std::vector<uchar> ring(ringRows * lineBytes);
         std::vector<int> held(ringRows, -1); // which source line each slot holds
@@ -269,12 +344,7 @@ template <int C> void resampleSeparable(const QImage& src, QImage& dst, const Fi
                 const size_t slot = size_t(sy) % ringRows;
                 uchar* line = ring.data() + slot * lineBytes;
                 if (held[slot] != sy) {
-#if defined(__SSE2__)
-                    if constexpr (C == 4)
-                        filterLine4(src.constScanLine(sy), w, line, xTaps);
-                    else
-#endif
-                        filterLine<C>(src.constScanLine(sy), w, line, xTaps);
+                    filterLineAlongX<C>(src.constScanLine(sy), w, line, xTaps);
                     held[slot] = sy;
                 }
                 rows[k] = line;

@@ -70,38 +70,45 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length) {
 }
 void pngFlush(png_structp) {}
 
-// Encodes 8-bit RGBA without interlacing, the texts as tEXt chunks before the image data.
-bool encodeRgba(const QImage& image, const std::vector<PngText>& texts, QByteArray& out) {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+// Writes the rows with libpng; alone in its function, so that nothing it keeps is changed between
+// setjmp and a longjmp of libpng's error handler.
+bool writePng(const uchar* const* rows, int width, int height, png_text* texts, int textCount,
+              QByteArray* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    std::vector<png_text> chunks(texts.size());
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rgba.width()), static_cast<png_uint_32>(rgba.height()),
-                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_write_fn(png, out, pngWrite, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    png_set_text(png, info, texts, textCount);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rows[y]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Encodes 8-bit RGBA without interlacing, the texts as tEXt chunks before the image data.
+bool encodeRgba(const QImage& image, const std::vector<PngText>& texts, QByteArray& out) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<const uchar*> rows(static_cast<size_t>(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        rows[static_cast<size_t>(y)] = rgba.constScanLine(y);
+    std::vector<png_text> chunks(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
         chunks[i].key = const_cast<char*>(texts[i].key.constData());
         chunks[i].text = const_cast<char*>(texts[i].value.constData());
         chunks[i].text_length = static_cast<size_t>(texts[i].value.size());
     }
-    png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-    png_write_info(png, info);
-    for (int y = 0; y < rgba.height(); ++y)
-        png_write_row(png, const_cast<png_bytep>(rgba.constScanLine(y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return writePng(rows.data(), rgba.width(), rgba.height(), chunks.data(), static_cast<int>(chunks.size()),
+                    &out);
 }
 
 bool store(const QString& file, const QImage& image, const std::vector<PngText>& texts) {

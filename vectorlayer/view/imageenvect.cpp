@@ -8,7 +8,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractTextDocumentLayout>
+#include <QBitmap>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <numbers>
 
 #include "vectorlayer/measure.h"
+#include "vectorlayer/memoattribute.h"
 
 using namespace ievview;
 
@@ -77,6 +83,105 @@ QPointF Centre(QPoint p) {
     return QPointF(p) + QPointF(0.5, 0.5);
 }
 
+// The blend operations by value: the platform's composition modes in this order; values past the
+// table are drawn as normal.
+const QPainter::CompositionMode kBlendModes[] = {
+    QPainter::CompositionMode_SourceOver, // ielNormal
+    QPainter::CompositionMode_Plus,
+    QPainter::CompositionMode_Multiply,
+    QPainter::CompositionMode_Screen,
+    QPainter::CompositionMode_Overlay,
+    QPainter::CompositionMode_Darken,
+    QPainter::CompositionMode_Lighten,
+    QPainter::CompositionMode_ColorDodge,
+    QPainter::CompositionMode_ColorBurn,
+    QPainter::CompositionMode_HardLight,
+    QPainter::CompositionMode_SoftLight,
+    QPainter::CompositionMode_Difference,
+    QPainter::CompositionMode_Exclusion,
+    QPainter::RasterOp_SourceOrDestination,
+    QPainter::RasterOp_SourceAndDestination,
+    QPainter::RasterOp_SourceXorDestination,
+    QPainter::RasterOp_NotSourceAndNotDestination,
+    QPainter::RasterOp_NotSourceOrNotDestination,
+    QPainter::RasterOp_NotSourceXorDestination,
+    QPainter::RasterOp_NotSource,
+    QPainter::RasterOp_NotSourceAndDestination,
+    QPainter::RasterOp_SourceAndNotDestination,
+    QPainter::RasterOp_NotSourceOrDestination,
+    QPainter::RasterOp_SourceOrNotDestination,
+    QPainter::RasterOp_ClearDestination,
+    QPainter::RasterOp_SetDestination,
+    QPainter::RasterOp_NotDestination,
+    QPainter::CompositionMode_Source,
+    QPainter::CompositionMode_DestinationOver,
+    QPainter::CompositionMode_SourceIn,
+    QPainter::CompositionMode_DestinationIn,
+    QPainter::CompositionMode_SourceOut,
+    QPainter::CompositionMode_DestinationOut,
+    QPainter::CompositionMode_SourceAtop,
+    QPainter::CompositionMode_DestinationAtop,
+    QPainter::CompositionMode_Xor,
+    QPainter::CompositionMode_Clear,
+    QPainter::CompositionMode_Destination,
+};
+
+QPainter::CompositionMode BlendMode(TIERenderOperation op) {
+    return op < std::size(kBlendModes) ? kBlendModes[op] : QPainter::CompositionMode_SourceOver;
+}
+
+// One pass of a box blur of the given radius over an 8-bit plane, along rows (or columns).
+void BoxBlur(std::vector<int>& plane, int w, int h, int radius, bool rows) {
+    const int outer = rows ? h : w, inner = rows ? w : h;
+    const auto at = [&](int o, int i) -> int& {
+        return rows ? plane[size_t(o) * w + i] : plane[size_t(i) * w + o];
+    };
+    std::vector<int> line(static_cast<size_t>(inner), 0);
+    const int span = 2 * radius + 1;
+    for (int o = 0; o < outer; ++o) {
+        for (int i = 0; i < inner; ++i)
+            line[size_t(i)] = at(o, i);
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += i >= 0 && i < inner ? line[size_t(i)] : 0;
+        for (int i = 0; i < inner; ++i) {
+            at(o, i) = sum / span;
+            const int leaving = i - radius, entering = i + radius + 1;
+            sum +=
+                (entering < inner ? line[size_t(entering)] : 0) - (leaving >= 0 ? line[size_t(leaving)] : 0);
+        }
+    }
+}
+
+// The shadow of a painted object: its coverage blurred over the radius (three box passes, close to a
+// gaussian), in the shadow's colour at the intensity's share of that coverage.
+QImage SoftShadowOf(const QImage& painted, int radius, int intensity, TColor colour) {
+    const int w = painted.width(), h = painted.height();
+    std::vector<int> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = qAlpha(line[x]);
+    }
+    const int box = std::max(1, radius / 2);
+    if (radius > 0)
+        for (int pass = 0; pass < 3; ++pass) {
+            BoxBlur(alpha, w, h, box, true);
+            BoxBlur(alpha, w, h, box, false);
+        }
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int r = int(colour & 0xFF), g = int((colour >> 8) & 0xFF), b = int((colour >> 16) & 0xFF);
+    const int share = std::clamp(intensity, 0, 100);
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = alpha[size_t(y) * w + x] * share / 100;
+            line[x] = qRgba(r * a / 255, g * a / 255, b * a / 255, a);
+        }
+    }
+    return shadow;
+}
+
 const QColor kGripFill(255, 255, 186, 180);
 const QColor kGripPen(0, 0, 0, 180);
 
@@ -91,6 +196,13 @@ TImageEnVect::TImageEnVect(QWidget* parent) : imageview::ImageView(parent) {
             [this](const QByteArray& state) { saveObjectsUndo(state); });
     connect(this, &ImageView::ioParamsChanged, this,
             [this] { model_.SetMeasureDpi(ioParams().dpiX, ioParams().dpiY); });
+    // The hint follows the measure's settings and the selection it measures.
+    connect(&model_, &TImageEnVectModel::measureSettingsChanged, this, [this] {
+        if (hintVisible_ && (mouseVt_ & (miArea | miLineLen))) refreshMeasureHint(hintAt_);
+    });
+    connect(this, &ImageView::selectionChanged, this, [this] {
+        if (hintVisible_ && (mouseVt_ & (miArea | miLineLen))) refreshMeasureHint(hintAt_);
+    });
     fastTimer_.setInterval(50);
     fastTimer_.setSingleShot(true);
     connect(&fastTimer_, &QTimer::timeout, this, [this] {
@@ -201,6 +313,7 @@ void TImageEnVect::paintOverImage(QPainter& painter, const QRect& area) {
     }
     paintGrips(painter);
     paintRubberBand(painter);
+    paintMeasureHint(painter);
     placeTextEditor();
 }
 
@@ -222,7 +335,15 @@ void TImageEnVect::paintObjects(QPainter& p, int layer, bool allLayers, const Ta
         bool handled = false;
         const QRect dest = t.intoBitmap ? QRect() : viewport()->rect();
         if (OnBeforeDrawObject) OnBeforeDrawObject(this, h, p, dest, t.intoBitmap, handled);
-        if (!handled) paintObject(p, h, t);
+        if (!handled) {
+            if (needsEffects(*o, t))
+                paintWithEffects(p, h, t,
+                                 t.intoBitmap
+                                     ? QRect(QPoint(), QSize(p.device()->width(), p.device()->height()))
+                                     : viewport()->rect());
+            else
+                paintObject(p, h, t);
+        }
         if (OnAfterDrawObject) {
             bool after = false;
             OnAfterDrawObject(this, h, p, dest, t.intoBitmap, after);
@@ -525,20 +646,131 @@ void TImageEnVect::paintMemo(QPainter& p, int h, const QRectF& r, const Target& 
     const TIEVObject& o = *model_.GetObjRecord(h);
     const double zoom = t.intoBitmap ? t.zoom : layerFactor(o.layer);
     QPen border(ToQColor(o.memoBorderColor, o.transparency), p.pen().widthF(), ToQtPen(o.memoBorderStyle));
+    if (p.pen().style() == Qt::NoPen) border.setStyle(Qt::NoPen);
     p.setPen(border);
     const QImage pic = o.memoHasBitmap ? model_.ObjBitmap(h) : QImage();
     if (!pic.isNull()) p.drawImage(r, pic);
     p.drawRect(r);
-    p.setFont(objectFont(h, zoom, 0));
-    p.setPen(ToQColor(o.penColor, o.transparency));
     const QRectF inner = r.adjusted(o.memoMarginLeft * zoom, o.memoMarginTop * zoom,
                                     -o.memoMarginRight * zoom, -o.memoMarginBottom * zoom);
-    int align = Qt::AlignTop | Qt::TextWordWrap;
-    align |= o.textAlign == iejRight     ? Qt::AlignRight
-             : o.textAlign == iejCenter  ? Qt::AlignHCenter
-             : o.textAlign == iejJustify ? Qt::AlignJustify
-                                         : Qt::AlignLeft;
-    p.drawText(inner, align, Text8(o.text));
+    if (inner.width() <= 0 || inner.height() <= 0) return;
+
+    // The text laid out as the editor lays it out: runs of characters with their own attributes, lines
+    // of a fixed height or spaced apart.
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(objectFont(h, zoom, 0));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setAlignment(o.textAlign == iejRight     ? Qt::AlignRight
+                        : o.textAlign == iejCenter  ? Qt::AlignHCenter
+                        : o.textAlign == iejJustify ? Qt::AlignJustify
+                                                    : Qt::AlignLeft);
+    doc.setDefaultTextOption(option);
+    doc.setTextWidth(inner.width());
+    QTextBlockFormat lines;
+    if (o.memoFixedHeight > 0)
+        lines.setLineHeight(o.memoFixedHeight * zoom, QTextBlockFormat::FixedHeight);
+    else if (o.memoLineSpace != 0)
+        lines.setLineHeight(o.memoLineSpace * zoom, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor cursor(&doc);
+    cursor.setBlockFormat(lines);
+    const QString text = Text8(o.text);
+    const auto indexAt = [&o](qsizetype k) {
+        return o.memoCharIndexes && k < qsizetype(o.memoCharIndexes->size()) ? (*o.memoCharIndexes)[size_t(k)]
+                                                                             : -1;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype j = i + 1;
+        while (j < text.size() && indexAt(j) == indexAt(i) && text[j] != u'\n' && text[j - 1] != u'\n')
+            ++j;
+        const int index = indexAt(i);
+        QTextCharFormat format;
+        format.setForeground(ToQColor(o.penColor, o.transparency));
+        if (index >= 0 && size_t(index) < o.memoAttributes.size()) {
+            const iev::MemoCharAttribute a = iev::DecodeMemoAttribute(o.memoAttributes[size_t(index)]);
+            format.setFont(iev::MemoAttributeFont(a, zoom));
+            format.setForeground(ToQColor(a.color, o.transparency));
+            if (a.backStyle != bsClear)
+                format.setBackground(QBrush(ToQColor(a.backColor, o.transparency), ToQtBrush(a.backStyle)));
+        }
+        const QString run = text.mid(i, j - i);
+        if (run == u"\n")
+            cursor.insertBlock(lines, format);
+        else
+            cursor.insertText(run, format);
+        i = j;
+    }
+    p.save();
+    p.setClipRect(inner, Qt::IntersectClip);
+    p.translate(inner.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, ToQColor(o.penColor, o.transparency));
+    context.clip = QRectF(QPointF(0, 0), inner.size());
+    doc.documentLayout()->draw(&p, context);
+    p.restore();
+}
+
+bool TImageEnVect::needsEffects(const TIEVObject& o, const Target& t) const {
+    if (fastDrawing_ && !t.intoBitmap) return false;
+    // Box highlight mixes with the pixels below and keeps its own direct painting.
+    if (o.boxHighlight) return false;
+    return o.softShadow.enabled || o.blendOperation != ielNormal ||
+           ((o.kind == iekTEXT || o.kind == iekMEMO) && o.transparency < 255) ||
+           (t.intoBitmap && t.destinationAlpha);
+}
+
+QRect TImageEnVect::objectArea(int h, const Target& t) const {
+    const TIEVObject& o = *model_.GetObjRecord(h);
+    const QPoint a = toView(o.layer, QPointF(o.rect.left, o.rect.top), t);
+    const QPoint b = toView(o.layer, QPointF(o.rect.right, o.rect.bottom), t);
+    QRect area = QRect(a, b).normalized();
+    for (const TIEVPoint& q : o.anglePoints)
+        if (AngleSet(q)) area |= QRect(toView(o.layer, QPointF(q.x, q.y), t), QSize(1, 1));
+    const double zoom = t.intoBitmap ? t.zoom : layerFactor(o.layer);
+    // Pens, arrow heads, labels and ruler texts reach beyond the rectangle; turned texts by up to half
+    // their diagonal.
+    int margin =
+        int(std::ceil(o.penWidth * zoom)) * 2 + 40 + int(std::ceil((o.shapeWidth + o.shapeHeight) * zoom));
+    if (o.kind == iekTEXT || o.kind == iekMEMO || o.kind == iekLINELABEL)
+        margin += std::max(area.width(), area.height()) / 2 +
+                  int(std::ceil(std::abs(o.font ? o.font->height : 0) * zoom));
+    return area.adjusted(-margin, -margin, margin, margin);
+}
+
+void TImageEnVect::paintWithEffects(QPainter& p, int h, const Target& t, const QRect& bounds) {
+    const TIEVObject& o = *model_.GetObjRecord(h);
+    const double zoom = t.intoBitmap ? t.zoom : layerFactor(o.layer);
+    const TIEVSoftShadow& shadow = o.softShadow;
+    const int blur = shadow.enabled ? int(std::ceil(std::max(0.0, shadow.radius) * zoom)) : 0;
+    const QPoint offset = shadow.enabled ? QPoint(int(std::lround(shadow.offsetX * zoom)),
+                                                  int(std::lround(shadow.offsetY * zoom)))
+                                         : QPoint();
+    // What is painted: the object's area where it or its shadow can reach the destination.
+    QRect reach = bounds | bounds.translated(-offset);
+    reach.adjust(-3 * blur, -3 * blur, 3 * blur, 3 * blur);
+    const QRect area = objectArea(h, t).adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur) & reach;
+    if (area.isEmpty()) return;
+    QImage work(area.size(), QImage::Format_ARGB32_Premultiplied);
+    work.fill(Qt::transparent);
+    {
+        QPainter wp(&work);
+        wp.setRenderHints(p.renderHints());
+        wp.translate(-area.topLeft());
+        paintObject(wp, h, t);
+    }
+    if (shadow.enabled)
+        p.drawImage(area.topLeft() + offset, SoftShadowOf(work, blur, shadow.intensity, shadow.color));
+    p.save();
+    const QPainter::CompositionMode mode = BlendMode(o.blendOperation);
+    if (mode != QPainter::CompositionMode_SourceOver) {
+        // Operations that touch pixels the object leaves transparent keep to what it covers.
+        QRegion covered(QBitmap::fromImage(work.createAlphaMask()));
+        p.setClipRegion(covered.translated(area.topLeft()), Qt::IntersectClip);
+    }
+    p.setCompositionMode(mode);
+    p.drawImage(area.topLeft(), work);
+    p.restore();
 }
 
 void TImageEnVect::paintRuler(QPainter& p, int h, const Target& t, const TIEVObject* shown) {
@@ -773,6 +1005,7 @@ bool TImageEnVect::DrawObjectsIntoBitmap(bool antialias, bool withAlpha, bool ad
             t.intoBitmap = true;
             t.zoom = 1.0;
             t.antialias = antialias;
+            t.destinationAlpha = work.hasAlphaChannel() && withAlpha;
             paintObjects(p, layer, !layersInUse(), t, work.rect());
         }
         if (src.hasAlphaChannel() && !withAlpha) {
@@ -805,6 +1038,77 @@ QByteArray TImageEnVect::captureObjectsState() const {
 
 void TImageEnVect::restoreObjectsState(const QByteArray& state) {
     model_.ReadObjectsFromBytes(state, false);
+}
+
+// ---- the measure hint
+
+void TImageEnVect::refreshMeasureHint(QPoint at) {
+    const double ux = model_.UnitsPerPixelX(), uy = model_.UnitsPerPixelY();
+    const imageview::Selection& sel = selection();
+    double value = 0.0;
+    TIEVValType type = ievtLENGTH;
+    if (mouseVt_ & miArea) {
+        type = ievtAREA;
+        std::vector<std::vector<QPointF>> polygons;
+        for (const QPolygon& poly : sel.polygons()) {
+            polygons.emplace_back();
+            for (const QPoint& q : poly)
+                polygons.back().emplace_back(q);
+        }
+        std::optional<qint64> mask;
+        if (!sel.isEmpty()) mask = sel.selectedCount();
+        value = iev::SelectionArea(polygons, mask, ux, uy);
+    } else if (mouseVt_ & miLineLen) {
+        const QPolygon& drawing = polygonInProgress();
+        std::vector<QPointF> points;
+        if (!drawing.isEmpty()) {
+            for (const QPoint& q : drawing)
+                points.emplace_back(q);
+            value = iev::PolylineLength(points, false, QPointF(bitmapAt(at)), ux, uy);
+        } else if (!sel.polygons().empty()) {
+            for (const QPoint& q : sel.polygons().back())
+                points.emplace_back(q);
+            value = iev::PolylineLength(points, true, std::nullopt, ux, uy);
+        }
+    }
+    hintText_ = model_.PresentMeasure(value, type);
+    hintAt_ = at;
+    viewport()->update();
+}
+
+QRect TImageEnVect::MeasureHintRect() const {
+    if (!hintVisible_ || hintText_.isEmpty()) return {};
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const QSize box(fm.horizontalAdvance(hintText_) + 12, fm.height() + 12);
+    // At the mouse, moved so that the whole box stays inside the view.
+    const QRect view = viewport()->rect();
+    const int x = std::clamp(hintAt_.x(), view.left(), std::max(view.left(), view.right() + 1 - box.width()));
+    const int y = std::clamp(hintAt_.y(), view.top(), std::max(view.top(), view.bottom() + 1 - box.height()));
+    return QRect(QPoint(x, y), box);
+}
+
+void TImageEnVect::paintMeasureHint(QPainter& p) {
+    const QRect box = MeasureHintRect();
+    if (box.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(box, QColor(255, 255, 96));
+    // A raised frame: light above and left, grey below and right.
+    p.setPen(Qt::white);
+    p.drawLine(box.topLeft(), box.topRight());
+    p.drawLine(box.topLeft(), box.bottomLeft());
+    p.setPen(Qt::gray);
+    p.drawLine(box.bottomLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomRight());
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(Qt::black);
+    p.drawText(box.adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop, hintText_);
+    p.restore();
 }
 
 // ---- hit tests
@@ -912,6 +1216,12 @@ void TImageEnVect::SetMouseInteractVt(TIEMouseInteractVt value) {
     mouseVt_ = found ? (found | (value & miUnStampMode)) : value;
     if (found && found != miArea && found != miLineLen) ImageView::setMouseInteract({});
     model_.ResetLastMeasure();
+    // Measuring an area or a line length shows its hint at once, in the middle of the view.
+    hintVisible_ = mouseVt_ & (miArea | miLineLen);
+    if (hintVisible_)
+        refreshMeasureHint(viewport()->rect().center());
+    else
+        viewport()->update();
     if ((old & miEditPolyline) || found == miEditPolyline) viewport()->update();
 }
 
@@ -1150,6 +1460,7 @@ void TImageEnVect::mouseMoveEvent(QMouseEvent* event) {
     }
     if (pos == lastMove_) return;
     lastMove_ = pos;
+    if (mouseVt_ & (miArea | miLineLen)) refreshMeasureHint(pos);
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool held = event->buttons() & Qt::LeftButton;
     if (held && pos != dragStart_) mouseMoved_ = true;
@@ -1165,7 +1476,9 @@ void TImageEnVect::mouseMoveEvent(QMouseEvent* event) {
         if (mouseVt_ & miDragLen) {
             const double ux = model_.UnitsPerPixelX() / viewGeometry().factor();
             const double uy = model_.UnitsPerPixelY() / viewGeometry().factor();
-            model_.PresentMeasure(iev::DragLength(dragStart_, currentEnd_, ux, uy), ievtLENGTH);
+            hintText_ = model_.PresentMeasure(iev::DragLength(dragStart_, currentEnd_, ux, uy), ievtLENGTH);
+            hintAt_ = pos;
+            hintVisible_ = true;
         }
         viewport()->update();
         return;
@@ -1312,6 +1625,13 @@ void TImageEnVect::finishCreation(QPoint viewEnd, bool movedMouse) {
         r = TIEVRect{a.x(), a.y(), a.x() + (t.right - t.left), a.y() + (t.bottom - t.top)};
     }
     if (mouseVt_ & miDragLen) {
+        // The length to where the button came up (one pixel diagonal for a click); the hint goes.
+        const double ux = model_.UnitsPerPixelX() / viewGeometry().factor();
+        const double uy = model_.UnitsPerPixelY() / viewGeometry().factor();
+        model_.PresentMeasure(iev::DragLength(dragStart_, movedMouse ? viewEnd : dragStart_, ux, uy),
+                              ievtLENGTH);
+        hintVisible_ = false;
+        viewport()->update();
         emit dragLenEnd(model_.LastMeasuredValue());
         return;
     }
@@ -1334,6 +1654,7 @@ void TImageEnVect::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     buttonDown_ = false;
+    if (mouseVt_ & (miArea | miLineLen)) refreshMeasureHint(pos);
     if (drawing_ == iekPOLYLINE || drawing_ == iekANGLE) return;
     if (drawing_) {
         finishCreation(mouseMoved_ ? currentEnd_ : pos, mouseMoved_);

@@ -92,6 +92,12 @@ public:
     // Ends any object being built and any drag in progress.
     void EndInteraction();
 
+    // The measure hint box (miArea and miLineLen, and miDragLen while a length is dragged): whether it
+    // shows, its text and where it lies in the viewport.
+    bool MeasureHintVisible() const { return hintVisible_; }
+    QString MeasureHintText() const { return hintText_; }
+    QRect MeasureHintRect() const;
+
     // ---- in-place text editing of iekTEXT (a line editor) and iekMEMO (a multi-line editor)
     // Opens the editor over the object when it is a text kind whose text is editable; an open
     // editor on another object is closed first.
@@ -147,6 +153,7 @@ private:
         QPoint offset;   // added to bitmap coordinates when painting into an image
         double zoom = 1; // view pixels per bitmap pixel
         bool antialias = false;
+        bool destinationAlpha = false; // the image painted into keeps an alpha channel
     };
 
     QPoint toView(int layer, QPointF bitmapPoint, const Target& t) const;
@@ -159,6 +166,15 @@ private:
     void paintLineLabel(QPainter& p, int hobj, QPointF at, QPointF other, const Target& t);
     void paintText(QPainter& p, int hobj, const QRectF& r, const Target& t);
     void paintMemo(QPainter& p, int hobj, const QRectF& r, const Target& t);
+    // The effect path: the object painted apart, its soft shadow laid under it, and the whole blended
+    // into the destination with its blend operation. bounds: the destination's rectangle.
+    bool needsEffects(const TIEVObject& o, const Target& t) const;
+    void paintWithEffects(QPainter& p, int hobj, const Target& t, const QRect& bounds);
+    QRect objectArea(int hobj, const Target& t) const;
+    // The measure hint box: the value measured now (area or line length of the selection) at a view
+    // point, and its painting.
+    void refreshMeasureHint(QPoint at);
+    void paintMeasureHint(QPainter& p);
     // shown: the record to draw in place of the object's own (a rubber band), else nullptr.
     void paintRuler(QPainter& p, int hobj, const Target& t, const TIEVObject* shown = nullptr);
     void paintAngle(QPainter& p, int hobj, const Target& t, const TIEVObject* shown = nullptr);
@@ -180,7 +196,7 @@ private:
     void textEditorChanged();
     bool editorKey(QWidget* editor, QKeyEvent* event);
     TImageEnVectModel::MemoContent memoEditorContent() const;
-    void loadMemoEditor(const TImageEnVectModel::MemoContent& content);
+    void loadMemoEditor(const TImageEnVectModel::MemoContent& content, double zoom);
 
     TImageEnVectModel model_;
     bool antialias_ = true;
@@ -212,6 +228,9 @@ private:
     bool buttonDown_ = false;
     bool areaSelecting_ = false;
     QPoint lastMove_{-1000000, -1000000};
+    bool hintVisible_ = false;
+    QString hintText_;
+    QPoint hintAt_;
 
     QLineEdit* lineEdit_ = nullptr;
     QTextEdit* memoEdit_ = nullptr;

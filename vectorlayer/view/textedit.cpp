@@ -9,8 +9,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 
+#include "vectorlayer/memoattribute.h"
 #include "vectorlayer/view/imageenvect.h"
 
 namespace {
@@ -29,7 +31,7 @@ bool SameMemo(const TImageEnVectModel::MemoContent& a, const TImageEnVectModel::
 
 } // namespace
 
-void TImageEnVect::loadMemoEditor(const TImageEnVectModel::MemoContent& content) {
+void TImageEnVect::loadMemoEditor(const TImageEnVectModel::MemoContent& content, double zoom) {
     QTextDocument* doc = memoEdit_->document();
     doc->clear();
     QTextCursor cursor(doc);
@@ -45,7 +47,17 @@ void TImageEnVect::loadMemoEditor(const TImageEnVectModel::MemoContent& content)
         while (j < text.size() && indexAt(j) == indexAt(i))
             ++j;
         QTextCharFormat format;
-        if (content.charIndexes) format.setProperty(kAttributeIndex, indexAt(i));
+        if (content.charIndexes) {
+            const int index = indexAt(i);
+            format.setProperty(kAttributeIndex, index);
+            // The run shows in its own font and colours while it is edited.
+            if (index >= 0 && size_t(index) < content.attributes.size()) {
+                const iev::MemoCharAttribute a = iev::DecodeMemoAttribute(content.attributes[size_t(index)]);
+                format.setFont(iev::MemoAttributeFont(a, zoom));
+                format.setForeground(EditorColor(a.color));
+                if (a.backStyle != bsClear) format.setBackground(EditorColor(a.backColor));
+            }
+        }
         cursor.insertText(text.mid(i, j - i), format);
         i = j;
     }
@@ -103,7 +115,7 @@ void TImageEnVect::StartTextEdit(int hobj) {
         // The object gives its text up while the editor holds it.
         model_.SetObjMemoContent(hobj, {});
         placeTextEditor();
-        loadMemoEditor(memoBefore_);
+        loadMemoEditor(memoBefore_, layerFactor(model_.ObjLayer(hobj)));
         memoEdit_->show();
         memoEdit_->setFocus();
         loadingEditor_ = false;
