@@ -112,7 +112,14 @@ void TMask::editSave(InputSaveHooks& hooks) {
     } else if (!MaskUnchanged) {
         store_.CopyMaskBufferToDataSet();
         bool ok = false;
-        x.CurrentRow = std::uint32_t(Str2Int(store_.records.ActualDataSet.Field[fld::LfdNr], 10, ok));
+        const qint64 row = Str2Int(store_.records.ActualDataSet.Field[fld::LfdNr], 10, ok);
+        // A running number that names no record would write a row of its own.
+        if (row < 1 || row > qint64(x.RecordCount)) {
+            reportRowRefused();
+            MaskUnchanged = false;
+            return;
+        }
+        x.CurrentRow = std::uint32_t(row);
         const bool rewritten = SaveEditedRecord();
         SetSaveEnabled(false);
         bool saved = rewritten;

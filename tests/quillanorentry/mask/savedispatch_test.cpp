@@ -146,6 +146,16 @@ TEST_F(DispatchTest, DeleteGoesThroughTheSaveAndTheNextEditIsSavedAgain) {
     EXPECT_EQ(diskCell(1, 51), "checked");
 }
 
+TEST_F(DispatchTest, EditSaveUnderARunningNumberThatNamesNoRecordWritesNoRow) {
+    open({rec(1, "A", 7, 3), rec(2, "A", 7, 5)});
+    tmask.EditRadioButtonClick();
+    tmask.controls["LfdNrEdit"].text = "40";
+    tmask.MaskUnchanged = false;
+    tmask.SaveButtonClick(saveHooks);
+    EXPECT_EQ(store.xls.DataXlsFile.sheet(0).rowCount(), 3);
+    EXPECT_EQ(dialogsShown.shown().size(), 1u);
+}
+
 TEST_F(DispatchTest, DeleteOfARowTheWorkbookRefusesKeepsTheImage) {
     open({rec(1, "A", 7, 3), rec(2, "A", 7, 5)});
     touch(imageOf("A", 7, 3), "three");
