@@ -18,7 +18,7 @@ constexpr Real kBridge = 5;
 constexpr Real kShortBridge = 2;
 constexpr Real kFar = 10000000;
 // A figure's own label stands within this many label heights of its outline.
-constexpr Real kOwnLabelHeights = 4;
+constexpr Real kOwnLabelHeights = 6;
 constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
 
 struct Box {
@@ -233,30 +233,28 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
         boxes[i] = boxOf(objects[i]);
         small[i] = std::max(boxes[i].right - boxes[i].left, boxes[i].bottom - boxes[i].top) < tiny;
     }
-    // Labels to objects, nearest pairs first.
-    struct Pair {
-        Real distance;
-        std::uint32_t object, label;
-    };
-    std::vector<Pair> pairs;
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        if (small[i]) continue;
-        for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k) {
-            const TRectangle& label = l.OCRLabelRects[k];
-            const TPoint c{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
-            if (boxGap(boxes[i], Box{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
-            TPoint start;
-            const Real d = outlineDistance(objects[i], c, start);
-            // A stray number (a page number, the words of a scale) further off labels no part.
-            const Real near = std::min(labelDistance, kOwnLabelHeights * (label.bottom - label.top));
-            if (d < near) pairs.push_back({d, i, k});
+    // Labels to objects, one each, with the least sum of distances.
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    std::vector<bool> labelled(n + 1, false);
+    if (labels > 0) {
+        std::vector<std::vector<Real>> cost(n, std::vector<Real>(labels, labelDistance));
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            if (small[i]) continue;
+            for (std::uint32_t k = 1; k <= labels; ++k) {
+                const TRectangle& label = l.OCRLabelRects[k];
+                const TPoint c{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+                if (boxGap(boxes[i], Box{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
+                TPoint start;
+                const Real d = outlineDistance(objects[i], c, start);
+                // A stray number (a page number, the words of a scale) further off labels no part.
+                const Real near = std::min(labelDistance, kOwnLabelHeights * (label.bottom - label.top));
+                if (d < near) cost[i - 1][k - 1] = d;
+            }
         }
+        const std::vector<int> match = assignLabels(cost, labelDistance);
+        for (std::uint32_t i = 1; i <= n; ++i)
+            labelled[i] = match[i - 1] >= 0;
     }
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
-    std::vector<bool> labelled(n + 1, false), labelTaken(l.OCRLabelRects.count + 1, false);
-    for (const Pair& p : pairs)
-        if (!labelled[p.object] && !labelTaken[p.label]) labelled[p.object] = labelTaken[p.label] = true;
     // Parts without a label of their own join the nearest labelled object close by.
     bool changed = false;
     for (std::uint32_t j = 1; j <= n; ++j) {

@@ -37,6 +37,10 @@ constexpr Real kBarTextGap = 1.5;
 // fills more than three quarters.
 constexpr Real kBlobAspect = 0.45L;
 constexpr Real kBlobFill = 0.75L;
+// The number labels of a page share one type size: a letter joining a label is at most this many
+// times its height, a character this many times the page's middle character height.
+constexpr Real kLetterHeight = 1.5;
+constexpr Real kOversizedCharacter = 1.5;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -366,6 +370,37 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     if (any) compactAfterDrops(l);
 }
 
+void returnOversizedCharacters(AnalysisLists& l) {
+    const std::uint32_t n = l.OCRCharRects.count;
+    if (n < 2) return;
+    std::vector<Real> heights;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        heights.push_back(height(l.OCRCharRects[i]));
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    const Real limit = kOversizedCharacter * heights[heights.size() / 2];
+    bool any = false;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        if (height(l.OCRCharRects[i]) <= limit) continue;
+        TPolyline outline = l.OCRCharPolylines[i];
+        outline.Typ = TPolyline{}.Typ;
+        TPolyline hull;
+        setPolygon(hull, geometry::convexHull(polygonOf(outline)));
+        hull.Area = geometry::signedArea(polygonOf(hull));
+        hull.oldNumber = outline.oldNumber;
+        TRectangle box = l.OCRCharRects[i];
+        box.Typ = ObjType::ImageObjectPoly;
+        box.Delete = false;
+        l.CandidatePolylines.append(outline);
+        l.BoundingPolygons.append(hull);
+        l.CandidateRects.append(box);
+        l.OCRCharPolylines[i].Delete = l.OCRCharRects[i].Delete = true;
+        any = true;
+    }
+    if (!any) return;
+    compact(l.OCRCharPolylines);
+    compact(l.OCRCharRects);
+}
+
 void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelKind kind) {
     const bool number = kind == LabelKind::Number;
     TPolylines& chars = number ? l.OCRCharPolylines : l.ComplexCharPolylines;
@@ -410,9 +445,9 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     uniteBoxes(cand, boxes[i]);
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;
-                } else if (width(cand) > 2 * Real(xMax)) {
-                    // Of character height but wider than two characters: a small figure beside the
-                    // label, not a letter of it.
+                } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i])) {
+                    // Of character height but wider than two characters, or well taller than the
+                    // label: a small figure beside the label, not a letter of it.
                     continue;
                 } else {
                     uniteBoxes(boxes[i], cand);

@@ -31,13 +31,19 @@ void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
 // level with each other; a chain of four or more, or one far wider than tall, leaves the lists whole.
 void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params);
 
+// The number labels of a page share one type size: a number character much taller than the page's
+// middle one (half as tall again) is a small figure of character size, a bead or a ring, and goes
+// back to the candidates.
+void returnOversizedCharacters(AnalysisLists& lists);
+
 // The two label kinds united from their characters.
 enum class LabelKind { Number, Complex };
 
 // Unites neighbouring characters with each other, then characters with neighbouring candidates,
 // and copies the remaining characters as labels of the kind. Neighbours stand side by side with their
 // centres level or on one baseline; a candidate taller or lower than a character takes a neighbouring
-// character in only when it is no larger than a character box.
+// character in only when it is no larger than a character box, and a candidate of character height
+// joins only when it is no wider than two characters and not half as tall again as the label.
 void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind);
 
 // Every remaining candidate becomes an image object: its outline when simple, else its hull.

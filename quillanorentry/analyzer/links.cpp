@@ -1,6 +1,9 @@
 // Links between image objects and number labels.
 #include "quillanorentry/analyzer/links.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
 
@@ -10,6 +13,73 @@ namespace {
 
 constexpr Real kFar = 10000000;
 constexpr Real kLabelMargin = 40;
+// A figure's own label stands within this many label heights of its outline.
+constexpr Real kOwnLabelHeights = 6;
+
+bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t i, std::uint32_t k, Real& d,
+                  TPoint& s) {
+    const TPolyline& object = l.ImageObjectPolylines[i];
+    const TRectangle& label = l.OCRLabelRects[k];
+    if (l.FramePieces.count > 0 && (object.Complex != label.Complex || object.Complex == 0)) return false;
+    const TPoint c{label.MeanX, label.MeanY};
+    d = outlineDistance(object, c, s);
+    const int q = geometry::quadrant(c.x - s.x, c.y - s.y);
+    const TRectangle& box = l.ImageObjectRects[i];
+    return ruleAccepts(p.LinkRule1, box, label, q) || ruleAccepts(p.LinkRule2, box, label, q) ||
+           ruleAccepts(p.LinkRule3, box, label, q);
+}
+
+// After the closest-label links, every object and every label take part in one assignment of labels
+// to objects, one each, with the least sum of outline distances (only qualifying pairs nearer than the
+// limit). An object the assignment gives a label links to it; one it leaves without keeps its closest
+// label, which it then shares. Two figures whose closest label is the same (a number printed between
+// two rows) thus get a number each, and two equally near objects of one label still both link to it.
+void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    if (objects == 0 || labels == 0) return;
+    std::vector<std::vector<Real>> cost(objects, std::vector<Real>(labels, limit));
+    std::vector<std::vector<TPoint>> start(objects, std::vector<TPoint>(labels));
+    for (std::uint32_t i = 1; i <= objects; ++i)
+        for (std::uint32_t k = 1; k <= labels; ++k) {
+            Real d;
+            TPoint s;
+            // A figure's own number stands within a few of its heights; a page number far off takes
+            // no part in the assignment.
+            const TRectangle& label = l.OCRLabelRects[k];
+            const Real near = std::min(limit, kOwnLabelHeights * (label.bottom - label.top));
+            if (qualifiesFor(l, p, i, k, d, s) && d < near) {
+                cost[i - 1][k - 1] = d;
+                start[i - 1][k - 1] = s;
+            }
+        }
+    const std::vector<int> match = assignLabels(cost, limit);
+    // One link per object, in object order, as the closest-label linking makes them.
+    std::vector<std::uint32_t> linkOf(objects + 1, 0);
+    for (std::uint32_t n = 1; n <= l.Links.count; ++n)
+        if (l.Links[n].imageObject >= 1 && l.Links[n].imageObject <= objects)
+            linkOf[l.Links[n].imageObject] = n;
+    for (std::uint32_t i = 1; i <= objects; ++i) {
+        const int m = match[i - 1];
+        if (m < 0 || linkOf[i] == 0) continue;
+        const std::uint32_t k = std::uint32_t(m) + 1;
+        if (l.ImageObjectRects[i].NextLabel == k) continue;
+        const TRectangle& label = l.OCRLabelRects[k];
+        const TPoint& s = start[i - 1][k - 1];
+        const Real d = cost[i - 1][k - 1];
+        l.OCRLabelRects[k].NextLabel = i;
+        l.ImageObjectRects[i].NextLabel = k;
+        l.ImageObjectRects[i].LabelDistance = d;
+        l.ImageObjectPolylines[i].NextLabel = k;
+        l.ImageObjectPolylines[i].LabelDistance = d;
+        TLink& link = l.Links[linkOf[i]];
+        link.Left = s.x;
+        link.Top = s.y;
+        link.Width = label.MeanX - s.x;
+        link.Height = label.MeanY - s.y;
+        link.OCRLabel = k;
+    }
+}
 
 } // namespace
 
@@ -92,6 +162,7 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
         }
     }
     l.Links.resize(counter);
+    linkByAssignment(l, p, initialLabelDistance);
 }
 
 void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {
@@ -137,6 +208,68 @@ void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {
             }
     }
     compact(l.Links);
+}
+
+std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit) {
+    // Hungarian method on a square matrix: the real pairs, and beside them one place per row for
+    // leaving that row without a label (at the cost limit) and one per column for leaving that label
+    // unused (free). Pairs at or beyond the limit are never taken.
+    const std::size_t rows = cost.size(), cols = rows ? cost[0].size() : 0;
+    std::vector<int> result(rows, -1);
+    const std::size_t n = rows + cols;
+    if (rows == 0 || cols == 0) return result;
+    const Real never = 1e6L * (limit + 1);
+    auto at = [&](std::size_t r, std::size_t c) -> Real {
+        if (r < rows && c < cols) return cost[r][c] < limit ? cost[r][c] : never;
+        if (r < rows) return c - cols == r ? limit : never;
+        if (c < cols) return r - rows == c ? 0 : never;
+        return 0;
+    };
+    std::vector<Real> u(n + 1, 0), v(n + 1, 0);
+    std::vector<std::size_t> owner(n + 1, 0), way(n + 1, 0);
+    for (std::size_t r = 1; r <= n; ++r) {
+        owner[0] = r;
+        std::size_t column = 0;
+        std::vector<Real> least(n + 1, std::numeric_limits<Real>::infinity());
+        std::vector<bool> used(n + 1, false);
+        do {
+            used[column] = true;
+            const std::size_t row = owner[column];
+            Real delta = std::numeric_limits<Real>::infinity();
+            std::size_t next = 0;
+            for (std::size_t c = 1; c <= n; ++c) {
+                if (used[c]) continue;
+                const Real reduced = at(row - 1, c - 1) - u[row] - v[c];
+                if (reduced < least[c]) {
+                    least[c] = reduced;
+                    way[c] = column;
+                }
+                if (least[c] < delta) {
+                    delta = least[c];
+                    next = c;
+                }
+            }
+            for (std::size_t c = 0; c <= n; ++c) {
+                if (used[c]) {
+                    u[owner[c]] += delta;
+                    v[c] -= delta;
+                } else {
+                    least[c] -= delta;
+                }
+            }
+            column = next;
+        } while (owner[column] != 0);
+        do {
+            const std::size_t previous = way[column];
+            owner[column] = owner[previous];
+            column = previous;
+        } while (column != 0);
+    }
+    for (std::size_t c = 1; c <= cols; ++c) {
+        const std::size_t r = owner[c];
+        if (r >= 1 && r <= rows && cost[r - 1][c - 1] < limit) result[r - 1] = int(c - 1);
+    }
+    return result;
 }
 
 } // namespace analyzer

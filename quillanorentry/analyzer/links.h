@@ -1,6 +1,8 @@
 // Links between image objects and number labels: automatic linking and links read back from the view.
 #pragma once
 
+#include <vector>
+
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
@@ -15,8 +17,16 @@ Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start);
 bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle& label, int q);
 
 // Links every image object to the closest number label that one of the three link rules accepts,
-// nearer than initialLabelDistance (and, with sub-frames, in the object's own sub-frame).
+// nearer than initialLabelDistance (and, with sub-frames, in the object's own sub-frame). Then the
+// labels are assigned to the objects one each, with the least sum of distances over the qualifying
+// pairs within six label heights: an object the assignment gives a label links to it instead, one it
+// leaves without keeps its closest label (shared with an equally near or nearer object).
 void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Real initialLabelDistance);
+
+// The assignment of columns (labels) to rows (objects), at most one each, with the least sum of costs,
+// a row left without a column costing the limit; pairs at or beyond the limit are never assigned.
+// Entry r is the column of row r, or -1.
+std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit);
 
 // Attaches links read back from the view by their ends: the start inside an object, the end within
 // 40 pixels of a label box; each attached link is moved onto the object's outline and the label's centre.

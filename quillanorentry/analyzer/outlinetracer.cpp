@@ -25,6 +25,8 @@
 #include "quillanorentry/analyzer/outlinetracer.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -33,7 +35,9 @@ namespace analyzer {
 namespace {
 
 constexpr std::uint8_t kDark = 1;
-constexpr std::uint8_t kVisited = 2; // the pixel's top edge has been traced (dark below, light above)
+constexpr std::uint8_t kVisited = 2;
+constexpr std::uint64_t kPaperSamples =
+    10000; // the pixel's top edge has been traced (dark below, light above)
 
 int greyOf(int r, int g, int b) {
     return (21 * r + 71 * g + 8 * b) / 100;
@@ -72,44 +76,11 @@ void maskFromMono(const QImage& image, DarkMask& mask) {
     }
 }
 
-// Colour pixels of one row of 3-byte RGB.
-
-struct Rgb888Row {
-    static int r(const uchar* row, int x) { return row[3 * x]; }
-    static int g(const uchar* row, int x) { return row[3 * x + 1]; }
-    static int b(const uchar* row, int x) { return row[3 * x + 2]; }
-};
-
-template <typename Row> void maskFromColour(const QImage& image, DarkMask& mask) {
-    const int w = image.width(), h = image.height();
-    std::uint64_t sumR = 0, sumG = 0, sumB = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::uint64_t r = 0, g = 0, b = 0;
-        for (int x = 0; x < w; ++x) {
-            r += Row::r(row, x);
-            g += Row::g(row, x);
-            b += Row::b(row, x);
-        }
-        sumR += r / w;
-        sumG += g / w;
-        sumB += b / w;
-    }
-    const int meanGrey = greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        // (21 R + 71 G + 8 B) div 100 < mean, without the division.
-        for (int x = 0; x < w; ++x)
-            out[x] = 21 * Row::r(row, x) + 71 * Row::g(row, x) + 8 * Row::b(row, x) < 100 * meanGrey;
-    }
-}
-
-// 32-bit pixels (0xAARRGGBB) in one pass over the image: each cell first takes the pixel's grey
-// value (21 R + 71 G + 8 B) div 100, which is below the mean grey exactly when the pixel is dark, while
-// the row sums accumulate; a second pass over the cells alone compares. Plain integer arithmetic that
-// the compiler turns into vector code.
-void maskFromRgb32(const QImage& image, DarkMask& mask) {
+// 32-bit pixels (0xAARRGGBB) in one pass over the image: each cell takes the pixel's grey value
+// (21 R + 71 G + 8 B) div 100, which is below the mean colour's grey exactly when the pixel is dark by
+// that rule, while the row sums accumulate. Returns that grey. Plain integer arithmetic that the
+// compiler turns into vector code.
+int greyCellsFromRgb32(const QImage& image, DarkMask& mask) {
     const int w = image.width(), h = image.height();
     std::uint64_t sumR = 0, sumG = 0, sumB = 0;
     for (int y = 0; y < h; ++y) {
@@ -128,32 +99,44 @@ void maskFromRgb32(const QImage& image, DarkMask& mask) {
         sumG += g / std::uint32_t(w);
         sumB += b / std::uint32_t(w);
     }
-    const std::uint8_t mean = std::uint8_t(greyOf(int(sumR / h), int(sumG / h), int(sumB / h)));
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        for (int x = 0; x < w; ++x)
-            out[x] = out[x] < mean;
-    }
+    return greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
 }
 
-void maskFromOther(const QImage& image, DarkMask& mask) {
+// 3-byte pixels the same way.
+int greyCellsFromRgb888(const QImage& image, DarkMask& mask) {
+    const int w = image.width(), h = image.height();
+    std::uint64_t sumR = 0, sumG = 0, sumB = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = image.constScanLine(y);
+        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (int x = 0; x < w; ++x) {
+            r += row[3 * x];
+            g += row[3 * x + 1];
+            b += row[3 * x + 2];
+            out[x] = std::uint8_t(greyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+        }
+        sumR += r / w;
+        sumG += g / w;
+        sumB += b / w;
+    }
+    return greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
+}
+
+// Grey pages: each cell takes the pixel's grey value.
+void greyCellsFromGrey(const QImage& image, DarkMask& mask) {
     const int w = image.width();
     if (image.format() == QImage::Format_Grayscale8) {
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar* line = image.constScanLine(y);
-            std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-            for (int x = 0; x < w; ++x)
-                out[x] = line[x] < 200;
-        }
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(&mask.cells[std::size_t(y + 1) * mask.width + 1], image.constScanLine(y),
+                        std::size_t(w));
         return;
     }
     if (image.format() == QImage::Format_Indexed8) {
         std::uint8_t lut[256];
         const QList<QRgb> table = image.colorTable();
-        for (int v = 0; v < 256; ++v) {
-            const int grey = v < table.size() ? greyOf(table[v]) : 0;
-            lut[v] = grey < 200;
-        }
+        for (int v = 0; v < 256; ++v)
+            lut[v] = std::uint8_t(v < table.size() ? greyOf(table[v]) : 0);
         for (int y = 0; y < image.height(); ++y) {
             const uchar* line = image.constScanLine(y);
             std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
@@ -165,7 +148,49 @@ void maskFromOther(const QImage& image, DarkMask& mask) {
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
         for (int x = 0; x < w; ++x)
-            out[x] = greyOf(image.pixel(x, y)) < 200;
+            out[x] = std::uint8_t(greyOf(image.pixel(x, y)));
+    }
+}
+
+// The grey below which the paper itself would turn dark: the paper's level (the median grey; most of
+// a plate page is paper) less four times its noise (from the median deviation), at least 10 levels.
+// Counted on every third pixel of every third row. No limit (256) on a page darker than mid-grey, nor
+// on an image too small to be a page.
+int paperLimit(const DarkMask& mask, int w, int h) {
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t n = 0;
+    for (int y = 0; y < h; y += 3) {
+        const std::uint8_t* row = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        for (int x = 0; x < w; x += 3) {
+            ++histogram[row[x]];
+            ++n;
+        }
+    }
+    // A few pixels tell nothing of a paper.
+    if (n < kPaperSamples) return 256;
+    auto quantile = [n](const std::array<std::uint64_t, 256>& hist) {
+        std::uint64_t seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += hist[std::size_t(v)];
+            if (2 * seen >= n) return v;
+        }
+        return 255;
+    };
+    const int median = quantile(histogram);
+    if (median < 128) return 256;
+    std::array<std::uint64_t, 256> deviation{};
+    for (int v = 0; v < 256; ++v)
+        deviation[std::size_t(std::abs(v - median))] += histogram[std::size_t(v)];
+    const double sigma = 1.4826 * quantile(deviation);
+    return median - std::max(10, int(std::ceil(4 * sigma)));
+}
+
+// Cells holding grey values become 1 below the limit, 0 otherwise.
+void classifyGreyCells(DarkMask& mask, int w, int h, int limit) {
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        for (int x = 0; x < w; ++x)
+            row[x] = int(row[x]) < limit;
     }
 }
 
@@ -271,22 +296,30 @@ DarkMask darkMask(const QImage& image) {
     mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
         maskFromMono(image, mask);
-    } else if (isColour(image)) {
+        return mask;
+    }
+    // Dark by the rule of the format (below the mean colour's grey, or below 200), but never where
+    // the paper itself lies: on a page of grey or tinted paper with the grain of a scan, half the
+    // paper is darker than the mean, and a yellowed page may be darker than 200 all over.
+    int limit = 200;
+    if (isColour(image)) {
         switch (image.format()) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
-            maskFromRgb32(image, mask);
+            limit = greyCellsFromRgb32(image, mask);
             break;
         case QImage::Format_RGB888:
-            maskFromColour<Rgb888Row>(image, mask);
+            limit = greyCellsFromRgb888(image, mask);
             break;
         default:
-            maskFromRgb32(image.convertToFormat(QImage::Format_RGB32), mask);
+            limit = greyCellsFromRgb32(image.convertToFormat(QImage::Format_RGB32), mask);
         }
     } else {
-        maskFromOther(image, mask);
+        greyCellsFromGrey(image, mask);
     }
+    limit = std::min(limit, paperLimit(mask, image.width(), image.height()));
+    classifyGreyCells(mask, image.width(), image.height(), limit);
     return mask;
 }
 

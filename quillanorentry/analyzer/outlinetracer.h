@@ -23,6 +23,8 @@ inline constexpr ContourPoint kSeparator{kContourSeparator, kContourSeparator};
 //  - colour images of 8 bits per channel: grey (21 R + 71 G + 8 B) div 100 below the grey of the mean
 //    colour, each mean channel being the integer mean of the integer row means.
 //  - any other format: grey below 200.
+// In colour and grey images never a pixel as light as the paper: the grey must also lie below the
+// paper's level (the median grey) less four times its noise, and at least 10 levels below it.
 struct DarkMask {
     int width = 0;  // of the padded grid
     int height = 0; // of the padded grid

@@ -268,6 +268,7 @@ void AnalysisPipeline::Analyze() {
     compactCandidates(l);
     removeScaleBars(l, p);
     removeTextLines(l, p);
+    returnOversizedCharacters(l);
 
     uniteCharactersIntoLabels(l, p, LabelKind::Number);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex);

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QImage>
@@ -172,6 +173,40 @@ TEST(OutlineTracer, DarkPixelsPerFormat) {
     indexed.scanLine(0)[0] = 0;
     indexed.scanLine(0)[1] = 1;
     EXPECT_EQ(darkCount(indexed), 1); // grey 188 < 200
+}
+
+// A page of grey or tinted paper with the grain of a scan: the paper is never dark, however its grey
+// stands to 200 or to the mean colour; the ink is.
+TEST(OutlineTracer, PaperIsNeverDark) {
+    struct Case {
+        const char* name;
+        int paper, grain;
+        bool colour;
+    } cases[] = {
+        {"white paper", 255, 0, false},
+        {"grainy grey paper", 228, 12, false},
+        {"yellowed paper darker than 200", 190, 4, false},
+        {"tinted paper with grain, in colour", 236, 10, true},
+    };
+    for (const Case& c : cases) {
+        QImage page(300, 400, QImage::Format_Grayscale8);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int grain = c.grain ? int((seed >> 16) % (2 * c.grain + 1)) - c.grain : 0;
+                page.scanLine(y)[x] = uchar(std::clamp(c.paper + grain, 0, 255));
+            }
+        for (int y = 100; y < 150; ++y)
+            for (int x = 50; x < 250; ++x)
+                page.scanLine(y)[x] = uchar(20 + (x + y) % 30); // ink
+        const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
+        const analyzer::DarkMask mask = analyzer::darkMask(scan);
+        int dark = 0;
+        for (std::uint8_t cell : mask.cells)
+            dark += cell;
+        EXPECT_EQ(dark, 50 * 200) << c.name;
+    }
 }
 
 // A one-pixel-wide serpentine gives one contour of about a million chain points; tracing must not

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QTransform>
 
+#include "platform/imaging/imageio.h"
+
 namespace analyzertest {
 
 // Text rendering needs a Gui application; tests and benchmarks without one get an offscreen one.
@@ -82,6 +84,13 @@ struct PageSpec {
     double penMm = 0.3;       // drawing lines
     int firstNumber = 1;
     ScanFormat format = ScanFormat::Grey;
+    double gutterMm = 9;       // least room between figures of neighbouring cells
+    bool stacks = false;       // a row may hold two small figures stacked beside a tall one
+    bool headings = false;     // group headings ("Grab 12") between rows
+    bool panelLetters = false; // a letter in a corner of each panel
+    int jpegQuality = 0;       // grey and colour scans once through JPEG at this quality; 0 not
+    double noise = 0;          // grey noise of the paper and ink (standard deviation, grey levels)
+    int border = -1;           // a dark strip of the scanner along this edge (0 left .. 3 bottom); -1 none
 };
 
 struct PageFigure {
@@ -525,6 +534,16 @@ inline Drawn drawStone(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     Drawn d;
     const QPolygonF outline = wobblyOutline(r, rng, 0.25, false, 70);
     d.box = s.stroke(polygonPath(outline), pen);
+    if (rng.chance(0.3)) { // stippled: dots inside the outline, clear of it
+        const QPainterPath inside = polygonPath(outline);
+        const double dot = rng.uniform(0.2, 0.35);
+        for (int i = 0; i < 120; ++i) {
+            const QPointF c(rng.uniform(r.left(), r.right()), rng.uniform(r.top(), r.bottom()));
+            const QRectF box(c.x() - dot, c.y() - dot, 2 * dot, 2 * dot);
+            if (inside.contains(box.adjusted(-1, -1, 1, 1))) s.fill(ellipsePath(box));
+        }
+        return d;
+    }
     const int scars = rng.integer(3, 8);
     for (int i = 0; i < scars; ++i) {
         const QPointF a = outline[rng.integer(0, int(outline.size()) - 1)];
@@ -572,7 +591,7 @@ inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
 inline double aspectFor(FigureType t, Rng& rng) {
     switch (t) {
     case FigureType::Vessel:
-        return rng.uniform(0.7, 1.6);
+        return rng.chance(0.15) ? rng.uniform(1.8, 2.8) : rng.uniform(0.7, 1.6);
     case FigureType::Sherd:
         return rng.uniform(0.7, 1.3);
     case FigureType::Fibula:
@@ -602,7 +621,7 @@ inline void sizeRange(FigureType t, double& lo, double& hi) {
         lo = 25, hi = 70;
         break;
     case FigureType::Bead:
-        lo = 10, hi = 28;
+        lo = 5, hi = 28;
         break;
     case FigureType::Ring:
         lo = 15, hi = 45;
@@ -668,7 +687,7 @@ inline PageSpec pageSpec(unsigned index) {
     PageSpec p;
     p.seed = 0xa11ce000u + index * 104729u;
     const double dpiDraw = rng.uniform(0, 1);
-    p.dpi = dpiDraw < 0.55 ? 300 : dpiDraw < 0.9 ? 600 : rng.chance(0.5) ? 200 : 400;
+    p.dpi = dpiDraw < 0.5 ? 300 : dpiDraw < 0.8 ? 600 : dpiDraw < 0.87 ? 400 : dpiDraw < 0.94 ? 200 : 150;
     const int size = rng.integer(0, 2);
     p.widthMm = size == 0 ? 210 : size == 1 ? 170 : 190;
     p.heightMm = size == 0 ? 297 : size == 1 ? 240 : 265;
@@ -681,7 +700,7 @@ inline PageSpec pageSpec(unsigned index) {
                                            "DejaVu Serif", "DejaVu Sans Condensed"};
     p.labelFamily = rng.pick(families);
     p.labelBold = rng.chance(0.4);
-    p.labelPt = rng.uniform(8, 14);
+    p.labelPt = rng.uniform(7, 16);
     p.textFamily = rng.pick(families);
     p.textPt = rng.uniform(7.5, 10.5);
     p.labelPlace = LabelPlace(rng.integer(0, 6));
@@ -698,6 +717,13 @@ inline PageSpec pageSpec(unsigned index) {
     p.firstNumber = rng.chance(0.7) ? 1 : rng.integer(2, 40);
     const double format = rng.uniform(0, 1);
     p.format = format < 0.4 ? ScanFormat::Mono : format < 0.8 ? ScanFormat::Grey : ScanFormat::Colour;
+    p.gutterMm = rng.uniform(4.5, 12);
+    p.stacks = rng.chance(0.25);
+    p.headings = rng.chance(0.12);
+    p.panelLetters = p.layout == PageLayout::Panels && rng.chance(0.5);
+    p.jpegQuality = p.format != ScanFormat::Mono && rng.chance(0.4) ? rng.integer(45, 90) : 0;
+    p.noise = p.format != ScanFormat::Mono && rng.chance(0.4) ? rng.uniform(3, 14) : 0;
+    p.border = rng.chance(0.15) ? rng.integer(0, 3) : -1;
     return p;
 }
 
@@ -845,49 +871,81 @@ inline PublicationPage makePage(const PageSpec& spec) {
     const std::vector<FigureType> types = {
         FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd, FigureType::Sherd,
         FigureType::Fibula, FigureType::Bead,   FigureType::Ring,   FigureType::Stone, FigureType::Metal};
-    const double gutter = rng.uniform(7, 12);
+    const double gutter = spec.gutterMm;
+    const QFont headingFont = s.font(spec.textFamily, spec.textPt * 1.1, true);
+    const QFont panelFont = s.font(spec.labelFamily, spec.labelPt * 1.5, true);
     for (std::size_t ai = 0; ai < areas.size(); ++ai) {
-        const QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
-        int rows = std::clamp(int(area.height() / rng.uniform(35, 75)), 1, 5);
+        QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
+        if (spec.panelLetters) {
+            const QString letter(QChar('A' + int(ai)));
+            page.texts.push_back(s.text(letter, panelFont, area.topLeft()));
+            area.setTop(area.top() + s.textSize(letter, panelFont).height() + 2);
+        }
+        const int rows = std::clamp(int(area.height() / rng.uniform(25, 75)), 1, 6);
         std::vector<double> heights(rows);
         double sum = 0;
         for (double& h : heights)
             sum += h = rng.uniform(0.7, 1.3);
         double y = area.top();
         for (int row = 0; row < rows; ++row) {
-            const double rowH = area.height() * heights[row] / sum;
-            const int cols = std::clamp(int(area.width() / rng.uniform(28, 70)), 1, 4);
+            double rowH = area.height() * heights[row] / sum;
+            const double rowBottom = y + rowH;
+            // A heading over a group of figures.
+            if (spec.headings && rng.chance(0.5)) {
+                const QString heading =
+                    rng.pick(std::vector<QString>{"Grab", "Befund", "Grube", "Haus", "Feature"}) + " " +
+                    QString::number(rng.integer(1, 240)) + (rng.chance(0.5) ? ":" : "");
+                page.texts.push_back(s.text(heading, headingFont, {area.left() + gutter / 2, y + 1}));
+                y += s.textSize(heading, headingFont).height() + 2;
+                rowH = rowBottom - y;
+            }
+            const int cols = std::clamp(int(area.width() / rng.uniform(22, 70)), 1, 5);
             std::vector<double> widths(cols);
             double wsum = 0;
             for (double& w : widths)
                 wsum += w = rng.uniform(0.7, 1.3);
             double x = area.left();
-            // Letters: one cell of the row may hold a pair "na", "nb".
+            // Letters: one cell of the row may hold a pair "na", "nb"; another may hold two figures one
+            // above the other beside the row's tall ones.
             const int pairAt = spec.letters && cols >= 2 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
-            std::vector<std::pair<QRectF, QString>> cells;
+            int stackAt =
+                spec.stacks && cols >= 2 && rowH > 45 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
+            if (stackAt == pairAt) stackAt = -1;
+            struct Cell {
+                QRectF r;
+                QString label;
+                bool stacked;
+            };
+            std::vector<Cell> cells;
             for (int c = 0; c < cols; ++c) {
                 const double cw = area.width() * widths[c] / wsum;
                 const QRectF cell(x, y, cw, rowH);
                 x += cw;
                 if (c == pairAt) {
-                    cells.push_back(
-                        {QRectF(cell.left(), cell.top(), cw / 2, rowH), QString::number(number) + "a"});
+                    cells.push_back({QRectF(cell.left(), cell.top(), cw / 2, rowH),
+                                     QString::number(number) + "a", false});
                     cells.push_back({QRectF(cell.left() + cw / 2, cell.top(), cw / 2, rowH),
-                                     QString::number(number) + "b"});
+                                     QString::number(number) + "b", false});
+                } else if (c == stackAt) {
+                    cells.push_back(
+                        {QRectF(cell.left(), cell.top(), cw, rowH / 2), QString::number(number), true});
+                    cells.push_back({QRectF(cell.left(), cell.top() + rowH / 2, cw, rowH / 2),
+                                     QString::number(++number), true});
                 } else {
-                    cells.push_back({cell, QString::number(number)});
+                    cells.push_back({cell, QString::number(number), false});
                 }
                 ++number;
             }
             const FigureType pairType = rng.pick(types);
-            for (const auto& [cell, label] : cells) {
+            for (const Cell& cell : cells) {
+                const QString& label = cell.label;
                 const LabelPlace place = spec.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : spec.labelPlace;
                 const QSizeF ls = s.textSize(label, labelFont);
-                const double lgap = rng.uniform(1.2, 3.0);
+                const double lgap = rng.uniform(0.8, 4.5);
                 const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
                                   place == LabelPlace::Right || place == LabelPlace::RightBottom;
                 // Room for the figure inside the cell, clear of the gutter and of its label.
-                QRectF room = cell.adjusted(gutter / 2, gutter / 2, -gutter / 2, -gutter / 2);
+                QRectF room = cell.r.adjusted(gutter / 2, gutter / 2, -gutter / 2, -gutter / 2);
                 if (side)
                     room.setWidth(room.width() - ls.width() - lgap);
                 else
@@ -895,15 +953,21 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 if (place == LabelPlace::Left || place == LabelPlace::LeftTop)
                     room.moveLeft(room.left() + ls.width() + lgap);
                 if (place == LabelPlace::AboveLeft) room.moveTop(room.top() + ls.height() + lgap);
-                if (room.width() < 8 || room.height() < 8) continue;
-                const FigureType type = label.endsWith('b') ? pairType : rng.pick(types);
+                if (room.width() < 5 || room.height() < 5) continue;
+                // Beside a stack the figures stand tall.
+                const bool tall = stackAt >= 0 && !cell.stacked;
+                const FigureType type = tall                  ? rng.pick(std::vector<FigureType>{
+                                                                    FigureType::Vessel, FigureType::Stone, FigureType::Sherd})
+                                        : label.endsWith('b') ? pairType
+                                                              : rng.pick(types);
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
-                const double aspect = aspectFor(type, rng);
-                double fh = std::min(room.height(), room.width() / aspect) * rng.uniform(0.65, 1.0);
+                const double aspect = tall ? std::min(aspectFor(type, rng), 1.0) : aspectFor(type, rng);
+                double fh =
+                    std::min(room.height(), room.width() / aspect) * (tall ? 1.0 : rng.uniform(0.6, 1.0));
                 double fw = fh * aspect;
                 const double largest = std::max(fw, fh);
-                if (largest > hi) fw *= hi / largest, fh *= hi / largest;
+                if (!tall && largest > hi) fw *= hi / largest, fh *= hi / largest;
                 if (std::max(fw, fh) < lo * 0.5) continue;
                 const double fx = room.left() + (room.width() - fw) * rng.uniform(0.3, 0.7);
                 const double fy = spec.rowAlign == 0   ? room.top()
@@ -944,7 +1008,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 f.panel = spec.layout == PageLayout::Panels ? int(ai) + 1 : 0;
                 page.figures.push_back(f);
             }
-            y += rowH;
+            y = rowBottom;
         }
     }
 
@@ -979,6 +1043,33 @@ inline PublicationPage makePage(const PageSpec& spec) {
     s.finish();
 
     QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
+    // The scanner's dark strip along one edge, fading into the paper.
+    if (spec.border >= 0) {
+        const int strip = int(rng.uniform(4, 11) * s.k()), fade = int(rng.uniform(2, 7) * s.k());
+        const int dark = rng.integer(25, 90);
+        const int w = grey.width(), h = grey.height();
+        for (int y = 0; y < h; ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int d = spec.border == 0   ? x
+                              : spec.border == 1 ? y
+                              : spec.border == 2 ? w - 1 - x
+                                                 : h - 1 - y;
+                if (d >= strip + fade) continue;
+                const int v = d < strip ? dark : dark + (line[x] - dark) * (d - strip) / fade;
+                line[x] = uchar(std::min<int>(line[x], v));
+            }
+        }
+    }
+    if (spec.noise > 0) {
+        std::normal_distribution<double> n(0, spec.noise);
+        std::mt19937 engine(spec.seed ^ 0x9e3779b9u);
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x)
+                line[x] = uchar(std::clamp(int(std::lround(line[x] + n(engine))), 0, 255));
+        }
+    }
     switch (spec.format) {
     case ScanFormat::Grey:
         page.image = grey;
@@ -1000,6 +1091,15 @@ inline PublicationPage makePage(const PageSpec& spec) {
         page.image = c;
         break;
     }
+    }
+    if (spec.jpegQuality > 0 && spec.format != ScanFormat::Mono) {
+        imaging::IOParams io;
+        io.jpegQuality = spec.jpegQuality;
+        QByteArray bytes;
+        QImage back;
+        if (imaging::encodeImage(page.image, imaging::FileType::Jpeg, io, bytes) &&
+            imaging::decodeImage(bytes, back, io))
+            page.image = back;
     }
     return page;
 }
