@@ -19,6 +19,8 @@ constexpr Real kShortBridge = 2;
 constexpr Real kFar = 10000000;
 // A figure's own label stands within this many label heights of its outline.
 constexpr Real kOwnLabelHeights = 6;
+// An object without a label whose larger side is below this many label heights is a stray mark.
+constexpr Real kStrayLabelHeights = 2.5;
 constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
 
 struct Box {
@@ -49,6 +51,34 @@ bool boxesWithin(const Box& a, const Box& b, Real limit) {
 // Squared distances order the pairs exactly as the distances do, and cost no square root.
 Real squaredDistance(const TPoint& a, const TPoint& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+// The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
+// vertex of either to an edge of the other.
+Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB) {
+    Real best = kFar;
+    auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
+    for (std::uint32_t i = 1; i <= a.count; ++i)
+        for (std::uint32_t k = 1; k <= b.count; ++k) {
+            const geometry::SegmentProjection pr =
+                geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
+            if (pr.distance < best) {
+                best = pr.distance;
+                onA = a.PointArr[i];
+                onB = pr.closest;
+            }
+        }
+    for (std::uint32_t k = 1; k <= b.count; ++k)
+        for (std::uint32_t i = 1; i <= a.count; ++i) {
+            const geometry::SegmentProjection pr =
+                geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
+            if (pr.distance < best) {
+                best = pr.distance;
+                onA = pr.closest;
+                onB = b.PointArr[k];
+            }
+        }
+    return best;
 }
 
 } // namespace
@@ -174,7 +204,13 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
             if (!boxesWithin(hullBoxes[i], boxes[j], limit)) continue;
             TPoint p, q;
             Real d;
-            if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) continue;
+            if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) {
+                // Two long straight edges close side by side (a sherd and its section) meet no vertex of
+                // each other; their edges do.
+                d = outlineGap(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q);
+                if (!(d < limit)) continue;
+                d = std::max<Real>(d, 1);
+            }
             JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics);
             flagCandidate(l, j);
             // Candidate i has grown; a later candidate's hull is tested against it as it now stands.
@@ -186,32 +222,8 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
 
 namespace {
 
-// The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
-// vertex of either to an edge of the other.
-Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB) {
-    Real best = kFar;
-    auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
-    for (std::uint32_t i = 1; i <= a.count; ++i)
-        for (std::uint32_t k = 1; k <= b.count; ++k) {
-            const geometry::SegmentProjection pr =
-                geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
-            if (pr.distance < best) {
-                best = pr.distance;
-                onA = a.PointArr[i];
-                onB = pr.closest;
-            }
-        }
-    for (std::uint32_t k = 1; k <= b.count; ++k)
-        for (std::uint32_t i = 1; i <= a.count; ++i) {
-            const geometry::SegmentProjection pr =
-                geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
-            if (pr.distance < best) {
-                best = pr.distance;
-                onA = pr.closest;
-                onB = b.PointArr[k];
-            }
-        }
-    return best;
+Real largerSide(const Box& b) {
+    return std::max(b.right - b.left, b.bottom - b.top);
 }
 
 Real boxGap(const Box& a, const Box& b) {
@@ -231,10 +243,20 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
     std::vector<bool> small(n + 1, false);
     for (std::uint32_t i = 1; i <= n; ++i) {
         boxes[i] = boxOf(objects[i]);
-        small[i] = std::max(boxes[i].right - boxes[i].left, boxes[i].bottom - boxes[i].top) < tiny;
+        small[i] = largerSide(boxes[i]) < tiny;
     }
     // Labels to objects, one each, with the least sum of distances.
     const std::uint32_t labels = l.OCRLabelRects.count;
+    // Without a label, a mark no larger than a few number heights is no figure: a speck, a letter of
+    // type larger than the labels (a panel's letter), a stray stroke.
+    Real stray = 0;
+    if (labels > 0) {
+        std::vector<Real> heights;
+        for (std::uint32_t k = 1; k <= labels; ++k)
+            heights.push_back(l.OCRLabelRects[k].bottom - l.OCRLabelRects[k].top);
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        stray = kStrayLabelHeights * heights[heights.size() / 2];
+    }
     std::vector<bool> labelled(n + 1, false);
     if (labels > 0) {
         std::vector<std::vector<Real>> cost(n, std::vector<Real>(labels, labelDistance));
@@ -277,7 +299,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics);
             boxes[host] = boxOf(objects[host]);
             changed = true;
-        } else if (small[j]) {
+        } else if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray)) {
             objects[j].Delete = true;
             changed = true;
         }

@@ -35,7 +35,7 @@ void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint&
 void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});
 
 // Analyze: candidates whose vertices come closer than JoinDistance to a candidate's hull are joined
-// (red); compacts the candidate lists.
+// (red), and so are candidates whose outlines' edges come that close; compacts the candidate lists.
 void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
                        const JoinDiagnostics& diagnostics = {});
 
@@ -43,7 +43,8 @@ void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
 // two sides) and specks, on the image objects: each number label goes to its nearest object (outline
 // distance below labelDistance), nearest pairs first, one object a label; an object left without a
 // label that lies within partGap of a labelled one is a part of the nearest such and is joined to it
-// (red); one whose larger side is below tiny is a speck and goes. Compacts the object lists and makes
+// (red); one whose larger side is below tiny, or below two and a half times the page's middle label
+// height, is a speck or a stray mark (a panel's letter) and goes. Compacts the object lists and makes
 // the boxes of the joined objects again.
 void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
                         const JoinDiagnostics& diagnostics = {});

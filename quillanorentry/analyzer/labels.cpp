@@ -25,6 +25,7 @@ constexpr Real kBaselineShare = 0.1L;
 constexpr Real kWordGap = 1.5;
 constexpr int kTextItems = 4;
 constexpr Real kTextWidth = 3.5;
+constexpr Real kTypeAspect = 2.5;
 // Scale bars: at most this share of a character's height thick, this many times longer than thick,
 // this many degrees off the page's axes, their hull filling this share of the rectangle around them,
 // their numbers within this many of their own heights above or below.
@@ -41,6 +42,9 @@ constexpr Real kBlobFill = 0.75L;
 // times its height, a character this many times the page's middle character height.
 constexpr Real kLetterHeight = 1.5;
 constexpr Real kOversizedCharacter = 1.5;
+// Two characters touching are about twice the middle width; a small figure of character height, a
+// brooch lying, is wider.
+constexpr Real kOversizedWidth = 2.5;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -222,9 +226,13 @@ std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p)
         items.push_back({l.OCRCharRects[i], TypeItem::Number, i});
     for (std::uint32_t i = 1; i <= l.ComplexCharRects.count; ++i)
         items.push_back({l.ComplexCharRects[i], TypeItem::Complex, i});
-    for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i)
-        if (height(l.CandidateRects[i]) <= Real(p.OCRCharYMax) + kHeightTolerance)
-            items.push_back({l.CandidateRects[i], TypeItem::Candidate, i});
+    // A candidate far wider than tall is a small figure lying, not a letter (nor a word at the
+    // resolutions plates are scanned at).
+    for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i) {
+        const TRectangle& b = l.CandidateRects[i];
+        if (height(b) <= Real(p.OCRCharYMax) + kHeightTolerance && width(b) <= kTypeAspect * height(b))
+            items.push_back({b, TypeItem::Candidate, i});
+    }
     for (TypeItem& t : items)
         boxValues(t.box);
     return items;
@@ -362,7 +370,7 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const bool text =
-            members[r] >= kTextItems || (members[r] >= 2 && width(extent[r]) > kTextWidth * tallest[r]);
+            members[r] >= kTextItems || (members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r]);
         if (!text) continue;
         dropItem(l, items[i]);
         any = true;
@@ -373,14 +381,18 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
 void returnOversizedCharacters(AnalysisLists& l) {
     const std::uint32_t n = l.OCRCharRects.count;
     if (n < 2) return;
-    std::vector<Real> heights;
-    for (std::uint32_t i = 1; i <= n; ++i)
+    std::vector<Real> heights, widths;
+    for (std::uint32_t i = 1; i <= n; ++i) {
         heights.push_back(height(l.OCRCharRects[i]));
+        widths.push_back(width(l.OCRCharRects[i]));
+    }
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const Real limit = kOversizedCharacter * heights[heights.size() / 2];
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const Real tallest = kOversizedCharacter * heights[heights.size() / 2];
+    const Real widest = kOversizedWidth * widths[widths.size() / 2];
     bool any = false;
     for (std::uint32_t i = 1; i <= n; ++i) {
-        if (height(l.OCRCharRects[i]) <= limit) continue;
+        if (height(l.OCRCharRects[i]) <= tallest && width(l.OCRCharRects[i]) <= widest) continue;
         TPolyline outline = l.OCRCharPolylines[i];
         outline.Typ = TPolyline{}.Typ;
         TPolyline hull;

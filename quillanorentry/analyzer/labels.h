@@ -27,13 +27,14 @@ void removeCharactersInsideCandidates(AnalysisLists& lists);
 void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
 
 // Lines of type that are no number labels (running header, caption, body text, words of a scale):
-// characters and candidates no taller than a number character, chained side by side at word gaps and
-// level with each other; a chain of four or more, or one far wider than tall, leaves the lists whole.
+// characters and candidates no taller than a number character (nor far wider than tall), chained side
+// by side at word gaps and level with each other; a chain of four or more, or of three far wider than
+// tall, leaves the lists whole.
 void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params);
 
 // The number labels of a page share one type size: a number character much taller than the page's
-// middle one (half as tall again) is a small figure of character size, a bead or a ring, and goes
-// back to the candidates.
+// middle one (half as tall again), or much wider (two and a half times), is a small figure of
+// character size, a bead, a ring or a brooch, and goes back to the candidates.
 void returnOversizedCharacters(AnalysisLists& lists);
 
 // The two label kinds united from their characters.

@@ -102,7 +102,7 @@ constexpr Real kBaseDpi = 300;
 constexpr Real kTouchDistance = 10;
 // A part of a figure lies within this many join distances of it; a speck is smaller than this many
 // of the smallest character heights.
-constexpr Real kPartGapJoins = 4;
+constexpr Real kPartGapJoins = 2;
 constexpr Real kSpeckChars = 2;
 
 } // namespace

@@ -171,6 +171,29 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     EXPECT_TRUE(covers(l.CandidatePolylines[1], {10, 10}));
 }
 
+// A sherd and its section drawn side by side: their long straight edges come within the distance,
+// their corners do not.
+TEST(Joining, CloseEdgesJoinAsWellAsCloseCorners) {
+    struct Case {
+        const char* name;
+        geometry::Polygon section;
+        std::uint32_t left;
+    } cases[] = {
+        {"section 10 beside the sherd, corners offset", box(110, 60, 130, 340), 1},
+        {"section 20 beside the sherd", box(120, 60, 140, 340), 2},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        addCandidates(l, {box(0, 0, 100, 400), c.section});
+        joinCloseOutlines(l, 15);
+        ASSERT_EQ(l.CandidatePolylines.count, c.left) << c.name;
+        if (c.left == 1) {
+            EXPECT_TRUE(covers(l.CandidatePolylines[1], {50, 200})) << c.name;
+            EXPECT_TRUE(covers(l.CandidatePolylines[1], {120, 200})) << c.name;
+        }
+    }
+}
+
 TEST(Joining, ObjectsOfTheSameLabel) {
     AnalysisLists l;
     for (const auto& b :
@@ -248,6 +271,15 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
          {box(100, 100, 300, 400), box(600, 600, 606, 605)},
          {box(180, 430, 210, 460)},
          {{100, 100}}},
+        // Without a label, a mark of a few label heights (a panel's letter) is no figure; a larger one is.
+        {"a stray mark goes",
+         {box(100, 100, 300, 400), box(600, 600, 660, 670)},
+         {box(180, 430, 210, 460)},
+         {{100, 100}}},
+        {"a small figure without label stays",
+         {box(100, 100, 300, 400), box(600, 600, 690, 700)},
+         {box(180, 430, 210, 460)},
+         {{100, 100}, {600, 600}}},
         // A stray number far off (a page number) labels no part.
         {"a stray number labels no part",
          {box(100, 100, 300, 400), box(70, 120, 90, 380)},

@@ -346,4 +346,36 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
     EXPECT_EQ(l.CandidateRects[1].left, 10);
 }
 
+// The number labels of a page share one type size: a bead of twice their height, or a brooch lying
+// at their height but far wider, is a small figure, not a character of a label.
+TEST(Labels, CharactersFarLargerThanThePagesAreFigures) {
+    AnalysisLists l;
+    addCandidates(l, {box(100, 100, 115, 125), box(118, 100, 133, 125), box(300, 100, 315, 125),
+                      box(500, 100, 515, 125), box(600, 80, 645, 130), box(800, 100, 850, 125)});
+    AnalyzerParams p = params();
+    p.OCRCharYMax = 60;
+    p.OCRCharXMax = 30;
+    sortCandidatesIntoCharacters(l, p);
+    ASSERT_EQ(l.OCRCharRects.count, 6u);
+    returnOversizedCharacters(l);
+    ASSERT_EQ(l.OCRCharRects.count, 4u);
+    ASSERT_EQ(l.CandidateRects.count, 2u);
+    EXPECT_EQ(l.CandidateRects[1].left, 600);
+    EXPECT_EQ(l.CandidateRects[2].left, 800);
+    EXPECT_EQ(l.BoundingPolygons.count, 2u);
+    EXPECT_EQ(l.CandidatePolylines.count, 2u);
+}
+
+// A label beside a small figure lying at type height is no line of type.
+TEST(Labels, LabelBesideASmallFigureIsNoTextLine) {
+    AnalysisLists l;
+    addCandidates(l, {box(100, 100, 115, 125), box(125, 98, 260, 127)});
+    const AnalyzerParams p = params();
+    sortCandidatesIntoCharacters(l, p);
+    boxValues(l.OCRCharRects);
+    removeTextLines(l, p);
+    EXPECT_EQ(l.OCRCharRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects.count, 1u);
+}
+
 } // namespace

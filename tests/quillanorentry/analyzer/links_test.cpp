@@ -150,6 +150,50 @@ TEST(Links, TwoObjectsMayShareALabel) {
     EXPECT_EQ(l.OCRLabelRects[1].NextLabel, 2u); // the last object that took it
 }
 
+// A number printed between two rows is nearest to the figure above it, which holds its own number
+// further off; one label for each figure, with the least sum of distances, gives each its own.
+TEST(Links, LabelsGoOneToEachFigure) {
+    // Object 1 above, object 2 below; label 1 above object 1 at 60; label 2 between them, 30 below
+    // object 1 and 40 above object 2.
+    AnalysisLists l =
+        scene({box(0, 0, 100, 100), box(0, 170, 100, 270)}, {rect(40, -60, 60, -40), rect(40, 120, 60, 140)});
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(l.Links.count, 2u);
+    for (std::uint32_t n = 1; n <= l.Links.count; ++n) {
+        const TLink& link = l.Links[n];
+        const TRectangle& label = l.OCRLabelRects[link.OCRLabel];
+        EXPECT_EQ(link.Left + link.Width, label.MeanX); // the moved link ends at its label's centre
+        EXPECT_EQ(link.Top + link.Height, label.MeanY);
+        EXPECT_EQ(l.ImageObjectRects[link.imageObject].NextLabel, link.OCRLabel);
+    }
+    // With one label only, both keep it.
+    AnalysisLists one = scene({box(0, 0, 100, 100), box(0, 170, 100, 270)}, {rect(40, 120, 60, 140)});
+    linkObjectsToLabels(one, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(one), (std::vector<std::uint32_t>{1, 1}));
+}
+
+TEST(Links, AssignmentOfLeastSum) {
+    const Real limit = 100;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Real>> cost;
+        std::vector<int> expected;
+    } cases[] = {
+        {"the nearest pairs", {{10, 50}, {60, 20}}, {0, 1}},
+        {"the least sum, not the nearest first", {{10, 20}, {15, 90}}, {1, 0}},
+        {"more objects than labels", {{10}, {5}, {30}}, {-1, 0, -1}},
+        {"nothing within the limit", {{100, 150}}, {-1}},
+        // Leaving an object without a label costs the limit: a shift to a far label is made only when
+        // the sum comes out less.
+        {"no shift to a far label", {{10, 95}, {20, 100}}, {0, -1}},
+        {"a far label rather than none", {{40, 99}, {30, 100}}, {1, 0}},
+        {"no labels", {{}, {}}, {-1, -1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(assignLabels(c.cost, limit), c.expected) << c.name;
+}
+
 TEST(Links, SubFramesKeepLinksInside) {
     AnalysisLists l = scene({box(0, 0, 100, 100), box(600, 0, 700, 100), box(0, 600, 100, 700)},
                             {rect(120, 40, 140, 60), rect(540, 40, 560, 60)});

@@ -873,7 +873,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
         FigureType::Fibula, FigureType::Bead,   FigureType::Ring,   FigureType::Stone, FigureType::Metal};
     const double gutter = spec.gutterMm;
     const QFont headingFont = s.font(spec.textFamily, spec.textPt * 1.1, true);
-    const QFont panelFont = s.font(spec.labelFamily, spec.labelPt * 1.5, true);
+    const QFont panelFont = s.font(spec.labelFamily, spec.labelPt * rng.uniform(1.0, 1.6), true);
     for (std::size_t ai = 0; ai < areas.size(); ++ai) {
         QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
         if (spec.panelLetters) {
@@ -962,7 +962,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
                                                               : rng.pick(types);
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
-                const double aspect = tall ? std::min(aspectFor(type, rng), 1.0) : aspectFor(type, rng);
+                const double aspect = tall ? std::min(aspectFor(type, rng), 0.6) : aspectFor(type, rng);
                 double fh =
                     std::min(room.height(), room.width() / aspect) * (tall ? 1.0 : rng.uniform(0.6, 1.0));
                 double fw = fh * aspect;
