@@ -93,8 +93,12 @@ struct Fixture {
         store->xls.OpenExcelFile();
         fill();
         store->xls.SaveExcelFile();
+        store->xls.OpenExcelFile(); // as the user finds it: opened from its file
         mask = std::make_unique<TMask>(*store, messages);
         store->setMask(*mask);
+        s.Params.ProjectName = QStringLiteral("Hallstatt");
+        mask->FormCreate(); // the reference data: thesaurus, typology, sites, as the program has them
+        mask->FillMaskControls();
         hooks = std::make_unique<MaskSaveHooks>(*mask, views, dialog);
         picture.fill(Qt::darkYellow);
     }

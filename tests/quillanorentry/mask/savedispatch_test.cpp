@@ -199,6 +199,27 @@ TEST_F(DispatchTest, InputModeButtonLeavesEditModeWithTheNextEntryPrepared) {
     EXPECT_EQ(tmask.controls["AnzahlEdit"].text, "1");
 }
 
+TEST_F(DispatchTest, InputModeButtonDuringACloneEmptiesTheRecordsFiguresAndTextsForTheNextInsertion) {
+    open({rec(1, "A", 7, 3), rec(2, "B", 7, 5)});
+    tmask.EditRadioButtonClick();
+    tmask.LastButtonClick();
+    tmask.CloneMode = true;
+    store.records.ActualDataSet.Field[51] = "a comment";
+    store.records.ActualDataSet.Field[12] = "12 g";
+    tmask.InputRadioButtonClick(saveHooks);
+    EXPECT_EQ(tmask.WritePosition, 2u);
+    EXPECT_EQ(tmask.EntryMode, 1);
+    EXPECT_TRUE(tmask.controls["SaveButton"].enabled);
+    EXPECT_FALSE(tmask.MaskUnchanged);
+    const DATASET& r = store.records.ActualDataSet;
+    EXPECT_EQ(r.Field[51], "");
+    EXPECT_EQ(r.Field[fld::Zitat], "B");        // beyond the emptied fields
+    EXPECT_EQ(r.Field[fld::Abb1], "06");        // the figure after the cloned one
+    EXPECT_EQ(r.Field[12], "");                 // one of the measures emptied
+    EXPECT_EQ(store.records.PreviousDataSet.Field[51], "");
+    EXPECT_FALSE(tmask.EditImageGroupEnabled);
+}
+
 // Range signs that the files layer would replace: the name checked is the name written.
 TEST_F(DispatchTest, EditedRangeSignIsCheckedUnderTheNameThatIsWritten) {
     storetest::Row own = rec(1, "A", 7, 3);
