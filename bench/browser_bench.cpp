@@ -7,6 +7,7 @@
 // A timing program, not Google Benchmark: it drives the window's event loop. The figures go on the
 // issue; nothing here is asserted.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,30 +111,52 @@ double cpuSeconds() {
 }
 
 // The longest time the GUI thread did not come back to its event loop, from a timer that should fire
-// every 5 ms.
+// every 5 ms, and how much of that time the thread itself ran (the rest it waited for a core, which
+// a busy machine's scheduler decides, not this program).
 class BlockWatch {
 public:
     BlockWatch() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) worst_ = std::max(worst_, now - last_);
+            const qint64 cpu = threadCpu();
+            if (now - last_ > worst_) {
+                worst_ = now - last_;
+                worstAt_ = last_;
+                worstCpu_ = cpu - lastCpu_;
+            }
+            if (cpu - lastCpu_ > worstRunning_) worstRunning_ = cpu - lastCpu_;
+            if (now - last_ > 50'000'000) ++over50_;
             last_ = now;
+            lastCpu_ = cpu;
         });
     }
     void start() {
-        worst_ = 0;
-        last_ = -1;
+        worst_ = worstCpu_ = worstRunning_ = 0;
+        over50_ = 0;
+        last_ = 0; // what runs before the first tick counts too
         clock_.start();
+        lastCpu_ = threadCpu();
         timer_.start();
     }
     double worstMs() const { return worst_ / 1e6; }
+    double worstAtMs() const { return worstAt_ / 1e6; }
+    double worstCpuMs() const { return worstCpu_ / 1e6; }
+    // The most the GUI thread itself ran between two ticks.
+    double worstRunningMs() const { return worstRunning_ / 1e6; }
+    int over50() const { return over50_; }
 
 private:
+    static qint64 threadCpu() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 last_ = -1;
-    qint64 worst_ = 0;
+    qint64 last_ = 0, lastCpu_ = 0;
+    qint64 worst_ = 0, worstAt_ = 0, worstCpu_ = 0, worstRunning_ = 0;
+    int over50_ = 0;
 };
 
 // The items whose cells lie in the list's viewport.
@@ -157,6 +180,11 @@ struct Run {
     double firstScreenMs = -1;
     double allMs = -1;
     double worstBlockMs = 0;
+    double worstBlockAtMs = 0;
+    double worstBlockCpuMs = 0;
+    double worstRunningMs = 0;
+    int over50 = 0;
+    double browseMs = 0;
     double coresBusy = 0;
     int visible = 0;
 };
@@ -186,6 +214,7 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
     const double cpu0 = cpuSeconds();
     browser.BrowseFolder(folder);
     Run run;
+    run.browseMs = clock.nsecsElapsed() / 1e6;
     QDeadlineTimer deadline(600000);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -202,6 +231,10 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
         }
     }
     run.worstBlockMs = watch.worstMs();
+    run.worstBlockAtMs = watch.worstAtMs();
+    run.worstBlockCpuMs = watch.worstCpuMs();
+    run.worstRunningMs = watch.worstRunningMs();
+    run.over50 = watch.over50();
     run.coresBusy = (cpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     return run;
 }
@@ -265,12 +298,16 @@ int main(int argc, char** argv) {
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     const Run cold = openFolder(QDir::cleanPath(folder), cache, true);
     std::printf(
-        "empty cache: first screen (%d thumbnails) %.0f ms, all %d thumbnails %.0f ms, cores busy %.2f, "
-        "GUI blocked at most %.1f ms\n",
-        cold.visible, cold.firstScreenMs, kScans, cold.allMs, cold.coresBusy, cold.worstBlockMs);
+        "empty cache: first screen (%d thumbnails) %.0f ms, all %d thumbnails %.0f ms, cores busy %.2f\n",
+        cold.visible, cold.firstScreenMs, kScans, cold.allMs, cold.coresBusy);
+    std::printf("  GUI thread: longest stall %.1f ms at %.0f ms (it ran %.1f ms of it), longest run without "
+                "returning to its loop %.1f ms, stalls over 50 ms: %d; the listing took %.0f ms\n",
+                cold.worstBlockMs, cold.worstBlockAtMs, cold.worstBlockCpuMs, cold.worstRunningMs,
+                cold.over50, cold.browseMs);
     const Run warm = openFolder(QDir::cleanPath(folder), cache, false);
-    std::printf("filled cache: first screen (%d thumbnails) %.0f ms, GUI blocked at most %.1f ms\n",
-                warm.visible, warm.firstScreenMs, warm.worstBlockMs);
+    std::printf(
+        "filled cache: first screen (%d thumbnails) %.0f ms, GUI longest stall %.1f ms (it ran %.1f ms)\n",
+        warm.visible, warm.firstScreenMs, warm.worstBlockMs, warm.worstBlockCpuMs);
     scrollThrough(QDir::cleanPath(folder), cache);
     return 0;
 }

@@ -39,6 +39,16 @@ FolderModel::FolderModel(ThumbnailLoader& loader, QObject* parent)
     relist_.setInterval(150);
     connect(&relist_, &QTimer::timeout, this, &FolderModel::refresh);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { relist_.start(); });
+    // The type database and the icon theme load now, with the window, not when the first folder shows.
+    icons_->icon(QFileInfo(QStringLiteral("x.png")));
+    folderIcon_ = icons_->icon(QAbstractFileIconProvider::Folder);
+    fileIcon_ = icons_->icon(QAbstractFileIconProvider::File);
+}
+
+void FolderModel::setFallbackIcons(const QIcon& folder, const QIcon& file) {
+    if (folderIcon_.isNull()) folderIcon_ = folder;
+    if (fileIcon_.isNull()) fileIcon_ = file;
+    iconOfSuffix_.clear();
 }
 
 FolderModel::~FolderModel() {
@@ -94,8 +104,10 @@ void FolderModel::list() {
 
 void FolderModel::askForThumbnails() {
     if (!thumbnailsOn_) return;
+    QStringList wanted;
     for (const Entry& e : entries_)
-        if (e.image && !thumbs_.contains(cacheKey(e.path, side_))) loader_.request(e.path, side_, false);
+        if (e.image && !thumbs_.contains(cacheKey(e.path, side_))) wanted << e.path;
+    loader_.requestAll(wanted, side_);
 }
 
 void FolderModel::setThumbnails(bool on, int side) {
@@ -195,7 +207,14 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
             if (noThumbnail_.value(e.path, -1) != e.modified.toMSecsSinceEpoch())
                 const_cast<ThumbnailLoader&>(loader_).request(e.path, side_, true); // on screen: first
         }
-        return icons_->icon(QFileInfo(e.path));
+        if (e.dir) return folderIcon_;
+        const QString suffix = QFileInfo(e.name).suffix().toLower();
+        auto icon = iconOfSuffix_.find(suffix);
+        if (icon == iconOfSuffix_.end()) {
+            QIcon found = icons_->icon(QFileInfo(e.path));
+            icon = iconOfSuffix_.insert(suffix, found.isNull() ? fileIcon_ : found);
+        }
+        return *icon;
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (column) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
@@ -54,6 +55,8 @@ public:
     // its index, invalid when it could not be made.
     QModelIndex makeFolder(const QString& name);
 
+    // Icons for folders and files where the desktop's icon theme has none.
+    void setFallbackIcons(const QIcon& folder, const QIcon& file);
     // The texts of the column titles and the way dates are written (the program's format).
     void setHeaderTexts(const QStringList& titles);
     void setDateFormatter(std::function<QString(const QDateTime&)> format);
@@ -98,6 +101,8 @@ private:
     QStringList titles_;
     std::function<QString(const QDateTime&)> formatDate_;
     QAbstractFileIconProvider* icons_ = nullptr;
+    mutable QHash<QString, QIcon> iconOfSuffix_; // one look-up of the type's icon per extension
+    QIcon folderIcon_, fileIcon_;
     QFileSystemWatcher watcher_;
     QTimer relist_;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include <png.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +20,10 @@
 #include "platform/imaging/imageio.h"
 
 namespace editor {
+
+namespace {
+constexpr int kWorkerNice = 10;
+}
 
 namespace thumbcache {
 
@@ -285,7 +291,8 @@ ThumbnailLoader::~ThumbnailLoader() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        queue_.clear();
+        urgent_.clear();
+        background_.clear();
     }
     wake_.notify_all();
     for (std::thread& t : workers_)
@@ -303,44 +310,55 @@ QString ThumbnailLoader::cacheRoot() const {
 }
 
 void ThumbnailLoader::request(const QString& path, int displaySide, bool urgent) {
-    enqueue(Job{path, std::max(1, displaySide), urgent});
+    enqueue(Job{path, std::max(1, displaySide)}, urgent);
+}
+
+void ThumbnailLoader::requestAll(const QStringList& paths, int displaySide) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const QString& path : paths) {
+            const Job job{path, std::max(1, displaySide)};
+            const QString key = job.key();
+            if (known_.contains(key)) continue;
+            known_.insert(key, State{});
+            background_.push_back(job);
+        }
+    }
+    wake_.notify_all();
 }
 
 void ThumbnailLoader::requestInfo(const QString& path) {
-    enqueue(Job{path, 0, true});
+    enqueue(Job{path, 0}, true);
 }
 
-void ThumbnailLoader::enqueue(Job job) {
+void ThumbnailLoader::enqueue(const Job& job, bool urgent) {
     {
         std::lock_guard lock(mutex_);
-        if (known_.count(job)) {
-            if (!job.urgent) return;
-            // Brought forward when it waits behind the rest of a folder.
-            const auto it = std::find_if(queue_.begin(), queue_.end(), [&job](const Job& j) {
-                return j.path == job.path && j.side == job.side;
-            });
-            if (it == queue_.end()) return;
-            queue_.erase(it);
+        const QString key = job.key();
+        const auto it = known_.find(key);
+        if (it != known_.end()) {
+            // Asked again while on screen: brought forward, once.
+            if (!urgent || it->urgent || it->taken) return;
+            it->urgent = true;
+            urgent_.push_front(job);
+        } else {
+            known_.insert(key, State{urgent, false});
+            if (urgent)
+                urgent_.push_front(job); // the latest on screen first
+            else
+                background_.push_back(job);
         }
-        known_.insert(job);
-        if (job.urgent)
-            queue_.push_front(job); // the latest on screen first
-        else
-            queue_.push_back(job);
     }
     wake_.notify_one();
 }
 
 void ThumbnailLoader::dropBackground() {
     std::lock_guard lock(mutex_);
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        if (it->urgent) {
-            ++it;
-            continue;
-        }
-        known_.erase(*it);
-        it = queue_.erase(it);
+    for (const Job& job : background_) {
+        const auto it = known_.find(job.key());
+        if (it != known_.end() && !it->urgent && !it->taken) known_.erase(it);
     }
+    background_.clear();
 }
 
 int ThumbnailLoader::pending() const {
@@ -348,16 +366,29 @@ int ThumbnailLoader::pending() const {
     return static_cast<int>(known_.size());
 }
 
+bool ThumbnailLoader::nextJob(Job& job) {
+    while (!urgent_.empty() || !background_.empty()) {
+        std::deque<Job>& from = urgent_.empty() ? background_ : urgent_;
+        job = from.front();
+        from.pop_front();
+        const auto it = known_.find(job.key());
+        if (it == known_.end() || it->taken) continue; // done already, or brought forward and taken
+        it->taken = true;
+        return true;
+    }
+    return false;
+}
+
 void ThumbnailLoader::work() {
+    // Below the GUI thread: on a busy machine the window keeps answering while thumbnails are made.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     for (;;) {
         Job job;
         QString root;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || nextJob(job); });
             if (stopping_) return;
-            job = queue_.front();
-            queue_.pop_front();
             root = root_;
         }
         // The request is done before its result is told, so pending() never counts a delivered one.
@@ -376,7 +407,7 @@ void ThumbnailLoader::work() {
 
 void ThumbnailLoader::finished(const Job& job) {
     std::lock_guard lock(mutex_);
-    known_.erase(job);
+    known_.remove(job.key());
 }
 
 QImage ThumbnailLoader::thumbnailFor(const Job& job, const QString& root, bool& fromCache) {

@@ -6,12 +6,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <set>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -84,6 +83,8 @@ public:
     // Asks for the file's thumbnail to be shown at displaySide; urgent ones are taken first. A request
     // already waiting or being made is not made twice.
     void request(const QString& path, int displaySide, bool urgent);
+    // Asks for a folder's thumbnails behind the urgent ones, in this order, at once.
+    void requestAll(const QStringList& paths, int displaySide);
     // Asks for the file's size and resolution (the details view).
     void requestInfo(const QString& path);
     // Drops the requests that were not urgent and are still waiting.
@@ -101,18 +102,25 @@ private:
     struct Job {
         QString path;
         int side = 0; // 0 for an info request
+        QString key() const { return path + QChar(0x1F) + QString::number(side); }
+    };
+    struct State {
         bool urgent = false;
-        bool operator<(const Job& o) const { return std::tie(path, side) < std::tie(o.path, o.side); }
+        bool taken = false; // a worker makes it now
     };
     void work();
-    void enqueue(Job job);
+    void enqueue(const Job& job, bool urgent);
+    bool nextJob(Job& job); // under the lock
     QImage thumbnailFor(const Job& job, const QString& root, bool& fromCache);
     void finished(const Job& job);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
-    std::set<Job> known_; // waiting or being made
+    // Urgent requests are taken newest first, the rest of a folder in order. A request brought forward
+    // keeps its place in the background queue, where it is skipped once taken.
+    std::deque<Job> urgent_;
+    std::deque<Job> background_;
+    QHash<QString, State> known_; // waiting or being made, by key
     bool stopping_ = false;
     QString root_;
     std::vector<std::thread> workers_;

@@ -56,6 +56,8 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     files = new FolderModel(*thumbnailLoader, this);
     files->setThumbnails(true, kStartThumbnail);
     files->setDateFormatter([](const QDateTime& t) { return FormatDateTime(t); });
+    files->setFallbackIcons(style()->standardIcon(QStyle::SP_DirIcon),
+                            style()->standardIcon(QStyle::SP_FileIcon));
 
     dirs_ = new QFileSystemModel(this);
     dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
@@ -104,7 +106,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     detailsView->setEditTriggers(QAbstractItemView::EditKeyPressed);
     detailsView->setIconSize(QSize(16, 16));
     detailsView->header()->setStretchLastSection(false);
+    detailsView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     detailsView->header()->setSectionResizeMode(FolderModel::NameColumn, QHeaderView::Stretch);
+    detailsView->header()->setResizeContentsPrecision(64); // a few rows decide, not thousands
     listStack->addWidget(fileList);
     listStack->addWidget(detailsView);
     upperStatus = new QStatusBar(right);
@@ -222,6 +226,11 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     }
     action(QStringLiteral("DetailsStyle"))->setIcon(icon(QStyle::SP_FileDialogDetailedView));
     action(QStringLiteral("ListStyle"))->setIcon(icon(QStyle::SP_FileDialogListView));
+    action(QStringLiteral("LargeIcons"))->setIcon(icon(QStyle::SP_FileDialogContentsView));
+    // The commands on files go on rows of their own, so that every button shows at the window's size.
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("Files"));
+    bar->setObjectName(QStringLiteral("FileTools"));
     QAction* previewToggle = makeAction(bar, QStringLiteral("ThumbnailImage"),
                                         QStringLiteral("Enable/Disable Thumbnail Image"), nullptr);
     previewToggle->setCheckable(true);
@@ -247,6 +256,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     angleField = new QLineEdit(QStringLiteral("0,1"), bar);
     angleField->setMaximumWidth(60);
     bar->addWidget(angleField);
+    addToolBarBreak();
+    bar = addToolBar(QStringLiteral("Scales"));
+    bar->setObjectName(QStringLiteral("ScaleTools"));
     makeAction(bar, QStringLiteral("AddScaleButton"), QStringLiteral("AddScale"),
                [this] { run([this] { AddScale(); }); });
     makeAction(bar, QStringLiteral("ChangeScaleButton"), QStringLiteral("ChangeScale"),
@@ -382,9 +394,13 @@ QStringList TBrowseQuillanor1::selectedPaths() const {
 void TBrowseQuillanor1::selectPaths(const QStringList& paths) {
     QItemSelectionModel* sel = fileList->selectionModel();
     sel->clearSelection();
+    bool first = true;
     for (const QString& p : paths) {
         const QModelIndex i = files->indexOf(p);
-        if (i.isValid()) sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!i.isValid()) continue;
+        if (first) sel->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+        first = false;
+        sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -435,7 +451,9 @@ void TBrowseQuillanor1::setViewStyle(ViewStyle style) {
 
 void TBrowseQuillanor1::showPreview() {
     if (!previewPanel->isVisible()) return;
-    const QModelIndex current = fileList->selectionModel()->currentIndex();
+    QModelIndex current = fileList->selectionModel()->currentIndex();
+    if (!current.isValid() && fileList->selectionModel()->hasSelection())
+        current = fileList->selectionModel()->selectedIndexes().first();
     previewPath_ = files->filePath(current);
     preview->setPixmap(QPixmap());
     if (previewPath_.isEmpty() || files->isDir(current) || !opensInEditor(previewPath_)) return;

@@ -214,3 +214,29 @@ TEST(ThumbnailLoader, AFolderIsMadeOnceAndThenComesFromTheCache) {
     EXPECT_EQ(cached, 12);
     EXPECT_EQ(none, 1);
 }
+
+TEST(ThumbnailLoader, ANewFolderDropsTheRestOfTheOldOneButNotWhatIsOnScreen) {
+    editortest::app();
+    QTemporaryDir dir;
+    QStringList images;
+    for (int i = 0; i < 30; ++i) {
+        images << dir.filePath(QStringLiteral("F%1.png").arg(i));
+        ASSERT_TRUE(
+            imaging::writeImageFile(images.last(), page(300, 200, qRgb(255, 255, 255)), imaging::IOParams{}));
+    }
+    ThumbnailLoader loader(nullptr, 1);
+    loader.setCacheRoot(dir.filePath("cache"));
+    QStringList arrived;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, &loader,
+                     [&](const QString& path, int, const QImage&, bool) { arrived << path; });
+    loader.requestAll(images, 100);
+    loader.request(images.last(), 100, true); // on screen: brought forward
+    loader.dropBackground();
+    EXPECT_LE(loader.pending(), 2); // the one on screen and at most one already being made
+    QDeadlineTimer deadline(10000);
+    while ((loader.pending() > 0 || !arrived.contains(images.last())) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(arrived.contains(images.last()));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_LE(arrived.size(), 2);
+}
