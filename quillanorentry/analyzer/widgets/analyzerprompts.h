@@ -4,9 +4,7 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
-#include <QImage>
 #include <QString>
 
 #include "quillanorentry/analyzer/analysisview.h"
@@ -51,10 +49,9 @@ public:
 class AnalyzerWindowHooks {
 public:
     virtual ~AnalyzerWindowHooks() = default;
-    // The image list of the editor of waiting images: emptied when a scan is opened, given the
-    // box cut-outs by Separate.
-    virtual void ClearWaitingImageList() = 0;
-    virtual void AppendWaitingImages(const std::vector<QImage>& images) = 0;
+    // Separate wrote its cut-outs: the editor of waiting images, when it is shown, lists the
+    // folder's images again.
+    virtual void WaitingImagesWritten() = 0;
     // The mask lists the waiting images again.
     virtual void LoadTempImages() = 0;
     // Opens the image in the image editor; returns when the editor is closed.

@@ -475,7 +475,6 @@ bool TMainFormIA::OpenScanInQuillanorImageAnalyzer(const QString& fileName) {
         properties_->setPreview(ImageEnVect1->image());
         ShowPropertyIOParams(&params);
 
-        if (env_.hooks) env_.hooks->ClearWaitingImageList();
         QString line;
         GetVersionLine(line);
         setWindowTitle(line);
@@ -817,7 +816,7 @@ void TMainFormIA::SeparateButton1Click() {
                             QStringLiteral("These polygons have fewer than 4 points and were not cut:\n") +
                                 result.notCut.join(QLatin1Char('\n')),
                             dialogs::Button::OK);
-    if (env_.hooks) env_.hooks->AppendWaitingImages(result.boxCutOuts);
+    if (env_.hooks) env_.hooks->WaitingImagesWritten();
     close();
     if (env_.hooks) env_.hooks->LoadTempImages();
 }

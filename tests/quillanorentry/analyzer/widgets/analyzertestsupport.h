@@ -58,17 +58,10 @@ public:
 
 class Hooks : public analyzer::widgets::AnalyzerWindowHooks {
 public:
-    int clears = 0, loads = 0, mainShown = 0;
-    std::vector<QImage> appended;
+    int written = 0, loads = 0, mainShown = 0;
     QStringList edited;
     std::function<void(const QString&)> onEdit;
-    void ClearWaitingImageList() override {
-        ++clears;
-        appended.clear();
-    }
-    void AppendWaitingImages(const std::vector<QImage>& images) override {
-        appended.insert(appended.end(), images.begin(), images.end());
-    }
+    void WaitingImagesWritten() override { ++written; }
     void LoadTempImages() override { ++loads; }
     void EditImageFile(const QString& path) override {
         edited << path;

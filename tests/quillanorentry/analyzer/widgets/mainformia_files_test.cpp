@@ -49,6 +49,7 @@ TEST(AnalyzerWindowFiles, AnAnalysedPlateIsSeparatedIntoWaitingImagesAndTheWindo
 
     f.trigger("Separate");
     EXPECT_FALSE(f.w().isVisible());
+    EXPECT_EQ(f.hooks.written, 1);
     EXPECT_EQ(f.hooks.loads, 1);
     const QStringList files = filesIn(f.path("Temp"));
     int images = 0, strips = 0;
@@ -86,8 +87,8 @@ TEST(AnalyzerWindowFiles, SeparateWithoutObjectsSaysSoAndAShortPolygonIsNamed) {
     ASSERT_EQ(f.messages.shown().size(), 2u);
     EXPECT_TRUE(f.messages.texts()[1].contains("ImgObj007 at 400, 400"));
     EXPECT_TRUE(QFile::exists(f.path("Temp/Taf012aImageObject0001_00.png")));
-    ASSERT_EQ(f.hooks.appended.size(), 1u);
-    EXPECT_EQ(f.hooks.appended[0].size(), QSize(200, 160));
+    EXPECT_EQ(f.hooks.written, 1);
+    EXPECT_EQ(f.hooks.loads, 1);
     EXPECT_FALSE(f.w().isVisible());
 }
 
@@ -239,7 +240,6 @@ TEST(AnalyzerWindowFiles, PaintShopEditsTheScanAndOpensItAgain) {
     EXPECT_EQ(f.hooks.edited, QStringList({f.scan(".png")}));
     EXPECT_EQ(f.w().ImageEnVect1->image().size(), QSize(50, 60));
     EXPECT_EQ(f.model().ObjectCount(), 0);
-    EXPECT_EQ(f.hooks.clears, 2);
 }
 
 } // namespace

@@ -49,7 +49,6 @@ TEST(AnalyzerWindow, OpeningAScanInAutomaticModePreparesItAndDrawsTheFrame) {
     EXPECT_EQ(f.w().pipeline().params.OCRCharXMax, f.plate.params.OCRCharXMax);
     EXPECT_EQ(f.w().pipeline().lists.AnalysisState, kAnalysisPrepared);
     EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
-    EXPECT_EQ(f.hooks.clears, 1);
     // Counters and the scan's size and resolution.
     EXPECT_EQ(f.counter(17), f.model().ObjectCount());
     const QImage page = f.plate.mono();
