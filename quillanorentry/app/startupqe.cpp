@@ -16,11 +16,16 @@
 #include "quillanorentry/app/aboutbox.h"
 #include "quillanorentry/app/mainform.h"
 #include "quillanorentry/app/mainformcommands.h"
+#include "quillanorentry/app/maskservices.h"
 #include "quillanorentry/app/myqeconfig.h"
 #include "quillanorentry/app/programicon.h"
 #include "quillanorentry/app/selectdataset.h"
 #include "quillanorentry/app/shellservices.h"
 #include "quillanorentry/app/webupdater.h"
+#include "quillanorentry/editor/widgets/browsequillanor.h"
+#include "quillanorentry/editor/widgets/editorprompts.h"
+#include "quillanorentry/editor/widgets/paintshopmainform.h"
+#include "quillanorentry/mask/widgets/screenhelper.h"
 
 const QString kOnlyOneInstanceText = QStringLiteral("QuillanorEntry: Only one instance is allowed!!!");
 
@@ -90,8 +95,8 @@ void ApplyFirstRunDefaults(JobStore& store, const QString& dataFolder, const QSt
 
 QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     : env_(environment), storeMessages_(*environment.messages), commonMessages_(*environment.messages),
-      languages_(std::make_unique<i18n::Dispatcher>()),
-      mask_(std::make_unique<UnavailableEntryMask>(store_, *environment.messages)),
+      languages_(std::make_unique<i18n::Dispatcher>()), screenHelper_(std::make_unique<TScreenHelper>()),
+      mask_(std::make_unique<WindowEntryMask>(store_, *environment.messages)),
       store_(*environment.registry, *mask_, storeMessages_) {
     dialogs::Messages& messages = *env_.messages;
     settings::Store& registry = *env_.registry;
@@ -103,11 +108,11 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     ReadMainDataDir(registry);
     store_.settings.ProgramFile = env_.programFile;
 
-    // The windows in the order the program has always created them. The image editor's frame and
-    // dialogs, the image analyzer, the existing-image dialog, the properties dialog, the editor of
-    // waiting images, the duplication-factor dialog, the analyzer's parameter window and the image
-    // browser join this order where their places are marked.
-    // [image editor frame and its dialogs]
+    // The windows in the order the program has always created them. The image analyzer and its
+    // parameter window join this order where their places are marked; the mask window makes the
+    // existing-image dialog, the editor of waiting images and the duplication-factor dialog.
+    editorPrompts_ = std::make_unique<editor::QtEditorPrompts>();
+    editor_ = std::make_unique<editor::TPaintShopMainForm>(messages, *editorPrompts_);
     updater_ = std::make_unique<TWebUpdaterForm1>(
         [this] { return UpdaterConfig(*env_.registry, env_.programFile, store_.settings.RootDir); },
         messages);
@@ -136,8 +141,17 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     QObject::connect(languages_.get(), &i18n::Dispatcher::languageChanged, mainForm_.get(),
                      [this] { applyWorkbookTexts(); });
     config_ = new TMyQEConfig(store_.settings, *languages_, *env_.shell, mainForm_.get());
-    // [image browser]
+    browser_ = std::make_unique<editor::TBrowseQuillanor1>(editor::TBrowseQuillanor1::Environment{}, messages,
+                                                           *editorPrompts_, editor_.get());
     about_ = new TAboutBox(*languages_, *env_.shell, mainForm_.get());
+    maskServices_ = std::make_unique<ProgramMaskServices>(store_, *env_.shell, *editor_, *browser_);
+    maskServices_->setMainForm(mainForm_.get());
+    maskServices_->setShownImage([this] {
+        TMask& m = mask_->core();
+        if (m.EntryMode == 1) return m.ShownImagePath;
+        return m.TempImageFiles.isEmpty() ? QString() : m.TempImageFiles.first();
+    });
+    mask_->createWindow(*maskServices_, *languages_, *screenHelper_);
     try {
         ok_ = mask_->FormCreate();
     } catch (const std::exception& e) {
@@ -152,7 +166,10 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     });
 }
 
-QuillanorEntryApp::~QuillanorEntryApp() = default;
+QuillanorEntryApp::~QuillanorEntryApp() {
+    // The mask window goes first: it uses the services, the editor and the browser.
+    mask_->destroyWindow();
+}
 
 void QuillanorEntryApp::applyWorkbookTexts() {
     const QString table = QStringLiteral("xlsform");

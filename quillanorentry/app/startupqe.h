@@ -10,11 +10,13 @@
 #include <QStringList>
 
 #include "quillanorentry/app/storemessages.h"
-#include "quillanorentry/app/unavailablemask.h"
+#include "quillanorentry/app/entrymaskwindow.h"
 #include "quillanorentry/store/jobstore.h"
 
+class ProgramMaskServices;
 class ShellServices;
 class TAboutBox;
+class TScreenHelper;
 class TMainForm;
 class TMyQEConfig;
 class TQuillanorEntrySelectDataSet;
@@ -22,6 +24,11 @@ class TWebUpdaterForm1;
 namespace dialogs {
 class Messages;
 }
+namespace editor {
+class EditorPrompts;
+class TBrowseQuillanor1;
+class TPaintShopMainForm;
+} // namespace editor
 namespace i18n {
 class Dispatcher;
 }
@@ -84,7 +91,10 @@ public:
 
     JobStore& store() { return store_; }
     i18n::Dispatcher& languages() { return *languages_; }
-    UnavailableEntryMask& mask() { return *mask_; }
+    WindowEntryMask& mask() { return *mask_; }
+    editor::TPaintShopMainForm& imageEditor() { return *editor_; }
+    editor::TBrowseQuillanor1& browser() { return *browser_; }
+    TScreenHelper& screenHelper() { return *screenHelper_; }
     TMainForm& mainForm() { return *mainForm_; }
     TQuillanorEntrySelectDataSet& chooser() { return *chooser_; }
     TMyQEConfig& config() { return *config_; }
@@ -98,8 +108,14 @@ private:
     StoreMessages storeMessages_;
     CommonMessageRoute commonMessages_;
     std::unique_ptr<i18n::Dispatcher> languages_;
-    std::unique_ptr<UnavailableEntryMask> mask_;
+    // The focused control's colouring, for every window of the run.
+    std::unique_ptr<TScreenHelper> screenHelper_;
+    std::unique_ptr<WindowEntryMask> mask_;
     JobStore store_;
+    std::unique_ptr<editor::EditorPrompts> editorPrompts_;
+    std::unique_ptr<editor::TPaintShopMainForm> editor_;
+    std::unique_ptr<editor::TBrowseQuillanor1> browser_;
+    std::unique_ptr<ProgramMaskServices> maskServices_;
     std::unique_ptr<TWebUpdaterForm1> updater_;
     std::unique_ptr<TMainForm> mainForm_;
     // Dialogs of the main window, which owns them.

@@ -11,14 +11,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "apptestsupport.h"
 #include "common/commondata.h"
 #include "platform/instance/instance.h"
 #include "quillanorentry/app/mainform.h"
 #include "quillanorentry/app/startupqe.h"
-#include "quillanorentry/app/unavailablemask.h"
 #include "quillanorentry/app/webupdater.h"
 
 using namespace apptest;
@@ -76,10 +77,18 @@ TEST(Startup, AFirstRunInAnEmptyHomeFolderReachesTheMainWindow) {
         EXPECT_EQ(p.mainForm().statusText(1, 1), job.ExcelFileName);
         EXPECT_EQ(p.mainForm().statusText(2, 1), job.ScansDirectory);
 
-        // Input mode makes the job's workbook from the shipped template.
+        // Input mode makes the job's workbook from the shipped template and shows the mask.
+        bool maskShown = false;
+        QTimer::singleShot(0, [&] {
+            TMaskWindow* mask = p.mask().window();
+            maskShown = mask->isVisible();
+            mask->control<QPushButton>("ExitButton")->click();
+        });
         p.mainForm().menuItem("InputMode2")->trigger();
+        EXPECT_TRUE(maskShown);
+        EXPECT_FALSE(p.mask().window()->isVisible());
         EXPECT_TRUE(QFile::exists(job.ExcelFileName));
-        EXPECT_EQ(run.messages.texts(), QStringList(UnavailableEntryMask::kNotAvailableText));
+        EXPECT_EQ(run.messages.texts(), QStringList());
 
         p.mainForm().close();
         p.afterLoop();

@@ -1,0 +1,48 @@
+// What the entry mask's window asks of the program's other windows.
+#pragma once
+
+#include "quillanorentry/mask/widgets/maskwindow.h"
+
+class JobStore;
+class ShellServices;
+class TMainForm;
+namespace editor {
+class TBrowseQuillanor1;
+class TPaintShopMainForm;
+} // namespace editor
+
+// The mask window's services in the program: the image editor's frame and the image browser (fed
+// from the job store each time), the desktop's open dialog and the main window. The image analyzer
+// is not part of the program yet: the mask's analyzer buttons stay disabled. Owned by the start-up;
+// every window it names outlives it.
+class ProgramMaskServices : public MaskWindowServices {
+public:
+    ProgramMaskServices(JobStore& store, ShellServices& shell, editor::TPaintShopMainForm& editor,
+                        editor::TBrowseQuillanor1& browser);
+    void setMainForm(TMainForm* mainForm) { mainForm_ = mainForm; }
+    // The image whose folder the editor's open dialog starts in.
+    void setShownImage(std::function<QString()> shownImage) { shownImage_ = std::move(shownImage); }
+
+    void EditImageFile(const QString& image) override;
+    void BrowseFolder(const QString& folder) override;
+    QString ChooseImageFile(const QString& folder, const QString& title) override;
+    void ShowPropertyIOParams(const imaging::IOParams& params) override;
+    bool AnalyzerAvailable() const override { return false; }
+    bool OpenScanInAnalyzer(const QString&) override { return false; }
+    QString AnalyzerScanName() const override { return {}; }
+    void ScansFolderChanged() override;
+    void SetEditModeItemEnabled(bool on) override;
+    void ShowMainWindow() override;
+
+    // The editor's and the browser's settings from the job store.
+    void feedEditor();
+    void feedBrowser();
+
+private:
+    JobStore& store_;
+    ShellServices& shell_;
+    editor::TPaintShopMainForm& editor_;
+    editor::TBrowseQuillanor1& browser_;
+    TMainForm* mainForm_ = nullptr;
+    std::function<QString()> shownImage_;
+};

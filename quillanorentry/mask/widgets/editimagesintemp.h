@@ -1,0 +1,127 @@
+// The editor of waiting images (TEditImagesInTemp) with its multi-image view, and the factor
+// dialog (TDuplicationFactor1).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/dialogs/messages.h"
+#include "quillanorentry/mask/waitingimages.h"
+
+// "DuplicationFactor": the number of copies one duplication makes. Owned by the editor window.
+class TDuplicationFactor1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDuplicationFactor1(QWidget* parent = nullptr);
+    QLineEdit* Edit1;
+    QPushButton* SaveFactor;
+};
+
+// The editor's multi-image view (ImageEnMView1): thumbnails in rows, a selection kept in the order
+// the user made it, and the dragging of the selection to a new place with a red drop line.
+class TImageEnMView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kThumb = 120;  // thumbnail side
+    static constexpr int kCaption = 18; // caption line below it
+    static constexpr int kGap = 10;
+
+    explicit TImageEnMView(QWidget* parent = nullptr);
+
+    void setImages(const std::vector<TempImageEditor::Item>& items);
+    int count() const { return int(thumbs_.size()); }
+    // The selected images in the order they were selected.
+    const std::vector<int>& selection() const { return selection_; }
+    void setSelection(std::vector<int> selection);
+    void selectAll();
+    // The image under a point of the viewport; -1 when none.
+    int indexAt(QPoint point) const;
+    // An image's place in the viewport.
+    QRect cellRect(int index) const;
+    // The drop line being shown (viewport coordinates); empty when none.
+    QLine dropLine() const { return dropLine_; }
+    bool mouseSelects() const { return mouseSelects_; }
+
+    // The drag of the selection: over a point, dropped at a point, ended.
+    void ImageEnView1DragOver(QPoint point);
+    void ImageEnView1DragDrop(QPoint point);
+    void ImageEnView1EndDrag();
+
+signals:
+    // The selection is to go in front of image `before` (count(): to the end).
+    void dropRequested(int before);
+    void dragEnded();
+    void contextMenuRequested(QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    int columns() const;
+    void updateScrollBar();
+    bool ownDrag(const QDropEvent* event) const;
+
+    struct Thumb {
+        QPixmap picture;
+        QString caption;
+    };
+    std::vector<Thumb> thumbs_;
+    std::vector<int> selection_;
+    QLine dropLine_;
+    QPoint pressAt_;
+    bool mouseSelects_ = true;
+    int anchor_ = -1;
+};
+
+// The editor of waiting images: the images of the temporary folder, duplicated, deleted and put in
+// a new order by the user. Created once, shown beside the mask (not modally) by "Edit Temp"; it
+// shows the folder as it was then. The mask window owns it.
+class TEditImagesInTemp : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditImagesInTemp(dialogs::Messages& messages, QWidget* parent = nullptr);
+    ~TEditImagesInTemp() override;
+
+    // Fills the view with every image file of the folder.
+    void Fill(const QString& tempDir);
+    // Called after a change of the folder (not after a reorder): the mask's list of waiting images.
+    std::function<void()> onTempChanged;
+    // The name of the scan last opened in the image analyzer (empty when none was opened).
+    std::function<QString()> scanName;
+
+    TempImageEditor* editor() const { return editor_.get(); }
+    TImageEnMView* ImageEnMView1;
+    QMenu* PopupMenu1;
+    TDuplicationFactor1* DuplicationFactor1;
+
+    void Factor1Click();
+    void DuplicateInImageEnMView1Click();
+    void DeleteInImageEnMView1Click();
+    void SelectAll1Click();
+    void DeleteAll1Click();
+
+private:
+    void showItems();
+    void changed();
+    QString currentScanName() const { return scanName ? scanName() : QString(); }
+
+    dialogs::Messages& messages_;
+    std::unique_ptr<TempImageEditor> editor_;
+};

@@ -1,0 +1,187 @@
+// The mask's dialogs: the existing-image dialog's answers, and the editor of waiting images with
+// its factor dialog, duplicates, deletion and the reordering by drag and drop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/imaging/imageio.h"
+#include "quillanorentry/mask/widgets/editimagesintemp.h"
+#include "quillanorentry/mask/widgets/imagealreadyexists.h"
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "maskdialogs_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
+}
+
+// A PNG of one colour whose width tells the images apart.
+void writePng(const QString& path, int width, QRgb colour = qRgb(90, 60, 30)) {
+    QImage image(width, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(imaging::writeImageFile(path, image, imaging::IOParams{}).ok);
+}
+
+int widthOf(const QString& path) {
+    QImage image;
+    imaging::IOParams params;
+    imaging::readImageFile(path, image, params);
+    return image.width();
+}
+
+QStringList names(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(ImageAlreadyExists, EachWayOfLeavingGivesItsAnswer) {
+    app();
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("T007.01.png");
+    writePng(existing, 33);
+    struct Case {
+        const char* button; // null: closed without a button
+        ExistingImageAnswer answer;
+    };
+    const Case cases[] = {{"IncrementImageButton", ExistingImageAnswer::Increment},
+                          {"ReplaceImageButton", ExistingImageAnswer::Replace},
+                          {"CancelButton", ExistingImageAnswer::Cancel},
+                          {nullptr, ExistingImageAnswer::Cancel}};
+    TImageAlreadyExists dialog;
+    for (const Case& c : cases) {
+        QString title;
+        int shownWidth = 0;
+        QTimer::singleShot(0, &dialog, [&] {
+            title = dialog.windowTitle();
+            shownWidth = dialog.ImageEnView1->image().width();
+            if (c.button)
+                dialog.findChild<QPushButton*>(c.button)->click();
+            else
+                dialog.close();
+        });
+        const ExistingImageAnswer answer =
+            dialog.AskImageAlreadyExists("Image already Exists?" + existing, existing);
+        EXPECT_EQ(answer, c.answer) << (c.button ? c.button : "close box");
+        EXPECT_EQ(title, "Image already Exists?" + existing);
+        EXPECT_EQ(shownWidth, 33);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(dialog.IncrementImageButton->text(), "Increment Image Number");
+    EXPECT_EQ(dialog.ReplaceImageButton->text(), "Replace Image");
+}
+
+class WaitingEditor : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    dialogs::ScriptedMessages messages;
+    std::unique_ptr<TEditImagesInTemp> editor;
+    int refreshed = 0;
+
+    void SetUp() override {
+        app();
+        // Widths 11, 12, 13 tell the three images apart.
+        writePng(dir.filePath("a.png"), 11);
+        writePng(dir.filePath("b.png"), 12);
+        writePng(dir.filePath("c.png"), 13);
+        editor = std::make_unique<TEditImagesInTemp>(messages);
+        editor->onTempChanged = [this] { ++refreshed; };
+        editor->scanName = [] { return QStringLiteral("S"); };
+        editor->resize(600, 400);
+        editor->show();
+        editor->Fill(dir.path());
+        ASSERT_EQ(editor->ImageEnMView1->count(), 3);
+    }
+    std::vector<int> widths() const {
+        std::vector<int> w;
+        for (const TempImageEditor::Item& item : editor->editor()->items())
+            w.push_back(item.picture.width());
+        return w;
+    }
+    void setFactor(const QString& text) {
+        QTimer::singleShot(0, editor.get(), [this, text] {
+            editor->DuplicationFactor1->Edit1->setText(text);
+            editor->DuplicationFactor1->SaveFactor->click();
+        });
+        editor->findChild<QAction*>("Factor1")->trigger();
+    }
+};
+
+TEST_F(WaitingEditor, ThePopUpMenuHasItsItems) {
+    QStringList items;
+    for (QAction* a : editor->PopupMenu1->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + a->text());
+    EXPECT_EQ(items, QStringList({"Factor1=Factor", "DuplicateInImageEnMView1=Duplicate",
+                                  "DeleteInImageEnMView1=Delete", "-", "SelectAll1=SelectAll",
+                                  "DeleteAll1=DeleteAll"}));
+    EXPECT_EQ(editor->DuplicationFactor1->Edit1->text(), "02");
+    EXPECT_EQ(editor->DuplicationFactor1->windowTitle(), "DuplicationFactor");
+}
+
+TEST_F(WaitingEditor, DuplicatesFollowTheirImageUnderTheEditorsNames) {
+    editor->ImageEnMView1->setSelection({1});
+    editor->findChild<QAction*>("DuplicateInImageEnMView1")->trigger();
+    EXPECT_EQ(names(dir.path()).size(), 3) << "no factor yet, no copy";
+
+    setFactor("3");
+    editor->ImageEnMView1->setSelection({1});
+    editor->findChild<QAction*>("DuplicateInImageEnMView1")->trigger();
+    EXPECT_EQ(widths(), std::vector<int>({11, 12, 12, 12, 12, 13}));
+    for (const char* name : {"ImageObjectS0002_01.png", "ImageObjectS0002_02.png", "ImageObjectS0002_03.png"})
+        EXPECT_EQ(widthOf(dir.filePath(name)), 12) << name;
+    EXPECT_EQ(editor->ImageEnMView1->count(), 6);
+    EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(WaitingEditor, AFactorThatIsNoWholeNumberIsReportedAndKeepsTheFactor) {
+    setFactor("2");
+    setFactor("zwei");
+    EXPECT_EQ(editor->editor()->DuplicationFactor, 2);
+    EXPECT_EQ(messages.texts(), QStringList("'zwei' is not a valid integer value"));
+}
+
+TEST_F(WaitingEditor, DeleteRemovesTheSelectedFilesAndRefreshesTheMask) {
+    editor->ImageEnMView1->setSelection({0, 2});
+    editor->findChild<QAction*>("DeleteInImageEnMView1")->trigger();
+    EXPECT_EQ(names(dir.path()), QStringList("b.png"));
+    EXPECT_EQ(editor->ImageEnMView1->count(), 1);
+    EXPECT_EQ(refreshed, 1);
+    editor->findChild<QAction*>("DeleteAll1")->trigger();
+    EXPECT_TRUE(names(dir.path()).isEmpty());
+    EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(WaitingEditor, DraggingShowsTheDropLineAndReordersAndResavesTheImages) {
+    TImageEnMView* view = editor->ImageEnMView1;
+    view->setSelection({2, 0}); // in this order
+    const QRect second = view->cellRect(1);
+    view->ImageEnView1DragOver(second.center());
+    EXPECT_EQ(view->dropLine(), QLine(second.left() + 10, second.top(), second.right() - 10, second.top()));
+    view->ImageEnView1DragOver(QPoint(-50, -50));
+    EXPECT_TRUE(view->dropLine().isNull());
+
+    view->ImageEnView1DragDrop(second.center());
+    EXPECT_EQ(widths(), std::vector<int>({13, 11, 12}));
+    EXPECT_TRUE(view->dropLine().isNull());
+    view->ImageEnView1EndDrag();
+    EXPECT_TRUE(view->mouseSelects());
+    EXPECT_EQ(names(dir.path()), QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png",
+                                              "ImageObjectS0003_00.png", "a.png", "b.png", "c.png"}));
+    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0001_00.png")), 13);
+    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0002_00.png")), 11);
+    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0003_00.png")), 12);
+    EXPECT_EQ(refreshed, 0) << "a reorder leaves the list of waiting images as it is";
+}
+
+TEST_F(WaitingEditor, DroppingBehindTheLastImageMovesTheSelectionToTheEnd) {
+    editor->ImageEnMView1->setSelection({0});
+    editor->ImageEnMView1->ImageEnView1DragDrop(QPoint(590, 390));
+    EXPECT_EQ(widths(), std::vector<int>({12, 13, 11}));
+}

@@ -1,0 +1,86 @@
+// The edit road through the whole program: Data Entry, a walk to a record, a corrected field and
+// Save (the image follows the record's new name, the row is rewritten on disk), Delete.
+#include "road_fixture.h"
+
+using namespace roadtest;
+
+namespace {
+
+class EditRoad : public Road {
+protected:
+    // Record n of plate T007, figure f, with its image in the FlatEntry layout.
+    static storetest::Row record(int n, int figure) {
+        return storetest::recordRow({{fld::LfdNr, QString::number(n)},
+                                     {fld::Culture, "'Awaren"},
+                                     {fld::Gegenstand, "'Fibel"},
+                                     {fld::SiteType, "'Cemetery"},
+                                     {fld::SiteCode, "'AT"},
+                                     {fld::Site, "'Hallstatt"},
+                                     {fld::Zitat, "'Q"},
+                                     {fld::Bearbeiter, "'Bea"},
+                                     {fld::Charge, "2"},
+                                     {fld::Prefix, "'T"},
+                                     {fld::Tafel, "7"},
+                                     {fld::Abb1, QString::number(figure)},
+                                     {fld::KomplexNr, "12"},
+                                     {fld::KomplexAlpha, "'a"},
+                                     {fld::Anzahl, "1"}});
+    }
+    void SetUp() override {
+        Road::SetUp();
+        registry->writeString(regkeys::params(), "ProjectName", "Awaren");
+        storetest::writeBook(path("job.xls"),
+                             {{"Data", {storetest::headerRow(), record(1, 1), record(2, 3), record(3, 5)}},
+                              {"Indices", {}},
+                              {"OrphanImages", {}}});
+        for (int figure : {1, 3, 5})
+            writePng(image(QString("T007.%1.gif").arg(figure, 2, 10, QChar('0'))), 40 + figure);
+        start();
+    }
+};
+
+TEST_F(EditRoad, ACorrectedFigureMovesTheImageAndRewritesTheRow) {
+    QStringList seen;
+    throughMenu("EditMode1", [&] {
+        EXPECT_FALSE(program->mainForm().isVisible()) << "the main window hides in edit mode";
+        EXPECT_TRUE(control<QRadioButton>("EditRadioButton")->isChecked());
+        type("RecordEdit", "2");
+        press("GotoButton");
+        seen << text("Abb1Edit") << mask().statusText(1, 1);
+        type("Abb1Edit", "4");
+        // Save comes on when the corrected field is left.
+        EXPECT_FALSE(control<QPushButton>("SaveButton")->isEnabled());
+        QTest::keyClick(control("Abb1Edit"), Qt::Key_Tab);
+        press("SaveButton");
+        seen << text("Abb1Edit");
+    });
+    EXPECT_TRUE(program->mainForm().isVisible());
+    EXPECT_EQ(seen, QStringList({"03", image("T007.03.gif"), "04"}));
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_FALSE(QFile::exists(image("T007.03.gif")));
+    EXPECT_EQ(widthOf(image("T007.04.gif")), 43);
+    const xls::Workbook book = onDisk();
+    EXPECT_EQ(book.sheet(0).rowCount(), 4);
+    EXPECT_EQ(field(book, 2, fld::Abb1), "4");
+    EXPECT_EQ(field(book, 1, fld::Abb1), "1");
+    EXPECT_EQ(field(book, 3, fld::Abb1), "5");
+}
+
+TEST_F(EditRoad, DeleteTakesTheRowAndItsImage) {
+    throughMenu("EditMode1", [&] {
+        type("RecordEdit", "2");
+        press("GotoButton");
+        press("DelButton");
+        // The mask shows a record that is still there.
+        EXPECT_NE(text("Abb1Edit"), "03");
+    });
+    EXPECT_FALSE(QFile::exists(image("T007.03.gif")));
+    EXPECT_EQ(widthOf(image("T007.01.gif")), 41);
+    EXPECT_EQ(widthOf(image("T007.05.gif")), 45);
+    const xls::Workbook book = onDisk();
+    EXPECT_EQ(book.sheet(0).rowCount(), 3);
+    EXPECT_EQ(field(book, 1, fld::Abb1), "1");
+    EXPECT_EQ(field(book, 2, fld::Abb1), "5");
+}
+
+} // namespace

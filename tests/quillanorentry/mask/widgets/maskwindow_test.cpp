@@ -1,0 +1,269 @@
+// The mask window on the mask core: its controls under their names, the binding both ways, the
+// controls it keeps disabled, the image views with rotation and saving, the status bars, the
+// screenshot, the browser and the editor of waiting images, and how it closes.
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+
+#include "common/commondata.h"
+#include "quillanorentry/mask/widgets/editimagesintemp.h"
+#include "quillanorentry/mask/widgets/spinbutton.h"
+#include "window_fixture.h"
+
+using namespace windowtest;
+
+namespace {
+
+using MaskWindowTest = WindowTest;
+
+TEST_F(MaskWindowTest, EveryControlStandsUnderItsName) {
+    const QStringList edits = {
+        "ThesaurusEdit", "CodeEdit",         "Tafel1Edit", "Tafel1AlphaEdit", "Tafel2Edit", "Tafel2AlphaEdit",
+        "KomplexEdit",   "KomplexAlphaEdit", "Abb1Edit",   "Abb1AlphaEdit",   "Abb2Edit",   "Abb2AlphaEdit",
+        "Alter1Edit",    "Alter2Edit",       "AnzahlEdit", "KommentarEdit",   "ZitatEdit",  "BearbeiterEdit",
+        "ChargeEdit",    "LfdNrEdit",        "GesamtEdit", "SortIndexEdit",   "RecordEdit", "SearchField"};
+    const QStringList combos = {"CultureComboBox",  "LandComboBox",     "RegionComboBox",   "FuOComboBox",
+                                "SiteTypeComboBox", "Prefix1ComboBox",  "Prefix2ComboBox",  "bisComboBox",
+                                "HauptTypComboBox", "UnterTypComboBox", "MaterialComboBox", "ArchSexComboBox",
+                                "AnthSexComboBox",  "AlterComboBox"};
+    const QStringList spins = {"TafelNumSpinButton1",   "TafelAlphaSpinButton1", "TafelNumSpinButton2",
+                               "TafelAlphaSpinButton2", "KomplexNumSpinButton1", "KomplexAlphaSpinButton1",
+                               "Abb1SpinButton1",       "Abb1AlphaSpinButton1",  "Abb2SpinButton1",
+                               "Abb2AlphaSpinButton1"};
+    const QStringList buttons = {"OpenScan",
+                                 "BrowseForScans",
+                                 "IncAbbGesamt",
+                                 "AnzahlButton",
+                                 "IncCharge",
+                                 "FirstButton",
+                                 "BackButton",
+                                 "ForeButton",
+                                 "LastButton",
+                                 "GotoButton",
+                                 "CloneButton",
+                                 "ZitatButton",
+                                 "KomplexButton",
+                                 "DateTimeButton",
+                                 "BearbeiterButton",
+                                 "GoNextItem",
+                                 "GoLastItem",
+                                 "GoNextSubItem",
+                                 "GoLastSubItem",
+                                 "GoNextError",
+                                 "GoLastError",
+                                 "SuchButton",
+                                 "DataErrors",
+                                 "DeleteDoubles",
+                                 "MissingFiguresButton1",
+                                 "CreateSubplates",
+                                 "Move2FlatButton1",
+                                 "Move2QuillanorButton1",
+                                 "SearchOrphans",
+                                 "EditImage",
+                                 "SeparateImage",
+                                 "InsertImageFromTemp",
+                                 "InsertImageFromPlate",
+                                 "ReplaceImage",
+                                 "DelButton",
+                                 "RotateLeftSpeedButton1",
+                                 "RotateRightSpeedButton1",
+                                 "Rotate180SpeedButton1",
+                                 "SaveBtn",
+                                 "btnBrowseForSymbol",
+                                 "SaveButton",
+                                 "ExitButton",
+                                 "Undo",
+                                 "ScreenShot",
+                                 "BrowseKomplex",
+                                 "BrowseTemp",
+                                 "EditTempButton1",
+                                 "ClearTempButton1"};
+    const QStringList checks = {"VerbundenCheckBox1", "VerbundenCheckBox2", "VerbundenCheckBox3",
+                                "SexCheckBox",        "AlphaModeCheckBox",  "OnlyStampCheckBox"};
+    const QStringList radios = {"TafelRadioButton", "KomplexRadioButton", "NormalRadioButton",
+                                "InputRadioButton", "EditRadioButton"};
+    const QStringList labels = {"SitesNumber", "SortiertNach", "SortedByLabel", "ObjectLabel",
+                                "ComplexLabel"};
+    const QStringList views = {"ImageEnViewForMask", "ObjectLabelImageEnView", "ComplexLabelImageEnView",
+                               "ImageEnView1"};
+    for (const QString& n : edits)
+        EXPECT_NE(window->control<QLineEdit>(n), nullptr) << n.toStdString();
+    for (const QString& n : combos)
+        EXPECT_NE(window->control<QComboBox>(n), nullptr) << n.toStdString();
+    for (const QString& n : spins)
+        EXPECT_NE(window->control<TSpinButton>(n), nullptr) << n.toStdString();
+    for (const QString& n : buttons)
+        EXPECT_NE(window->control<QPushButton>(n), nullptr) << n.toStdString();
+    for (const QString& n : checks)
+        EXPECT_NE(window->control<QCheckBox>(n), nullptr) << n.toStdString();
+    for (const QString& n : radios)
+        EXPECT_NE(window->control<QRadioButton>(n), nullptr) << n.toStdString();
+    for (const QString& n : labels)
+        EXPECT_NE(window->control<QLabel>(n), nullptr) << n.toStdString();
+    for (const QString& n : views)
+        EXPECT_NE(window->control<imageview::ImageView>(n), nullptr) << n.toStdString();
+    for (const char* n : {"StatusBar1", "StatusBar2", "StatusBar3"})
+        EXPECT_NE(window->control<QStatusBar>(n), nullptr) << n;
+    EXPECT_EQ(window->objectName(), "TMask");
+}
+
+TEST_F(MaskWindowTest, CaptionsFollowTheLanguage) {
+    EXPECT_EQ(window->windowTitle(), "Input of data for image:");
+    EXPECT_EQ(button("SaveButton")->text(), "Save");
+    EXPECT_EQ(button("DateTimeButton")->text(), "Date && Time");
+    EXPECT_EQ(button("ExitButton")->toolTip(), "Exit without saving");
+    languages.setLanguage(2);
+    EXPECT_EQ(window->windowTitle(), "Eingabe der Daten zum Bild:");
+    EXPECT_EQ(button("SaveButton")->text(), "Speichern");
+    EXPECT_EQ(button("ExitButton")->toolTip(), "Beenden ohne Speichern");
+    EXPECT_EQ(w<QLineEdit>("ThesaurusEdit")->toolTip(), "Der Thesaurus wird mit der Kultur ausgew\u00e4hlt!");
+    // The core's messages take the table's texts too.
+    EXPECT_EQ(tmask.texts.text("IDS_32"), "Gr\u00e4berfeld");
+    languages.setLanguage(1);
+    EXPECT_EQ(tmask.texts.text("IDS_32"), "Cemetery");
+}
+
+TEST_F(MaskWindowTest, ControlsShowTheCoreAndTheCoreGetsWhatIsTyped) {
+    tmask.controls["ZitatEdit"].text = "Meier 1998";
+    tmask.controls["ZitatEdit"].yellow = true;
+    tmask.controls["LandComboBox"].items = {"Austria", "Germany"};
+    tmask.controls["LandComboBox"].text = "Germany";
+    tmask.controls["SexCheckBox"].checked = true;
+    tmask.controls["KomplexRadioButton"].checked = true;
+    tmask.controls["CloneButton"].visible = false;
+    tmask.controls["GotoButton"].enabled = false;
+    tmask.controls["GoNextItem"].text = "Zitat&Komplex";
+    tmask.StatusTexts[{3, 1}] = "/scans/M";
+    window->pushToWidgets();
+    EXPECT_EQ(edit("ZitatEdit")->text(), "Meier 1998");
+    EXPECT_EQ(edit("ZitatEdit")->palette().color(QPalette::Base), QColor(Qt::yellow));
+    EXPECT_EQ(combo("LandComboBox")->count(), 2);
+    EXPECT_EQ(combo("LandComboBox")->currentText(), "Germany");
+    EXPECT_TRUE(w<QCheckBox>("SexCheckBox")->isChecked());
+    EXPECT_TRUE(w<QRadioButton>("KomplexRadioButton")->isChecked());
+    EXPECT_TRUE(button("CloneButton")->isHidden());
+    EXPECT_FALSE(button("GotoButton")->isEnabled());
+    EXPECT_EQ(button("GoNextItem")->text(), "Zitat&&Komplex");
+    EXPECT_EQ(window->statusText(3, 1), "/scans/M");
+
+    window->show();
+    edit("KommentarEdit")->setFocus();
+    QTest::keyClicks(edit("KommentarEdit"), "Bronze");
+    EXPECT_EQ(tmask.controls["KommentarEdit"].text, "Bronze");
+    combo("LandComboBox")->setFocus();
+    QTest::keyClick(combo("LandComboBox"), Qt::Key_Up);
+    EXPECT_EQ(tmask.controls["LandComboBox"].text, "Austria");
+}
+
+TEST_F(MaskWindowTest, ControlsWithoutTheirFeatureStayDisabled) {
+    // The core enables them; the window has nothing to run for them.
+    for (const char* name :
+         {"DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates", "Move2FlatButton1",
+          "Move2QuillanorButton1", "OpenScan", "SeparateImage", "InsertImageFromPlate"})
+        tmask.controls[name].enabled = true;
+    window->pushToWidgets();
+    for (const char* name :
+         {"DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates", "Move2FlatButton1",
+          "Move2QuillanorButton1", "OpenScan", "SeparateImage", "InsertImageFromPlate"})
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    // The analyzer's buttons come on with the analyzer.
+    services.analyzer = true;
+    window->pushToWidgets();
+    for (const char* name : {"OpenScan", "SeparateImage", "InsertImageFromPlate"})
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+}
+
+TEST_F(MaskWindowTest, AShownImageFillsTheStatusBarAndTheProperties) {
+    writePng(path("temp/fig.png"), 40, 30, qRgb(1, 2, 3), 300);
+    window->runStep([&] { tmask.LoadTempImagesIntoMask(*window); });
+    EXPECT_EQ(window->ImageEnViewForMask->image().size(), QSize(40, 30));
+    EXPECT_EQ(window->statusText(1, 0), "ImagePath:");
+    EXPECT_EQ(window->statusText(1, 1), path("temp/fig.png"));
+    EXPECT_EQ(window->statusText(1, 4), "Width: 40");
+    EXPECT_EQ(window->statusText(1, 5), "Height: 30");
+    EXPECT_EQ(window->statusText(1, 6), "Dpi: 300");
+    EXPECT_EQ(services.lastProperties.dpiX, 300);
+    EXPECT_TRUE(button("SaveButton")->isEnabled());
+
+    window->runStep([&] { tmask.ClearTempButton1Click(*window); });
+    EXPECT_TRUE(window->ImageEnViewForMask->image().isNull());
+    EXPECT_FALSE(QFile::exists(path("temp/fig.png")));
+}
+
+TEST_F(MaskWindowTest, ATurnedWaitingImageIsSavedOverItsFile) {
+    writePng(path("temp/fig.png"), 40, 30);
+    window->runStep([&] { tmask.LoadTempImagesIntoMask(*window); });
+    tmask.ToggleEditImageGroup(true);
+    window->pushToWidgets();
+    EXPECT_FALSE(button("SaveBtn")->isEnabled());
+    button("RotateLeftSpeedButton1")->click();
+    EXPECT_EQ(window->ImageEnViewForMask->image().size(), QSize(30, 40));
+    EXPECT_TRUE(button("SaveBtn")->isEnabled());
+    EXPECT_EQ(readImage(path("temp/fig.png")).size(), QSize(40, 30)) << "the file changes only on SaveBtn";
+    button("SaveBtn")->click();
+    EXPECT_EQ(readImage(path("temp/fig.png")).size(), QSize(30, 40));
+    EXPECT_FALSE(button("SaveBtn")->isEnabled());
+    button("Rotate180SpeedButton1")->click();
+    button("RotateRightSpeedButton1")->click();
+    button("SaveBtn")->click();
+    EXPECT_EQ(readImage(path("temp/fig.png")).size(), QSize(40, 30));
+}
+
+TEST_F(MaskWindowTest, TheErrorImageIsNeverSavedOver) {
+    open({rec(1, "Q", 7, 3)}); // its image is missing
+    window->runStep([&] { tmask.EditRadioButtonClick(); });
+    ASSERT_EQ(tmask.ShownImagePath, path("root/Programm/Fehler.gif"));
+    tmask.controls["SaveBtn"].enabled = true;
+    window->ImageEnViewForMask->setImage(QImage(5, 5, QImage::Format_RGB32));
+    window->pushToWidgets();
+    button("SaveBtn")->click();
+    EXPECT_EQ(contentOf(path("root/Programm/Fehler.gif")), "error image");
+}
+
+TEST_F(MaskWindowTest, AScreenShotIsShownAndWrittenUnderTheNextNumber) {
+    window->show();
+    button("ScreenShot")->click();
+    const QString folder = MainDataDir + "QuillanorEntry/ScreenShots/";
+    EXPECT_EQ(window->lastScreenShot(), folder + "ScreenShot.0001.png");
+    EXPECT_EQ(readImage(folder + "ScreenShot.0001.png").size(), window->ImageEnView1->image().size());
+    EXPECT_FALSE(window->ImageEnView1->image().isNull());
+    button("ScreenShot")->click();
+    EXPECT_EQ(window->lastScreenShot(), folder + "ScreenShot.0002.png");
+}
+
+TEST_F(MaskWindowTest, BrowseAndEditTempOpenTheirWindows) {
+    writePng(path("temp/a.png"), 20, 20);
+    button("BrowseTemp")->click();
+    EXPECT_EQ(services.browsed, QStringList(store.settings.TempDir));
+    button("EditTempButton1")->click();
+    EXPECT_TRUE(window->EditImagesInTemp->isVisible());
+    EXPECT_EQ(window->EditImagesInTemp->ImageEnMView1->count(), 1);
+    // The editor's deletion refreshes the mask's waiting images.
+    window->EditImagesInTemp->ImageEnMView1->setSelection({0});
+    window->EditImagesInTemp->DeleteInImageEnMView1Click();
+    EXPECT_TRUE(tmask.TempImageFiles.isEmpty());
+    EXPECT_FALSE(button("SaveButton")->isEnabled());
+}
+
+TEST_F(MaskWindowTest, TheCloseBoxLeavesLikeExitAndEscapeStays) {
+    open({rec(1, "Q", 7, 3)});
+    // A row that waits in memory, as after a save with failed checks.
+    store.xls.WriteDataSet(1, 1, store.records.ActualDataSet);
+    store.records.ActualDataSet.Field[fld::Material] = "waiting";
+    store.xls.WriteDataSet(1, 1, store.records.ActualDataSet);
+    store.records.ChangeFlags[0] = true;
+
+    int code = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible()) << "Escape does not leave the mask";
+        window->close();
+    });
+    code = window->ShowModal();
+    EXPECT_EQ(code, 102);
+    EXPECT_EQ(services.mainWindowShown, 1);
+    storetest::StoreTest::openJob(path("job.xls"));
+    EXPECT_EQ(cell(1, 2, fld::Material), "waiting");
+}
+
+} // namespace
