@@ -33,7 +33,7 @@ void ProgramMaskServices::feedBrowser() {
     const ProgramSettings& s = store_.settings;
     editor::TBrowseQuillanor1::Environment& env = browser_.environment();
     env.imageBase = s.ImageBaseDir;
-    env.imagesMarker = files::toNative(QStringLiteral("\\Images"));
+    if (env.imagesMarker.isEmpty()) env.imagesMarker = files::toNative(QStringLiteral("\\Images"));
     env.workbookPath = store_.jobs.CurrentJob.ExcelFileName;
     env.AutoRotateScale = s.Config.AutoRotateScale;
     feedEditor();

@@ -141,8 +141,11 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     QObject::connect(languages_.get(), &i18n::Dispatcher::languageChanged, mainForm_.get(),
                      [this] { applyWorkbookTexts(); });
     config_ = new TMyQEConfig(store_.settings, *languages_, *env_.shell, mainForm_.get());
-    browser_ = std::make_unique<editor::TBrowseQuillanor1>(editor::TBrowseQuillanor1::Environment{}, messages,
-                                                           *editorPrompts_, editor_.get());
+    editor::TBrowseQuillanor1::Environment browserEnv;
+    browserEnv.languages = languages_.get();
+    browserEnv.programFolder = files::withTrailingSep(store_.settings.RootDir) + QStringLiteral("Programm");
+    browser_ =
+        std::make_unique<editor::TBrowseQuillanor1>(browserEnv, messages, *editorPrompts_, editor_.get());
     about_ = new TAboutBox(*languages_, *env_.shell, mainForm_.get());
     maskServices_ = std::make_unique<ProgramMaskServices>(store_, *env_.shell, *editor_, *browser_);
     maskServices_->setMainForm(mainForm_.get());

@@ -275,7 +275,8 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
             messages_.show(dialogs::MsgType::Error,
                            QStringLiteral("The images could not all be saved in their new order."),
                            dialogs::Button::OK);
-        showItems();
+        // The images went to new names, so the mask's list names files that are gone.
+        changed();
     });
 }
 

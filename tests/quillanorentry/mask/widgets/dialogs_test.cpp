@@ -172,12 +172,13 @@ TEST_F(WaitingEditor, DraggingShowsTheDropLineAndReordersAndResavesTheImages) {
     EXPECT_TRUE(view->dropLine().isNull());
     view->ImageEnView1EndDrag();
     EXPECT_TRUE(view->mouseSelects());
-    EXPECT_EQ(names(dir.path()), QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png",
-                                              "ImageObjectS0003_00.png", "a.png", "b.png", "c.png"}));
+    EXPECT_EQ(names(dir.path()),
+              QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png", "ImageObjectS0003_00.png"}));
     EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0001_00.png")), 13);
     EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0002_00.png")), 11);
     EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0003_00.png")), 12);
-    EXPECT_EQ(refreshed, 0) << "a reorder leaves the list of waiting images as it is";
+    // The images now have other names: the mask lists them again.
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST_F(WaitingEditor, DroppingBehindTheLastImageMovesTheSelectionToTheEnd) {
