@@ -5,7 +5,9 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <map>
+#include <string>
 
 #include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/paramsworkbook.h"
@@ -29,7 +31,16 @@ const analyzertest::Plate& plate() {
     return p;
 }
 
+// The peak resident size since the last reset (Linux: VmHWM, which writing 5 to clear_refs resets),
+// so that the pages generated before do not count; the scan itself does.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
@@ -64,6 +75,7 @@ const analyzer::AnalyzerParams& defaultParams() {
 
 void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::AnalyzerParams& params) {
     std::size_t objects = 0, links = 0;
+    resetPeak();
     for (auto _ : state) {
         analyzertest::FakeView view(scan);
         analyzer::AnalysisPipeline pipeline(view);
