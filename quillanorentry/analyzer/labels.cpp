@@ -13,6 +13,7 @@ namespace analyzer {
 
 namespace {
 
+constexpr Real kFar = 10000000;
 constexpr Real kCornerWidth = 300;
 constexpr Real kCornerHeight = 100;
 constexpr Real kGapFactor = 1.5;
@@ -326,9 +327,18 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
             if (items[t].source == TypeItem::Candidate && items[t].index == c) continue;
             const Real h = height(b);
             const bool across = b.right >= bar.left - h && b.left <= bar.right + h;
-            const bool close = (b.top >= bar.bottom && b.top - bar.bottom <= kBarTextGap * h) ||
-                               (b.bottom <= bar.top && bar.top - b.bottom <= kBarTextGap * h);
-            if (!across || !close) continue;
+            if (!across || b.top > bar.bottom + kBarTextGap * h || b.bottom < bar.top - kBarTextGap * h) continue;
+            // Above or below the bar where it passes (a bar askew rises along its length): the
+            // item's nearer edge within the gap of the bar's outline.
+            const TPolyline& outline = l.CandidatePolylines[c];
+            Real gap = kFar;
+            for (const TPoint& corner : {TPoint{b.left, b.top}, TPoint{b.right, b.top}, TPoint{b.left, b.bottom},
+                                         TPoint{b.right, b.bottom}, TPoint{b.MeanX, b.top}, TPoint{b.MeanX, b.bottom}})
+                for (std::uint32_t k = 1; k <= outline.count; ++k)
+                    gap = std::min(gap, geometry::pointToSegment(corner, outline.PointArr[k],
+                                                                 outline.PointArr[k == outline.count ? 1 : k + 1])
+                                            .distance);
+            if (gap > kBarTextGap * h) continue;
             near.push_back(line[t]);
             character = character || items[t].source != TypeItem::Candidate;
         }

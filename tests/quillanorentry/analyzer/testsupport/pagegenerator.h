@@ -91,6 +91,7 @@ struct PageSpec {
     int jpegQuality = 0;       // grey and colour scans once through JPEG at this quality; 0 not
     double noise = 0;          // grey noise of the paper and ink (standard deviation, grey levels)
     int border = -1;           // a dark strip of the scanner along this edge (0 left .. 3 bottom); -1 none
+    bool headerRule = false;   // a rule across the page under the running header
 };
 
 struct PageFigure {
@@ -724,6 +725,7 @@ inline PageSpec pageSpec(unsigned index) {
     p.jpegQuality = p.format != ScanFormat::Mono && rng.chance(0.4) ? rng.integer(45, 90) : 0;
     p.noise = p.format != ScanFormat::Mono && rng.chance(0.4) ? rng.uniform(3, 14) : 0;
     p.border = rng.chance(0.15) ? rng.integer(0, 3) : -1;
+    p.headerRule = p.header && rng.chance(0.4);
     return p;
 }
 
@@ -755,6 +757,10 @@ inline PublicationPage makePage(const PageSpec& spec) {
         const double x = rng.chance(0.5) ? (W - size.width()) / 2 : ml;
         page.texts.push_back(s.text(head, textFont, {x, mt}));
         contentTop = mt + size.height() + rng.uniform(5, 9);
+        if (spec.headerRule) {
+            const double y = mt + size.height() + 1.5;
+            page.texts.push_back(s.line({ml, y}, {W - mr, y}, std::max(0.15, spec.penMm)));
+        }
     }
     if (numberOnTop) {
         const QSizeF size = s.textSize(pageNumber, textFont);
