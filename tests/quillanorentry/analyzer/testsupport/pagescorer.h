@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include "quillanorentry/analyzer/records.h"
-#include "testsupport/pagegenerator.h"
+#include "tests/quillanorentry/analyzer/testsupport/pagegenerator.h"
 
 namespace analyzertest {
 
