@@ -264,6 +264,10 @@ bool TMask::ShowRecordImage() {
                          files::sep() + QStringLiteral("Fehler.gif");
         StatusImagePath = files::withTrailingSep(folder) + file;
     }
+    if (RecordImageViews) {
+        RecordImageViews->ClearImageViews();
+        RecordImageViews->ShowMaskImage(ShownImagePath);
+    }
     ToggleEditImageGroup(true);
     StatusTexts[{1, 0}] = tx("IDS_2");
     StatusTexts[{1, 1}] = StatusImagePath;

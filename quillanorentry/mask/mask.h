@@ -198,6 +198,8 @@ public:
     QString TargetDir; // target of the image being saved
     QString TargetFileName;
     QString ShownImagePath;  // the image the mask shows (the placeholder when none was found)
+    // Where ShowRecordImage shows the record's image; the mask window sets it (none: not shown).
+    MaskImageViews* RecordImageViews = nullptr;
     QString StatusImagePath; // the path the status bar names
     bool RecordImageFound = false;
     bool EditImageGroupEnabled = false;
