@@ -82,6 +82,7 @@ TMaskWindow::TMaskWindow(TMask& mask, MaskWindowServices& services, dialogs::Mes
     EditImagesInTemp->onTempChanged = [this] { runAction([this] { mask_.UpdateTemp(*this); }); };
     EditImagesInTemp->scanName = [this] { return services_.AnalyzerScanName(); };
     saveHooks_ = std::make_unique<MaskSaveHooks>(mask_, *this, *ImageAlreadyExists);
+    mask_.RecordImageViews = this;
     buildLayout();
     connectHandlers();
     // The mask starts in input mode: what only edit mode shows is hidden until it starts.
@@ -105,6 +106,7 @@ TMaskWindow::TMaskWindow(TMask& mask, MaskWindowServices& services, dialogs::Mes
 TMaskWindow::~TMaskWindow() {
     // The focus moves while the children go; this window no longer hears it.
     disconnect(focusConnection_);
+    if (mask_.RecordImageViews == this) mask_.RecordImageViews = nullptr;
 }
 
 // ---------------------------------------------------------------- make-up

@@ -47,6 +47,7 @@ TEST_F(EditRoad, ACorrectedFigureMovesTheImageAndRewritesTheRow) {
         type("RecordEdit", "2");
         press("GotoButton");
         seen << text("Abb1Edit") << mask().statusText(1, 1);
+        EXPECT_EQ(mask().ImageEnViewForMask->image().width(), 43);
         type("Abb1Edit", "4");
         // Save comes on when the corrected field is left.
         EXPECT_FALSE(control<QPushButton>("SaveButton")->isEnabled());
@@ -64,6 +65,20 @@ TEST_F(EditRoad, ACorrectedFigureMovesTheImageAndRewritesTheRow) {
     EXPECT_EQ(field(book, 2, fld::Abb1), "4");
     EXPECT_EQ(field(book, 1, fld::Abb1), "1");
     EXPECT_EQ(field(book, 3, fld::Abb1), "5");
+}
+
+TEST_F(EditRoad, ARecordWithoutItsImageShowsTheErrorImage) {
+    QFile::remove(image("T007.05.gif"));
+    QSize shown;
+    throughMenu("EditMode1", [&] {
+        type("RecordEdit", "3");
+        press("GotoButton");
+        shown = mask().ImageEnViewForMask->image().size();
+    });
+    QImage error;
+    imaging::IOParams params;
+    ASSERT_TRUE(imaging::readImageFile(QStringLiteral(QE_ROOT_DIR "/Programm/Fehler.gif"), error, params).ok);
+    EXPECT_EQ(shown, error.size());
 }
 
 TEST_F(EditRoad, DeleteTakesTheRowAndItsImage) {
