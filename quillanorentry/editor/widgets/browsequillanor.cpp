@@ -288,6 +288,11 @@ TBrowseQuillanor1::~TBrowseQuillanor1() {
     thumbnailLoader = nullptr;
 }
 
+void TBrowseQuillanor1::setAboutHandler(std::function<void()> showAbout) {
+    env_.showAbout = std::move(showAbout);
+    action(QStringLiteral("About1"))->setEnabled(static_cast<bool>(env_.showAbout));
+}
+
 QString TBrowseQuillanor1::text(const char* key, const QString& english) const {
     if (!env_.languages) return english;
     const QString t = env_.languages->text(kTable, QString::fromLatin1(key));

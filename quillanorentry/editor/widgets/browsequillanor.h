@@ -62,6 +62,8 @@ public:
     ~TBrowseQuillanor1() override;
 
     Environment& environment() { return env_; }
+    // What "About..." opens; the item is disabled until it is given.
+    void setAboutHandler(std::function<void()> showAbout);
 
     // The file list shows the folder (the tree's root is not changed).
     void BrowseFolder(const QString& folder);

@@ -101,6 +101,11 @@ TPaintShopMainForm::~TPaintShopMainForm() {
     disconnect(mdi_, nullptr, this, nullptr);
 }
 
+void TPaintShopMainForm::setAboutHandler(std::function<void()> showAbout) {
+    showAbout_ = std::move(showAbout);
+    action("&About")->setEnabled(static_cast<bool>(showAbout_));
+}
+
 QAction* TPaintShopMainForm::action(const QString& caption) const {
     const auto it = actions_.find(caption);
     return it == actions_.end() ? nullptr : it->second;
@@ -325,7 +330,13 @@ void TPaintShopMainForm::buildMenus() {
             (*it)->showMinimized();
     });
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addCommand(help, "&About", nullptr, false);
+    addCommand(
+        help, "&About",
+        [this] {
+            if (showAbout_) showAbout_();
+        },
+        false)
+        ->setEnabled(false);
 
     // The frame's pop-up menu on right click in a view.
     addCommand(nullptr, "&Unselect", [this] { onView([](ImageView& v) { v.deselect(); }); });

@@ -66,6 +66,9 @@ public:
     ~TPaintShopMainForm() override;
 
     Environment& environment() { return env_; }
+    // What "&About" opens (the program's About box, made after the frame); the item is disabled
+    // until it is given.
+    void setAboutHandler(std::function<void()> showAbout);
 
     // Opens the file in a new image window and shows the frame modally until it closes.
     void EditImageFile(QObject* sender, const QString& fileName, const QString& ignored);
@@ -159,6 +162,7 @@ private:
     bool closing_ = false;
     int closeCount_ = 0; // frame closings so far, to see that a Yes in a close query closed it
     int childSerial_ = 0;
+    std::function<void()> showAbout_;
 };
 
 } // namespace editor

@@ -165,6 +165,15 @@ TEST_F(Browser, DoubleClickOnAFolderBrowsesIntoIt) {
     EXPECT_EQ(browser->folderCombo->currentText(), QDir::toNativeSeparators(dir.filePath("sub")));
 }
 
+TEST_F(Browser, AboutOpensWhatTheProgramGives) {
+    EXPECT_FALSE(browser->action("About1")->isEnabled());
+    int shown = 0;
+    browser->setAboutHandler([&shown] { ++shown; });
+    ASSERT_TRUE(browser->action("About1")->isEnabled());
+    browser->action("About1")->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(Browser, ImagesRootsTheTreeAtTheWorkbooksFolder) {
     env.workbookPath = dir.filePath("sub/AB.xls");
     TBrowseQuillanor1 other(env, messages, prompts);

@@ -287,3 +287,13 @@ TEST_F(Frame, PickColorTakesThePixelUnderThePressOnce) {
     EXPECT_EQ(child->ImageEnVect1->image().pixel(1, 0), qRgb(10, 200, 30));
     EXPECT_EQ(child->ImageEnVect1->image().pixel(2, 0), qRgb(0, 0, 255));
 }
+
+TEST_F(Frame, AboutOpensWhatTheProgramGives) {
+    EXPECT_FALSE(frame.action("&About")->isEnabled());
+    int shown = 0;
+    frame.setAboutHandler([&shown] { ++shown; });
+    frame.OpenImageWindow(file, false); // the item does not depend on image windows
+    ASSERT_TRUE(frame.action("&About")->isEnabled());
+    frame.action("&About")->trigger();
+    EXPECT_EQ(shown, 1);
+}
