@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include <QEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -32,12 +34,44 @@ const QString kOnlyOneInstanceText = QStringLiteral("QuillanorEntry: Only one in
 namespace {
 
 const QString kFirstJob = QStringLiteral("FirstJob.xls");
+const QString kBrowserNetworkFolders = QStringLiteral("NetworkFolders");
+
+QString browserKey() {
+    return regkeys::base() + QStringLiteral("\\Browser");
+}
+
+// Closes the image editor's frame when the main window closes; owned by the main window.
+class FrameCloser : public QObject {
+public:
+    FrameCloser(QWidget* mainWindow, QWidget* frame) : QObject(mainWindow), frame_(frame) {
+        mainWindow->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && frame_) frame_->close();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> frame_;
+};
 
 void showError(dialogs::Messages& messages, const std::exception& e) {
     messages.show(dialogs::MsgType::Error, QString::fromLocal8Bit(e.what()), dialogs::Button::OK);
 }
 
 } // namespace
+
+QStringList ReadBrowserNetworkFolders(const settings::Store& registry) {
+    const QString stored = registry.readString(browserKey(), kBrowserNetworkFolders);
+    return stored.isEmpty() ? QStringList() : stored.split(u'\n', Qt::SkipEmptyParts);
+}
+
+void WriteBrowserNetworkFolders(settings::Store& registry, const QStringList& folders) {
+    registry.writeString(browserKey(), kBrowserNetworkFolders, folders.join(u'\n'));
+    registry.sync();
+}
 
 bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
                          const instance::InstanceClaim& claim) {
@@ -144,9 +178,23 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     editor::TBrowseQuillanor1::Environment browserEnv;
     browserEnv.languages = languages_.get();
     browserEnv.programFolder = files::withTrailingSep(store_.settings.RootDir) + QStringLiteral("Programm");
+    // The tree is rooted at creation above the image base's "Images", as the Params say.
+    browserEnv.imageBase = store_.settings.ImageBaseDir;
+    browserEnv.workbookPath = store_.jobs.CurrentJob.ExcelFileName;
+    browserEnv.AutoRotateScale = store_.settings.Config.AutoRotateScale;
+    // Folders the user added on network shares come back in the next run.
+    browserEnv.networkFolders = ReadBrowserNetworkFolders(registry);
+    browserEnv.storeNetworkFolders = [this](const QStringList& folders) {
+        WriteBrowserNetworkFolders(*env_.registry, folders);
+    };
     browser_ =
         std::make_unique<editor::TBrowseQuillanor1>(browserEnv, messages, *editorPrompts_, editor_.get());
     about_ = new TAboutBox(*languages_, *env_.shell, mainForm_.get());
+    // The About items of the editor and the browser open the program's About box.
+    editor_->setAboutHandler([this] { mainForm_->About1Click(); });
+    browser_->setAboutHandler([this] { mainForm_->About1Click(); });
+    // Closing the main window closes the image editor's frame, which closes its active image window.
+    new FrameCloser(mainForm_.get(), editor_.get());
     maskServices_ = std::make_unique<ProgramMaskServices>(store_, *env_.shell, *editor_, *browser_);
     maskServices_->setMainForm(mainForm_.get());
     maskServices_->setShownImage([this] {

@@ -42,6 +42,11 @@ class Store;
 // The warning of a second start without arguments.
 extern const QString kOnlyOneInstanceText;
 
+// The folders on network shares that the user added to the image browser, kept as one text, one
+// folder a line, under the program's key "\Browser", value "NetworkFolders".
+QStringList ReadBrowserNetworkFolders(const settings::Store& registry);
+void WriteBrowserNetworkFolders(settings::Store& registry, const QStringList& folders);
+
 // Whether this start may run: CanStart of the single instance on server, given the claim this
 // start took; when it may not, the warning is shown (warning type, OK button).
 bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
