@@ -857,6 +857,13 @@ void TMaskWindow::pushToWidgets() {
     }
     if (QLabel* sites = control<QLabel>(QStringLiteral("SitesNumber")))
         sites->setText(QString::number(mask_.SitesCount));
+    // The main window shows the current job's scans folder, which a scan's pick may have changed.
+    const QString scans = mask_.store().jobs.CurrentJob.ScansDirectory;
+    if (!scansFolderKnown_ || scans != scansFolder_) {
+        if (scansFolderKnown_) services_.ScansFolderChanged();
+        scansFolder_ = scans;
+        scansFolderKnown_ = true;
+    }
     const int editModeItem = mask_.controls.at(QStringLiteral("EditMode1")).enabled ? 1 : 0;
     if (editModeItem != editModeItem_) {
         editModeItem_ = editModeItem;
@@ -1174,5 +1181,5 @@ void TMaskWindow::BrowseTemp1() {
 }
 
 void TMaskWindow::BrowseForScansDirectory() {
-    if (mask_.BrowseForScansDirectory(*this)) services_.ScansFolderChanged();
+    mask_.BrowseForScansDirectory(*this);
 }

@@ -173,6 +173,8 @@ private:
     SystemClipboard clipboard_;
     bool waitingImages_ = false; // images wait in the temporary folder
     int editModeItem_ = -1;      // what the main window's edit-mode item was last told
+    QString scansFolder_;        // the scans folder the main window was last told of
+    bool scansFolderKnown_ = false;
     // Controls that need the image analyzer.
     std::vector<QString> analyzerControls_;
     QPointer<QWidget> editing_; // the input whose exit is pending

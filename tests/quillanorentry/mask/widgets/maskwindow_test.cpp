@@ -123,6 +123,32 @@ TEST_F(MaskWindowTest, CaptionsFollowTheLanguage) {
     EXPECT_EQ(tmask.texts.text("IDS_32"), "Cemetery");
 }
 
+TEST_F(MaskWindowTest, TheCreationColoursTheFocusedControlWhenTheSettingSaysSo) {
+    for (const bool on : {true, false}) {
+        store.settings.Config.UseActiveColorsInMask = on;
+        window->FormCreate();
+        EXPECT_EQ(screenHelper.Active(), on);
+        if (on) {
+            EXPECT_EQ(screenHelper.FocusColor(), QColor(0x00, 0x80, 0x00));
+            EXPECT_EQ(screenHelper.FocusFontColor(), QColor(0xFF, 0x00, 0x00));
+        }
+    }
+}
+
+TEST_F(MaskWindowTest, TheMainWindowHearsOfANewScansFolderAndOfTheEditModeItem) {
+    window->pushToWidgets();
+    const int before = services.scansFolderChanges;
+    writePng(path("scans2/A007.tif"), 4, 4);
+    services.choices = {path("scans2/A007.tif")};
+    button("BrowseForScans")->click();
+    EXPECT_EQ(services.scansFolderChanges, before + 1);
+    EXPECT_EQ(window->statusText(3, 1), path("scans2"));
+    EXPECT_TRUE(services.editModeItem);
+    tmask.controls["EditMode1"].enabled = false;
+    window->pushToWidgets();
+    EXPECT_FALSE(services.editModeItem);
+}
+
 TEST_F(MaskWindowTest, ControlsShowTheCoreAndTheCoreGetsWhatIsTyped) {
     tmask.controls["ZitatEdit"].text = "Meier 1998";
     tmask.controls["ZitatEdit"].yellow = true;
