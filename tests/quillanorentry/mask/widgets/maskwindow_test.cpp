@@ -8,6 +8,8 @@
 #include "common/commondata.h"
 #include "quillanorentry/mask/widgets/editimagesintemp.h"
 #include "quillanorentry/mask/widgets/spinbutton.h"
+#include <QClipboard>
+#include <QMenu>
 #include "window_fixture.h"
 
 using namespace windowtest;
@@ -179,6 +181,41 @@ TEST_F(MaskWindowTest, ControlsShowTheCoreAndTheCoreGetsWhatIsTyped) {
     combo("LandComboBox")->setFocus();
     QTest::keyClick(combo("LandComboBox"), Qt::Key_Up);
     EXPECT_EQ(tmask.controls["LandComboBox"].text, "Austria");
+}
+
+TEST_F(MaskWindowTest, SpinButtonsStepTheirFieldEachWay) {
+    struct Case {
+        const char* spin;
+        bool up;
+        int field;
+        const char* before;
+        const char* control;
+        const char* after;
+    };
+    const Case cases[] = {{"Abb1SpinButton1", true, fld::Abb1, "3", "Abb1Edit", "04"},
+                          {"Abb1SpinButton1", false, fld::Abb1, "3", "Abb1Edit", "02"},
+                          {"KomplexNumSpinButton1", true, fld::KomplexNr, "12", "KomplexEdit", "0013"},
+                          {"KomplexNumSpinButton1", false, fld::KomplexNr, "12", "KomplexEdit", "0011"},
+                          {"TafelNumSpinButton2", true, fld::Tafel, "7", "Tafel2Edit", "008"},
+                          {"TafelNumSpinButton2", false, fld::Tafel, "7", "Tafel2Edit", "006"}};
+    store.jobs.CurrentJob.CountMode = 2; // no restarts of the figures
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spin) + (c.up ? " up" : " down"));
+        store.records.ActualDataSet.Field[c.field] = c.before;
+        TSpinButton* spin = w<TSpinButton>(c.spin);
+        (c.up ? spin->upButton() : spin->downButton())->click();
+        EXPECT_EQ(edit(c.control)->text(), c.after);
+    }
+}
+
+TEST_F(MaskWindowTest, TheComplexLettersPopUpMenuUsesTheClipboard) {
+    QApplication::clipboard()->setText("b");
+    window->findChild<QAction*>("CopyFromClipboard1")->trigger();
+    EXPECT_EQ(edit("KomplexAlphaEdit")->text(), "b");
+    edit("KomplexAlphaEdit")->setText("c");
+    tmask.controls["KomplexAlphaEdit"].text = "c";
+    window->findChild<QAction*>("Copy2Clipboard1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "c");
 }
 
 TEST_F(MaskWindowTest, ControlsWithoutTheirFeatureStayDisabled) {
