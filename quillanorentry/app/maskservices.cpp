@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/imaging/scale.h"
+#include "quillanorentry/analyzer/widgets/mainformia.h"
 #include "quillanorentry/app/mainform.h"
 #include "quillanorentry/app/shellservices.h"
 #include "quillanorentry/editor/widgets/browsequillanor.h"
@@ -76,4 +77,12 @@ void ProgramMaskServices::SetEditModeItemEnabled(bool on) {
 
 void ProgramMaskServices::ShowMainWindow() {
     if (mainForm_) mainForm_->show();
+}
+
+bool ProgramMaskServices::OpenScanInAnalyzer(const QString& scan) {
+    return analyzer_ && analyzer_->OpenScanInQuillanorImageAnalyzer(scan);
+}
+
+QString ProgramMaskServices::AnalyzerScanName() const {
+    return analyzer_ ? analyzer_->ScanName : QString();
 }

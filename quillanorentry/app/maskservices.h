@@ -6,15 +6,17 @@
 class JobStore;
 class ShellServices;
 class TMainForm;
+namespace analyzer::widgets {
+class TMainFormIA;
+}
 namespace editor {
 class TBrowseQuillanor1;
 class TPaintShopMainForm;
 } // namespace editor
 
 // The mask window's services in the program: the image editor's frame and the image browser (fed
-// from the job store each time), the desktop's open dialog and the main window. The image analyzer
-// is not part of the program yet: the mask's analyzer buttons stay disabled. Owned by the start-up;
-// every window it names outlives it.
+// from the job store each time), the desktop's open dialog, the image analyzer and the main window.
+// Owned by the start-up; every window it names outlives it.
 class ProgramMaskServices : public MaskWindowServices {
 public:
     ProgramMaskServices(JobStore& store, ShellServices& shell, editor::TPaintShopMainForm& editor,
@@ -27,9 +29,10 @@ public:
     void BrowseFolder(const QString& folder) override;
     QString ChooseImageFile(const QString& folder, const QString& title) override;
     void ShowPropertyIOParams(const imaging::IOParams& params) override;
-    bool AnalyzerAvailable() const override { return false; }
-    bool OpenScanInAnalyzer(const QString&) override { return false; }
-    QString AnalyzerScanName() const override { return {}; }
+    void setAnalyzer(analyzer::widgets::TMainFormIA* analyzer) { analyzer_ = analyzer; }
+    bool AnalyzerAvailable() const override { return analyzer_ != nullptr; }
+    bool OpenScanInAnalyzer(const QString& scan) override;
+    QString AnalyzerScanName() const override;
     void ScansFolderChanged() override;
     void SetEditModeItemEnabled(bool on) override;
     void ShowMainWindow() override;
@@ -44,5 +47,6 @@ private:
     editor::TPaintShopMainForm& editor_;
     editor::TBrowseQuillanor1& browser_;
     TMainForm* mainForm_ = nullptr;
+    analyzer::widgets::TMainFormIA* analyzer_ = nullptr;
     std::function<QString()> shownImage_;
 };

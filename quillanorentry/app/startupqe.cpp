@@ -15,7 +15,9 @@
 #include "platform/i18n/dispatcher.h"
 #include "platform/instance/instance.h"
 #include "platform/settings/settings.h"
+#include "quillanorentry/analyzer/widgets/mainformia.h"
 #include "quillanorentry/app/aboutbox.h"
+#include "quillanorentry/app/analyzerhooks.h"
 #include "quillanorentry/app/mainform.h"
 #include "quillanorentry/app/mainformcommands.h"
 #include "quillanorentry/app/maskservices.h"
@@ -142,16 +144,26 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     ReadMainDataDir(registry);
     store_.settings.ProgramFile = env_.programFile;
 
-    // The windows in the order the program has always created them. The image analyzer and its
-    // parameter window join this order where their places are marked; the mask window makes the
-    // existing-image dialog, the editor of waiting images and the duplication-factor dialog.
+    // The windows in the order the program has always created them. The analyzer's parameter
+    // reader belongs to the analyzer window; the mask window makes the existing-image dialog, the
+    // editor of waiting images and the duplication-factor dialog.
     editorPrompts_ = std::make_unique<editor::QtEditorPrompts>();
     editor_ = std::make_unique<editor::TPaintShopMainForm>(messages, *editorPrompts_);
     updater_ = std::make_unique<TWebUpdaterForm1>(
         [this] { return UpdaterConfig(*env_.registry, env_.programFile, store_.settings.RootDir); },
         messages);
-    // [image analyzer]: its creation reads the Params settings and derives the root folders.
+    // The image analyzer: its creation reads the Params settings and derives the root folders.
     store_.settings.ReadParamsFromRegistry();
+    analyzerHooks_ = std::make_unique<ProgramAnalyzerHooks>(store_.settings, *mask_);
+    {
+        analyzer::widgets::AnalyzerEnvironment a;
+        a.settings = [this] { return AnalyzerSettingsOf(store_.settings); };
+        a.messages = &messages;
+        a.hooks = analyzerHooks_.get();
+        a.properties = editor_->PropertiesDlg;
+        a.openDocument = [this](const QString& path) { return env_.shell->openDocument(path); };
+        analyzer_ = std::make_unique<analyzer::widgets::TMainFormIA>(a);
+    }
     // [existing-image dialog]
     mainForm_ = std::make_unique<TMainForm>(store_, *mask_, *env_.shell, messages, *languages_, env_.locale,
                                             env_.instanceServer);
@@ -203,6 +215,11 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
         return m.TempImageFiles.isEmpty() ? QString() : m.TempImageFiles.first();
     });
     mask_->createWindow(*maskServices_, *languages_, *screenHelper_);
+    // The analyzer works beside the mask, which is shown modally: as its child window it takes input.
+    analyzer_->setParent(mask_->window(), Qt::Window);
+    maskServices_->setAnalyzer(analyzer_.get());
+    analyzerHooks_->setMaskServices(maskServices_.get());
+    analyzerHooks_->setMainForm(mainForm_.get());
     try {
         ok_ = mask_->FormCreate();
     } catch (const std::exception& e) {
@@ -218,7 +235,9 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
 }
 
 QuillanorEntryApp::~QuillanorEntryApp() {
-    // The mask window goes first: it uses the services, the editor and the browser.
+    // The analyzer goes first (a child of the mask window that calls into the mask), then the mask
+    // window: it uses the services, the editor and the browser.
+    analyzer_.reset();
     mask_->destroyWindow();
 }
 

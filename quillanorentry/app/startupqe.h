@@ -14,6 +14,7 @@
 #include "quillanorentry/store/jobstore.h"
 
 class ProgramMaskServices;
+class ProgramAnalyzerHooks;
 class ShellServices;
 class TAboutBox;
 class TScreenHelper;
@@ -21,6 +22,9 @@ class TMainForm;
 class TMyQEConfig;
 class TQuillanorEntrySelectDataSet;
 class TWebUpdaterForm1;
+namespace analyzer::widgets {
+class TMainFormIA;
+}
 namespace dialogs {
 class Messages;
 }
@@ -99,6 +103,7 @@ public:
     WindowEntryMask& mask() { return *mask_; }
     editor::TPaintShopMainForm& imageEditor() { return *editor_; }
     editor::TBrowseQuillanor1& browser() { return *browser_; }
+    analyzer::widgets::TMainFormIA& analyzer() { return *analyzer_; }
     TScreenHelper& screenHelper() { return *screenHelper_; }
     TMainForm& mainForm() { return *mainForm_; }
     TQuillanorEntrySelectDataSet& chooser() { return *chooser_; }
@@ -121,6 +126,8 @@ private:
     std::unique_ptr<editor::TPaintShopMainForm> editor_;
     std::unique_ptr<editor::TBrowseQuillanor1> browser_;
     std::unique_ptr<ProgramMaskServices> maskServices_;
+    std::unique_ptr<ProgramAnalyzerHooks> analyzerHooks_;
+    std::unique_ptr<analyzer::widgets::TMainFormIA> analyzer_;
     std::unique_ptr<TWebUpdaterForm1> updater_;
     std::unique_ptr<TMainForm> mainForm_;
     // Dialogs of the main window, which owns them.

@@ -42,9 +42,8 @@ TEST_F(Wiring, TheImageButtonsOpenTheEditorTheBrowserAndTheWaitingImages) {
     editor::TPaintShopMainForm& imageEditor = program->imageEditor();
     QString edited;
     throughMenu("InputMode2", [&] {
-        // The analyzer is not part of the program: its buttons stay off.
-        for (const char* name : {"OpenScan", "SeparateImage", "InsertImageFromPlate"})
-            EXPECT_FALSE(control<QPushButton>(name)->isEnabled()) << name;
+        // The analyzer is part of the program: its button of input mode is on.
+        EXPECT_TRUE(control<QPushButton>("OpenScan")->isEnabled());
 
         QTimer::singleShot(0, &imageEditor, [&] {
             edited = imageEditor.activeChild() ? imageEditor.activeChild()->caption() : QString();
