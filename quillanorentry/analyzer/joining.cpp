@@ -127,19 +127,21 @@ bool closeVertices(const TPolyline& a, const TPolyline& b, Real limit, TPoint& p
     return found;
 }
 
-TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to) {
+TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to, Real width) {
     TPoint n;
     if (d > kShortBridge) {
         const Real ux = (q.x - p.x) / d, uy = (q.y - p.y) / d;
-        from = {p.x - kBridge * ux, p.y - kBridge * uy};
-        to = {q.x + kBridge * ux, q.y + kBridge * uy};
-        // Perpendicular to the lengthened axis, scaled by the distance of the two points.
-        n = {-(to.y - from.y) * kBridge / d, (to.x - from.x) * kBridge / d};
+        from = {p.x - width * ux, p.y - width * uy};
+        to = {q.x + width * ux, q.y + width * uy};
+        // Across the axis by the half-width. (Scaled by the lengthened axis over the distance, as first
+        // written, a bridge over a gap of 3 pixels was more than 40 wide and bulged far out of both
+        // outlines.)
+        n = {-uy * width, ux * width};
     } else {
         const Real sx = q.x > p.x ? 1 : -1, sy = q.y > p.y ? 1 : -1;
-        from = {p.x - kBridge * sx, p.y - kBridge * sy};
-        to = {q.x + kBridge * sx, q.y + kBridge * sy};
-        n = {kBridge * sy, -kBridge * sx}; // (5, -5) turned across the diagonal the ends moved along
+        from = {p.x - width * sx, p.y - width * sy};
+        to = {q.x + width * sx, q.y + width * sy};
+        n = {width * sy, -width * sx}; // (5, -5) turned across the diagonal the ends moved along
     }
     TPolyline bridge;
     setPolygon(bridge, {{from.x + n.x, from.y + n.y},
@@ -151,9 +153,9 @@ TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, 
 }
 
 void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
-                      std::uint32_t colour, const JoinDiagnostics& diagnostics) {
+                      std::uint32_t colour, const JoinDiagnostics& diagnostics, Real width) {
     TPoint from, to;
-    const TPolyline bridge = bridgePolygon(p, q, d, from, to);
+    const TPolyline bridge = bridgePolygon(p, q, d, from, to, width);
     if (diagnostics) diagnostics(from, to, bridge, colour);
     const std::vector<geometry::Polygon> t = geometry::unitePolygons(polygonOf(a), polygonOf(bridge));
     const std::vector<geometry::Polygon> r = geometry::uniteContours(t, {polygonOf(b)});
@@ -164,7 +166,7 @@ void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint&
     b.Delete = true;
 }
 
-void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostics) {
+void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostics, Real width) {
     const std::uint32_t n = l.CandidatePolylines.count;
     std::vector<Box> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
@@ -181,7 +183,7 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
             TPoint p, q;
             Real d;
             nearestPoints(a, b, p, q, d);
-            JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics);
+            JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
             flagCandidate(l, j);
             boxes[i] = boxOf(a);
         }
@@ -189,7 +191,8 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
     compactCandidates(l);
 }
 
-void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinDiagnostics& diagnostics) {
+void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinDiagnostics& diagnostics,
+                       Real width) {
     const std::uint32_t n = l.CandidatePolylines.count;
     const Real limit = joinDistance;
     std::vector<Box> hullBoxes(n + 1), boxes(n + 1);
@@ -211,7 +214,8 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
                 if (!(d < limit)) continue;
                 d = std::max<Real>(d, 1);
             }
-            JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics);
+            JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics,
+                             width);
             flagCandidate(l, j);
             // Candidate i has grown; a later candidate's hull is tested against it as it now stands.
             boxes[i] = boxOf(l.CandidatePolylines[i]);
@@ -235,7 +239,7 @@ Real boxGap(const Box& a, const Box& b) {
 } // namespace
 
 void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDistance,
-                        const JoinDiagnostics& diagnostics) {
+                        const JoinDiagnostics& diagnostics, Real width) {
     TPolylines& objects = l.ImageObjectPolylines;
     const std::uint32_t n = objects.count;
     if (n == 0) return;
@@ -296,7 +300,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             }
         }
         if (host != 0) {
-            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics);
+            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics,
+                             width);
             boxes[host] = boxOf(objects[host]);
             changed = true;
         } else if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray)) {

@@ -23,21 +23,28 @@ bool overlap(const TPolyline& a, const TPolyline& b);
 // vertices, then b's). False when either has no points.
 bool closeVertices(const TPolyline& a, const TPolyline& b, Real limit, TPoint& p, TPoint& q, Real& distance);
 
-// The bridge polygon (five points, closed) between p and q at distance d.
-TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to);
+// The bridge's half-width and the lengthening of its ends at 300 dpi.
+inline constexpr Real kBridgeWidth = 5;
+
+// The bridge polygon (five points, closed) between p and q at distance d, width on either side of
+// its axis.
+TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, TPoint& to,
+                        Real width = kBridgeWidth);
 
 // Joins b into a over p (of a) and q (of b): a becomes the largest contour of the union of a, the
 // bridge and b; b is flagged. An empty union leaves a as it was.
 void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
-                      std::uint32_t colour, const JoinDiagnostics& diagnostics = {});
+                      std::uint32_t colour, const JoinDiagnostics& diagnostics = {},
+                      Real width = kBridgeWidth);
 
 // PrepareAnalyze: candidates that overlap are joined (blue); compacts the candidate lists.
-void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});
+void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {},
+                             Real width = kBridgeWidth);
 
 // Analyze: candidates whose vertices come closer than JoinDistance to a candidate's hull are joined
 // (red), and so are candidates whose outlines' edges come that close; compacts the candidate lists.
 void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
-                       const JoinDiagnostics& diagnostics = {});
+                       const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth);
 
 // Figures drawn in parts (a vessel and its handle's section, a sherd and its section, a bead seen from
 // two sides) and specks, on the image objects: each number label goes to its nearest object (outline
@@ -47,7 +54,7 @@ void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
 // height, is a speck or a stray mark (a panel's letter) and goes. Compacts the object lists and makes
 // the boxes of the joined objects again.
 void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
-                        const JoinDiagnostics& diagnostics = {});
+                        const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth);
 
 // Image objects linked to the same number label are joined (green); compacts ImageObjectPolylines.
 void joinOutlinesOfSameLabel(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});

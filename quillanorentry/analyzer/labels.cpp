@@ -27,6 +27,10 @@ constexpr Real kWordGap = 1.5;
 constexpr int kTextItems = 4;
 constexpr Real kTextWidth = 3.5;
 constexpr Real kTypeAspect = 2.5;
+// A line of type reaches this many of its heights up and down; a candidate this much within lines of
+// type is type.
+constexpr Real kLineReach = 0.6L;
+constexpr Real kWithinLines = 0.7L;
 // Scale bars: at most this share of a character's height thick, this many times longer than thick,
 // this many degrees off the page's axes, their hull filling this share of the rectangle around them,
 // their numbers within this many of their own heights above or below.
@@ -39,6 +43,7 @@ constexpr Real kBarTextGap = 1.5;
 // fills more than three quarters.
 constexpr Real kBlobAspect = 0.45L;
 constexpr Real kBlobFill = 0.75L;
+constexpr Real kBlobConvex = 0.9L;
 // The number labels of a page share one type size: a letter joining a label is at most this many
 // times its height, a character this many times the page's middle character height.
 constexpr Real kLetterHeight = 1.5;
@@ -132,10 +137,14 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& l, const Ana
 
 namespace {
 
-// A roundish box filled solid: a blob, not a stroke of type.
-bool solidBlob(const TRectangle& box, const DarkMask& mask) {
+// A roundish, convex shape filled solid: a blob, not a stroke of type. Bold type in a coarse scan may
+// fill its box as much, but its outline is not convex (its hull holds much more than the outline).
+bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& mask) {
     const Real w = width(box), h = height(box);
     if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
+    const geometry::Polygon points = polygonOf(outline);
+    const Real hull = std::fabs(geometry::signedArea(geometry::convexHull(points)));
+    if (hull <= 0 || std::fabs(geometry::signedArea(points)) < kBlobConvex * hull) return false;
     return darkShare(mask, int(box.left), int(box.top), int(std::ceil(box.right)),
                      int(std::ceil(box.bottom))) > kBlobFill;
 }
@@ -146,7 +155,7 @@ void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, con
     for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
         TRectangle& box = l.CandidateRects[i];
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
-        if (mask && solidBlob(box, *mask)) continue;
+        if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
         ObjType typ;
         if (isNumberCharacter(box, p))
             typ = ObjType::OCRChar;
@@ -327,17 +336,20 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
             if (items[t].source == TypeItem::Candidate && items[t].index == c) continue;
             const Real h = height(b);
             const bool across = b.right >= bar.left - h && b.left <= bar.right + h;
-            if (!across || b.top > bar.bottom + kBarTextGap * h || b.bottom < bar.top - kBarTextGap * h) continue;
+            if (!across || b.top > bar.bottom + kBarTextGap * h || b.bottom < bar.top - kBarTextGap * h)
+                continue;
             // Above or below the bar where it passes (a bar askew rises along its length): the
             // item's nearer edge within the gap of the bar's outline.
             const TPolyline& outline = l.CandidatePolylines[c];
             Real gap = kFar;
-            for (const TPoint& corner : {TPoint{b.left, b.top}, TPoint{b.right, b.top}, TPoint{b.left, b.bottom},
-                                         TPoint{b.right, b.bottom}, TPoint{b.MeanX, b.top}, TPoint{b.MeanX, b.bottom}})
+            for (const TPoint& corner :
+                 {TPoint{b.left, b.top}, TPoint{b.right, b.top}, TPoint{b.left, b.bottom},
+                  TPoint{b.right, b.bottom}, TPoint{b.MeanX, b.top}, TPoint{b.MeanX, b.bottom}})
                 for (std::uint32_t k = 1; k <= outline.count; ++k)
-                    gap = std::min(gap, geometry::pointToSegment(corner, outline.PointArr[k],
-                                                                 outline.PointArr[k == outline.count ? 1 : k + 1])
-                                            .distance);
+                    gap = std::min(gap,
+                                   geometry::pointToSegment(corner, outline.PointArr[k],
+                                                            outline.PointArr[k == outline.count ? 1 : k + 1])
+                                       .distance);
             if (gap > kBarTextGap * h) continue;
             near.push_back(line[t]);
             character = character || items[t].source != TypeItem::Candidate;
@@ -377,12 +389,36 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
         tallest[r] = std::max(tallest[r], height(b));
     }
     bool any = false;
+    std::vector<TRectangle> lines; // the lines of type, reaching half a line up and down
+    std::vector<bool> reached(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const bool text =
             members[r] >= kTextItems || (members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r]);
         if (!text) continue;
+        if (!reached[r]) {
+            TRectangle reach = extent[r];
+            reach.top -= kLineReach * tallest[r];
+            reach.bottom += kLineReach * tallest[r];
+            lines.push_back(reach);
+            reached[r] = true;
+        }
         dropItem(l, items[i]);
+        any = true;
+    }
+    // Letters of body text run together in a coarse scan, over the lines too: what lies within the
+    // lines of type is type, whatever its shape.
+    for (std::uint32_t c = 1; c <= l.CandidateRects.count && !lines.empty(); ++c) {
+        const TRectangle& b = l.CandidateRects[c];
+        if (b.Delete) continue;
+        Real covered = 0;
+        for (const TRectangle& r : lines) {
+            const Real w = std::min(b.right, r.right) - std::max(b.left, r.left);
+            const Real h = std::min(b.bottom, r.bottom) - std::max(b.top, r.top);
+            if (w > 0 && h > 0) covered += w * h;
+        }
+        if (covered < kWithinLines * width(b) * height(b)) continue;
+        flagCandidate(l, c);
         any = true;
     }
     if (any) compactAfterDrops(l);

@@ -153,7 +153,7 @@ void greyCellsFromGrey(const QImage& image, DarkMask& mask) {
 }
 
 // The grey below which the paper itself would turn dark: the paper's level (the median grey; most of
-// a plate page is paper) less four times its noise (from the median deviation), at least 10 levels.
+// a plate page is paper) less four times its grain, at least 10 levels.
 // Counted on every third pixel of every third row. No limit (256) on a page darker than mid-grey, nor
 // on an image too small to be a page.
 int paperLimit(const DarkMask& mask, int w, int h) {
@@ -168,20 +168,18 @@ int paperLimit(const DarkMask& mask, int w, int h) {
     }
     // A few pixels tell nothing of a paper.
     if (n < kPaperSamples) return 256;
-    auto quantile = [n](const std::array<std::uint64_t, 256>& hist) {
+    auto quantile = [&histogram, n](double share) {
         std::uint64_t seen = 0;
         for (int v = 0; v < 256; ++v) {
-            seen += hist[std::size_t(v)];
-            if (2 * seen >= n) return v;
+            seen += histogram[std::size_t(v)];
+            if (double(seen) >= share * double(n)) return v;
         }
         return 255;
     };
-    const int median = quantile(histogram);
+    const int median = quantile(0.5);
     if (median < 128) return 256;
-    std::array<std::uint64_t, 256> deviation{};
-    for (int v = 0; v < 256; ++v)
-        deviation[std::size_t(std::abs(v - median))] += histogram[std::size_t(v)];
-    const double sigma = 1.4826 * quantile(deviation);
+    // The grain from the lower quartile: the paper's brighter half is often cut off at white.
+    const double sigma = (median - quantile(0.25)) / 0.674;
     return median - std::max(10, int(std::ceil(4 * sigma)));
 }
 

@@ -133,6 +133,10 @@ void AnalysisPipeline::drawJoin(const TPoint& from, const TPoint& to, const TPol
     DrawPolylineWithNumbers(view_, bridge, colour);
 }
 
+Real AnalysisPipeline::bridgeWidth() const {
+    return std::max<Real>(2, kBridgeWidth * scale_);
+}
+
 void AnalysisPipeline::PrepareAnalyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
@@ -156,7 +160,10 @@ void AnalysisPipeline::PrepareAnalyze() {
     const AnalyzerParams& p = scanParams_;
 
     mask_ = darkMask(scan);
-    ContoursToPolylines(traceOutlinesOnMask(mask_, kQuality), l.OutlinePolylines);
+    // The chain is thinned to every fourth point at 300 dpi; a coarser scan keeps more of its points,
+    // or the outlines of small type would turn into crude shapes that overlap their neighbours.
+    const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
+    ContoursToPolylines(traceOutlinesOnMask(mask_, quality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
@@ -203,7 +210,7 @@ void AnalysisPipeline::PrepareAnalyze() {
         diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
             drawJoin(f, t, b, c);
         };
-    joinOverlappingOutlines(l, diagnostics);
+    joinOverlappingOutlines(l, diagnostics, bridgeWidth());
 
     remakeHullsAndBoxes(l);
     boxValues(l.CandidateRects);
@@ -279,12 +286,12 @@ void AnalysisPipeline::Analyze() {
         diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
             drawJoin(f, t, b, c);
         };
-    joinCloseOutlines(l, p.JoinDistance, diagnostics);
+    joinCloseOutlines(l, p.JoinDistance, diagnostics, bridgeWidth());
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, InitialLabelDistance,
-                       diagnostics);
+                       diagnostics, bridgeWidth());
     // The view keeps whole pixels; the links measured now must be those a Redraw measures again.
     for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)
         for (std::uint32_t k = 1; k <= l.ImageObjectPolylines[i].count; ++k) {

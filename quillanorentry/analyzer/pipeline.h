@@ -52,6 +52,8 @@ public:
 
 private:
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
+    // The bridges of joins: 5 pixels at 300 dpi, wider on finer scans, never under 2.
+    Real bridgeWidth() const;
 
     AnalysisView& view_;
     // The parameters as they serve the prepared scan, and its size against a page of 300 dpi.

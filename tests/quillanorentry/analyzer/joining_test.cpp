@@ -82,6 +82,23 @@ TEST(Joining, BridgeCoversTheGap) {
     }
 }
 
+// The bridge is as wide as asked on either side of its axis, however short the gap: a gap of 3 pixels
+// does not give a bridge that bulges 20 pixels out of the outlines it joins.
+TEST(Joining, BridgeWidthDoesNotGrowAsTheGapShrinks) {
+    for (Real gap : {Real(3), Real(10), Real(40)})
+        for (Real width : {Real(2.5), Real(5), Real(10)}) {
+            TPoint from, to;
+            const TPolyline bridge = bridgePolygon({100, 50}, {100 + gap, 50}, gap, from, to, width);
+            Real top = 1e9, bottom = -1e9;
+            for (std::uint32_t k = 1; k <= bridge.count; ++k) {
+                top = std::min(top, bridge.PointArr[k].y);
+                bottom = std::max(bottom, bridge.PointArr[k].y);
+            }
+            EXPECT_NEAR(double(bottom - top), double(2 * width), 1e-9) << double(gap) << " " << double(width);
+            EXPECT_NEAR(double(to.x - from.x), double(gap + 2 * width), 1e-9);
+        }
+}
+
 TEST(Joining, JoinUnitesOverTheBridge) {
     TPolyline a = poly(box(0, 0, 10, 10)), b = poly(box(30, 0, 40, 10));
     JoinPolylinePair(a, b, {10, 5}, {30, 5}, 20, 0xFF0000);
