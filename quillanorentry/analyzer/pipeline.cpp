@@ -299,6 +299,10 @@ void AnalysisPipeline::Analyze() {
             q = {std::trunc(q.x), std::trunc(q.y)};
         }
 
+    // Sub-frame numbers before the rows: a tall figure in one panel must not merge two rows of the
+    // panel beside it into one.
+    if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
+
     resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
     resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
     orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
@@ -307,8 +311,6 @@ void AnalysisPipeline::Analyze() {
     compact(l.ImageObjectRects);
     compact(l.ImageObjectPolylines);
     areaAndCentroid(l.ImageObjectPolylines);
-
-    if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
 
     if (params.LinkRule1 != LabelPosition::NoLabel) {
         linkObjectsToLabels(l, params, InitialLabelDistance);

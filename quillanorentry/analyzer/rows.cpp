@@ -193,7 +193,7 @@ void mergeOverlappingRows(TRectangles& boxes, const std::vector<std::uint32_t>& 
         for (std::size_t b = 1; b <= n; ++b) {
             const TRectangle& A = boxes[order[a]];
             const TRectangle& B = boxes[order[b]];
-            if (A.Row >= B.Row || A.Row == 0) continue;
+            if (A.Row >= B.Row || A.Row == 0 || A.Complex != B.Complex) continue;
             const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
             const Real lower = std::min(A.bottom - A.top, B.bottom - B.top);
             if (overlap > 0 && overlap >= kRowOverlap * lower) {

@@ -23,8 +23,8 @@ void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order);
 void AssignRows(TRectangles& boxes, const std::vector<std::uint32_t>& order);
 
 // Rows clustered from the centre heights alone split a row of figures of unequal height aligned at
-// their tops or feet; rows in which a box overlaps a box of another by half the lower one's height are
-// merged and the rows numbered again top-down.
+// their tops or feet; rows in which a box overlaps a box of another (of the same sub-frame) by half
+// the lower one's height are merged and the rows numbered again top-down.
 void mergeOverlappingRows(TRectangles& boxes, const std::vector<std::uint32_t>& order);
 
 // Clusters the ascending values v[1..n] in place (z-scores merged closest first while a merge stays

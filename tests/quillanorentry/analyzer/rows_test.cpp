@@ -1,6 +1,7 @@
 // Tests of the row clustering, the reading order and the sub-frame numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "quillanorentry/analyzer/lists.h"
@@ -105,6 +106,21 @@ TEST(Rows, RowsOfFiguresOfUnequalHeight) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(order(boxesOf(c.boxes)).order, c.order) << c.name;
+}
+
+// A tall figure in the panel beside does not make the two rows of a panel one: rows merge only
+// within a sub-frame.
+TEST(Rows, RowsMergeWithinASubFrame) {
+    // Panel 1: a row of two at the top (one to the right), one figure below, in the middle column.
+    TRectangles boxes =
+        boxesOf({{100, 100, 200, 200}, {300, 110, 400, 190}, {180, 350, 240, 480}, {700, 150, 760, 470}});
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        boxes[i].Complex = 1;
+    boxes[4].Complex = 2;
+    const std::vector<std::uint32_t> read = order(boxes).order;
+    const auto at = [&](std::uint32_t i) { return std::find(read.begin(), read.end(), i) - read.begin(); };
+    EXPECT_LT(at(1), at(2));
+    EXPECT_LT(at(2), at(3)); // the figure below is read after the row above it, in its own panel
 }
 
 TEST(Rows, OneBoxKeepsItsRow) {
