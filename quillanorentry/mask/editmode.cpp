@@ -133,7 +133,8 @@ void TMask::EditRadioButtonClick() {
           "FirstButton",   "BackButton",     "ForeButton",       "LastButton",    "GotoButton",
           "RecordEdit",    "GoNextItem",     "GoLastItem",       "GoNextSubItem", "GoLastSubItem"})
         controls[QString::fromLatin1(name)].visible = true;
-    if (store_.settings.Params.User == QLatin1String("Administrator")) {
+    // The configured role (Config "Benutzer"), not the co-worker's name.
+    if (!store_.settings.Config.StandardUser) {
         for (const char* name :
              {"AdministrationGroupBox", "DataErrors", "DeleteDoubles", "MissingFiguresButton1",
               "CreateSubplates", "Move2FlatButton1", "Move2QuillanorButton1", "OnlyStampCheckBox"})
@@ -365,6 +366,7 @@ void TMask::RecordEditChange(const QString& text) {
 }
 
 void TMask::CloneButtonClick(MaskImageViews& views) {
+    if (refuseReadOnly()) return;
     DATASET& rec = store_.records.ActualDataSet;
     rec.Field[fld::LfdNr] = QString::number(store_.xls.RecordPosition);
     store_.records.PreviousDataSet = rec;
@@ -379,6 +381,7 @@ void TMask::CloneButtonClick(MaskImageViews& views) {
 }
 
 void TMask::DelButtonClick(InputSaveHooks& hooks) {
+    if (refuseReadOnly()) return;
     TXLSForm& x = store_.xls;
     ImageDeleted = true;
     const bool deleted = DeleteRecordRow();
@@ -440,6 +443,8 @@ bool TMask::SuchButtonClick() {
 }
 
 bool TMask::ReplaceImageClick(AnalyzerHooks& analyzer, InputSaveHooks& hooks) {
+    // Refused before anything moves: the row could not follow the image.
+    if (refuseReadOnly()) return false;
     TXLSForm& x = store_.xls;
     ReplaceImageMode = true;
     WritePosition = ReplacePosition = x.RecordPosition;

@@ -183,6 +183,7 @@ QStringList TMask::PlateScanCandidates() const {
 }
 
 void TMask::InsertImageFromPlateClick(AnalyzerHooks& hooks) {
+    if (refuseReadOnly()) return;
     CloneMode = true;
     WritePosition = store_.xls.RecordPosition;
     SetNavigationEnabled(false);
@@ -199,6 +200,7 @@ void TMask::InsertImageFromPlateClick(AnalyzerHooks& hooks) {
 }
 
 void TMask::SeparateImageClick(AnalyzerHooks& hooks) {
+    if (refuseReadOnly()) return;
     TXLSForm& x = store_.xls;
     DATASET& rec = store_.records.ActualDataSet;
     CutMode = true;

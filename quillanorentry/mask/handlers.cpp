@@ -9,6 +9,7 @@
 
 #include "common/numbers.h"
 #include "platform/files/files.h"
+#include "platform/imaging/imageio.h"
 #include "quillanorentry/mask/imagenaming.h"
 #include "quillanorentry/mask/mask.h"
 #include "quillanorentry/mask/numbering.h"
@@ -704,16 +705,25 @@ bool TMask::TakeBackLastEntry() {
                       QStringLiteral("Das Bild des letzten Datensatzes wurde nicht gefunden: ") + folder + file +
                           u'.');
     const QString image = folder + file;
-    const QString back = files::withTrailingSep(store_.settings.TempDir) + QStringLiteral("Image0001") +
-                         (file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? QStringLiteral(".png")
-                                                                                    : QStringLiteral(".gif"));
+    // The waiting images are PNG files: an image of another format goes back converted.
+    const QString back = files::withTrailingSep(store_.settings.TempDir) + QStringLiteral("Image0001.png");
     if (files::existsFile(back))
         return refuse(QStringLiteral("The temporary folder already holds ") + back + u'.',
                       QStringLiteral("Im tempor\u00e4ren Ordner liegt schon ") + back + u'.');
-    const files::Result copied = files::copyFile(image, back, false, true);
-    if (!copied)
-        return refuse(QStringLiteral("The image could not be put back: ") + copied.message + u'.',
-                      QStringLiteral("Das Bild konnte nicht zur\u00fcckgelegt werden: ") + copied.message + u'.');
+    QString failure;
+    if (file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        const files::Result copied = files::copyFile(image, back, false, true);
+        if (!copied) failure = copied.message;
+    } else {
+        QImage picture;
+        imaging::IOParams params;
+        imaging::IoResult converted = imaging::readImageFile(image, picture, params);
+        if (converted) converted = imaging::writeImageFile(back, picture, params);
+        if (!converted) failure = converted.message;
+    }
+    if (!failure.isEmpty())
+        return refuse(QStringLiteral("The image could not be put back: ") + failure + u'.',
+                      QStringLiteral("Das Bild konnte nicht zur\u00fcckgelegt werden: ") + failure + u'.');
     rec.nIndex = n;
     r.ActualDataSet = rec;
     bool deleted = false;
@@ -737,6 +747,7 @@ bool TMask::TakeBackLastEntry() {
 }
 
 void TMask::UndoClick(InputSaveHooks& hooks) {
+    if (refuseReadOnly()) return;
     if (!TakeBackLastEntry()) return;
     hooks.LoadTempImages();
     ShowActualDataSet();

@@ -174,7 +174,10 @@ QString SwapGifPng(const QString& file) {
 }
 
 bool TMask::BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString& file) {
-    const std::uint8_t mode = store_.settings.Config.PictureNameMode;
+    return BuildNameForMode(store_.settings.Config.PictureNameMode, rec, folder, file);
+}
+
+bool TMask::BuildNameForMode(std::uint8_t mode, const DATASET& rec, QString& folder, QString& file) {
     ImageNameProblem.clear();
     if (mode <= pnmFlatAdmin) {
         const QString base = mode == pnmQuillanor   ? store_.settings.Params.QuillanorDir
@@ -334,9 +337,7 @@ bool TMask::MoveRecordImageToFlat() {
     const DATASET& rec = store_.records.ActualDataSet;
     FindImageOfDataSet(rec, ImageDir, ImageFile);
     QString folder, file;
-    BuildImageName(pnmFlatAdmin, store_.settings.FlatDir, rec, folder, file);
-    ImageNameProblem = ImageNameProblemOf(store_.settings.FlatDir, folder, file);
-    if (!ImageNameProblem.isEmpty()) return false;
+    if (!BuildNameForMode(pnmFlatAdmin, rec, folder, file)) return false;
     if (!ImageExistsInDir(ImageDir, ImageFile)) return false;
     if (ImageNameTaken(folder, pngRule(ImageFile, file))) return false;
     return CheckAndMove(ImageFile, file, ImageDir, folder);
@@ -346,9 +347,7 @@ bool TMask::CopyRecordImageToQuillanor() {
     const DATASET& rec = store_.records.ActualDataSet;
     FindImageOfDataSet(rec, ImageDir, ImageFile);
     QString folder, file;
-    BuildImageName(pnmQuillanor, store_.settings.Params.QuillanorDir, rec, folder, file);
-    ImageNameProblem = ImageNameProblemOf(store_.settings.Params.QuillanorDir, folder, file);
-    if (!ImageNameProblem.isEmpty()) return false;
+    if (!BuildNameForMode(pnmQuillanor, rec, folder, file)) return false;
     if (!ImageExistsInDir(ImageDir, ImageFile)) return false;
     if (ImageNameTaken(folder, pngRule(ImageFile, file))) return false;
     return CheckAndCopy(ImageFile, file, ImageDir, folder);

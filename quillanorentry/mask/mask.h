@@ -213,6 +213,8 @@ public:
     bool BuildTargetName(QString& folder, QString& file, const DATASET& rec);
     // Builds by the stored mode 0 to 4; mode 5 builds nothing. False as BuildTargetName.
     bool BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString& file);
+    // The same for the mode given (0 to 4; any other builds nothing), the one checked builder.
+    bool BuildNameForMode(std::uint8_t mode, const DATASET& rec, QString& folder, QString& file);
     QString ImageNameProblem; // why the last name built could not be used; empty when it could
     // Whether an image of that name lies in folder under any extension the lookup tries.
     static bool ImageNameTaken(const QString& folder, const QString& file);
@@ -336,10 +338,10 @@ public:
     void Copy2Clipboard1Click(MaskClipboard& clipboard);
 
     // Undo ("Rückgängig"): takes back the record that this run appended last: its image goes
-    // back into the temporary folder as "Image0001.gif" (".png" for a PNG image), and only then
-    // its row is deleted; the record is shown for entering again and the workbook saved. Nothing
-    // is taken back (and the user is told why) when this run appended none, its row no longer
-    // holds it, or its image cannot be put back.
+    // back into the temporary folder as "Image0001.png" (a ".gif" image converted, so that the
+    // list of waiting images takes it), and only then its row is deleted; the record is shown
+    // for entering again and the workbook saved. Nothing is taken back (and the user is told why)
+    // when this run appended none, its row no longer holds it, or its image cannot be put back.
     void UndoClick(InputSaveHooks& hooks);
     // The taking back itself; true when the row was deleted.
     bool TakeBackLastEntry();
@@ -469,7 +471,8 @@ public:
     // The temporary folder, which becomes BrowsePath.
     QString BrowseTemp1();
     // Opens the shown record's image (edit mode) or the first waiting image (input mode) in the
-    // image editor and shows it again afterwards; false when there is no image to edit.
+    // image editor and shows it again afterwards; false when there is no image to edit (a record
+    // whose image was not found is told so: the error image is never opened).
     bool EditImageClick(AnalyzerHooks& hooks, MaskImageViews& views);
     // Copies the chosen symbol image into the temporary folder as "Symbol.01.png" (never over an
     // existing one); false when nothing was copied.
@@ -491,6 +494,34 @@ public:
     // Derives every record's expected image name, scans the folders of those images and writes
     // each image that no record expects as a row of the sheet "OrphanImages"; saves the workbook.
     OrphanCounts SearchOrphansClick1();
+
+    // --- Administration tools (edit mode, the administrator) ---
+    // Each works on the whole job workbook, saves it once when it wrote to it (the sort indices
+    // are not rebuilt afterwards) and then shows the record that was shown before, read again, so
+    // that the mask never holds a record other than the one it shows. False when refused (a
+    // workbook open read-only).
+    // Marks every record whose image no layout holds ("Error n.f." in column 2, where its image
+    // is expected in column 61) after clearing the earlier marks; a stamp in column 61 stays.
+    bool DataErrorsClick();
+    // Marks with "Error double" every record that equals the one before it in the quote order.
+    bool MarkDoublesClick();
+    // Lists the missing plates and figures of the quote order in the sheet "OrphanImages".
+    bool MissingPlatesAndFiguresClick();
+    // Letters the complexes of a plate with several complexes A, B, ... and moves their images
+    // to the new names. A record whose image cannot take its new name keeps its letter.
+    bool CreateSubplatesClick();
+    // Moves every record's image into the FlatAdmin layout (never over an image there).
+    bool Move2FlatButton1Click();
+    // Copies every record's image into the image database's layout and stamps the record (with
+    // OnlyStampCheckBox also those already there); then deletes the FlatAdmin images of the
+    // records whose image the database layout holds.
+    bool Move2QuillanorButton1Click();
+
+    // The job workbook was opened read-only: nothing may change it.
+    bool WorkbookReadOnly() const { return store_.xls.ReadOnly(); }
+    // The controls whose handlers change the job workbook or its images; the window disables them
+    // while the workbook is open read-only.
+    static const QStringList& WorkbookChangingControls();
 
     // --- The Save dispatch and input mode ---
     // The Save button: the common start, then the clone, input or edit branch. A save that is
@@ -606,6 +637,16 @@ private:
     MoveOutcome moveWaitingImage();
     // The two-text error message with an OK button.
     void reportError(const QString& english, const QString& german);
+    // True (and the reason told, once per show of the mask) while the workbook is open read-only.
+    bool refuseReadOnly();
+    bool readOnlyTold_ = false;
+    // The end of every administration tool: record number row (kept within the records) shown
+    // again at its position in the current order.
+    void reshowRecord(std::uint32_t row);
+    // Where the image of rec is expected: the layout of the image last found.
+    QString expectedImagePath(const DATASET& rec);
+    // Tells the user which images a tool left where they were, and why.
+    void reportLeftImages(const QString& english, const QString& german, const QStringList& left);
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
     JobStore& store_;

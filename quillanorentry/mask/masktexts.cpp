@@ -50,6 +50,9 @@ constexpr Entry kEntries[] = {
     {u"IDS_107", u"Bearbeiter", u"Bearbeiter"},
     {u"IDS_108", u"> Co-worker forward", u">Bearbeiter Vor"},
     {u"IDS_109", u"Co-worker back <", u"Bearbeiter zur\u00fcck<"},
+    {u"IDS_123", u"Errors found: ", u"Fehler gefunden:"},
+    {u"IDS_124", u"before:", u"vorher:"},
+    {u"IDS_125", u"after: ", u"nachher:"},
 };
 
 MaskTexts build(bool german) {

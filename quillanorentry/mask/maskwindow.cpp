@@ -73,6 +73,9 @@ void TMask::FormShow() {
     controls["VerbundenCheckBox1"].checked = job.Verbunden1;
     controls["VerbundenCheckBox2"].checked = job.Verbunden2;
     controls["VerbundenCheckBox3"].checked = job.Verbunden3;
+    // Each show tells once why the changing tools are off.
+    readOnlyTold_ = false;
+    refuseReadOnly();
 }
 
 void TMask::ClearModeFlags(MaskImageViews& views) {

@@ -126,6 +126,7 @@ OrphanFields readName(std::uint8_t mode, const QString& name, const QString& rel
 
 TMask::OrphanCounts TMask::SearchOrphansClick1() {
     OrphanCounts counts;
+    if (refuseReadOnly()) return counts;
     TXLSForm& x = store_.xls;
     TConfig& config = store_.settings.Config;
     messages_->show(dialogs::MsgType::Information,

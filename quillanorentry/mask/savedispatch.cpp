@@ -25,6 +25,7 @@ ExistingImageAnswer MaskSaveHooks::AskImageAlreadyExists(const QString& caption,
 }
 
 void TMask::SaveButtonClick(InputSaveHooks& hooks) {
+    if (refuseReadOnly()) return;
     controls["EditRadioButton"].enabled = true;
     controls["EditMode1"].enabled = true; // the main window's menu item follows the mask
     try {
@@ -195,6 +196,7 @@ void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
 }
 
 void TMask::InsertImageFromTempClick(InputSaveHooks& hooks) {
+    if (refuseReadOnly()) return;
     CloneMode = true;
     SetNavigationEnabled(false);
     SaveButtonClick(hooks);

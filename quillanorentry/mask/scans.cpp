@@ -132,7 +132,8 @@ void TMask::ReadBookmark() {
 }
 
 bool TMask::ExitButtonClick() {
-    bool saved = store_.xls.SaveExcelFile();
+    // A workbook open read-only was not changed: there is nothing to save and nothing to refuse.
+    bool saved = WorkbookReadOnly() || store_.xls.SaveExcelFile();
     if (SitesChanged) saved = store_.refs.SaveSitesDatabase() && saved;
     saved = WriteBookmark() && saved;
     MaskResultCode = 102;
@@ -145,6 +146,14 @@ QString TMask::BrowseTemp1() {
 }
 
 bool TMask::EditImageClick(AnalyzerHooks& hooks, MaskImageViews& views) {
+    if (EntryMode == 1 && !RecordImageFound) {
+        // The view shows the program's error image then: the record has no image to edit.
+        reportError(QStringLiteral("The record's image was not found: ") + StatusImagePath +
+                        QStringLiteral("\nThere is no image to edit."),
+                    QStringLiteral("Das Bild des Datensatzes wurde nicht gefunden: ") + StatusImagePath +
+                        QStringLiteral("\nEs gibt kein Bild zu bearbeiten."));
+        return false;
+    }
     const QString image =
         EntryMode == 1 ? ShownImagePath : (TempImageFiles.isEmpty() ? QString() : TempImageFiles.first());
     if (image.isEmpty() || !files::existsFile(image)) return false;

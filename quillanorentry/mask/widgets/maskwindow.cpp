@@ -692,6 +692,14 @@ void TMaskWindow::connectHandlers() {
     click("SuchButton", [&m] { m.SuchButtonClick(); });
     click("SearchOrphans", [&m] { m.SearchOrphansClick1(); });
 
+    // The administrator's tools.
+    click("DataErrors", [&m] { m.DataErrorsClick(); });
+    click("DeleteDoubles", [&m] { m.MarkDoublesClick(); });
+    click("MissingFiguresButton1", [&m] { m.MissingPlatesAndFiguresClick(); });
+    click("CreateSubplates", [&m] { m.CreateSubplatesClick(); });
+    click("Move2FlatButton1", [&m] { m.Move2FlatButton1Click(); });
+    click("Move2QuillanorButton1", [&m] { m.Move2QuillanorButton1Click(); });
+
     // Images.
     click("EditImage", [&m, this] { m.EditImageClick(*this, *this); });
     click("SeparateImage", [&m, this] { m.SeparateImageClick(*this); });
@@ -770,9 +778,11 @@ void TMaskWindow::pullFromWidgets() {
 bool TMaskWindow::enabledByWindow(const Bound& b) const {
     const QString name = b.widget->objectName();
     if (b.kind == Kind::Button || b.kind == Kind::Spin || b.kind == Kind::Check || b.kind == Kind::Radio) {
-        // A control whose handler does not exist yet stays disabled.
-        if (!handlers_.count(name)) return false;
+        // A control whose handler does not exist yet stays disabled; OnlyStampCheckBox only holds
+        // a choice that Move2Quillanor reads.
+        if (!handlers_.count(name) && name != QLatin1String("OnlyStampCheckBox")) return false;
     }
+    if (mask_.WorkbookReadOnly() && TMask::WorkbookChangingControls().contains(name)) return false;
     if (std::find(analyzerControls_.begin(), analyzerControls_.end(), name) != analyzerControls_.end())
         return services_.AnalyzerAvailable();
     // Without waiting images a replacement goes through the analyzer.

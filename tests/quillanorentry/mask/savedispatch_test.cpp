@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "edit_fixture.h"
+#include "platform/imaging/imageio.h"
 
 using namespace masktest;
 
@@ -352,6 +353,37 @@ TEST_F(DispatchTest, UndoTakesBackTheLastEntryOfThisRunWithItsImage) {
     tmask.UndoClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 2);
     EXPECT_TRUE(dialogsShown.texts().last().startsWith("The image of the last record was not found"));
+}
+
+// The waiting images are PNG files: a GIF put back as it was would lie there unseen.
+TEST_F(DispatchTest, UndoOfARecordWhoseImageIsAGifPutsItBackAsAWaitingPng) {
+    newJob();
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 1);
+    QImage gif(5, 2, QImage::Format_RGB32);
+    gif.fill(0xff00aa00);
+    ASSERT_TRUE(imaging::writeImageFile(flat("T007.01.gif"), gif, imaging::IOParams{}).ok);
+    QFile::remove(flat("T007.01.png"));
+
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 0);
+    EXPECT_FALSE(QFile::exists(flat("T007.01.gif")));
+    EXPECT_FALSE(QFile::exists(temp + "Image0001.gif"));
+    EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + "Image0001.png"});
+    EXPECT_EQ(QImage(temp + "Image0001.png").size(), QSize(5, 2));
+    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff00aa00U);
+
+    // A damaged GIF cannot go back: the record stays with it.
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 1);
+    QFile::remove(flat("T007.01.png"));
+    touch(flat("T007.01.gif"), "GIF89a broken");
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 1);
+    EXPECT_EQ(contentOf(flat("T007.01.gif")), "GIF89a broken");
+    EXPECT_FALSE(QFile::exists(temp + "Image0001.png"));
+    EXPECT_TRUE(dialogsShown.texts().last().startsWith("The image could not be put back"));
 }
 
 TEST_F(DispatchTest, UndoTakesBackTheAppendedRecordNotTheOneAtASortPosition) {

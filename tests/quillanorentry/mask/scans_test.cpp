@@ -159,4 +159,18 @@ TEST_F(ScansTest, EditorOpensTheRecordsImageInEditModeAndTheWaitingImageInInputM
     EXPECT_FALSE(tmask.EditImageClick(analyzer, views));
 }
 
+// The view shows the program's error image then; the user must not be able to save over it.
+TEST_F(ScansTest, EditModeWithTheRecordsImageMissingOpensNoEditor) {
+    open({rec(1, "A", 7, 1)});
+    FakeViews views;
+    tmask.EditRadioButtonClick();
+    ASSERT_TRUE(tmask.ShownImagePath.endsWith("Fehler.gif"));
+    dialogsShown = dialogs::ScriptedMessages{};
+    EXPECT_FALSE(tmask.EditImageClick(analyzer, views));
+    EXPECT_TRUE(analyzer.edited.isEmpty());
+    ASSERT_EQ(dialogsShown.texts().size(), 1);
+    EXPECT_EQ(dialogsShown.texts()[0],
+              "The record's image was not found: " + tmask.StatusImagePath + "\nThere is no image to edit.");
+}
+
 } // namespace

@@ -219,16 +219,22 @@ TEST_F(MaskWindowTest, TheComplexLettersPopUpMenuUsesTheClipboard) {
 }
 
 TEST_F(MaskWindowTest, ControlsWithoutTheirFeatureStayDisabled) {
-    // The core enables them; the window has nothing to run for them.
-    for (const char* name :
-         {"DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates", "Move2FlatButton1",
-          "Move2QuillanorButton1", "OpenScan", "SeparateImage", "InsertImageFromPlate"})
+    // The core enables them; without the analyzer the window has nothing to run for them.
+    for (const char* name : {"OpenScan", "SeparateImage", "InsertImageFromPlate"})
         tmask.controls[name].enabled = true;
     window->pushToWidgets();
-    for (const char* name :
-         {"DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates", "Move2FlatButton1",
-          "Move2QuillanorButton1", "OpenScan", "SeparateImage", "InsertImageFromPlate"})
+    for (const char* name : {"OpenScan", "SeparateImage", "InsertImageFromPlate"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
+    // The administration tools have their handlers: they follow the core.
+    for (const char* name : {"DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates",
+                             "Move2FlatButton1", "Move2QuillanorButton1"}) {
+        tmask.controls[name].enabled = true;
+        window->pushToWidgets();
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+        tmask.controls[name].enabled = false;
+        window->pushToWidgets();
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
     // The analyzer's buttons come on with the analyzer.
     services.analyzer = true;
     window->pushToWidgets();

@@ -1,0 +1,429 @@
+// The administrator's tools on the whole job workbook: data errors, duplicates, missing plates and
+// figures, sub-plates, and the moves into the FlatAdmin and image-database layouts with the stamp.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include <QFileInfo>
+
+#include "common/numbers.h"
+#include "platform/files/files.h"
+#include "quillanorentry/mask/imagenaming.h"
+#include "quillanorentry/mask/mask.h"
+
+namespace {
+
+constexpr int kDataSheet = 1;
+constexpr int kListSheet = 3; // "OrphanImages"
+constexpr int kErrorColumn = 2, kDoubleColumn = 3, kStampColumn = 61, kStampDateColumn = 62,
+              kStampTimeColumn = 63;
+// How many paths a report of images left behind names.
+constexpr int kReportedPaths = 10;
+
+std::int64_t numberOf(const QString& text) {
+    bool ok = false;
+    return Str2Int(text, 10, ok);
+}
+
+// The name a move of srcFile to dstFile writes: a ".png" source keeps ".png".
+QString landedName(const QString& srcFile, const QString& dstFile) {
+    if (!srcFile.endsWith(QStringLiteral(".png"))) return dstFile;
+    return QFileInfo(dstFile).completeBaseName() + QStringLiteral(".png");
+}
+
+bool samePlace(const QString& a, const QString& b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The fields in which two neighbours of the quote order must agree to be duplicates.
+constexpr std::array<int, 17> kDoubleFields = {54, 55, 53, 1,  26, 27, 28, 29, 30,
+                                               37, 38, 39, 40, 41, 42, 43, 44};
+
+bool sameFind(const DATASET& a, const DATASET& b) {
+    return std::all_of(kDoubleFields.begin(), kDoubleFields.end(),
+                       [&](int k) { return a.Field[std::size_t(k)] == b.Field[std::size_t(k)]; });
+}
+
+// One plate of a publication: records of other quotes or prefixes are other plates, whatever
+// their plate numbers.
+bool samePlate(const DATASET& a, const DATASET& b) {
+    return a.Field[fld::Zitat] == b.Field[fld::Zitat] && a.Field[fld::Prefix] == b.Field[fld::Prefix] &&
+           a.Field[fld::Tafel] == b.Field[fld::Tafel];
+}
+
+bool sameComplex(const DATASET& a, const DATASET& b) {
+    return a.Field[fld::KomplexNr] == b.Field[fld::KomplexNr] &&
+           a.Field[fld::KomplexAlpha] == b.Field[fld::KomplexAlpha];
+}
+
+} // namespace
+
+const QStringList& TMask::WorkbookChangingControls() {
+    static const QStringList names = {
+        "SaveButton",           "DelButton",        "ReplaceImage",         "InsertImageFromTemp",
+        "InsertImageFromPlate", "SeparateImage",    "CloneButton",          "Undo",
+        "SearchOrphans",        "DataErrors",       "DeleteDoubles",        "MissingFiguresButton1",
+        "CreateSubplates",      "Move2FlatButton1", "Move2QuillanorButton1"};
+    return names;
+}
+
+bool TMask::refuseReadOnly() {
+    if (!WorkbookReadOnly()) return false;
+    if (!readOnlyTold_) {
+        readOnlyTold_ = true;
+        const QString& file = store_.jobs.CurrentJob.ExcelFileName;
+        reportError(
+            QStringLiteral("The job workbook \"%1\" is open read-only (another program holds it): "
+                           "nothing can be saved, deleted, replaced, inserted or taken back, and the "
+                           "administration tools do not run.")
+                .arg(file),
+            QStringLiteral("Die Auftragsdatei \"%1\" ist nur zum Lesen ge\u00f6ffnet (ein anderes "
+                           "Programm h\u00e4lt sie): nichts kann gespeichert, gel\u00f6scht, ersetzt, "
+                           "eingef\u00fcgt oder zur\u00fcckgenommen werden, und die "
+                           "Verwaltungswerkzeuge laufen nicht.")
+                .arg(file));
+    }
+    return true;
+}
+
+void TMask::reshowRecord(std::uint32_t row) {
+    TXLSForm& x = store_.xls;
+    if (x.RecordCount == 0) return;
+    row = std::clamp<std::uint32_t>(row, 1, x.RecordCount);
+    std::uint32_t position = row;
+    const std::uint8_t order = x.SortOrder[0];
+    if (order <= soQuoteByComplex && x.IndexBuilt(order)) {
+        for (std::uint32_t p = 1; p <= x.RecordCount; ++p)
+            if (x.GetRowOfSortPosition(p) == row) {
+                position = p;
+                break;
+            }
+    }
+    x.RecordPosition = position;
+    readRecordNumber(row);
+    SetSaveEnabled(false);
+    finishMove();
+}
+
+QString TMask::expectedImagePath(const DATASET& rec) {
+    std::uint8_t mode = store_.settings.Config.LastFoundPictureNameMode;
+    if (mode > pnmFlatAdmin) mode = pnmFlatEntry;
+    QString folder, file;
+    BuildNameForMode(mode, rec, folder, file);
+    return folder + file;
+}
+
+void TMask::reportLeftImages(const QString& english, const QString& german, const QStringList& left) {
+    if (left.isEmpty()) return;
+    QString list = left.mid(0, kReportedPaths).join(u'\n');
+    if (left.size() > kReportedPaths) list += QStringLiteral("\n...");
+    const QString count = QString::number(left.size());
+    reportError(english.arg(count) + u'\n' + list, german.arg(count) + u'\n' + list);
+}
+
+bool TMask::DataErrorsClick() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    DATASET& rec = store_.records.ActualDataSet;
+    const std::uint32_t shown = x.CurrentRow;
+    const std::uint32_t n = x.RecordCount;
+    int before = 0, after = 0;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const bool found = x.ReadDataSet(i, kDataSheet, rec);
+        const int row = int(i) + 1;
+        // Column 61 holds the stamp of the image database too: a stamp (with its date) stays.
+        const bool stamped = !x.CellText(kDataSheet, row, kStampDateColumn).isEmpty();
+        if (!rec.Field[kErrorColumn].isEmpty()) {
+            x.Copy2ExcelAsString(kDataSheet, {}, row, kErrorColumn);
+            if (!stamped) x.Copy2ExcelAsString(kDataSheet, {}, row, kStampColumn);
+            ++before;
+        }
+        if (!found) {
+            x.Copy2ExcelAsString(kDataSheet, QStringLiteral("Error n.f."), row, kErrorColumn);
+            if (!stamped) x.Copy2ExcelAsString(kDataSheet, expectedImagePath(rec), row, kStampColumn);
+            ++after;
+        }
+    }
+    if (before + after > 0) {
+        store_.records.ChangeFlags[0] = true;
+        saveWorkbook();
+    }
+    // With no records there is nothing to divide by: nothing was found.
+    const double share = n > 0 ? double(after) / double(n) * 100.0 : 0.0;
+    messages_->showMessage(tx("IDS_123") + u'\n' + tx("IDS_124") + QString::number(before) + u'\n' +
+                           tx("IDS_125") + QString::number(after) + u'\n' + QString::number(share, 'g', 15) +
+                           u'%');
+    reshowRecord(shown);
+    return true;
+}
+
+bool TMask::MarkDoublesClick() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    RecordVariables& r = store_.records;
+    const std::uint32_t shown = x.CurrentRow;
+    if (store_.jobs.CurrentJob.CountMode == 1 || store_.jobs.CurrentJob.CountMode == 2) {
+        x.SortOrder[0] = soQuote;
+        x.SortRowsByQuote();
+    } else {
+        x.SortOrder[0] = soQuoteByComplex;
+        x.SortRowsByQuoteByComplex();
+    }
+    x.SortRowsByQuoteByComplex();
+    int count = 0;
+    for (std::uint32_t k = 1; k <= x.RecordCount; ++k) {
+        const std::uint32_t row = x.GetRowOfSortPosition(k);
+        x.ReadDataSet(row, kDataSheet, r.ActualDataSet);
+        if (k > 1 && sameFind(r.ActualDataSet, r.PreviousDataSet)) {
+            ++count;
+            x.Copy2ExcelAsString(kDataSheet, QStringLiteral("Error double"), int(row) + 1, kDoubleColumn);
+        }
+        r.PreviousDataSet = r.ActualDataSet;
+    }
+    if (count > 0) {
+        r.ChangeFlags[0] = true;
+        saveWorkbook();
+    }
+    messages_->showMessage(QStringLiteral("Doubles found: \n") + QString::number(count));
+    showSortCaptions(x.SortOrder[0], false);
+    reshowRecord(shown);
+    return true;
+}
+
+bool TMask::MissingPlatesAndFiguresClick() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    const std::uint32_t shown = x.CurrentRow;
+    x.SortOrder[0] = soQuote;
+    x.SortRowsByQuote();
+
+    // The list ends where the sheet does: a number far beyond the others cannot run it on for ever.
+    const std::uint32_t capacity = MaxRecords();
+    std::uint32_t n = 0;
+    bool full = false;
+    const auto list = [&](const DATASET& from, int field, std::int64_t number, const QString& kind) {
+        if (n >= capacity) {
+            full = true;
+            return false;
+        }
+        DATASET entry = from;
+        entry.Field[std::size_t(field)] = QString::number(number);
+        entry.Field[kErrorColumn] = kind;
+        ++n;
+        try {
+            x.WriteDataSet(n, kListSheet, entry);
+        } catch (const ConvertError&) {
+            // A record whose number columns hold other text is listed as it reads.
+            for (int k = 1; k <= kFieldCount; ++k)
+                x.Copy2ExcelAsString(kListSheet, entry.Field[std::size_t(k)], int(n) + 1, k);
+        }
+        return true;
+    };
+
+    DATASET& rec = store_.records.ActualDataSet;
+    DATASET a, b;
+    if (x.RecordCount > 0) {
+        x.ReadDataSet(x.GetRowOfSortPosition(1), kDataSheet, rec);
+        b = rec;
+    }
+    for (std::uint32_t k = 1; k < x.RecordCount && !full; ++k) {
+        a = b;
+        x.ReadDataSet(x.GetRowOfSortPosition(k + 1), kDataSheet, rec);
+        b = rec;
+        if (a.Field[fld::Zitat] != b.Field[fld::Zitat]) {
+            for (std::int64_t j = 1; j < numberOf(b.Field[fld::Tafel]); ++j)
+                if (!list(b, fld::Tafel, j, QStringLiteral("Error missing plates"))) break;
+        } else if (a.Field[fld::Prefix] != b.Field[fld::Prefix]) {
+        } else if (a.Field[fld::Tafel] != b.Field[fld::Tafel]) {
+            const std::int64_t from = numberOf(a.Field[fld::Tafel]), to = numberOf(b.Field[fld::Tafel]);
+            if (to - from > 2)
+                for (std::int64_t j = from + 1; j < to; ++j)
+                    if (!list(a, fld::Tafel, j, QStringLiteral("Error missing plate"))) break;
+        } else if (a.Field[fld::TafelAlpha] != b.Field[fld::TafelAlpha]) {
+        } else {
+            const std::int64_t from = numberOf(a.Field[fld::Abb1]), to = numberOf(b.Field[fld::Abb1]);
+            if (to - from > 2)
+                for (std::int64_t j = from + 1; j < to; ++j)
+                    if (!list(a, fld::Abb1, j, QStringLiteral("Error missing figure"))) break;
+        }
+    }
+    if (n > 0) {
+        store_.records.ChangeFlags[0] = true;
+        saveWorkbook();
+    }
+    QString text = QStringLiteral("Missing Entries found: \n") + QString::number(n);
+    if (full)
+        text += u'\n' + dialogs::bilingualText(
+                            store_.settings.Params.Language,
+                            QStringLiteral("The sheet \"OrphanImages\" is full: the list ends there."),
+                            QStringLiteral("Das Blatt \"OrphanImages\" ist voll: die Liste endet dort."));
+    messages_->showMessage(text);
+    showSortCaptions(x.SortOrder[0], false);
+    reshowRecord(shown);
+    return true;
+}
+
+bool TMask::CreateSubplatesClick() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    RecordVariables& r = store_.records;
+    DATASET& rec = r.ActualDataSet;
+    const std::uint32_t shown = x.CurrentRow;
+    x.SortOrder[0] = soQuoteByComplex;
+    x.SortRowsByQuoteByComplex_TAlpha();
+    const std::uint32_t n = x.RecordCount;
+
+    // First pass: the plates in the order and how many complexes each holds.
+    std::vector<int> complexes;                // per plate
+    std::vector<std::uint32_t> plateOf(n + 1); // per position
+    std::vector<int> complexNumber(n + 1);     // per position, 1 for the plate's first complex
+    for (std::uint32_t p = 1; p <= n; ++p) {
+        x.ReadDataSet(x.GetRowOfSortPosition(p), kDataSheet, rec);
+        if (p == 1 || !samePlate(rec, r.CompareDataSet)) {
+            complexes.push_back(1);
+            complexNumber[p] = 1;
+        } else if (!sameComplex(rec, r.CompareDataSet)) {
+            complexNumber[p] = ++complexes.back();
+        } else {
+            complexNumber[p] = complexNumber[p - 1];
+        }
+        plateOf[p] = std::uint32_t(complexes.size() - 1);
+        r.CompareDataSet = rec;
+    }
+
+    // Second pass: the records of plates with several complexes lettered, their images moved.
+    // The image moves first and the row follows; a record whose image cannot move keeps its letter.
+    bool written = false;
+    QStringList left;
+    for (std::uint32_t p = 1; p <= n; ++p) {
+        if (complexes[plateOf[p]] < 2) continue;
+        const std::uint32_t row = x.GetRowOfSortPosition(p);
+        const bool found = x.ReadDataSet(row, kDataSheet, rec);
+        const QString letter(QChar(char16_t(64 + complexNumber[p])));
+        if (rec.Field[fld::TafelAlpha] == letter) continue;
+        DATASET lettered = rec;
+        lettered.Field[fld::TafelAlpha] = letter;
+        ComputeDerivedTexts(lettered);
+        if (!found) {
+            // No image to keep with it: the row alone takes the letter.
+            if (x.WriteDataSet(row, kDataSheet, lettered)) written = true;
+            continue;
+        }
+        const QString srcDir = ImageDir, srcFile = ImageFile;
+        const QString src = srcDir + srcFile;
+        QString dstDir, dstFile;
+        if (!BuildNameByCurrentMode(lettered, dstDir, dstFile)) {
+            left << src + QStringLiteral(": ") + ImageNameProblem;
+            continue;
+        }
+        const QString landed = files::withTrailingSep(dstDir) + landedName(srcFile, dstFile);
+        const bool moves = !samePlace(src, landed);
+        if (moves && !MoveImageIfNew(srcFile, dstFile, srcDir, dstDir)) {
+            left << src + QStringLiteral(" -> ") + landed;
+            continue;
+        }
+        QString refused;
+        try {
+            if (!x.WriteDataSet(row, kDataSheet, lettered)) refused = QStringLiteral("no row");
+        } catch (const std::exception& e) {
+            refused = QString::fromStdString(e.what());
+        }
+        if (refused.isEmpty()) {
+            written = true;
+            continue;
+        }
+        if (moves) files::moveNoReplace(landed, src);
+        left << src + QStringLiteral(": ") + refused;
+    }
+    if (written) {
+        r.ChangeFlags[0] = true;
+        saveWorkbook();
+    }
+    reportLeftImages(
+        QStringLiteral("%1 records kept their plate letter: their image could not take its new name."),
+        QStringLiteral("%1 Datens\u00e4tze behielten ihren Tafel-Zusatz: ihr Bild konnte den neuen "
+                       "Namen nicht annehmen."),
+        left);
+    showSortCaptions(x.SortOrder[0], false);
+    reshowRecord(shown);
+    return true;
+}
+
+bool TMask::Move2FlatButton1Click() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    const std::uint32_t shown = x.CurrentRow;
+    QStringList left;
+    for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        if (!x.ReadDataSet(i, kDataSheet, store_.records.ActualDataSet)) continue;
+        if (store_.settings.Config.PictureNameMode == pnmFlatAdmin) continue;
+        if (!MoveRecordImageToFlat())
+            left << ImageDir + ImageFile +
+                        (ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + ImageNameProblem);
+    }
+    reportLeftImages(
+        QStringLiteral("%1 images were left where they are: the FlatAdmin layout holds an image of "
+                       "that name already, or the image could not be moved."),
+        QStringLiteral("%1 Bilder blieben, wo sie sind: im FlatAdmin-Layout gibt es das Bild schon, "
+                       "oder es lie\u00df sich nicht verschieben."),
+        left);
+    reshowRecord(shown);
+    return true;
+}
+
+bool TMask::Move2QuillanorButton1Click() {
+    if (refuseReadOnly()) return false;
+    TXLSForm& x = store_.xls;
+    DATASET& rec = store_.records.ActualDataSet;
+    const std::uint32_t shown = x.CurrentRow;
+    const bool onlyStamp = controls["OnlyStampCheckBox"].checked;
+    const QString& administrator = store_.settings.Config.AdministratorName;
+    bool stamped = false;
+    QStringList notCopied;
+    for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        if (!x.ReadDataSet(i, kDataSheet, rec)) continue;
+        if (store_.settings.Config.PictureNameMode != pnmQuillanor) {
+            // The stamp says the database holds the image: without the copy there is no stamp.
+            if (!CopyRecordImageToQuillanor()) {
+                notCopied << ImageDir + ImageFile +
+                                 (ImageNameProblem.isEmpty() ? QString()
+                                                             : QStringLiteral(": ") + ImageNameProblem);
+                continue;
+            }
+        } else if (!onlyStamp) {
+            continue;
+        }
+        QString date, time;
+        GetDateTimeStr(date, time);
+        rec.Field[kStampColumn] = administrator;
+        rec.Field[kStampDateColumn] = date;
+        rec.Field[kStampTimeColumn] = time;
+        const int row = int(i) + 1;
+        x.Copy2ExcelAsString(kDataSheet, administrator, row, kStampColumn);
+        x.Copy2ExcelAsString(kDataSheet, date, row, kStampDateColumn);
+        x.Copy2ExcelAsString(kDataSheet, time, row, kStampTimeColumn);
+        stamped = true;
+    }
+    if (stamped) {
+        store_.records.ChangeFlags[0] = true;
+        saveWorkbook();
+    }
+    // A FlatAdmin image goes only when the database layout holds the record's image.
+    for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        x.ReadDataSet(i, kDataSheet, rec);
+        QString flatDir, flatFile;
+        if (!FindFlatAdminImage(rec, flatDir, flatFile)) continue;
+        QString dir, file;
+        if (!BuildNameForMode(pnmQuillanor, rec, dir, file) || !ImageNameTaken(dir, file)) continue;
+        DeleteImage(flatFile, flatDir);
+    }
+    reportLeftImages(
+        QStringLiteral("%1 images were not copied into the image database's layout (an image of "
+                       "that name is there, or the copy failed); their records were not stamped."),
+        QStringLiteral("%1 Bilder wurden nicht in das Layout der Bilddatenbank kopiert (dort gibt es "
+                       "ein Bild dieses Namens, oder das Kopieren schlug fehl); ihre Datens\u00e4tze "
+                       "wurden nicht gestempelt."),
+        notCopied);
+    reshowRecord(shown);
+    return true;
+}
