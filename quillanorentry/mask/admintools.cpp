@@ -88,6 +88,8 @@ bool TMask::refuseReadOnly() {
 
 void TMask::reshowRecord(std::uint32_t row) {
     TXLSForm& x = store_.xls;
+    MaskResultCode = 100;
+    MaskUnchanged = true;
     if (x.RecordCount == 0) return;
     row = std::clamp<std::uint32_t>(row, 1, x.RecordCount);
     std::uint32_t position = row;

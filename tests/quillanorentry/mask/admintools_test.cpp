@@ -119,6 +119,18 @@ TEST_F(AdminTest, DataErrorsMarkMissingImagesClearOldMarksAndKeepStamps) {
     EXPECT_EQ(lastMessage(), "Errors found: \nbefore:0\nafter: 2\n66.6666666666667%");
 }
 
+TEST_F(AdminTest, OnAJobWithoutRecordsEveryToolEndsAndFindsNothing) {
+    edit({});
+    using Tool = bool (TMask::*)();
+    for (Tool tool :
+         {&TMask::DataErrorsClick, &TMask::MarkDoublesClick, &TMask::MissingPlatesAndFiguresClick,
+          &TMask::CreateSubplatesClick, &TMask::Move2FlatButton1Click, &TMask::Move2QuillanorButton1Click})
+        EXPECT_TRUE((tmask.*tool)());
+    EXPECT_EQ(dialogsShown.texts(), QStringList({"Errors found: \nbefore:0\nafter: 0\n0%",
+                                                 "Doubles found: \n0", "Missing Entries found: \n0"}));
+    EXPECT_EQ(store.xls.RecordCount, 0u);
+}
+
 // The tools read every record; the mask shows (and an edit saves) the record it showed before.
 TEST_F(AdminTest, AfterAToolTheShownRecordIsTheOneSavedByTheNextEdit) {
     edit({rec(1, "A", 7, 1), rec(2, "A", 7, 2), rec(3, "A", 7, 3)});
