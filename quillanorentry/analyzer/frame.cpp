@@ -19,6 +19,11 @@ constexpr Real kInnerCornerMargin = 50;
 constexpr Real kTooLargeMargin = 100000;
 constexpr int kWrapPoints = 6;
 constexpr Real kStraightSideSkew = 3;
+// A frame spans this share of the page's width and height at least; a mere line's outline encloses at
+// most this share of its box.
+constexpr Real kFrameWidthShare = 0.4L;
+constexpr Real kFrameHeightShare = 0.25L;
+constexpr Real kLineShare = 0.1L;
 // Inside a frame: rectangles of at least this share of it may be panels; the largest together must
 // fill this share of it; one of this share that is no panel is a second frame line.
 constexpr Real kPanelShare = 0.02L;
@@ -272,7 +277,33 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
         else if (candidate[i])
             outlines[i].Typ = TPolyline{}.Typ;
     }
+    dropLinesAroundTheFigures(outlines, pageWidth, pageHeight, minFigure);
     return frame != 0;
+}
+
+void dropLinesAroundTheFigures(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
+    const std::uint32_t n = outlines.count;
+    std::vector<Box> boxes(n + 1);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        boxes[i] = boxOf(outlines[i]);
+    for (std::uint32_t f = 1; f <= n; ++f) {
+        if (outlines[f].Delete || outlines[f].Typ == ObjType::Frame) continue;
+        const Box& b = boxes[f];
+        const Real area = std::fabs(geometry::signedArea(polygonOf(outlines[f])));
+        if (b.width() < kFrameWidthShare * pageWidth || b.height() < kFrameHeightShare * pageHeight ||
+            area > kLineShare * b.area())
+            continue;
+        Real inside = 0, outside = 0;
+        for (std::uint32_t g = 1; g <= n; ++g) {
+            if (g == f || outlines[g].Delete || std::max(boxes[g].width(), boxes[g].height()) < minFigure)
+                continue;
+            if (b.contains(boxes[g]))
+                inside += boxes[g].area();
+            else if (!b.meets(boxes[g]))
+                outside += boxes[g].area();
+        }
+        if (inside > 0 && inside >= 3 * outside) outlines[f].Delete = true;
+    }
 }
 
 void findFrame(AnalysisLists& l, Real touchDistance) {

@@ -20,6 +20,12 @@ void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
 // the kept ones is flagged. Returns whether a frame was kept.
 bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure);
 
+// A frame line broken in a coarse scan is no closed outline, and no figure either: outlines that are
+// mere lines (enclosing a tenth of their box at most) spanning the page around most of the outlines
+// larger than minFigure are flagged. confirmFrames does it on the outlines; the pipeline again on the
+// image objects, where joins may have put the pieces of such a line together.
+void dropLinesAroundTheFigures(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure);
+
 // Moves the Frame outlines to FramePieces (flagging them in OutlinePolylines), decides between one
 // frame and sub-frames (pieces with vertices nearer than touchDistance), makes the sub-frames' corner
 // polygons, FramePolygon (a convex hull) and FrameRect (its box; left inverted when there is no frame

@@ -21,6 +21,9 @@ constexpr Real kFar = 10000000;
 constexpr Real kOwnLabelHeights = 6;
 // An object without a label whose larger side is below this many label heights is a stray mark.
 constexpr Real kStrayLabelHeights = 2.5;
+// ... and one no taller than this many label heights but this many times wider than tall is a word.
+constexpr Real kWordHeights = 1.3L;
+constexpr Real kWordAspect = 2.5;
 constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
 
 struct Box {
@@ -230,6 +233,12 @@ Real largerSide(const Box& b) {
     return std::max(b.right - b.left, b.bottom - b.top);
 }
 
+// A word whose letters run together in a coarse scan: no taller than a label and far wider than tall.
+bool typeLike(const Box& b, Real labelHeight) {
+    const Real h = b.bottom - b.top, w = b.right - b.left;
+    return h <= kWordHeights * labelHeight && w > kWordAspect * h;
+}
+
 Real boxGap(const Box& a, const Box& b) {
     const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
     const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
@@ -253,13 +262,14 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
     const std::uint32_t labels = l.OCRLabelRects.count;
     // Without a label, a mark no larger than a few number heights is no figure: a speck, a letter of
     // type larger than the labels (a panel's letter), a stray stroke.
-    Real stray = 0;
+    Real stray = 0, labelHeight = 0;
     if (labels > 0) {
         std::vector<Real> heights;
         for (std::uint32_t k = 1; k <= labels; ++k)
             heights.push_back(l.OCRLabelRects[k].bottom - l.OCRLabelRects[k].top);
         std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        stray = kStrayLabelHeights * heights[heights.size() / 2];
+        labelHeight = heights[heights.size() / 2];
+        stray = kStrayLabelHeights * labelHeight;
     }
     std::vector<bool> labelled(n + 1, false);
     if (labels > 0) {
@@ -304,7 +314,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                              width);
             boxes[host] = boxOf(objects[host]);
             changed = true;
-        } else if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray)) {
+        } else if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray) ||
+                   (labelHeight > 0 && typeLike(boxes[j], labelHeight))) {
             objects[j].Delete = true;
             changed = true;
         }

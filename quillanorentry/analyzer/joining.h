@@ -51,7 +51,8 @@ void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
 // distance below labelDistance), nearest pairs first, one object a label; an object left without a
 // label that lies within partGap of a labelled one is a part of the nearest such and is joined to it
 // (red); one whose larger side is below tiny, or below two and a half times the page's middle label
-// height, is a speck or a stray mark (a panel's letter) and goes. Compacts the object lists and makes
+// height, is a speck or a stray mark (a panel's letter), and one about as tall as a label but far
+// wider than tall a word whose letters run together; they go. Compacts the object lists and makes
 // the boxes of the joined objects again.
 void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
                         const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth);

@@ -47,6 +47,9 @@ constexpr Real kBlobConvex = 0.9L;
 // The number labels of a page share one type size: a letter joining a label is at most this many
 // times its height, a character this many times the page's middle character height.
 constexpr Real kLetterHeight = 1.5;
+// A mark takes a character in only this many character heights from it at most (a bracket's
+// spacing), where a label stands from its figure by a gap.
+constexpr Real kAbsorbGap = 0.25L;
 constexpr Real kOversizedCharacter = 1.5;
 // Two characters touching are about twice the middle width; a small figure of character height, a
 // brooch lying, is wider.
@@ -323,7 +326,9 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
     for (std::uint32_t c = 1; c <= l.CandidatePolylines.count; ++c) {
         const TRectangle& bar = l.CandidateRects[c];
         const OrientedBox r = smallestRectangle(polygonOf(l.CandidatePolylines[c]));
-        const Real offAxis = std::min({r.degrees, std::fabs(r.degrees - 90), 180 - r.degrees});
+        // Lying along the lines of the page: a tall thin strip is a sherd's section far more often
+        // than a scale bar, and the number above it is the sherd's.
+        const Real offAxis = std::min(r.degrees, 180 - r.degrees);
         if (r.width <= 0 || r.width > kBarThickness * charHeight || r.length < charHeight ||
             r.length < kBarElongation * r.width || offAxis > kBarSkew)
             continue;
@@ -497,9 +502,12 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                 // Heights on signed integers: a minimum below 2 must not wrap round.
                 const long long h = static_cast<long long>(height(cand));
                 if (h > yMax + kHeightTolerance || h < yMin - kHeightTolerance) {
-                    // Only a mark of character scale (a bracket, a stroke) takes the character in; a
-                    // label beside a figure, level with its middle, stays a label.
+                    // Only a mark of character scale (a bracket, a stroke) close by takes the
+                    // character in; a label beside a figure, level with its middle or its foot, stays
+                    // a label, however small the figure.
                     if (height(cand) > Real(p.CharBoxYMax) || width(cand) > Real(p.CharBoxXMax)) continue;
+                    const Real gap = std::max(cand.left - boxes[i].right, boxes[i].left - cand.right);
+                    if (gap > kAbsorbGap * height(boxes[i])) continue;
                     uniteBoxes(cand, boxes[i]);
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;

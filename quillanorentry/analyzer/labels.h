@@ -21,9 +21,9 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& lists, const
 // Removes characters whose outline lies wholly inside a candidate outline; compacts both lists.
 void removeCharactersInsideCandidates(AnalysisLists& lists);
 
-// A scale bar with its numbers is neither figure nor label: a long, thin, straight candidate along the
-// page's axes (its hull filling the smallest rectangle around it) with characters right above or below
-// it. The bar and those characters (and small candidates there) leave their lists.
+// A scale bar with its numbers is neither figure nor label: a long, thin, straight candidate lying
+// along the page's lines (its hull filling the smallest rectangle around it) with characters right
+// above or below it. The bar and those characters (and small candidates there) leave their lists.
 void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
 
 // Lines of type that are no number labels (running header, caption, body text, words of a scale):
@@ -43,7 +43,8 @@ enum class LabelKind { Number, Complex };
 // Unites neighbouring characters with each other, then characters with neighbouring candidates,
 // and copies the remaining characters as labels of the kind. Neighbours stand side by side with their
 // centres level or on one baseline; a candidate taller or lower than a character takes a neighbouring
-// character in only when it is no larger than a character box, and a candidate of character height
+// character in only when it is no larger than a character box and closer than a quarter of the
+// character's height (a bracket's spacing), and a candidate of character height
 // joins only when it is no wider than two characters and not half as tall again as the label.
 void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind);
 

@@ -292,6 +292,12 @@ void AnalysisPipeline::Analyze() {
     AnalyzePolygons(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, InitialLabelDistance,
                        diagnostics, bridgeWidth());
+    dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),
+                              std::max(p.CharBoxXMax, p.CharBoxYMax));
+    for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)
+        l.ImageObjectRects[i].Delete = l.ImageObjectPolylines[i].Delete;
+    compact(l.ImageObjectPolylines);
+    compact(l.ImageObjectRects);
     // The view keeps whole pixels; the links measured now must be those a Redraw measures again.
     for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)
         for (std::uint32_t k = 1; k <= l.ImageObjectPolylines[i].count; ++k) {

@@ -350,4 +350,34 @@ TEST(Frame, DoubleFrameLineLeavesNoEnclosingOutline) {
     }
 }
 
+// A frame line broken in a coarse scan is no frame and no figure: a line round the figures goes;
+// a line drawing of a vessel as large does not (its outline encloses its box).
+TEST(Frame, BrokenFrameLineIsNoFigure) {
+    Drawing d;
+    // Three sides of a frame, the fourth missing.
+    d.fill(QRectF(150, 200, 1400, 4));
+    d.fill(QRectF(150, 200, 4, 2000));
+    d.fill(QRectF(1546, 200, 4, 2000));
+    d.blob(QRectF(400, 500, 300, 300));
+    d.blob(QRectF(900, 1300, 300, 300));
+    TPolylines o = traced(d.done());
+    EXPECT_FALSE(confirmFrames(o, 1700, 2400, 100));
+    std::size_t left = 0;
+    for (std::uint32_t i = 1; i <= o.count; ++i)
+        left += !o[i].Delete;
+    EXPECT_EQ(left, 2u);
+
+    Drawing v;
+    v.vessel(QRectF(300, 400, 900, 1200));
+    v.blob(QRectF(500, 700, 200, 200));
+    TPolylines w = traced(v.done());
+    std::size_t before = 0, after = 0;
+    for (std::uint32_t i = 1; i <= w.count; ++i)
+        before += !w[i].Delete;
+    dropLinesAroundTheFigures(w, 1700, 2400, 100);
+    for (std::uint32_t i = 1; i <= w.count; ++i)
+        after += !w[i].Delete;
+    EXPECT_EQ(after, before);
+}
+
 } // namespace

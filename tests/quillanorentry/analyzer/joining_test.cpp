@@ -293,6 +293,11 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
          {box(100, 100, 300, 400), box(600, 600, 660, 670)},
          {box(180, 430, 210, 460)},
          {{100, 100}}},
+        // Without a label, a mark about as tall as a label but far wider is a word run together.
+        {"a word run together goes",
+         {box(100, 100, 300, 400), box(600, 600, 700, 630)},
+         {box(180, 430, 210, 460)},
+         {{100, 100}}},
         {"a small figure without label stays",
          {box(100, 100, 300, 400), box(600, 600, 690, 700)},
          {box(180, 430, 210, 460)},

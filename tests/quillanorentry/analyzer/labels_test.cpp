@@ -178,9 +178,11 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
     } cases[] = {
         // A thin "1" (too narrow for a character) of character height joins the character.
         {"candidate of character height joins", 20, box(130, 100, 134, 125), 134, 0},
-        // A tall mark of character scale (a bracket) next to the character takes it in; the character is
-        // gone.
-        {"tall mark takes the character", 20, box(130, 80, 140, 145), 0, 1},
+        // A tall mark of character scale (a bracket) right next to the character takes it in; the
+        // character is gone.
+        {"tall mark takes the character", 20, box(118, 80, 124, 145), 0, 1},
+        // A small figure a gap away (as labels stand from their figures) leaves the label.
+        {"small figure a gap away leaves the label", 20, box(130, 80, 160, 145), 115, 1},
         // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
         {"figure beside the label leaves it", 20, box(130, 80, 330, 145), 115, 1},
         // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
@@ -298,6 +300,17 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
         {"needle with its label", {{100, 506}, {500, 500}, {500, 512}}, true, 1, 4},
         {"thick block", box(100, 450, 500, 512), true, 1, 4},
     };
+    // A sherd's section standing, its number above its top: no scale bar.
+    {
+        AnalysisLists l;
+        addCandidates(l, {box(100, 300, 112, 700), box(95, 265, 110, 290)});
+        const AnalyzerParams p = params();
+        sortCandidatesIntoCharacters(l, p);
+        boxValues(l.OCRCharRects);
+        removeScaleBars(l, p);
+        EXPECT_EQ(l.CandidatePolylines.count, 1u);
+        EXPECT_EQ(l.OCRCharRects.count, 1u);
+    }
     for (const Case& c : cases) {
         AnalysisLists l;
         std::vector<geometry::Polygon> shapes = {c.bar};
