@@ -109,7 +109,10 @@ public:
     QString path(const QString& name) const { return files::withTrailingSep(settings_.TempDir) + name; }
 
     bool write(const QString& filePath, const QImage& image) {
-        const imaging::IoResult r = imaging::writeImageFile(filePath, image, imaging::IOParams{});
+        imaging::IOParams params;
+        if (settings_.dpiX > 0) params.dpiX = settings_.dpiX;
+        if (settings_.dpiY > 0) params.dpiY = settings_.dpiY;
+        const imaging::IoResult r = imaging::writeImageFile(filePath, image, params);
         if (!r) {
             result_.status = SeparateResult::Status::WriteFailed;
             result_.error = r.message.isEmpty() ? QStringLiteral("Cannot write %1").arg(filePath) : r.message;

@@ -31,6 +31,10 @@ struct SeparateSettings {
     bool ScanColorPicked = false;
     std::uint32_t PickedScanColor = 0; // 24-bit, red in the lowest byte
     imaging::TScale scale;             // the chosen scale; no file name means no scale
+    // The scan's resolution, kept by every cut-out so that its size in centimetres stays true
+    // (0 or less: the files layer's default).
+    int dpiX = 0;
+    int dpiY = 0;
 };
 
 // The outcome of Separate. On a failed write, written lists what was written before it.

@@ -789,6 +789,9 @@ SeparateSettings TMainFormIA::separateSettings() const {
     out.ScanColorPicked = editor_->ScanColorPicked;
     out.PickedScanColor = editor_->PickedScanColor;
     out.scale = imaging::Scale;
+    const imaging::IOParams io = ImageEnVect1->ioParams();
+    out.dpiX = io.dpiX;
+    out.dpiY = io.dpiY;
     return out;
 }
 
@@ -897,11 +900,14 @@ void TMainFormIA::SaveImagesSpeedButton1Click() {
                             dialogs::Button::Yes | dialogs::Button::No) != dialogs::Button::Yes)
         return;
     int written = 0;
+    imaging::IOParams params;
+    params.dpiX = ImageEnVect1->ioParams().dpiX;
+    params.dpiY = ImageEnVect1->ioParams().dpiY;
     {
         BusyCursor busy;
         for (const QImage& image : cut.images) {
             const QString path = dir + numberedName(ScanName, written + 1);
-            const imaging::IoResult r = imaging::writeImageFile(path, image, imaging::IOParams{});
+            const imaging::IoResult r = imaging::writeImageFile(path, image, params);
             if (!r) {
                 showError(r.message.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : r.message);
                 return;

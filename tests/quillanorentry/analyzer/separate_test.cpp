@@ -124,6 +124,25 @@ TEST_F(SeparateTest, BoxesWiderOrHigherThanTheMinimumAreCutWithTheScanPixels) {
         EXPECT_EQ(cut.pixel(p), scanPixel(100 + p.x(), 100 + p.y()));
 }
 
+TEST_F(SeparateTest, CutOutsAndLabelStripsKeepTheScansResolution) {
+    settings.workMode = WorkMode::Automatic;
+    settings.dpiX = 600;
+    settings.dpiY = 300;
+    lists.ImageObjectRects.append(box(100, 100, 140, 160));
+    lists.OCRLabelRects.append(box(600, 600, 640, 630));
+    lists.ImageObjectPolylines.append(squareWith(12, 200, 200, 100, 0, 1));
+    const SeparateResult r = SeparateLists(scan, lists, settings);
+    ASSERT_EQ(r.status, SeparateResult::Status::Done) << r.error.toStdString();
+    ASSERT_GE(r.written.size(), 3); // box, polygon and its label strip
+    for (const QString& file : r.written) {
+        QImage image;
+        imaging::IOParams params;
+        ASSERT_TRUE(imaging::readImageFile(file, image, params).ok) << file.toStdString();
+        EXPECT_EQ(params.dpiX, 600) << file.toStdString();
+        EXPECT_EQ(params.dpiY, 300) << file.toStdString();
+    }
+}
+
 TEST_F(SeparateTest, AutomaticModeNumbersPolygonsInReadingOrderSkippingShortOnesAndWritesTheirLabelStrips) {
     settings.workMode = WorkMode::Automatic;
     lists.OCRLabelRects.append(box(500, 500, 530, 520));
