@@ -156,11 +156,11 @@ void greyCellsFromGrey(const QImage& image, DarkMask& mask) {
 // a plate page is paper) less four times its grain, at least 10 levels.
 // Counted on every third pixel of every third row. No limit (256) on a page darker than mid-grey, nor
 // on an image too small to be a page.
-int paperLimit(const DarkMask& mask, int w, int h) {
+template <typename RowOf> int paperLimit(RowOf rowOf, int w, int h) {
     std::array<std::uint64_t, 256> histogram{};
     std::uint64_t n = 0;
     for (int y = 0; y < h; y += 3) {
-        const std::uint8_t* row = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        const std::uint8_t* row = rowOf(y);
         for (int x = 0; x < w; x += 3) {
             ++histogram[row[x]];
             ++n;
@@ -300,6 +300,18 @@ DarkMask darkMask(const QImage& image) {
     // the paper itself lies: on a page of grey or tinted paper with the grain of a scan, half the
     // paper is darker than the mean, and a yellowed page may be darker than 200 all over.
     int limit = 200;
+    const int w = image.width(), h = image.height();
+    if (image.format() == QImage::Format_Grayscale8) {
+        // Straight from the image to the mask, in one pass.
+        limit = std::min(limit, paperLimit([&image](int y) { return image.constScanLine(y); }, w, h));
+        for (int y = 0; y < h; ++y) {
+            const uchar* line = image.constScanLine(y);
+            std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+            for (int x = 0; x < w; ++x)
+                out[x] = int(line[x]) < limit;
+        }
+        return mask;
+    }
     if (isColour(image)) {
         switch (image.format()) {
         case QImage::Format_RGB32:
@@ -316,8 +328,9 @@ DarkMask darkMask(const QImage& image) {
     } else {
         greyCellsFromGrey(image, mask);
     }
-    limit = std::min(limit, paperLimit(mask, image.width(), image.height()));
-    classifyGreyCells(mask, image.width(), image.height(), limit);
+    const auto cellRow = [&mask](int y) { return &mask.cells[std::size_t(y + 1) * mask.width + 1]; };
+    limit = std::min(limit, paperLimit(cellRow, w, h));
+    classifyGreyCells(mask, w, h, limit);
     return mask;
 }
 
