@@ -123,6 +123,11 @@ void TMask::reportLeftImages(const QString& english, const QString& german, cons
     reportError(english.arg(count) + u'\n' + list, german.arg(count) + u'\n' + list);
 }
 
+void TMask::reportProgress(std::uint32_t done, std::uint32_t total) {
+    // Often enough to move a bar, seldom enough to cost nothing.
+    if (AdminProgress && (done % 256 == 0 || done == total)) AdminProgress(done, total);
+}
+
 bool TMask::DataErrorsClick() {
     if (refuseReadOnly()) return false;
     TXLSForm& x = store_.xls;
@@ -131,6 +136,7 @@ bool TMask::DataErrorsClick() {
     const std::uint32_t n = x.RecordCount;
     int before = 0, after = 0;
     for (std::uint32_t i = 1; i <= n; ++i) {
+        reportProgress(i - 1, n);
         const bool found = x.ReadDataSet(i, kDataSheet, rec);
         const int row = int(i) + 1;
         // Column 61 holds the stamp of the image database too: a stamp (with its date) stays.
@@ -150,6 +156,7 @@ bool TMask::DataErrorsClick() {
         store_.records.ChangeFlags[0] = true;
         saveWorkbook();
     }
+    reportProgress(n, n);
     // With no records there is nothing to divide by: nothing was found.
     const double share = n > 0 ? double(after) / double(n) * 100.0 : 0.0;
     messages_->showMessage(tx("IDS_123") + u'\n' + tx("IDS_124") + QString::number(before) + u'\n' +
@@ -174,6 +181,7 @@ bool TMask::MarkDoublesClick() {
     x.SortRowsByQuoteByComplex();
     int count = 0;
     for (std::uint32_t k = 1; k <= x.RecordCount; ++k) {
+        reportProgress(k - 1, x.RecordCount);
         const std::uint32_t row = x.GetRowOfSortPosition(k);
         x.ReadDataSet(row, kDataSheet, r.ActualDataSet);
         if (k > 1 && sameFind(r.ActualDataSet, r.PreviousDataSet)) {
@@ -186,6 +194,7 @@ bool TMask::MarkDoublesClick() {
         r.ChangeFlags[0] = true;
         saveWorkbook();
     }
+    reportProgress(x.RecordCount, x.RecordCount);
     messages_->showMessage(QStringLiteral("Doubles found: \n") + QString::number(count));
     showSortCaptions(x.SortOrder[0], false);
     reshowRecord(shown);
@@ -229,6 +238,7 @@ bool TMask::MissingPlatesAndFiguresClick() {
         b = rec;
     }
     for (std::uint32_t k = 1; k < x.RecordCount && !full; ++k) {
+        reportProgress(k - 1, x.RecordCount);
         a = b;
         x.ReadDataSet(x.GetRowOfSortPosition(k + 1), kDataSheet, rec);
         b = rec;
@@ -253,6 +263,7 @@ bool TMask::MissingPlatesAndFiguresClick() {
         store_.records.ChangeFlags[0] = true;
         saveWorkbook();
     }
+    reportProgress(x.RecordCount, x.RecordCount);
     QString text = QStringLiteral("Missing Entries found: \n") + QString::number(n);
     if (full)
         text += u'\n' + dialogs::bilingualText(
@@ -280,6 +291,7 @@ bool TMask::CreateSubplatesClick() {
     std::vector<std::uint32_t> plateOf(n + 1); // per position
     std::vector<int> complexNumber(n + 1);     // per position, 1 for the plate's first complex
     for (std::uint32_t p = 1; p <= n; ++p) {
+        reportProgress(p - 1, 2 * n);
         x.ReadDataSet(x.GetRowOfSortPosition(p), kDataSheet, rec);
         if (p == 1 || !samePlate(rec, r.CompareDataSet)) {
             complexes.push_back(1);
@@ -298,6 +310,7 @@ bool TMask::CreateSubplatesClick() {
     bool written = false;
     QStringList left;
     for (std::uint32_t p = 1; p <= n; ++p) {
+        reportProgress(n + p - 1, 2 * n);
         if (complexes[plateOf[p]] < 2) continue;
         const std::uint32_t row = x.GetRowOfSortPosition(p);
         const bool found = x.ReadDataSet(row, kDataSheet, rec);
@@ -341,6 +354,7 @@ bool TMask::CreateSubplatesClick() {
         r.ChangeFlags[0] = true;
         saveWorkbook();
     }
+    reportProgress(2 * n, 2 * n);
     reportLeftImages(
         QStringLiteral("%1 records kept their plate letter: their image could not take its new name."),
         QStringLiteral("%1 Datens\u00e4tze behielten ihren Tafel-Zusatz: ihr Bild konnte den neuen "
@@ -357,12 +371,14 @@ bool TMask::Move2FlatButton1Click() {
     const std::uint32_t shown = x.CurrentRow;
     QStringList left;
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        reportProgress(i - 1, x.RecordCount);
         if (!x.ReadDataSet(i, kDataSheet, store_.records.ActualDataSet)) continue;
         if (store_.settings.Config.PictureNameMode == pnmFlatAdmin) continue;
         if (!MoveRecordImageToFlat())
             left << ImageDir + ImageFile +
                         (ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + ImageNameProblem);
     }
+    reportProgress(x.RecordCount, x.RecordCount);
     reportLeftImages(
         QStringLiteral("%1 images were left where they are: the FlatAdmin layout holds an image of "
                        "that name already, or the image could not be moved."),
@@ -382,7 +398,9 @@ bool TMask::Move2QuillanorButton1Click() {
     const QString& administrator = store_.settings.Config.AdministratorName;
     bool stamped = false;
     QStringList notCopied;
+    const std::uint32_t steps = 2 * x.RecordCount;
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        reportProgress(i - 1, steps);
         if (!x.ReadDataSet(i, kDataSheet, rec)) continue;
         if (store_.settings.Config.PictureNameMode != pnmQuillanor) {
             // The stamp says the database holds the image: without the copy there is no stamp.
@@ -412,6 +430,7 @@ bool TMask::Move2QuillanorButton1Click() {
     }
     // A FlatAdmin image goes only when the database layout holds the record's image.
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
+        reportProgress(x.RecordCount + i - 1, steps);
         x.ReadDataSet(i, kDataSheet, rec);
         QString flatDir, flatFile;
         if (!FindFlatAdminImage(rec, flatDir, flatFile)) continue;
@@ -419,6 +438,7 @@ bool TMask::Move2QuillanorButton1Click() {
         if (!BuildNameForMode(pnmQuillanor, rec, dir, file) || !ImageNameTaken(dir, file)) continue;
         DeleteImage(flatFile, flatDir);
     }
+    reportProgress(steps, steps);
     reportLeftImages(
         QStringLiteral("%1 images were not copied into the image database's layout (an image of "
                        "that name is there, or the copy failed); their records were not stamped."),

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include <map>
 #include <utility>
@@ -34,7 +35,8 @@ public:
     virtual ~ExistingImageDialog() = default;
     // Shows the dialog modally over the image at existingImage with the caption given; a dialog
     // closed without a button answers Cancel.
-    virtual ExistingImageAnswer AskImageAlreadyExists(const QString& caption, const QString& existingImage) = 0;
+    virtual ExistingImageAnswer AskImageAlreadyExists(const QString& caption,
+                                                      const QString& existingImage) = 0;
 };
 
 // The clipboard's text as the mask's pop-up menu uses it.
@@ -131,7 +133,7 @@ public:
     bool SaveEnabled = false;
     bool ReplaceImageMode = false;
     bool AlphaModeOn = false;
-    bool SexFromObject = false; // a picked main type or subtype also sets both sex fields
+    bool SexFromObject = false;  // a picked main type or subtype also sets both sex fields
     bool NewSiteEntered = false; // the site box holds a site that is not in the list
 
     // --- The window as a whole ---
@@ -197,7 +199,7 @@ public:
     QString ImageFile; // its file name
     QString TargetDir; // target of the image being saved
     QString TargetFileName;
-    QString ShownImagePath;  // the image the mask shows (the placeholder when none was found)
+    QString ShownImagePath; // the image the mask shows (the placeholder when none was found)
     // Where ShowRecordImage shows the record's image; the mask window sets it (none: not shown).
     MaskImageViews* RecordImageViews = nullptr;
     QString StatusImagePath; // the path the status bar names
@@ -500,6 +502,9 @@ public:
     // are not rebuilt afterwards) and then shows the record that was shown before, read again, so
     // that the mask never holds a record other than the one it shows. False when refused (a
     // workbook open read-only).
+    // Told how far a tool has come (records done of total) as it walks the job, and done == total
+    // at its end, so that the window can show the progress of a long run.
+    std::function<void(std::uint32_t done, std::uint32_t total)> AdminProgress;
     // Marks every record whose image no layout holds ("Error n.f." in column 2, where its image
     // is expected in column 61) after clearing the earlier marks; a stamp in column 61 stays.
     bool DataErrorsClick();
@@ -643,6 +648,7 @@ private:
     // The end of every administration tool: record number row (kept within the records) shown
     // again at its position in the current order.
     void reshowRecord(std::uint32_t row);
+    void reportProgress(std::uint32_t done, std::uint32_t total);
     // Where the image of rec is expected: the layout of the image last found.
     QString expectedImagePath(const DATASET& rec);
     // Tells the user which images a tool left where they were, and why.

@@ -3,6 +3,7 @@
 #include "quillanorentry/mask/widgets/maskwindow.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 
 #include <QApplication>
@@ -85,6 +86,7 @@ TMaskWindow::TMaskWindow(TMask& mask, MaskWindowServices& services, dialogs::Mes
     mask_.RecordImageViews = this;
     buildLayout();
     connectHandlers();
+    mask_.AdminProgress = [this](std::uint32_t done, std::uint32_t total) { showAdminProgress(done, total); };
     // The mask starts in input mode: what only edit mode shows is hidden until it starts.
     for (const char* name : {"GoLastError",      "GoNextError",      "SearchOrphans",
                              "SortGroupBox",     "ZitatButton",      "KomplexButton",
@@ -107,6 +109,7 @@ TMaskWindow::~TMaskWindow() {
     // The focus moves while the children go; this window no longer hears it.
     disconnect(focusConnection_);
     if (mask_.RecordImageViews == this) mask_.RecordImageViews = nullptr;
+    mask_.AdminProgress = nullptr;
 }
 
 // ---------------------------------------------------------------- make-up
@@ -571,6 +574,11 @@ void TMaskWindow::buildLayout() {
             bars_.push_back(bar);
             v->addWidget(bar);
         }
+        adminProgress_ = new QProgressBar(bars_[1]);
+        adminProgress_->setObjectName(QStringLiteral("AdminProgressBar"));
+        adminProgress_->setMaximumWidth(kPanel0Width * 2);
+        adminProgress_->hide();
+        bars_[1]->addPermanentWidget(adminProgress_);
     }
 
     auto* top = new QHBoxLayout;
@@ -886,6 +894,23 @@ QString TMaskWindow::statusText(int bar, int panel) const {
     if (bar < 1 || bar > 3 || panel < 0) return {};
     const std::vector<QLabel*>& panels = panels_[std::size_t(bar - 1)];
     return panel < int(panels.size()) ? panels[std::size_t(panel)]->text() : QString();
+}
+
+void TMaskWindow::showAdminProgress(std::uint32_t done, std::uint32_t total) {
+    if (done == 0 && !adminProgress_->isVisible()) adminTimer_.start();
+    if (done >= total) {
+        adminProgress_->hide();
+        return;
+    }
+    if (!adminProgress_->isVisible()) {
+        // Short runs end before a bar would be seen: it would only flicker.
+        if (!adminTimer_.isValid() || adminTimer_.elapsed() < progressDelayMs) return;
+        adminProgress_->show();
+    }
+    adminProgress_->setRange(0, int(std::min<std::uint32_t>(total, INT_MAX)));
+    adminProgress_->setValue(int(std::min<std::uint32_t>(done, INT_MAX)));
+    // The tool runs on this thread: let the bar paint, but take no clicks meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TMaskWindow::runAction(const std::function<void()>& handler, bool busy) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
 
 #include "platform/dialogs/messages.h"
@@ -119,6 +121,8 @@ public:
     void ExitButtonClick();
     // The path of the last screenshot written.
     QString lastScreenShot() const { return lastScreenShot_; }
+    // An administration tool shows its progress in status bar 2 once it has run this long.
+    int progressDelayMs = 1000;
 
 protected:
     void reject() override;
@@ -182,6 +186,9 @@ private:
     bool pushing_ = false;
     std::vector<std::vector<QLabel*>> panels_; // status bars 1 to 3
     std::vector<QStatusBar*> bars_;
+    QProgressBar* adminProgress_ = nullptr;
+    QElapsedTimer adminTimer_;
+    void showAdminProgress(std::uint32_t done, std::uint32_t total);
     QString lastScreenShot_;
     bool closing_ = false;
     QMetaObject::Connection focusConnection_;

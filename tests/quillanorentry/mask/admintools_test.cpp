@@ -131,6 +131,37 @@ TEST_F(AdminTest, OnAJobWithoutRecordsEveryToolEndsAndFindsNothing) {
     EXPECT_EQ(store.xls.RecordCount, 0u);
 }
 
+// Every tool tells how far it has come, never backwards, and ends at its total, so a window can
+// show a long run and hide its bar at the end. 600 records cross the reporting step.
+TEST_F(AdminTest, EveryToolReportsItsProgressToItsEnd) {
+    std::vector<storetest::Row> rows;
+    for (int n = 1; n <= 600; ++n)
+        rows.push_back(rec(n, "A", 1 + n / 40, 1 + n % 40));
+    edit(rows);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> told;
+    tmask.AdminProgress = [&](std::uint32_t done, std::uint32_t total) { told.emplace_back(done, total); };
+    using Tool = bool (TMask::*)();
+    const std::pair<const char*, Tool> tools[] = {
+        {"DataErrors", &TMask::DataErrorsClick},
+        {"MarkDoubles", &TMask::MarkDoublesClick},
+        {"MissingPlatesAndFigures", &TMask::MissingPlatesAndFiguresClick},
+        {"CreateSubplates", &TMask::CreateSubplatesClick},
+        {"Move2Flat", &TMask::Move2FlatButton1Click},
+        {"Move2Quillanor", &TMask::Move2QuillanorButton1Click}};
+    for (const auto& [name, tool] : tools) {
+        told.clear();
+        ASSERT_TRUE((tmask.*tool)()) << name;
+        ASSERT_GE(told.size(), 3u) << name; // the start, a step on the way, the end
+        EXPECT_EQ(told.front().first, 0u) << name;
+        EXPECT_GE(told.front().second, 600u) << name;
+        for (std::size_t k = 1; k < told.size(); ++k) {
+            EXPECT_GE(told[k].first, told[k - 1].first) << name;
+            EXPECT_EQ(told[k].second, told.front().second) << name;
+        }
+        EXPECT_EQ(told.back().first, told.back().second) << name;
+    }
+}
+
 // The tools read every record; the mask shows (and an edit saves) the record it showed before.
 TEST_F(AdminTest, AfterAToolTheShownRecordIsTheOneSavedByTheNextEdit) {
     edit({rec(1, "A", 7, 1), rec(2, "A", 7, 2), rec(3, "A", 7, 3)});

@@ -3,6 +3,7 @@
 // leaves every control that would change it off.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QProgressBar>
 
 #include "platform/files/filelock.h"
 #include "road_fixture.h"
@@ -60,6 +61,21 @@ TEST_F(AdminRoad, TheAdministratorReachesTheToolsInEditMode) {
     EXPECT_EQ(field(onDisk(), 2, 2), "Error n.f.");
     EXPECT_EQ(widthOf(files::withTrailingSep(flat) + "Q/T007.01.gif"), 41);
     EXPECT_FALSE(QFile::exists(image("T007.01.gif")));
+}
+
+// A tool that runs long shows its progress in the status bar and takes it away at its end.
+TEST_F(AdminRoad, ALongRunShowsItsProgressUntilItEnds) {
+    start();
+    bool shownDuringRun = false;
+    throughMenu("EditMode1", [&] {
+        mask().progressDelayMs = 0; // every run counts as long here
+        auto* bar = control<QProgressBar>("AdminProgressBar");
+        ASSERT_NE(bar, nullptr);
+        QObject::connect(bar, &QProgressBar::valueChanged, [&] { shownDuringRun |= bar->isVisible(); });
+        press("DataErrors");
+        EXPECT_FALSE(bar->isVisible());
+    });
+    EXPECT_TRUE(shownDuringRun);
 }
 
 TEST_F(AdminRoad, OtherUsersDoNotSeeThem) {
