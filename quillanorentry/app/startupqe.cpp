@@ -139,6 +139,7 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     QString error;
     if (!languages_->loadFolder(i18n::kBuiltInTables, error))
         messages.show(dialogs::MsgType::Error, error, dialogs::Button::OK);
+    qtLanguage_ = std::make_unique<i18n::QtLanguage>(*languages_);
 
     firstRun_ = !registry.keyExists(regkeys::params());
     ReadMainDataDir(registry);

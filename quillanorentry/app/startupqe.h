@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/i18n/qtlanguage.h"
 #include "quillanorentry/app/storemessages.h"
 #include "quillanorentry/app/entrymaskwindow.h"
 #include "quillanorentry/store/jobstore.h"
@@ -118,6 +119,8 @@ private:
     StoreMessages storeMessages_;
     CommonMessageRoute commonMessages_;
     std::unique_ptr<i18n::Dispatcher> languages_;
+    // Qt's own dialogs and the layout direction follow the interface language.
+    std::unique_ptr<i18n::QtLanguage> qtLanguage_;
     // The focused control's colouring, for every window of the run.
     std::unique_ptr<TScreenHelper> screenHelper_;
     std::unique_ptr<WindowEntryMask> mask_;

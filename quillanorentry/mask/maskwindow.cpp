@@ -38,12 +38,9 @@ bool TMask::FormCreate() {
     int number = 0;
     for (int c = 0; c < refs.CultureCount && c < int(refs.Cultures.size()); ++c) {
         if (refs.FindOrAddCulture(refs.Cultures[c].name, thesaurus, frequencies, number, col5)) continue;
-        const dialogs::Button answer = dialogs::BilingualMessageDlg(
-            *messages_, s.Params.Language,
-            QStringLiteral("Filename for thesaurus does not exist!!. Press ok to finish program!"),
-            QStringLiteral("Dateiname f\u00fcr Thesaurus existiert nicht!!. O.k. bet\u00e4tigen, um programm zu "
-                           "beenden!"),
-            dialogs::Button::OK, dialogs::MsgType::Error);
+        const dialogs::Button answer =
+            dialogs::BilingualMessageDlg(*messages_, s.Params.Language, tx("IDS_101"), tx("IDS_102"),
+                                         dialogs::Button::OK, dialogs::MsgType::Error);
         if (answer == dialogs::Button::OK) return false;
     }
     for (int k = 1; k <= refs.ThesaurusCount; ++k) {

@@ -43,17 +43,17 @@ TEST_F(MainForm, TheLocaleChoosesTheInterfaceLanguage) {
         {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Beenden"},
         {QLocale(QLocale::German, QLocale::Switzerland), 2, "Datei", "Beenden"},
         {QLocale(QLocale::English, QLocale::UnitedStates), 1, "File", "Exit"},
-        {QLocale(QLocale::Polish), 15, "File", "Exit"},
-        {QLocale(QLocale::Japanese), 17, "File", "Exit"},
-        {QLocale(QLocale::NorwegianNynorsk), 5, "File", "Exit"},
-        {QLocale(QLocale::Arabic, QLocale::Egypt), 19, "File", "Exit"},
+        {QLocale(QLocale::Polish), 15, "Plik", "Zakończ"},
+        {QLocale(QLocale::Japanese), 17, "ファイル", "終了"},
+        {QLocale(QLocale::NorwegianNynorsk), 5, "Fil", "Avslutt"},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), 19, "ملف", "خروج"},
         {QLocale(QLocale::Swahili), 1, "File", "Exit"},
     };
     for (const auto& row : table) {
         auto form = create(row.locale);
         EXPECT_EQ(languages.language(), row.language) << row.locale.name().toStdString();
-        EXPECT_EQ(form->findChild<QMenu*>("File1")->title(), row.file);
-        EXPECT_EQ(form->menuItem("Exit1")->text(), row.exit);
+        EXPECT_EQ(form->findChild<QMenu*>("File1")->title(), QString::fromUtf8(row.file));
+        EXPECT_EQ(form->menuItem("Exit1")->text(), QString::fromUtf8(row.exit));
     }
 }
 
