@@ -44,16 +44,24 @@ constexpr Real kBarTextGap = 1.5;
 constexpr Real kBlobAspect = 0.45L;
 constexpr Real kBlobFill = 0.75L;
 constexpr Real kBlobConvex = 0.9L;
+// A round mark is at most this much wider than tall or taller than wide, its hull within this share
+// of its radius from the ellipse in its box.
+constexpr Real kRoundAspect = 0.85L;
+constexpr Real kRoundTolerance = 0.12L;
 // The number labels of a page share one type size: a letter joining a label is at most this many
-// times its height, a character this many times the page's middle character height.
-constexpr Real kLetterHeight = 1.5;
+// times its height, a character this many times the page's middle character height (a letter's
+// ascender stands a few hundredths above the digits; a bead's side view of label size is taller).
+constexpr Real kLetterHeight = 1.2L;
 // A mark takes a character in only this many character heights from it at most (a bracket's
 // spacing), where a label stands from its figure by a gap.
 constexpr Real kAbsorbGap = 0.25L;
-constexpr Real kOversizedCharacter = 1.5;
+constexpr Real kOversizedCharacter = 1.2L;
 // Two characters touching are about twice the middle width; a small figure of character height, a
 // brooch lying, is wider.
 constexpr Real kOversizedWidth = 2.5;
+// Characters of one type: heights within this share of each other, at most this many heights apart.
+constexpr Real kSameType = 0.85L;
+constexpr Real kTypeSpacing = 0.6L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -152,6 +160,21 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
                      int(std::ceil(box.bottom))) > kBlobFill;
 }
 
+// A round outline of character height is a bead or a ring seen from above: no digit is as wide as
+// tall, and a round capital or lower-case letter belongs to type, which goes with its line.
+bool roundMark(const TRectangle& box, const TPolyline& outline) {
+    const Real w = width(box), h = height(box);
+    if (w <= 0 || h <= 0 || w < kRoundAspect * h || h < kRoundAspect * w) return false;
+    const geometry::Polygon hull = geometry::convexHull(polygonOf(outline));
+    if (hull.size() < 6) return false;
+    const Real cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (const geometry::Point& q : hull) {
+        const Real dx = (q.x - cx) / (w / 2), dy = (q.y - cy) / (h / 2);
+        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > kRoundTolerance) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
@@ -159,6 +182,7 @@ void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, con
         TRectangle& box = l.CandidateRects[i];
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
         if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
+        if (roundMark(box, l.CandidatePolylines[i])) continue;
         ObjType typ;
         if (isNumberCharacter(box, p))
             typ = ObjType::OCRChar;
@@ -243,7 +267,8 @@ std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p)
     // resolutions plates are scanned at).
     for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i) {
         const TRectangle& b = l.CandidateRects[i];
-        if (height(b) <= Real(p.OCRCharYMax) + kHeightTolerance && width(b) <= kTypeAspect * height(b))
+        if (height(b) <= Real(p.OCRCharYMax) + kHeightTolerance && width(b) <= kTypeAspect * height(b) &&
+            !roundMark(b, l.CandidatePolylines[i]))
             items.push_back({b, TypeItem::Candidate, i});
     }
     for (TypeItem& t : items)
@@ -441,9 +466,34 @@ void returnOversizedCharacters(AnalysisLists& l) {
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     const Real tallest = kOversizedCharacter * heights[heights.size() / 2];
     const Real widest = kOversizedWidth * widths[widths.size() / 2];
+    std::vector<std::uint32_t> oversized;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        if (height(l.OCRCharRects[i]) > tallest || width(l.OCRCharRects[i]) > widest) oversized.push_back(i);
+    // Characters of one larger type side by side (a page number, the words of a scale or a heading
+    // set larger than the labels) are type, neither labels nor figures.
+    std::vector<int> parent(oversized.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    for (std::size_t a = 0; a < oversized.size(); ++a)
+        for (std::size_t b = a + 1; b < oversized.size(); ++b) {
+            const TRectangle& A = l.OCRCharRects[oversized[a]];
+            const TRectangle& B = l.OCRCharRects[oversized[b]];
+            const Real h = std::max(height(A), height(B));
+            if (std::min(height(A), height(B)) < kSameType * h) continue;
+            if (std::fabs(A.bottom - B.bottom) > (1 - kSameType) * h) continue;
+            if (std::max(B.left - A.right, A.left - B.right) > kTypeSpacing * h) continue;
+            parent[std::size_t(findRoot(parent, int(a)))] = findRoot(parent, int(b));
+        }
+    std::vector<int> members(oversized.size(), 0);
+    for (std::size_t a = 0; a < oversized.size(); ++a)
+        ++members[std::size_t(findRoot(parent, int(a)))];
     bool any = false;
-    for (std::uint32_t i = 1; i <= n; ++i) {
-        if (height(l.OCRCharRects[i]) <= tallest && width(l.OCRCharRects[i]) <= widest) continue;
+    for (std::size_t a = 0; a < oversized.size(); ++a) {
+        const std::uint32_t i = oversized[a];
+        any = true;
+        if (members[std::size_t(findRoot(parent, int(a)))] > 1) {
+            l.OCRCharPolylines[i].Delete = l.OCRCharRects[i].Delete = true;
+            continue;
+        }
         TPolyline outline = l.OCRCharPolylines[i];
         outline.Typ = TPolyline{}.Typ;
         TPolyline hull;
@@ -457,7 +507,6 @@ void returnOversizedCharacters(AnalysisLists& l) {
         l.BoundingPolygons.append(hull);
         l.CandidateRects.append(box);
         l.OCRCharPolylines[i].Delete = l.OCRCharRects[i].Delete = true;
-        any = true;
     }
     if (!any) return;
     compact(l.OCRCharPolylines);
@@ -511,9 +560,10 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     uniteBoxes(cand, boxes[i]);
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;
-                } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i])) {
-                    // Of character height but wider than two characters, or well taller than the
-                    // label: a small figure beside the label, not a letter of it.
+                } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i]) ||
+                           roundMark(cand, l.CandidatePolylines[j])) {
+                    // Of character height but wider than two characters, well taller than the label
+                    // or round: a small figure beside the label, not a letter of it.
                     continue;
                 } else {
                     uniteBoxes(boxes[i], cand);

@@ -1,6 +1,8 @@
 // Tests of the character tests, the uniting of characters into labels and the image objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/lists.h"
 
@@ -389,6 +391,87 @@ TEST(Labels, LabelBesideASmallFigureIsNoTextLine) {
     removeTextLines(l, p);
     EXPECT_EQ(l.OCRCharRects.count, 1u);
     EXPECT_EQ(l.CandidateRects.count, 1u);
+}
+
+} // namespace
+
+namespace {
+
+geometry::Polygon ellipse(Real cx, Real cy, Real rx, Real ry) {
+    geometry::Polygon e;
+    for (int k = 0; k < 24; ++k) {
+        const Real a = Real(k) * 2 * 3.14159265358979L / 24;
+        e.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return e;
+}
+
+// A bead or ring seen from above, of the labels' height: neither a character, nor a letter of the
+// label beside it, nor with that label a line of type. A digit's oval and a square block of the same
+// size stay characters.
+TEST(Labels, RoundMarksBesideALabelAreFigures) {
+    struct Case {
+        const char* what;
+        geometry::Polygon mark;
+        bool character;
+    };
+    const std::vector<Case> cases = {
+        {"bead from above", ellipse(180, 112.5, 13, 12.5), false},
+        {"ring slightly oval", ellipse(180, 112.5, 11.5, 12.5), false},
+        {"a zero", ellipse(180, 112.5, 7.5, 12.5), true},
+        {"a square block", box(167, 100, 193, 125), true},
+    };
+    const AnalyzerParams p = params();
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        addCandidates(l, {box(100, 100, 115, 125), box(118, 100, 133, 125), c.mark});
+        sortCandidatesIntoCharacters(l, p);
+        boxValues(l.OCRCharRects);
+        EXPECT_EQ(l.OCRCharRects.count, c.character ? 3u : 2u) << c.what;
+        if (c.character) continue;
+        removeTextLines(l, p);
+        ASSERT_EQ(l.OCRCharRects.count, 2u) << c.what;
+        ASSERT_EQ(l.CandidateRects.count, 1u) << c.what;
+        uniteCharactersIntoLabels(l, p, LabelKind::Number);
+        ASSERT_EQ(l.OCRLabelRects.count, 1u) << c.what;
+        expectBox(l.OCRLabelRects[1], 100, 100, 133, 125, c.what);
+        EXPECT_EQ(l.CandidateRects.count, 1u) << c.what;
+    }
+}
+
+// Characters well above the labels' size: a lone one (a bead's side view) goes back to the candidates
+// as a small figure; several of one larger type side by side (a page number, the words of a scale)
+// are type and go altogether. A mark a fifth taller than the label is no letter of it.
+TEST(Labels, LargerTypeIsNoLabelNorFigure) {
+    AnalysisLists l;
+    addCandidates(l, {box(100, 100, 112, 120), box(114, 100, 126, 120), box(300, 100, 312, 120),
+                      box(500, 100, 512, 120), box(514, 100, 526, 120), box(600, 100, 612, 120),
+                      box(700, 98, 712, 120), // a letter's ascender
+
+                      // the page number "255", a bead's side view
+                      box(900, 100, 913, 126), box(916, 100, 929, 126), box(932, 101, 945, 126),
+                      box(1100, 100, 1112, 126)});
+    const AnalyzerParams p = params();
+    sortCandidatesIntoCharacters(l, p);
+    boxValues(l.OCRCharRects);
+    ASSERT_EQ(l.OCRCharRects.count, 11u);
+    returnOversizedCharacters(l);
+    ASSERT_EQ(l.OCRCharRects.count, 7u);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects[1].left, 1100);
+
+    // A stroke of character height beside a label, but a fifth taller than it, is no letter of it.
+    for (const Real top : {96.0L, 101.0L}) {
+        AnalysisLists m;
+        addCandidates(m, {box(100, 100, 112, 120), box(116, top, 119, top + (top < 100 ? 26 : 18))});
+        sortCandidatesIntoCharacters(m, p);
+        boxValues(m.OCRCharRects);
+        ASSERT_EQ(m.OCRCharRects.count, 1u);
+        uniteCharactersIntoLabels(m, p, LabelKind::Number);
+        ASSERT_EQ(m.OCRLabelRects.count, 1u);
+        EXPECT_EQ(m.OCRLabelRects[1].right, top < 100 ? 112 : 119) << "stroke at " << double(top);
+        EXPECT_EQ(m.CandidateRects.count, top < 100 ? 1u : 0u) << "stroke at " << double(top);
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The analyzer with the shipped default parameters on publication-like plate pages, scored against
 // their truth. CI runs a few pages; QE_PAGESET=all runs the whole set and prints every page's faults
-// (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there).
+// and the figures of each group of pages; QE_PAGESET=36,38 or 120-239 runs those pages, beyond the set
+// pages it was never tuned on (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there).
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 
 #include <QDir>
 
@@ -58,6 +60,14 @@ QString describe(unsigned index, const PageSpec& s) {
         .arg(s.labelBold ? " bold" : "");
 }
 
+// The groups a page is counted in besides the whole set, so that a weakness of one kind of page
+// does not hide in the total.
+QStringList groupsOf(const PageSpec& s) {
+    static const char* layouts[] = {"plain", "frame", "panels"};
+    const QString dpi = s.dpi == 300 ? "300dpi" : s.dpi == 600 ? "600dpi" : s.dpi < 300 ? "<300dpi" : "400dpi";
+    return {dpi, layouts[int(s.layout)], s.skewDegrees == 0 ? "straight" : "askew"};
+}
+
 void expectGoals(const SetScore& set) {
     EXPECT_GE(set.figurePrecision(), 0.95) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.95) << set.summary().toStdString();
@@ -84,20 +94,34 @@ TEST(PageSet, GoalsOnAFewPages) {
 }
 
 TEST(PageSet, WholeSet) {
-    if (qgetenv("QE_PAGESET") != "all") GTEST_SKIP() << "set QE_PAGESET=all to run the whole set";
+    // "all", or the numbers of pages to look at ("36,38", "120-239").
+    const QString which = QString::fromLocal8Bit(qgetenv("QE_PAGESET"));
+    if (which.isEmpty()) GTEST_SKIP() << "set QE_PAGESET=all to run the whole set";
+    std::vector<unsigned> indices;
+    for (const QString& n : which == "all" ? QStringList{} : which.split(',', Qt::SkipEmptyParts)) {
+        const QStringList range = n.split('-');
+        for (unsigned i = range[0].toUInt(); i <= range.last().toUInt(); ++i)
+            indices.push_back(i);
+    }
+    if (which == "all")
+        for (unsigned index = 0; index < kSetSize; ++index) indices.push_back(index);
     const QString dump = QString::fromLocal8Bit(qgetenv("QE_PAGESET_DUMP"));
     if (!dump.isEmpty()) QDir().mkpath(dump);
     const AnalyzerParams params = defaultParams();
     SetScore set;
-    for (unsigned index = 0; index < kSetSize; ++index) {
+    std::map<QString, SetScore> groups;
+    for (unsigned index : indices) {
         const PageSpec spec = pageSpec(index);
         const PageScore s = analyse(makePage(spec), params, dump, index);
         set.add(s);
+        for (const QString& group : groupsOf(spec)) groups[group].add(s);
         if (!s.faults.isEmpty())
             std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
     }
+    for (const auto& [name, score] : groups)
+        std::printf("%-10s %s\n", qPrintable(name), qPrintable(score.summary()));
     std::printf("%s\n", qPrintable(set.summary()));
-    expectGoals(set);
+    if (which == "all") expectGoals(set);
 }
 
 } // namespace

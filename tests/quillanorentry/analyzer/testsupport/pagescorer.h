@@ -89,7 +89,12 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
     for (std::size_t t = 0; t < figureMatch.size(); ++t) {
         const PageFigure& f = page.figures[t];
         if (figureMatch[t] < 0) {
-            s.faults << QString("figure %1 (%2) missed").arg(f.label, figureTypeName(f.type));
+            s.faults << QString("figure %1 (%2) missed at %3,%4 %5x%6")
+                            .arg(f.label, figureTypeName(f.type))
+                            .arg(int(f.box.left()))
+                            .arg(int(f.box.top()))
+                            .arg(int(f.box.width()))
+                            .arg(int(f.box.height()));
             continue;
         }
         ++s.matchedFigures;
