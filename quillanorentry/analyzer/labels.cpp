@@ -27,6 +27,8 @@ constexpr Real kWordGap = 1.5;
 constexpr int kTextItems = 4;
 constexpr Real kTextWidth = 3.5;
 constexpr Real kTypeAspect = 2.5;
+constexpr Real kLineHeights = 1.8L;
+constexpr Real kWordsLine = 2.5;
 // A line of type reaches this many of its heights up and down; a candidate this much within lines of
 // type is type.
 constexpr Real kLineReach = 0.6L;
@@ -39,6 +41,9 @@ constexpr Real kBarElongation = 6;
 constexpr Real kBarSkew = 4;
 constexpr Real kBarFill = 0.9L;
 constexpr Real kBarTextGap = 1.5;
+// A bar this share of the frame's (or the figures') width long is a rule.
+constexpr Real kRuleShare = 0.6L;
+constexpr Real kHairline = 0.15L;
 // Type fills at most about two thirds of its box (bold "8" in a condensed face); a solid roundish blob
 // fills more than three quarters.
 constexpr Real kBlobAspect = 0.45L;
@@ -257,7 +262,7 @@ struct TypeItem {
     std::uint32_t index;
 };
 
-std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p) {
+std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p, bool words = false) {
     std::vector<TypeItem> items;
     for (std::uint32_t i = 1; i <= l.OCRCharRects.count; ++i)
         items.push_back({l.OCRCharRects[i], TypeItem::Number, i});
@@ -267,8 +272,8 @@ std::vector<TypeItem> typeItems(const AnalysisLists& l, const AnalyzerParams& p)
     // resolutions plates are scanned at).
     for (std::uint32_t i = 1; i <= l.CandidateRects.count; ++i) {
         const TRectangle& b = l.CandidateRects[i];
-        if (height(b) <= Real(p.OCRCharYMax) + kHeightTolerance && width(b) <= kTypeAspect * height(b) &&
-            !roundMark(b, l.CandidatePolylines[i]))
+        if (height(b) <= Real(p.OCRCharYMax) + kHeightTolerance &&
+            (words || width(b) <= kTypeAspect * height(b)) && !roundMark(b, l.CandidatePolylines[i]))
             items.push_back({b, TypeItem::Candidate, i});
     }
     for (TypeItem& t : items)
@@ -327,6 +332,12 @@ std::vector<int> typeLines(const std::vector<TypeItem>& items) {
         for (int ob = oa + 1; ob < n && items[order[ob]].box.left <= A.right + kWordGap * tallest; ++ob) {
             const TRectangle& B = items[order[ob]].box;
             const Real ha = height(A), hb = height(B);
+            // Letters of one line differ by their ascenders at most: a mark far taller than the
+            // character beside it that is no character itself (a small figure beside its label) sets
+            // no line of type with it; a period beside a letter does.
+            const TypeItem& taller = ha >= hb ? items[order[oa]] : items[order[ob]];
+            if (taller.source == TypeItem::Candidate && std::max(ha, hb) > kLineHeights * std::min(ha, hb))
+                continue;
             const Real gap = std::max(B.left - A.right, A.left - B.right);
             if (gap > kWordGap * std::max(ha, hb)) continue;
             const Real overlap = std::min(A.bottom, B.bottom) - std::max(A.top, B.top);
@@ -357,7 +368,17 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
         if (r.width <= 0 || r.width > kBarThickness * charHeight || r.length < charHeight ||
             r.length < kBarElongation * r.width || offAxis > kBarSkew)
             continue;
-        if (std::fabs(geometry::signedArea(polygonOf(l.BoundingPolygons[c]))) < kBarFill * r.area()) continue;
+        const bool filled =
+            std::fabs(geometry::signedArea(polygonOf(l.BoundingPolygons[c]))) >= kBarFill * r.area();
+        // A rule across most of the page (under the running header, between groups of figures) is
+        // no figure, with numbers or without; a hairline's hull is too thin to fill its rectangle.
+        const Real across = width(l.FrameRect);
+        if (across > 0 && r.length >= kRuleShare * across && (filled || r.width <= kHairline * charHeight)) {
+            flagCandidate(l, c);
+            any = true;
+            continue;
+        }
+        if (!filled) continue;
         // Its numbers stand right above or below it; the words they belong to ("5 cm") go with them.
         std::vector<int> near;
         bool character = false;
@@ -399,15 +420,17 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
 }
 
 void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
-    const std::vector<TypeItem> items = typeItems(l, p);
+    // Words run together in a coarse scan are items too, wide ones.
+    const std::vector<TypeItem> items = typeItems(l, p, true);
     const std::vector<int> line = typeLines(items);
     const std::size_t n = items.size();
     std::vector<int> members(n, 0);
     std::vector<TRectangle> extent(n);
-    std::vector<Real> tallest(n, 0);
+    std::vector<Real> tallest(n, 0), widestAspect(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const TRectangle& b = items[i].box;
+        widestAspect[r] = std::max(widestAspect[r], width(b) / std::max<Real>(height(b), 1));
         if (members[r]++ == 0) {
             extent[r] = b;
         } else {
@@ -423,8 +446,12 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     std::vector<bool> reached(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
+        // A line holding a word run together is text only when long and no item of it fills much of
+        // it: a label beside a small figure lying at type height is no line.
         const bool text =
-            members[r] >= kTextItems || (members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r]);
+            widestAspect[r] > kTypeAspect
+                ? members[r] >= kTextItems && width(extent[r]) > kWordsLine * widestAspect[r] * tallest[r]
+                : members[r] >= kTextItems || (members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r]);
         if (!text) continue;
         if (!reached[r]) {
             TRectangle reach = extent[r];
@@ -462,9 +489,12 @@ void returnOversizedCharacters(AnalysisLists& l) {
         heights.push_back(height(l.OCRCharRects[i]));
         widths.push_back(width(l.OCRCharRects[i]));
     }
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    // The labels' digits are the page's tallest characters in number (a label's letters and the
+    // digits of smaller type left over stand below them): their height is the upper quartile's.
+    const std::size_t upper = (heights.size() - 1) * 3 / 4;
+    std::nth_element(heights.begin(), heights.begin() + upper, heights.end());
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const Real tallest = kOversizedCharacter * heights[heights.size() / 2];
+    const Real tallest = kOversizedCharacter * heights[upper];
     const Real widest = kOversizedWidth * widths[widths.size() / 2];
     std::vector<std::uint32_t> oversized;
     for (std::uint32_t i = 1; i <= n; ++i)

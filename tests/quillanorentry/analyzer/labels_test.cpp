@@ -444,19 +444,22 @@ TEST(Labels, RoundMarksBesideALabelAreFigures) {
 // are type and go altogether. A mark a fifth taller than the label is no letter of it.
 TEST(Labels, LargerTypeIsNoLabelNorFigure) {
     AnalysisLists l;
-    addCandidates(l, {box(100, 100, 112, 120), box(114, 100, 126, 120), box(300, 100, 312, 120),
-                      box(500, 100, 512, 120), box(514, 100, 526, 120), box(600, 100, 612, 120),
-                      box(700, 98, 712, 120), // a letter's ascender
-
-                      // the page number "255", a bead's side view
-                      box(900, 100, 913, 126), box(916, 100, 929, 126), box(932, 101, 945, 126),
-                      box(1100, 100, 1112, 126)});
+    // Fourteen digits of the labels and a letter with its ascender, ...
+    std::vector<geometry::Polygon> shapes;
+    for (int k = 0; k < 14; ++k)
+        shapes.push_back(box(100 + 40 * k, 100, 112 + 40 * k, 120));
+    shapes.push_back(box(700, 98, 712, 120));
+    // ... the page number "255" and a bead's side view, a fifth taller.
+    for (const auto& b : {box(900, 100, 913, 126), box(916, 100, 929, 126), box(932, 101, 945, 126),
+                          box(1100, 100, 1112, 126)})
+        shapes.push_back(b);
+    addCandidates(l, shapes);
     const AnalyzerParams p = params();
     sortCandidatesIntoCharacters(l, p);
     boxValues(l.OCRCharRects);
-    ASSERT_EQ(l.OCRCharRects.count, 11u);
+    ASSERT_EQ(l.OCRCharRects.count, 19u);
     returnOversizedCharacters(l);
-    ASSERT_EQ(l.OCRCharRects.count, 7u);
+    ASSERT_EQ(l.OCRCharRects.count, 15u);
     ASSERT_EQ(l.CandidateRects.count, 1u);
     EXPECT_EQ(l.CandidateRects[1].left, 1100);
 
@@ -472,6 +475,70 @@ TEST(Labels, LargerTypeIsNoLabelNorFigure) {
         EXPECT_EQ(m.OCRLabelRects[1].right, top < 100 ? 112 : 119) << "stroke at " << double(top);
         EXPECT_EQ(m.CandidateRects.count, top < 100 ? 1u : 0u) << "stroke at " << double(top);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Lines of type against labels beside small figures: words run together in a coarse scan make a line
+// of type when it is long for its widest word; a label beside a figure lying at type height, or
+// beside a figure twice its height, makes none.
+TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
+    struct Case {
+        const char* what;
+        std::vector<geometry::Polygon> shapes;
+        std::uint32_t chars, candidates; // left after the lines of type go
+    };
+    const std::vector<Case> cases = {
+        {"words run together",
+         {box(100, 500, 180, 520), box(190, 500, 230, 520), box(240, 500, 330, 520), box(340, 505, 352, 520),
+          box(360, 500, 460, 520)},
+         0,
+         0},
+        {"label 12b beside a figure lying",
+         {box(100, 100, 115, 125), box(118, 100, 133, 125), box(136, 105, 150, 125), box(160, 100, 420, 125)},
+         3,
+         1},
+        {"labels 18 and 19 beside a figure twice as tall",
+         {box(100, 100, 115, 125), box(118, 100, 133, 125), box(150, 85, 250, 140), box(265, 100, 280, 125),
+          box(283, 100, 298, 125)},
+         4,
+         1},
+    };
+    AnalyzerParams p = params();
+    p.OCRCharYMax = 60;
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        addCandidates(l, c.shapes);
+        sortCandidatesIntoCharacters(l, p);
+        boxValues(l.OCRCharRects);
+        removeTextLines(l, p);
+        EXPECT_EQ(l.OCRCharRects.count, c.chars) << c.what;
+        EXPECT_EQ(l.CandidateRects.count, c.candidates) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A rule across most of the page goes, hairline or bar, with no numbers near; a short strip without
+// numbers stays a candidate.
+TEST(Labels, RulesAcrossThePageAreNoFigures) {
+    AnalysisLists l;
+    addCandidates(l, {
+                         {{100, 50}, {1100, 50}, {1100, 52}, {100, 52}},  // hairline under the header
+                         box(100, 900, 1000, 910),                        // a bar between groups
+                         box(300, 300, 500, 600),                         // a figure
+                         box(600, 300, 800, 310),                         // a short strip
+                     });
+    l.FrameRect = rect(100, 50, 1100, 910);
+    const AnalyzerParams p = params();
+    removeScaleBars(l, p);
+    ASSERT_EQ(l.CandidateRects.count, 2u);
+    EXPECT_EQ(l.CandidateRects[1].left, 300);
+    EXPECT_EQ(l.CandidateRects[2].left, 600);
 }
 
 } // namespace
