@@ -64,7 +64,8 @@ QStatusBar* makeStatusBar(QWidget* parent, QLabel* panels[2]) {
     auto* bar = new QStatusBar(parent);
     bar->setSizeGripEnabled(false);
     panels[0] = new QLabel(bar);
-    panels[0]->setFixedWidth(kPanelWidth);
+    // Wider only where a language's caption needs more room.
+    panels[0]->setMinimumWidth(kPanelWidth);
     panels[1] = new QLabel(bar);
     panels[1]->setMinimumWidth(kPanelWidth);
     panels[1]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -93,6 +94,9 @@ TMainForm::TMainForm(JobStore& store, EntryMask& mask, ShellServices& shell, dia
     bar1->setObjectName(QStringLiteral("StatusBar1"));
     QStatusBar* bar2 = makeStatusBar(central, panels_[1]);
     bar2->setObjectName(QStringLiteral("StatusBar2"));
+    // The captions of the panels come from the table by these names.
+    panels_[0][0]->setObjectName(QStringLiteral("StatusBar1Panel0"));
+    panels_[1][0]->setObjectName(QStringLiteral("StatusBar2Panel0"));
     layout->addWidget(bar1);
     layout->addWidget(bar2);
     setCentralWidget(central);
@@ -103,8 +107,6 @@ TMainForm::TMainForm(JobStore& store, EntryMask& mask, ShellServices& shell, dia
     QString caption;
     GetVersionLine(caption);
     setWindowTitle(caption);
-    panels_[0][0]->setText(QStringLiteral("Active Excel-File:"));
-    panels_[1][0]->setText(QStringLiteral("Active ScansDir:"));
     showCurrentJob();
 
     if (!serverName.isEmpty()) {

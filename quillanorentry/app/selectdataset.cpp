@@ -59,6 +59,7 @@ TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryM
     notePanel_ = new QWidget(this);
     notePanel_->installEventFilter(this);
     note_ = new QLabel(QStringLiteral("Left click with mouse in desired row!"), notePanel_);
+    note_->setObjectName(QStringLiteral("NoteLabel"));
     QFont underlined = note_->font();
     underlined.setUnderline(true);
     note_->setFont(underlined);
@@ -89,13 +90,19 @@ TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryM
     // Columns the user dragged too narrow or wide come back by opening the grid's pop-up menu.
     PopupMenu1_ = new QMenu(this);
     PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1_->addAction(AdvToolButton1_->text(), this, [this] { AdvToolButton1Click(); });
+    QAction* deleteSelected =
+        PopupMenu1_->addAction(AdvToolButton1_->text(), this, [this] { AdvToolButton1Click(); });
     connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { SetUpColumns(); });
     AdvStringGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(AdvStringGrid1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1_->popup(AdvStringGrid1_->viewport()->mapToGlobal(at)); });
 
     languages_.addWindow(this, kTable);
+    connect(&languages_, &i18n::Dispatcher::languageChanged, this, [this, deleteSelected] {
+        deleteSelected->setText(AdvToolButton1_->text());
+        labelTitles();
+    });
+    deleteSelected->setText(AdvToolButton1_->text());
     FormCreate();
 }
 
@@ -115,6 +122,20 @@ void TQuillanorEntrySelectDataSet::SetUpColumns() {
         AdvStringGrid1_->setItem(0, c, textItem(JobChooser::titleText(c)));
     for (int c = 0; c < JobChooser::kColumns; ++c)
         AdvStringGrid1_->setColumnWidth(c, kColumnWidths[c]);
+    filling_ = false;
+    labelTitles();
+}
+
+void TQuillanorEntrySelectDataSet::labelTitles() {
+    static const char* const keys[JobChooser::kColumns] = {nullptr,        "ColLine",  nullptr,
+                                                           "ColDirectory", "ColScans", "ColExtension"};
+    filling_ = true;
+    for (int c = 1; c < JobChooser::kColumns; ++c) {
+        QTableWidgetItem* title = AdvStringGrid1_->item(0, c);
+        if (!keys[c] || !title) continue;
+        const QString text = languages_.text(kTable, QString::fromLatin1(keys[c]));
+        title->setText(text.isEmpty() ? JobChooser::titleText(c) : text);
+    }
     filling_ = false;
 }
 

@@ -50,6 +50,8 @@ private:
     void FormCreate();
     // Column count, widths and titles as at creation; the rows stay.
     void SetUpColumns();
+    // The titles of row 0 in the active language.
+    void labelTitles();
     void fillGrid();
     void StringGrid1MouseUp(int row, int column);
     void AdvToolButton1Click();

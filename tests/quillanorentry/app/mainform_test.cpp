@@ -107,6 +107,9 @@ TEST_F(MainForm, MenuCaptionsStatusBarsAndCaption) {
     languages.setLanguage(2);
     EXPECT_EQ(form->menuItem("NewExcelFile1")->text(), "Neue Excel-Datei");
     EXPECT_EQ(form->menuItem("InputMode2")->text(), "Input Mode");
+    EXPECT_EQ(form->statusText(1, 0), "Aktive Excel-Datei:");
+    EXPECT_EQ(form->statusText(2, 0), "Aktives Scans-Verzeichnis:");
+    EXPECT_EQ(form->statusText(2, 1), "/scans/M/Meier1998");
 }
 
 TEST_F(MainForm, MenuItemsRunTheirCommands) {

@@ -57,6 +57,28 @@ protected:
     }
 };
 
+TEST_F(Chooser, ItsCaptionButtonNoteAndTitlesFollowTheLanguage) {
+    fillHistory(f.store.jobs, {"/jobs/A.xls"});
+    const auto texts = [this] {
+        QStringList t = {window->windowTitle(), window->findChild<QToolButton*>("AdvToolButton1")->text(),
+                         window->findChild<QLabel*>("NoteLabel")->text(),
+                         window->findChild<QMenu*>("PopupMenu1")->actions().value(0)->text()};
+        for (int c = 1; c < 6; ++c) t << grid()->item(0, c)->text();
+        return t;
+    };
+    languages.setLanguage(15);
+    EXPECT_EQ(texts(), QStringList({"QuillanorEntry: wybór zlecenia", "Usuń zaznaczone",
+                                    "Kliknij lewym przyciskiem myszy w wybrany wiersz!", "Usuń zaznaczone",
+                                    "Wiersz nr", "", "Folder", "Skany", "Rozszerzenie"}));
+    // The pop-up menu sets the columns up again, in the active language.
+    window->findChild<QMenu*>("PopupMenu1")->aboutToShow();
+    EXPECT_EQ(grid()->item(0, 5)->text(), "Rozszerzenie");
+    languages.setLanguage(1);
+    EXPECT_EQ(texts(), QStringList({"QuillanorEntry: Select DataSet", "Delete Selected",
+                                    "Left click with mouse in desired row!", "Delete Selected", "Line#", "",
+                                    "Directory", "Scans", "Extension"}));
+}
+
 TEST_F(Chooser, ShowsOneRowPerJobWithTheTableColumns) {
     fillHistory(f.store.jobs, {"/jobs/A.xls", "/other/B.xls"});
     f.store.jobs.Jobs[1].ScansExtension = ".jpg";
