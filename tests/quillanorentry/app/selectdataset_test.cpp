@@ -69,7 +69,7 @@ TEST_F(Chooser, ItsCaptionButtonNoteAndTitlesFollowTheLanguage) {
     languages.setLanguage(15);
     EXPECT_EQ(texts(), QStringList({"QuillanorEntry: wybór zlecenia", "Usuń zaznaczone",
                                     "Kliknij lewym przyciskiem myszy w wybrany wiersz!", "Usuń zaznaczone",
-                                    "Wiersz nr", "", "Folder", "Skany", "Rozszerzenie"}));
+                                    "Wiersz", "", "Folder", "Skany", "Rozszerzenie"}));
     // The pop-up menu sets the columns up again, in the active language.
     window->findChild<QMenu*>("PopupMenu1")->aboutToShow();
     EXPECT_EQ(grid()->item(0, 5)->text(), "Rozszerzenie");
