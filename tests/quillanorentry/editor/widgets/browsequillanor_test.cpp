@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -320,6 +321,11 @@ TEST_F(Browser, TextsFollowTheInterfaceLanguage) {
               QString::fromUtf8("Größe"));
     german.newFolder();
     EXPECT_TRUE(QFileInfo(dir.filePath("Neues Faltblatt")).isDir());
+    // The tool bars' own menu names them in the language too.
+    QStringList bars;
+    for (const char* name : {"BrowserTools", "FileTools", "ScaleTools"})
+        bars << german.findChild<QToolBar*>(name)->toggleViewAction()->text();
+    EXPECT_EQ(bars, QStringList({"Browser", "Dateien", QString::fromUtf8("Maßstäbe")}));
 }
 
 TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
