@@ -34,13 +34,15 @@ Qt::LayoutDirection layoutDirection(int language) {
 
 QtLanguage::QtLanguage(Dispatcher& dispatcher, const QString& folder, QObject* parent)
     : QObject(parent),
-      folder_(folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder) {
+      folder_(folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder),
+      directionBefore_(QGuiApplication::layoutDirection()) {
     connect(&dispatcher, &Dispatcher::languageChanged, this, [this](int language) { apply(language); });
     apply(dispatcher.language());
 }
 
 QtLanguage::~QtLanguage() {
     if (translator_) QCoreApplication::removeTranslator(translator_.get());
+    QGuiApplication::setLayoutDirection(directionBefore_);
 }
 
 void QtLanguage::apply(int language) {

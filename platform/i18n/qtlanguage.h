@@ -19,8 +19,8 @@ Qt::LayoutDirection layoutDirection(int language);
 
 // Keeps the application's Qt translation ("qtbase_<code>.qm" of folder) and its layout direction
 // on the dispatcher's active language, from its creation on. A language that Qt has no file for
-// shows Qt's texts in English. The program makes one beside its dispatcher; it removes its
-// translation when destroyed.
+// shows Qt's texts in English. The program makes one beside its dispatcher; when destroyed it
+// removes its translation and gives the application back the direction it had before.
 class QtLanguage : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ private:
     QString folder_;
     std::unique_ptr<QTranslator> translator_;
     QString loadedFile_;
+    Qt::LayoutDirection directionBefore_;
 };
 
 } // namespace i18n

@@ -95,7 +95,11 @@ TEST(QtLanguage, StartsOnTheActiveLanguageAndLeavesNoTranslationBehind) {
         EXPECT_EQ(cancelText(), QStringLiteral("Anuluj"));
     }
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel"));
-    dispatcher.setLanguage(1);
+    dispatcher.setLanguage(19);
+    {
+        i18n::QtLanguage follower(dispatcher);
+        EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 

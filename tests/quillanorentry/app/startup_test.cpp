@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -33,7 +34,8 @@ struct ProgramRun {
     std::unique_ptr<QuillanorEntryApp> program;
 
     // With a server, the run claims the instance first, as the program's start does.
-    ProgramRun(settings::Store& registry, const QString& server = QString()) {
+    ProgramRun(settings::Store& registry, const QString& server = QString(),
+               const QLocale& locale = QLocale(QLocale::English)) {
         app();
         if (!server.isEmpty()) claim = std::make_unique<instance::InstanceClaim>(server);
         StartupEnvironment env;
@@ -41,7 +43,7 @@ struct ProgramRun {
         env.messages = &messages;
         env.shell = &shell;
         env.programFile = programFile();
-        env.locale = QLocale(QLocale::English);
+        env.locale = locale;
         env.instanceServer = server;
         program = std::make_unique<QuillanorEntryApp>(env);
     }
@@ -150,6 +152,34 @@ TEST(Startup, AfterTheRunAChangedJobListIsStored) {
     jobs.JobsChanged = true;
     run.program->afterLoop();
     EXPECT_EQ(registry.readString(regkeys::job(1), "ExcelFileName"), "/jobs/B.xls");
+}
+
+TEST(Startup, TheSystemsLanguageReachesQtsOwnDialogsAndTheLayoutDirection) {
+    const struct {
+        QLocale locale;
+        const char* cancel;
+        Qt::LayoutDirection direction;
+    } table[] = {
+        {QLocale(QLocale::French, QLocale::France), "Annuler", Qt::LeftToRight},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), nullptr, Qt::RightToLeft},
+        {QLocale(QLocale::Swedish), "Cancel", Qt::LeftToRight}, // Qt has no Swedish texts
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.locale.name().toStdString());
+        QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
+        settings::Store registry(dir.path());
+        {
+            ProgramRun run(registry, QString(), row.locale);
+            QDialogButtonBox box(QDialogButtonBox::Cancel);
+            const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
+            if (row.cancel)
+                EXPECT_EQ(cancel, QString::fromUtf8(row.cancel));
+            else
+                EXPECT_NE(cancel, "Cancel");
+            EXPECT_EQ(run.program->mainForm().layoutDirection(), row.direction);
+        }
+        EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    }
 }
 
 // The second process: this test program again, running only StartupChild.
