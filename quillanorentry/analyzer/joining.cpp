@@ -291,31 +291,37 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
         for (std::uint32_t i = 1; i <= n; ++i)
             labelled[i] = match[i - 1] >= 0;
     }
-    // Parts without a label of their own join the nearest labelled object close by.
+    // Parts without a label of their own join the nearest labelled object close by; a part joined
+    // brings the next one within reach (the views of a find side by side, its profile last).
     bool changed = false;
-    for (std::uint32_t j = 1; j <= n; ++j) {
-        if (labelled[j]) continue;
-        std::uint32_t host = 0;
-        Real best = partGap;
-        TPoint p, q;
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            if (!labelled[i] || objects[i].Delete || boxGap(boxes[i], boxes[j]) >= best) continue;
-            TPoint a, b;
-            const Real d = outlineGap(objects[i], objects[j], a, b);
-            if (d < best) {
-                best = d;
-                host = i;
-                p = a;
-                q = b;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            if (labelled[j] || objects[j].Delete) continue;
+            std::uint32_t host = 0;
+            Real best = partGap;
+            TPoint p, q;
+            for (std::uint32_t i = 1; i <= n; ++i) {
+                if (!labelled[i] || objects[i].Delete || boxGap(boxes[i], boxes[j]) >= best) continue;
+                TPoint a, b;
+                const Real d = outlineGap(objects[i], objects[j], a, b);
+                if (d < best) {
+                    best = d;
+                    host = i;
+                    p = a;
+                    q = b;
+                }
             }
-        }
-        if (host != 0) {
-            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics,
-                             width);
+            if (host == 0) continue;
+            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics, width);
             boxes[host] = boxOf(objects[host]);
-            changed = true;
-        } else if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray) ||
-                   (labelHeight > 0 && typeLike(boxes[j], labelHeight))) {
+            changed = joined = true;
+        }
+    }
+    for (std::uint32_t j = 1; j <= n; ++j) {
+        if (labelled[j] || objects[j].Delete) continue;
+        if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray) ||
+            (labelHeight > 0 && typeLike(boxes[j], labelHeight))) {
             objects[j].Delete = true;
             changed = true;
         }

@@ -35,9 +35,12 @@ namespace analyzer {
 namespace {
 
 constexpr std::uint8_t kDark = 1;
-constexpr std::uint8_t kVisited = 2;
-constexpr std::uint64_t kPaperSamples =
-    10000; // the pixel's top edge has been traced (dark below, light above)
+constexpr std::uint8_t kVisited = 2; // the pixel's top edge has been traced (dark below, light above)
+constexpr std::uint64_t kPaperSamples = 10000;
+// Dark is at least this share of the way from the paper to the ink, the ink's level being that of
+// this share of the pixels, the darkest.
+constexpr double kFaintShare = 0.2;
+constexpr double kInkShare = 0.01;
 
 int greyOf(int r, int g, int b) {
     return (21 * r + 71 * g + 8 * b) / 100;
@@ -180,7 +183,10 @@ template <typename RowOf> int paperLimit(RowOf rowOf, int w, int h) {
     if (median < 128) return 256;
     // The grain from the lower quartile: the paper's brighter half is often cut off at white.
     const double sigma = (median - quantile(0.25)) / 0.674;
-    return median - std::max(10, int(std::ceil(4 * sigma)));
+    // Marks of little contrast stay paper as well: the reverse page showing through, a pencil note, a
+    // tint. The ink's level is that of the darkest hundredth.
+    const int contrast = int(std::ceil(kFaintShare * (median - quantile(kInkShare))));
+    return median - std::max({10, int(std::ceil(4 * sigma)), contrast});
 }
 
 // Cells holding grey values become 1 below the limit, 0 otherwise.

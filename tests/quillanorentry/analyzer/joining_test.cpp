@@ -276,6 +276,12 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
          {box(100, 100, 300, 400), box(70, 120, 90, 380)},
          {box(20, 240, 50, 270)},
          {{70, 100}}},
+        // Views of one find side by side: the profile at the far end is out of reach of the labelled
+        // view, but in reach of the middle view once that has joined it, in whatever order they lie.
+        {"views side by side join one through the other",
+         {box(100, 100, 200, 400), box(300, 100, 340, 400), box(250, 100, 280, 400)},
+         {box(130, 430, 160, 460)},
+         {{100, 95}}}, // a bridge across the top corners stands out by its half-width
         {"two labelled figures stay apart",
          {box(100, 100, 300, 400), box(320, 100, 500, 400)},
          {box(180, 430, 210, 460), box(400, 430, 430, 460)},

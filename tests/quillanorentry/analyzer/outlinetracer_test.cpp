@@ -176,17 +176,21 @@ TEST(OutlineTracer, DarkPixelsPerFormat) {
 }
 
 // A page of grey or tinted paper with the grain of a scan: the paper is never dark, however its grey
-// stands to 200 or to the mean colour; the ink is.
+// stands to 200 or to the mean colour, nor are faint marks on it (the reverse page showing through);
+// the ink is.
 TEST(OutlineTracer, PaperIsNeverDark) {
     struct Case {
         const char* name;
         int paper, grain;
         bool colour;
+        int faint = 0; // marks this much darker than the paper
     } cases[] = {
         {"white paper", 255, 0, false},
         {"grainy grey paper", 228, 12, false},
         {"yellowed paper darker than 200", 190, 4, false},
         {"tinted paper with grain, in colour", 236, 10, true},
+        {"clean tinted paper showing the reverse, in colour", 236, 1, true, 30},
+        {"white paper showing the reverse", 250, 1, false, 40},
     };
     for (const Case& c : cases) {
         QImage page(300, 400, QImage::Format_Grayscale8);
@@ -200,6 +204,9 @@ TEST(OutlineTracer, PaperIsNeverDark) {
         for (int y = 100; y < 150; ++y)
             for (int x = 50; x < 250; ++x)
                 page.scanLine(y)[x] = uchar(20 + (x + y) % 30); // ink
+        for (int y = 200; y < 300 && c.faint > 0; y += 4)
+            for (int x = 50; x < 250; ++x)
+                page.scanLine(y)[x] = uchar(c.paper - c.faint);
         const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
         const analyzer::DarkMask mask = analyzer::darkMask(scan);
         int dark = 0;

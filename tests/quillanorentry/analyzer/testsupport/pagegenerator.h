@@ -92,6 +92,9 @@ struct PageSpec {
     double noise = 0;          // grey noise of the paper and ink (standard deviation, grey levels)
     int border = -1;           // a dark strip of the scanner along this edge (0 left .. 3 bottom); -1 none
     bool headerRule = false;   // a rule across the page under the running header
+    bool views = false;        // flint tools, metal finds and brooches may come in two or three views
+    double bleed = 0;          // the reverse page showing through, as a share of its ink; 0 none
+    int shadow = -1;           // the shadow of the book's fold along this side (0 left, 2 right); -1 none
 };
 
 struct PageFigure {
@@ -656,6 +659,33 @@ inline Drawn drawFigure(Sheet& s, FigureType t, const QRectF& r, Rng& rng, doubl
     return {};
 }
 
+// A find in several views side by side (front, back and profile), as flint tools and metal finds are
+// drawn: the main views alike, the profile narrow, a few millimetres apart.
+inline Drawn drawViews(Sheet& s, FigureType t, const QRectF& r, Rng& rng, double pen, int views) {
+    constexpr double profile = 0.35;
+    const double gap = rng.uniform(1.5, 4.0);
+    const double main = (r.width() - gap * (views - 1)) / (views - 1 + profile);
+    // Finds drawn in views are drawn large enough to show their sides: a centimetre at least.
+    if (main < 6 || main * profile < 2 || r.height() < 10) return drawFigure(s, t, r, rng, pen);
+    Drawn d;
+    double x = r.left();
+    for (int v = 0; v < views; ++v) {
+        const bool side = v == views - 1;
+        const QRectF box(x, r.top(), side ? main * profile : main, r.height());
+        QRectF drawn;
+        if (side) {
+            const QPainterPath outline = polygonPath(wobblyOutline(box, rng, 0.1, false, 40));
+            drawn = t == FigureType::Metal ? s.fill(outline) : s.stroke(outline, pen);
+        } else {
+            drawn = drawFigure(s, t, box, rng, pen).box;
+        }
+        d.box = v == 0 ? drawn : d.box.united(drawn);
+        x += box.width() + gap;
+    }
+    d.parts = views;
+    return d;
+}
+
 inline const std::vector<QString>& captionWords() {
     static const std::vector<QString> w = {"Grab",    "Keramik", "Bronze",   "Eisen", "Bernstein", "Glas",
                                            "Befund",  "Fundort", "Siedlung", "Grube", "Streufund", "Knochen",
@@ -726,6 +756,9 @@ inline PageSpec pageSpec(unsigned index) {
     p.noise = p.format != ScanFormat::Mono && rng.chance(0.4) ? rng.uniform(3, 14) : 0;
     p.border = rng.chance(0.15) ? rng.integer(0, 3) : -1;
     p.headerRule = p.header && rng.chance(0.4);
+    p.views = rng.chance(0.35);
+    p.bleed = p.format != ScanFormat::Mono && rng.chance(0.15) ? rng.uniform(0.06, 0.15) : 0;
+    p.shadow = p.format != ScanFormat::Mono && rng.chance(0.12) ? (rng.chance(0.5) ? 0 : 2) : -1;
     return p;
 }
 
@@ -968,7 +1001,10 @@ inline PublicationPage makePage(const PageSpec& spec) {
                                                               : rng.pick(types);
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
-                const double aspect = tall ? std::min(aspectFor(type, rng), 0.6) : aspectFor(type, rng);
+                const bool viewed = type == FigureType::Stone || type == FigureType::Metal || type == FigureType::Fibula;
+                const int views = spec.views && !tall && viewed && rng.chance(0.6) ? rng.integer(2, 3) : 1;
+                double aspect = tall ? std::min(aspectFor(type, rng), 0.6) : aspectFor(type, rng);
+                if (views > 1) aspect *= views - 0.55;
                 double fh =
                     std::min(room.height(), room.width() / aspect) * (tall ? 1.0 : rng.uniform(0.6, 1.0));
                 double fw = fh * aspect;
@@ -980,7 +1016,8 @@ inline PublicationPage makePage(const PageSpec& spec) {
                                   : spec.rowAlign == 1 ? room.top() + (room.height() - fh) / 2
                                                        : room.bottom() - fh;
                 const QRectF fr(fx, fy, fw, fh);
-                const Drawn d = drawFigure(s, type, fr, rng, spec.penMm);
+                const Drawn d =
+                    views > 1 ? drawViews(s, type, fr, rng, spec.penMm, views) : drawFigure(s, type, fr, rng, spec.penMm);
                 QPointF at;
                 switch (place) {
                 case LabelPlace::Below:
@@ -1049,6 +1086,31 @@ inline PublicationPage makePage(const PageSpec& spec) {
     s.finish();
 
     QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
+    // The reverse page showing through the paper: this page's own ink, mirrored and faint.
+    if (spec.bleed > 0) {
+        const QImage reverse = grey.mirrored(true, false);
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            const uchar* back = reverse.constScanLine(y);
+            for (int x = 0; x < grey.width(); ++x)
+                line[x] = uchar(std::min<int>(line[x], 255 - int((255 - back[x]) * spec.bleed)));
+        }
+    }
+    // The shadow of the book's fold, darkest at the edge and gone a centimetre or two in.
+    if (spec.shadow >= 0) {
+        std::mt19937 engine(spec.seed ^ 0x5ad0u);
+        const double depth = std::uniform_real_distribution<double>(0.25, 0.55)(engine);
+        const double reach = std::uniform_real_distribution<double>(3, 8)(engine) * s.k();
+        const int w = grey.width();
+        std::vector<double> keep(std::size_t(w), 1.0);
+        for (int x = 0; x < w; ++x)
+            keep[std::size_t(x)] = 1 - depth * std::exp(-(spec.shadow == 0 ? x : w - 1 - x) / reach);
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                line[x] = uchar(std::lround(line[x] * keep[std::size_t(x)]));
+        }
+    }
     // The scanner's dark strip along one edge, fading into the paper.
     if (spec.border >= 0) {
         const int strip = int(rng.uniform(4, 11) * s.k()), fade = int(rng.uniform(2, 7) * s.k());
