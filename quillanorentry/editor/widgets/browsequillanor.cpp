@@ -514,8 +514,8 @@ void TBrowseQuillanor1::AddScale() {
 }
 
 void TBrowseQuillanor1::ChangeScale() {
-    const QStringList chosen = prompts_.openFileNames(this, QStringLiteral("Scale"), imaging::Scale.ScaleDir,
-                                                      kImageOpenFilter, false);
+    const QStringList chosen = prompts_.openFileNames(this, text("IDS_ScaleTitle", QStringLiteral("Scale")),
+                                                      imaging::Scale.ScaleDir, kImageOpenFilter, false);
     if (chosen.isEmpty()) return;
     QImage shown;
     const imaging::IoResult r = changeScaleFromFile(chosen.first(), imaging::Scale, &shown);
@@ -594,17 +594,21 @@ int TBrowseQuillanor1::deleteSelection() {
     if (folderTree->hasFocus() && folderTree->currentIndex().isValid())
         paths = QStringList{dirs_->filePath(folderTree->currentIndex())};
     if (paths.isEmpty()) return 0;
-    const QString question = paths.size() == 1
-                                 ? "Move \"" + QFileInfo(paths.first()).fileName() + "\" to the trash?"
-                                 : "Move these " + QString::number(paths.size()) + " items to the trash?";
+    const QString question =
+        paths.size() == 1
+            ? text("IDS_TrashOne", QStringLiteral("Move \"%1\" to the trash?"))
+                  .arg(QFileInfo(paths.first()).fileName())
+            : text("IDS_TrashMany", QStringLiteral("Move these %1 items to the trash?")).arg(paths.size());
     if (messages_.show(dialogs::MsgType::Confirmation, question,
                        dialogs::Button::Yes | dialogs::Button::No) != dialogs::Button::Yes)
         return 0;
     int moved = 0;
     for (const QString& p : paths) {
         if (!QFile::moveToTrash(p)) {
-            messages_.show(dialogs::MsgType::Error, "\"" + p + "\" could not be moved to the trash.",
-                           dialogs::Button::OK);
+            messages_.show(
+                dialogs::MsgType::Error,
+                text("IDS_TrashFailed", QStringLiteral("\"%1\" could not be moved to the trash.")).arg(p),
+                dialogs::Button::OK);
             break;
         }
         ++moved;

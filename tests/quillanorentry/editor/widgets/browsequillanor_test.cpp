@@ -319,6 +319,14 @@ TEST_F(Browser, TextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(german.selectionLabel->text(), QString::fromUtf8("2\u00a0Einzelteile vorgewählt."));
     EXPECT_EQ(german.files->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
               QString::fromUtf8("Größe"));
+    // The questions that stand in for the desktop's own, with the names and counts filled in.
+    messages.answer({dialogs::Button::No, dialogs::Button::No});
+    EXPECT_EQ(german.deleteSelection(), 0);
+    german.selectPaths({dir.filePath("c.gif")});
+    EXPECT_EQ(german.deleteSelection(), 0);
+    EXPECT_EQ(messages.texts().mid(messages.texts().size() - 2),
+              QStringList({"Diese 2 Elemente in den Papierkorb verschieben?",
+                           QString::fromUtf8("„c.gif“ in den Papierkorb verschieben?")}));
     german.newFolder();
     EXPECT_TRUE(QFileInfo(dir.filePath("Neues Faltblatt")).isDir());
     // The tool bars' own menu names them in the language too.
