@@ -21,8 +21,8 @@ constexpr Real kCentreOffset = 5;
 constexpr long long kHeightTolerance = 2;
 constexpr Real kBaselineTolerance = 2;
 constexpr Real kBaselineShare = 0.1L;
-// Text lines: items side by side at most this many heights apart; a line of this many items, or this
-// many heights wide, is text.
+// Text lines: items side by side at most this many heights apart; a line of three items this many
+// heights wide is text, a line holding words run together one of this many items.
 constexpr Real kWordGap = 1.5;
 constexpr int kTextItems = 4;
 constexpr Real kTextWidth = 3.5;
@@ -447,11 +447,12 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         // A line holding a word run together is text only when long and no item of it fills much of
-        // it: a label beside a small figure lying at type height is no line.
+        // it: a label beside a small figure lying at type height is no line. Nor is a short one of
+        // narrow items: a label "12a" and the side view of its bead.
         const bool text =
             widestAspect[r] > kTypeAspect
                 ? members[r] >= kTextItems && width(extent[r]) > kWordsLine * widestAspect[r] * tallest[r]
-                : members[r] >= kTextItems || (members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r]);
+                : members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r];
         if (!text) continue;
         if (!reached[r]) {
             TRectangle reach = extent[r];
