@@ -64,6 +64,9 @@ constexpr Real kOversizedCharacter = 1.2L;
 // Two characters touching are about twice the middle width; a small figure of character height, a
 // brooch lying, is wider.
 constexpr Real kOversizedWidth = 2.5;
+// A label's lower-case letter stands two thirds of its digits' height at least: a mark of half their
+// height is a speck or a piece of a figure (an axis ending below the foot).
+constexpr Real kUndersizedCharacter = 0.5L;
 // Characters of one type: heights within this share of each other, at most this many heights apart.
 constexpr Real kSameType = 0.85L;
 constexpr Real kTypeSpacing = 0.6L;
@@ -497,9 +500,12 @@ void returnOversizedCharacters(AnalysisLists& l) {
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     const Real tallest = kOversizedCharacter * heights[upper];
     const Real widest = kOversizedWidth * widths[widths.size() / 2];
-    std::vector<std::uint32_t> oversized;
+    std::vector<std::uint32_t> oversized, small;
     for (std::uint32_t i = 1; i <= n; ++i)
-        if (height(l.OCRCharRects[i]) > tallest || width(l.OCRCharRects[i]) > widest) oversized.push_back(i);
+        if (height(l.OCRCharRects[i]) < kUndersizedCharacter * heights[upper])
+            small.push_back(i);
+        else if (height(l.OCRCharRects[i]) > tallest || width(l.OCRCharRects[i]) > widest)
+            oversized.push_back(i);
     // Characters of one larger type side by side (a page number, the words of a scale or a heading
     // set larger than the labels) are type, neither labels nor figures.
     std::vector<int> parent(oversized.size());
@@ -518,6 +524,12 @@ void returnOversizedCharacters(AnalysisLists& l) {
     for (std::size_t a = 0; a < oversized.size(); ++a)
         ++members[std::size_t(findRoot(parent, int(a)))];
     bool any = false;
+    // Small marks go back to the candidates, where they join the figure they belong to or go as specks.
+    for (std::uint32_t i : small) {
+        oversized.push_back(i);
+        members.push_back(1);
+        parent.push_back(int(parent.size()));
+    }
     for (std::size_t a = 0; a < oversized.size(); ++a) {
         const std::uint32_t i = oversized[a];
         any = true;

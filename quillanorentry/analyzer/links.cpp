@@ -34,12 +34,14 @@ bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t
 // limit). An object the assignment gives a label links to it; one it leaves without keeps its closest
 // label, which it then shares. Two figures whose closest label is the same (a number printed between
 // two rows) thus get a number each, and two equally near objects of one label still both link to it.
-void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
+// The distances of the qualifying object-label pairs nearer than the limit and, when near, within a
+// figure's reach of its own label; the limit elsewhere.
+std::vector<std::vector<Real>> labelCosts(const AnalysisLists& l, const AnalyzerParams& p, Real limit,
+                                          bool near, std::vector<std::vector<TPoint>>* start = nullptr) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;
-    if (objects == 0 || labels == 0) return;
     std::vector<std::vector<Real>> cost(objects, std::vector<Real>(labels, limit));
-    std::vector<std::vector<TPoint>> start(objects, std::vector<TPoint>(labels));
+    if (start) start->assign(objects, std::vector<TPoint>(labels));
     for (std::uint32_t i = 1; i <= objects; ++i)
         for (std::uint32_t k = 1; k <= labels; ++k) {
             Real d;
@@ -47,12 +49,21 @@ void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
             // A figure's own number stands within a few of its heights; a page number far off takes
             // no part in the assignment.
             const TRectangle& label = l.OCRLabelRects[k];
-            const Real near = std::min(limit, kOwnLabelHeights * (label.bottom - label.top));
-            if (qualifiesFor(l, p, i, k, d, s) && d < near) {
+            const Real reach = near ? std::min(limit, kOwnLabelHeights * (label.bottom - label.top)) : limit;
+            if (qualifiesFor(l, p, i, k, d, s) && d < reach) {
                 cost[i - 1][k - 1] = d;
-                start[i - 1][k - 1] = s;
+                if (start) (*start)[i - 1][k - 1] = s;
             }
         }
+    return cost;
+}
+
+void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    if (objects == 0 || labels == 0) return;
+    std::vector<std::vector<TPoint>> start;
+    const std::vector<std::vector<Real>> cost = labelCosts(l, p, limit, true, &start);
     const std::vector<int> match = assignLabels(cost, limit);
     // One link per object, in object order, as the closest-label linking makes them.
     std::vector<std::uint32_t> linkOf(objects + 1, 0);
@@ -163,6 +174,48 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
     }
     l.Links.resize(counter);
     linkByAssignment(l, p, initialLabelDistance);
+}
+
+void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    if (objects == 0 || labels == 0) return;
+    boxValues(l.OCRLabelRects);
+    boxValues(l.ImageObjectRects);
+    // Any figure within the linking distance may claim a label here: a number printed far from its
+    // figure is still its number.
+    const std::vector<int> match =
+        assignLabels(labelCosts(l, p, initialLabelDistance, false), initialLabelDistance);
+    std::vector<bool> used(labels + 1, false);
+    for (int m : match)
+        if (m >= 0) used[std::size_t(m) + 1] = true;
+    const bool subFrames = l.FramePieces.count > 0;
+    bool dropped = false;
+    for (std::uint32_t k = 1; k <= labels; ++k) {
+        if (used[k]) continue;
+        TRectangle& label = l.OCRLabelRects[k];
+        // The extent of the figures this label could number: those of its own panel, or the page's.
+        bool any = false;
+        Real left = 0, top = 0, right = 0, bottom = 0;
+        for (std::uint32_t i = 1; i <= objects; ++i) {
+            const TRectangle& o = l.ImageObjectRects[i];
+            if (subFrames && o.Complex != label.Complex) continue;
+            left = any ? std::min(left, o.left) : o.left;
+            top = any ? std::min(top, o.top) : o.top;
+            right = any ? std::max(right, o.right) : o.right;
+            bottom = any ? std::max(bottom, o.bottom) : o.bottom;
+            any = true;
+        }
+        if (!any) continue;
+        if (label.bottom < top || label.top > bottom || label.right < left || label.left > right) {
+            label.Delete = true;
+            if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
+            dropped = true;
+        }
+    }
+    if (!dropped) return;
+    compact(l.OCRLabelPolylines);
+    compact(l.OCRLabelRects);
 }
 
 void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {

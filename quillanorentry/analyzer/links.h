@@ -23,6 +23,12 @@ bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle&
 // leaves without keeps its closest label (shared with an equally near or nearer object).
 void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Real initialLabelDistance);
 
+// Drops the number labels that no figure takes as its own in that assignment and that lie wholly
+// outside the extent of the figures they could number (those of their sub-frame, when there are
+// sub-frames): a page number in the margin, a panel's letter above its figures.
+void dropLabelsOutsideTheFigures(AnalysisLists& lists, const AnalyzerParams& params,
+                                 Real initialLabelDistance);
+
 // The assignment of columns (labels) to rows (objects), at most one each, with the least sum of costs,
 // a row left without a column costing the limit; pairs at or beyond the limit are never assigned.
 // Entry r is the column of row r, or -1.

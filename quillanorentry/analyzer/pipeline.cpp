@@ -308,6 +308,8 @@ void AnalysisPipeline::Analyze() {
     // Sub-frame numbers before the rows: a tall figure in one panel must not merge two rows of the
     // panel beside it into one.
     if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
+    if (params.LinkRule1 != LabelPosition::NoLabel)
+        dropLabelsOutsideTheFigures(l, params, InitialLabelDistance);
 
     resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
     resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);

@@ -532,10 +532,10 @@ namespace {
 TEST(Labels, RulesAcrossThePageAreNoFigures) {
     AnalysisLists l;
     addCandidates(l, {
-                         {{100, 50}, {1100, 50}, {1100, 52}, {100, 52}},  // hairline under the header
-                         box(100, 900, 1000, 910),                        // a bar between groups
-                         box(300, 300, 500, 600),                         // a figure
-                         box(600, 300, 800, 310),                         // a short strip
+                         {{100, 50}, {1100, 50}, {1100, 52}, {100, 52}}, // hairline under the header
+                         box(100, 900, 1000, 910),                       // a bar between groups
+                         box(300, 300, 500, 600),                        // a figure
+                         box(600, 300, 800, 310),                        // a short strip
                      });
     l.FrameRect = rect(100, 50, 1100, 910);
     const AnalyzerParams p = params();
@@ -543,6 +543,27 @@ TEST(Labels, RulesAcrossThePageAreNoFigures) {
     ASSERT_EQ(l.CandidateRects.count, 2u);
     EXPECT_EQ(l.CandidateRects[1].left, 300);
     EXPECT_EQ(l.CandidateRects[2].left, 600);
+}
+
+// Digits 25 high: a lower-case letter of a label ("3a") stays a character, a mark under half their
+// height (the end of a vessel's axis below its foot, a speck) goes back to the candidates.
+TEST(Labels, MarksFarSmallerThanTheDigitsAreNoCharacters) {
+    AnalysisLists l;
+    addCandidates(l, {box(100, 100, 115, 125), box(300, 100, 315, 125), box(318, 108, 330, 125),
+                      box(500, 100, 515, 125), box(700, 110, 706, 122)});
+    AnalyzerParams p = params();
+    p.OCRCharYMin = 5;
+    p.OCRCharXMin = 3;
+    sortCandidatesIntoCharacters(l, p);
+    boxValues(l.OCRCharRects);
+    ASSERT_EQ(l.OCRCharRects.count, 5u);
+    returnOversizedCharacters(l);
+    ASSERT_EQ(l.OCRCharRects.count, 4u);
+    EXPECT_EQ(l.OCRCharRects[3].left, 318);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects[1].left, 700);
+    EXPECT_EQ(l.BoundingPolygons.count, 1u);
+    EXPECT_EQ(l.CandidatePolylines.count, 1u);
 }
 
 } // namespace

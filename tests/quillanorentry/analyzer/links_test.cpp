@@ -234,4 +234,57 @@ TEST(Links, LinksReadBackAreAttachedByTheirEnds) {
     EXPECT_EQ(l.OCRLabelRects[2].NextLabel, 2u);
 }
 
+// Two figures side by side with their numbers below; one more number placed as each case says. A
+// number no figure claims goes only when it lies outside the figures' extent.
+TEST(Links, NumbersNoFigureClaimsOutsideTheFiguresGo) {
+    struct Case {
+        const char* what;
+        TRectangle extra;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"page number above the figures, beside the running header", rect(560, 20, 600, 45), false},
+        {"page number centred below the figures", rect(330, 900, 370, 925), false},
+        {"page number in the side margin", rect(900, 300, 930, 325), false},
+        {"number between the figures (its figure lost)", rect(330, 300, 370, 325), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysisLists l = scene({box(100, 200, 300, 500), box(400, 200, 600, 500)},
+                                {rect(180, 520, 220, 545), rect(480, 520, 520, 545), c.extra});
+        for (std::uint32_t k = 1; k <= 3; ++k) {
+            TPolyline outline;
+            setPolygon(outline, box(l.OCRLabelRects[k].left, l.OCRLabelRects[k].top, l.OCRLabelRects[k].right,
+                                    l.OCRLabelRects[k].bottom));
+            l.OCRLabelPolylines.append(outline);
+        }
+        dropLabelsOutsideTheFigures(l, rules(LabelPosition::All), 500);
+        ASSERT_EQ(l.OCRLabelRects.count, c.kept ? 3u : 2u);
+        ASSERT_EQ(l.OCRLabelPolylines.count, l.OCRLabelRects.count);
+        // The figures' own numbers stay, even the one below the lowest figure.
+        EXPECT_EQ(l.OCRLabelRects[1].left, 180);
+        EXPECT_EQ(l.OCRLabelRects[2].left, 480);
+    }
+}
+
+// A number printed far from its figure is still its number; with panels, a letter above a panel's
+// figures goes although figures of the other panel lie level with it.
+TEST(Links, FarNumbersStayAndPanelLettersGo) {
+    AnalysisLists l = scene({box(100, 200, 300, 500), box(400, 200, 600, 500), box(100, 700, 300, 900)},
+                            {rect(180, 520, 220, 545), rect(800, 300, 830, 325), rect(180, 920, 220, 945),
+                             rect(100, 610, 130, 640)});
+    // Panels: the first two figures in panel 1, the third and the letter in panel 2.
+    l.FramePieces.append(TPolyline{});
+    const std::uint32_t panel[] = {1, 1, 2};
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        l.ImageObjectPolylines[i].Complex = l.ImageObjectRects[i].Complex = panel[i - 1];
+    const std::uint32_t labelPanel[] = {1, 1, 2, 2};
+    for (std::uint32_t k = 1; k <= 4; ++k)
+        l.OCRLabelRects[k].Complex = labelPanel[k - 1];
+    dropLabelsOutsideTheFigures(l, rules(LabelPosition::All), 500);
+    ASSERT_EQ(l.OCRLabelRects.count, 3u);
+    EXPECT_EQ(l.OCRLabelRects[2].left, 800); // 200 pixels from its figure, the only one without a number
+    EXPECT_EQ(l.OCRLabelRects[3].left, 180);
+}
+
 } // namespace

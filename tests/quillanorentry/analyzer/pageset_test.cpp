@@ -64,7 +64,10 @@ QString describe(unsigned index, const PageSpec& s) {
 // does not hide in the total.
 QStringList groupsOf(const PageSpec& s) {
     static const char* layouts[] = {"plain", "frame", "panels"};
-    const QString dpi = s.dpi == 300 ? "300dpi" : s.dpi == 600 ? "600dpi" : s.dpi < 300 ? "<300dpi" : "400dpi";
+    const QString dpi = s.dpi == 300   ? "300dpi"
+                        : s.dpi == 600 ? "600dpi"
+                        : s.dpi < 300  ? "<300dpi"
+                                       : "400dpi";
     return {dpi, layouts[int(s.layout)], s.skewDegrees == 0 ? "straight" : "askew"};
 }
 
@@ -72,6 +75,8 @@ void expectGoals(const SetScore& set) {
     EXPECT_GE(set.figurePrecision(), 0.95) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.95) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.95) << set.summary().toStdString();
+    // Page numbers, panel letters and the words of the page are no labels.
+    EXPECT_GE(set.labelPrecision(), 0.95) << set.summary().toStdString();
     EXPECT_GE(set.linkShare(), 0.90) << set.summary().toStdString();
     EXPECT_GE(set.orderShare(), 0.95) << set.summary().toStdString();
     EXPECT_EQ(set.framesFound, set.framedPages) << set.summary().toStdString();
@@ -104,7 +109,8 @@ TEST(PageSet, WholeSet) {
             indices.push_back(i);
     }
     if (which == "all")
-        for (unsigned index = 0; index < kSetSize; ++index) indices.push_back(index);
+        for (unsigned index = 0; index < kSetSize; ++index)
+            indices.push_back(index);
     const QString dump = QString::fromLocal8Bit(qgetenv("QE_PAGESET_DUMP"));
     if (!dump.isEmpty()) QDir().mkpath(dump);
     const AnalyzerParams params = defaultParams();
@@ -114,7 +120,8 @@ TEST(PageSet, WholeSet) {
         const PageSpec spec = pageSpec(index);
         const PageScore s = analyse(makePage(spec), params, dump, index);
         set.add(s);
-        for (const QString& group : groupsOf(spec)) groups[group].add(s);
+        for (const QString& group : groupsOf(spec))
+            groups[group].add(s);
         if (!s.faults.isEmpty())
             std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
     }

@@ -130,6 +130,13 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
             if (t.intersects(label) && t.intersected(label).width() * t.intersected(label).height() >
                                            0.5 * label.width() * label.height()) {
                 ++s.textAsLabel;
+                s.faults << QString("text taken as label at %1,%2 %3x%4 (text %5x%6)")
+                                .arg(int(label.left()))
+                                .arg(int(label.top()))
+                                .arg(int(label.width()))
+                                .arg(int(label.height()))
+                                .arg(int(t.width()))
+                                .arg(int(t.height()));
                 break;
             }
     // Reading order: within each panel (or the page) the figures found follow their numbers.
