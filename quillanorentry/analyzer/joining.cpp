@@ -287,7 +287,14 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 if (d < near) cost[i - 1][k - 1] = d;
             }
         }
-        const std::vector<int> match = assignLabels(cost, labelDistance);
+        std::vector<Extent> objectExtents, labelExtents;
+        for (std::uint32_t i = 1; i <= n; ++i)
+            objectExtents.push_back({boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom});
+        for (std::uint32_t k = 1; k <= labels; ++k)
+            labelExtents.push_back({l.OCRLabelRects[k].left, l.OCRLabelRects[k].top, l.OCRLabelRects[k].right,
+                                    l.OCRLabelRects[k].bottom});
+        const std::vector<int> match =
+            assignLabelsOnThePagesSide(cost, labelDistance, objectExtents, labelExtents);
         for (std::uint32_t i = 1; i <= n; ++i)
             labelled[i] = match[i - 1] >= 0;
     }
@@ -313,7 +320,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 }
             }
             if (host == 0) continue;
-            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics, width);
+            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics,
+                             width);
             boxes[host] = boxOf(objects[host]);
             changed = joined = true;
         }

@@ -2,6 +2,8 @@
 #include "quillanorentry/analyzer/links.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <limits>
 
 #include "platform/geometry/geometry.h"
@@ -15,6 +17,10 @@ constexpr Real kFar = 10000000;
 constexpr Real kLabelMargin = 40;
 // A figure's own label stands within this many label heights of its outline.
 constexpr Real kOwnLabelHeights = 6;
+// A page's numbers stand on one side of their figures when at least this many do and this many times
+// as many as on the other side.
+constexpr int kClearSide = 4;
+constexpr int kSideDominance = 3;
 
 bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t i, std::uint32_t k, Real& d,
                   TPoint& s) {
@@ -34,6 +40,13 @@ bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t
 // limit). An object the assignment gives a label links to it; one it leaves without keeps its closest
 // label, which it then shares. Two figures whose closest label is the same (a number printed between
 // two rows) thus get a number each, and two equally near objects of one label still both link to it.
+std::vector<Extent> extents(const TRectangles& boxes, std::uint32_t count) {
+    std::vector<Extent> out;
+    for (std::uint32_t i = 1; i <= count; ++i)
+        out.push_back({boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom});
+    return out;
+}
+
 // The distances of the qualifying object-label pairs nearer than the limit and, when near, within a
 // figure's reach of its own label; the limit elsewhere.
 std::vector<std::vector<Real>> labelCosts(const AnalysisLists& l, const AnalyzerParams& p, Real limit,
@@ -64,7 +77,8 @@ void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
     if (objects == 0 || labels == 0) return;
     std::vector<std::vector<TPoint>> start;
     const std::vector<std::vector<Real>> cost = labelCosts(l, p, limit, true, &start);
-    const std::vector<int> match = assignLabels(cost, limit);
+    const std::vector<int> match = assignLabelsOnThePagesSide(
+        cost, limit, extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels));
     // One link per object, in object order, as the closest-label linking makes them.
     std::vector<std::uint32_t> linkOf(objects + 1, 0);
     for (std::uint32_t n = 1; n <= l.Links.count; ++n)
@@ -185,7 +199,8 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
     // Any figure within the linking distance may claim a label here: a number printed far from its
     // figure is still its number.
     const std::vector<int> match =
-        assignLabels(labelCosts(l, p, initialLabelDistance, false), initialLabelDistance);
+        assignLabelsOnThePagesSide(labelCosts(l, p, initialLabelDistance, false), initialLabelDistance,
+                                   extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels));
     std::vector<bool> used(labels + 1, false);
     for (int m : match)
         if (m >= 0) used[std::size_t(m) + 1] = true;
@@ -261,6 +276,58 @@ void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {
             }
     }
     compact(l.Links);
+}
+
+std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost, Real limit,
+                                            const std::vector<Extent>& objects,
+                                            const std::vector<Extent>& labels) {
+    std::vector<int> match = assignLabels(cost, limit);
+    enum Side { Left, Right, Above, Below };
+    auto sides = [&](std::size_t i, std::size_t k) {
+        const Extent& o = objects[i];
+        const Extent& l = labels[k];
+        return std::array<bool, 4>{l.right <= o.left, l.left >= o.right, l.bottom <= o.top,
+                                   l.top >= o.bottom};
+    };
+    std::array<int, 4> count{};
+    for (std::size_t i = 0; i < match.size(); ++i)
+        if (match[i] >= 0) {
+            const std::array<bool, 4> s = sides(i, std::size_t(match[i]));
+            for (int d = 0; d < 4; ++d)
+                count[std::size_t(d)] += s[std::size_t(d)];
+        }
+    std::array<bool, 4> few{};
+    for (const auto& [side, opposite] :
+         {std::pair{Left, Right}, std::pair{Right, Left}, std::pair{Above, Below}, std::pair{Below, Above}})
+        few[opposite] = count[side] >= kClearSide && count[opposite] > 0 &&
+                        count[opposite] * kSideDominance <= count[side];
+    if (!few[Left] && !few[Right] && !few[Above] && !few[Below]) return match;
+    static constexpr std::array<std::size_t, 4> opposite{Right, Left, Below, Above};
+    // Each label's nearest object.
+    const std::size_t rows = cost.size(), cols = rows ? cost[0].size() : 0;
+    std::vector<std::size_t> nearest(cols, rows);
+    for (std::size_t k = 0; k < cols; ++k)
+        for (std::size_t i = 0; i < rows; ++i)
+            if (cost[i][k] < limit && (nearest[k] == rows || cost[i][k] < cost[nearest[k]][k]))
+                nearest[k] = i;
+    const std::vector<std::vector<Real>> first = cost;
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t k = 0; k < cols; ++k) {
+            if (first[i][k] >= limit) continue;
+            const std::array<bool, 4> s = sides(i, k);
+            for (std::size_t d = 0; d < 4; ++d) {
+                if (!few[d] || !s[d]) continue;
+                // The number stands on the page's side of a figure at least as near: it is that one's.
+                bool other = false;
+                for (std::size_t j = 0; j < rows && !other; ++j)
+                    other = j != i && first[j][k] <= first[i][k] && sides(j, k)[opposite[d]];
+                // The figure has a number of its own on the page's side.
+                for (std::size_t m = 0; m < cols && !other; ++m)
+                    other = m != k && nearest[m] == i && sides(i, m)[opposite[d]];
+                if (other) cost[i][k] = limit;
+            }
+        }
+    return assignLabels(cost, limit);
 }
 
 std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit) {

@@ -34,6 +34,19 @@ void dropLabelsOutsideTheFigures(AnalysisLists& lists, const AnalyzerParams& par
 // Entry r is the column of row r, or -1.
 std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit);
 
+// A box as the label assignment sees it.
+struct Extent {
+    Real left, top, right, bottom;
+};
+
+// The assignment of labels to objects as assignLabels makes it; but when the pairs it takes show the
+// page's side of its numbers clearly (left of their figures three times as often as right, or above
+// three times as often as below, or the other way), the pairs on the side few use are taken out and
+// the labels assigned again: a number on that side belongs to the neighbouring figure.
+std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost, Real limit,
+                                            const std::vector<Extent>& objects,
+                                            const std::vector<Extent>& labels);
+
 // Attaches links read back from the view by their ends: the start inside an object, the end within
 // 40 pixels of a label box; each attached link is moved onto the object's outline and the label's centre.
 // Of several links of one object only the first stays; links attached to no object are kept.

@@ -1,6 +1,7 @@
 // Tests of automatic linking, the link rules and the attaching of links read back from the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "quillanorentry/analyzer/links.h"
@@ -285,6 +286,55 @@ TEST(Links, FarNumbersStayAndPanelLettersGo) {
     ASSERT_EQ(l.OCRLabelRects.count, 3u);
     EXPECT_EQ(l.OCRLabelRects[2].left, 800); // 200 pixels from its figure, the only one without a number
     EXPECT_EQ(l.OCRLabelRects[3].left, 180);
+}
+
+// Assignments on pages whose numbers stand left of their figures (or right), with the gaps between the
+// boxes as costs. Each case lists the labels its first objects must get (-1 none).
+TEST(Links, NumbersFollowThePagesSide) {
+    auto gap = [](const Extent& a, const Extent& b) {
+        const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
+        const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
+        return std::hypot(dx, dy);
+    };
+    struct Case {
+        const char* what;
+        std::vector<Extent> objects, labels;
+        bool numbersLeft; // the other rows' numbers stand left of their figures (else right)
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"a sherd's section and body apart and a bead's side view taken for a number: the numbers do not "
+         "shift along the row",
+         {{100, 0, 120, 100}, {130, 0, 200, 100}, {240, 0, 300, 100}, {340, 0, 400, 100}},
+         {{80, 0, 95, 20}, {215, 0, 232, 20}, {315, 0, 332, 20}, {403, 40, 410, 60}},
+         true,
+         {0, -1, 1, 2}},
+        {"a number left of its figure on a page of numbers on the right stays, though right of another",
+         {{0, 0, 100, 100}, {170, 0, 270, 100}, {300, 0, 400, 100}},
+         {{40, 110, 55, 130}, {150, 0, 165, 20}, {410, 0, 425, 20}},
+         false,
+         {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Extent> objects = c.objects, labels = c.labels;
+        // Nine rows below, each a figure with its number on the page's side.
+        for (int r = 1; r <= 9; ++r) {
+            const Real top = 200 * r;
+            objects.push_back({100, top, 200, top + 100});
+            labels.push_back(c.numbersLeft ? Extent{80, top, 95, top + 20} : Extent{205, top, 220, top + 20});
+        }
+        const Real limit = 200;
+        std::vector<std::vector<Real>> cost(objects.size(), std::vector<Real>(labels.size(), limit));
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            for (std::size_t k = 0; k < labels.size(); ++k)
+                cost[i][k] = std::min(limit, gap(objects[i], labels[k]));
+        const std::vector<int> match = assignLabelsOnThePagesSide(cost, limit, objects, labels);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(match[i], c.expected[i]) << "object " << i;
+        for (std::size_t i = c.expected.size(); i < objects.size(); ++i)
+            EXPECT_EQ(match[i], int(i - c.expected.size() + c.labels.size()));
+    }
 }
 
 } // namespace

@@ -63,8 +63,8 @@ struct PageScore {
     QStringList faults;
     bool perfect() const {
         return matchedFigures == truthFigures && foundFigures == truthFigures &&
-               matchedLabels == truthLabels && linked == truthFigures && orderRight && frameFound == framed &&
-               (framed || !frameReported) && foundPanels == truthPanels;
+               matchedLabels == truthLabels && foundLabels == truthLabels && linked == truthFigures &&
+               orderRight && frameFound == framed && (framed || !frameReported) && foundPanels == truthPanels;
     }
 };
 
