@@ -52,14 +52,14 @@ const analyzertest::PublicationPage& publication(analyzertest::ScanFormat format
     static std::map<int, analyzertest::PublicationPage> pages;
     auto it = pages.find(int(format));
     if (it != pages.end()) return it->second;
-    analyzertest::PageSpec spec = analyzertest::pageSpec(75);
-    spec.dpi = 600;
-    spec.layout = analyzertest::PageLayout::Frame;
-    spec.skewDegrees = 0.8;
-    spec.header = spec.caption = spec.pageNumber = spec.scaleBar = spec.bodyText = true;
-    spec.letters = true;
-    spec.format = format;
-    return pages.emplace(int(format), analyzertest::makePage(spec)).first->second;
+    analyzertest::PageRecipe recipe = analyzertest::pageRecipe(75);
+    recipe.dpi = 600;
+    recipe.layout = analyzertest::PageLayout::Frame;
+    recipe.skewDegrees = 0.8;
+    recipe.header = recipe.caption = recipe.pageNumber = recipe.scaleBar = recipe.bodyText = true;
+    recipe.letters = true;
+    recipe.format = format;
+    return pages.emplace(int(format), analyzertest::makePage(recipe)).first->second;
 }
 
 const analyzer::AnalyzerParams& defaultParams() {

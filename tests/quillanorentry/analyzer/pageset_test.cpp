@@ -46,7 +46,7 @@ PageScore analyse(const PublicationPage& page, const AnalyzerParams& params, con
     return s;
 }
 
-QString describe(unsigned index, const PageSpec& s) {
+QString describe(unsigned index, const PageRecipe& s) {
     static const char* layouts[] = {"plain", "frame", "panels"};
     static const char* formats[] = {"grey", "mono", "colour"};
     return QString("page %1 (%2 dpi, %3, skew %4, %5, labels %6 %7pt%8)")
@@ -62,7 +62,7 @@ QString describe(unsigned index, const PageSpec& s) {
 
 // The groups a page is counted in besides the whole set, so that a weakness of one kind of page
 // does not hide in the total.
-QStringList groupsOf(const PageSpec& s) {
+QStringList groupsOf(const PageRecipe& s) {
     static const char* layouts[] = {"plain", "frame", "panels"};
     const QString dpi = s.dpi == 300   ? "300dpi"
                         : s.dpi == 600 ? "600dpi"
@@ -88,11 +88,11 @@ TEST(PageSet, GoalsOnAFewPages) {
     const AnalyzerParams params = defaultParams();
     SetScore set;
     for (unsigned index : {0u, 1u, 2u, 3u, 4u, 5u}) {
-        const PageSpec spec = pageSpec(index);
-        const PageScore s = analyse(makePage(spec), params);
+        const PageRecipe recipe = pageRecipe(index);
+        const PageScore s = analyse(makePage(recipe), params);
         set.add(s);
         if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
+            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
     }
     std::printf("%s\n", qPrintable(set.summary()));
     expectGoals(set);
@@ -117,13 +117,13 @@ TEST(PageSet, WholeSet) {
     SetScore set;
     std::map<QString, SetScore> groups;
     for (unsigned index : indices) {
-        const PageSpec spec = pageSpec(index);
-        const PageScore s = analyse(makePage(spec), params, dump, index);
+        const PageRecipe recipe = pageRecipe(index);
+        const PageScore s = analyse(makePage(recipe), params, dump, index);
         set.add(s);
-        for (const QString& group : groupsOf(spec))
+        for (const QString& group : groupsOf(recipe))
             groups[group].add(s);
         if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, spec)), qPrintable(s.faults.join("; ")));
+            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
     }
     for (const auto& [name, score] : groups)
         std::printf("%-10s %s\n", qPrintable(name), qPrintable(score.summary()));

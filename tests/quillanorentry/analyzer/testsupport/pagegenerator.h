@@ -61,8 +61,8 @@ inline const char* figureTypeName(FigureType t) {
     return "?";
 }
 
-// Everything that varies between pages; pageSpec(i) draws one from the set's fixed seed.
-struct PageSpec {
+// Everything that varies between pages; pageRecipe(i) draws one from the set's fixed seed.
+struct PageRecipe {
     unsigned seed = 1;
     int dpi = 300;
     double widthMm = 210, heightMm = 297;
@@ -107,8 +107,8 @@ struct PageFigure {
 };
 
 struct PublicationPage {
-    PageSpec spec;
-    QImage image;                    // in spec.format
+    PageRecipe recipe;
+    QImage image;                    // in recipe.format
     QRectF frame;                    // outer box of the frame line (pixels); empty without a frame
     std::vector<QRectF> panels;      // inner boxes of the panels in reading order
     std::vector<PageFigure> figures; // in reading order (within each panel, panels in order)
@@ -136,13 +136,13 @@ private:
 // in pixels of the scan.
 class Sheet {
 public:
-    Sheet(const PageSpec& spec)
-        : spec_(spec), k_(spec.dpi / 25.4),
-          image_(int(std::lround(spec.widthMm * k_)), int(std::lround(spec.heightMm * k_)),
+    Sheet(const PageRecipe& recipe)
+        : recipe_(recipe), k_(recipe.dpi / 25.4),
+          image_(int(std::lround(recipe.widthMm * k_)), int(std::lround(recipe.heightMm * k_)),
                  QImage::Format_RGB32) {
         image_.fill(Qt::white);
         rotation_.translate(image_.width() / 2.0, image_.height() / 2.0);
-        rotation_.rotate(spec.skewDegrees);
+        rotation_.rotate(recipe.skewDegrees);
         rotation_.translate(-image_.width() / 2.0, -image_.height() / 2.0);
         toPixels_ = QTransform::fromScale(k_, k_) * rotation_;
         painter_.begin(&image_);
@@ -206,7 +206,7 @@ public:
 
     QFont font(const QString& family, double pt, bool bold) const {
         QFont f(family);
-        f.setPixelSize(std::max(4, int(std::lround(pt / 72.0 * spec_.dpi))));
+        f.setPixelSize(std::max(4, int(std::lround(pt / 72.0 * recipe_.dpi))));
         f.setBold(bold);
         f.setHintingPreference(QFont::PreferNoHinting);
         return f;
@@ -229,7 +229,7 @@ public:
     }
 
 private:
-    PageSpec spec_;
+    PageRecipe recipe_;
     double k_;
     QImage image_;
     QTransform rotation_, toPixels_;
@@ -712,10 +712,10 @@ inline QString captionLine(Rng& rng, int plate, bool first) {
 
 } // namespace pagedetail
 
-// The spec of page i of the set: every property drawn from a generator seeded with i.
-inline PageSpec pageSpec(unsigned index) {
+// The recipe of page i of the set: every property drawn from a generator seeded with i.
+inline PageRecipe pageRecipe(unsigned index) {
     pagedetail::Rng rng(0x5eed0000u + index * 7919u);
-    PageSpec p;
+    PageRecipe p;
     p.seed = 0xa11ce000u + index * 104729u;
     const double dpiDraw = rng.uniform(0, 1);
     p.dpi = dpiDraw < 0.5 ? 300 : dpiDraw < 0.8 ? 600 : dpiDraw < 0.87 ? 400 : dpiDraw < 0.94 ? 200 : 150;
@@ -762,27 +762,27 @@ inline PageSpec pageSpec(unsigned index) {
     return p;
 }
 
-// Draws the page of the spec.
-inline PublicationPage makePage(const PageSpec& spec) {
+// Draws the page the recipe describes.
+inline PublicationPage makePage(const PageRecipe& recipe) {
     using namespace pagedetail;
     ensureGuiApplication();
-    Rng rng(spec.seed);
+    Rng rng(recipe.seed);
     PublicationPage page;
-    page.spec = spec;
-    Sheet s(spec);
-    const double W = spec.widthMm, H = spec.heightMm;
+    page.recipe = recipe;
+    Sheet s(recipe);
+    const double W = recipe.widthMm, H = recipe.heightMm;
     const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20),
                  mb = rng.uniform(15, 22);
-    const QFont textFont = s.font(spec.textFamily, spec.textPt, false);
-    const QFont labelFont = s.font(spec.labelFamily, spec.labelPt, spec.labelBold);
-    const double lineGap = spec.textPt * 0.3528 * 1.35; // line spacing in mm
+    const QFont textFont = s.font(recipe.textFamily, recipe.textPt, false);
+    const QFont labelFont = s.font(recipe.labelFamily, recipe.labelPt, recipe.labelBold);
+    const double lineGap = recipe.textPt * 0.3528 * 1.35; // line spacing in mm
     const int plateNumber = rng.integer(1, 120);
 
     // Running header and page number above the content.
     double contentTop = mt, contentBottom = H - mb;
-    const bool numberOnTop = spec.pageNumber && rng.chance(0.5);
+    const bool numberOnTop = recipe.pageNumber && rng.chance(0.5);
     const QString pageNumber = QString::number(rng.integer(3, 480));
-    if (spec.header) {
+    if (recipe.header) {
         const QString head = rng.chance(0.4)   ? QString("Tafel %1").arg(plateNumber)
                              : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
                                                : QString("Funde aus Siedlung und Gräberfeld");
@@ -790,22 +790,22 @@ inline PublicationPage makePage(const PageSpec& spec) {
         const double x = rng.chance(0.5) ? (W - size.width()) / 2 : ml;
         page.texts.push_back(s.text(head, textFont, {x, mt}));
         contentTop = mt + size.height() + rng.uniform(5, 9);
-        if (spec.headerRule) {
+        if (recipe.headerRule) {
             const double y = mt + size.height() + 1.5;
-            page.texts.push_back(s.line({ml, y}, {W - mr, y}, std::max(0.15, spec.penMm)));
+            page.texts.push_back(s.line({ml, y}, {W - mr, y}, std::max(0.15, recipe.penMm)));
         }
     }
     if (numberOnTop) {
         const QSizeF size = s.textSize(pageNumber, textFont);
         page.texts.push_back(s.text(pageNumber, textFont, {W - mr - size.width(), mt}));
         contentTop = std::max(contentTop, mt + size.height() + rng.uniform(5, 9));
-    } else if (spec.pageNumber) {
+    } else if (recipe.pageNumber) {
         const QSizeF size = s.textSize(pageNumber, textFont);
         page.texts.push_back(s.text(pageNumber, textFont, {(W - size.width()) / 2, H - mb - size.height()}));
         contentBottom = H - mb - size.height() - rng.uniform(5, 8);
     }
     // Caption below the content: one to three lines.
-    if (spec.caption) {
+    if (recipe.caption) {
         const int lines = rng.integer(1, 3);
         double y = contentBottom - lines * lineGap;
         for (int i = 0; i < lines; ++i) {
@@ -819,7 +819,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
         contentBottom = y - rng.uniform(4, 8);
     }
     // A block of body text above the caption.
-    if (spec.bodyText) {
+    if (recipe.bodyText) {
         const int lines = rng.integer(3, 7);
         double y = contentBottom - lines * lineGap;
         for (int i = 0; i < lines; ++i) {
@@ -833,14 +833,14 @@ inline PublicationPage makePage(const PageSpec& spec) {
 
     QRectF content(ml, contentTop, W - ml - mr, contentBottom - contentTop);
     std::vector<QRectF> areas;
-    if (spec.layout != PageLayout::Plain) {
-        const double t = spec.frameLineMm;
+    if (recipe.layout != PageLayout::Plain) {
+        const double t = recipe.frameLineMm;
         QPainterPath frame;
         frame.addRect(content);
         frame.addRect(content.adjusted(t, t, -t, -t));
         frame.setFillRule(Qt::OddEvenFill);
         QRectF inner = content.adjusted(t, t, -t, -t);
-        if (spec.layout == PageLayout::Panels) {
+        if (recipe.layout == PageLayout::Panels) {
             const double mx = content.left() + content.width() * rng.uniform(0.42, 0.58);
             const double my = content.top() + content.height() * rng.uniform(0.42, 0.58);
             QPainterPath cross;
@@ -863,11 +863,11 @@ inline PublicationPage makePage(const PageSpec& spec) {
     }
 
     // Scale bar in the bottom band of the last area.
-    if (spec.scaleBar) {
+    if (recipe.scaleBar) {
         QRectF& a = areas.back();
         const double len = rng.pick(std::vector<double>{20, 25, 30, 40, 50});
         const double barH = rng.uniform(1.2, 3.0);
-        const double pad = spec.layout == PageLayout::Plain ? 0 : 5;
+        const double pad = recipe.layout == PageLayout::Plain ? 0 : 5;
         const double x = rng.chance(0.6) ? a.right() - pad - len - 4 : a.left() + pad + 4;
         const double y = a.bottom() - pad - barH - rng.uniform(6, 9);
         const int style = rng.integer(0, 2);
@@ -885,7 +885,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
             for (int i = 0; i <= 5; ++i)
                 page.scaleBar |= s.line({x + i * len / 5, y - 0.5}, {x + i * len / 5, y + barH}, 0.3);
         }
-        const QFont scaleFont = s.font(spec.textFamily, spec.textPt * rng.uniform(0.85, 1.1), false);
+        const QFont scaleFont = s.font(recipe.textFamily, recipe.textPt * rng.uniform(0.85, 1.1), false);
         const QString unit = rng.chance(0.7)
                                  ? QString("%1 cm").arg(int(len / 10 / (rng.chance(0.5) ? 1 : 0.5)))
                                  : QString("%1 mm").arg(int(len));
@@ -906,16 +906,16 @@ inline PublicationPage makePage(const PageSpec& spec) {
     }
 
     // Figures: rows of cells in every area, numbered in reading order.
-    int number = spec.firstNumber;
+    int number = recipe.firstNumber;
     const std::vector<FigureType> types = {
         FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd, FigureType::Sherd,
         FigureType::Fibula, FigureType::Bead,   FigureType::Ring,   FigureType::Stone, FigureType::Metal};
-    const double gutter = spec.gutterMm;
-    const QFont headingFont = s.font(spec.textFamily, spec.textPt * 1.1, true);
-    const QFont panelFont = s.font(spec.labelFamily, spec.labelPt * rng.uniform(1.0, 1.6), true);
+    const double gutter = recipe.gutterMm;
+    const QFont headingFont = s.font(recipe.textFamily, recipe.textPt * 1.1, true);
+    const QFont panelFont = s.font(recipe.labelFamily, recipe.labelPt * rng.uniform(1.0, 1.6), true);
     for (std::size_t ai = 0; ai < areas.size(); ++ai) {
-        QRectF area = spec.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
-        if (spec.panelLetters) {
+        QRectF area = recipe.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
+        if (recipe.panelLetters) {
             const QString letter(QChar('A' + int(ai)));
             page.texts.push_back(s.text(letter, panelFont, area.topLeft()));
             area.setTop(area.top() + s.textSize(letter, panelFont).height() + 2);
@@ -930,7 +930,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
             double rowH = area.height() * heights[row] / sum;
             const double rowBottom = y + rowH;
             // A heading over a group of figures.
-            if (spec.headings && rng.chance(0.5)) {
+            if (recipe.headings && rng.chance(0.5)) {
                 const QString heading =
                     rng.pick(std::vector<QString>{"Grab", "Befund", "Grube", "Haus", "Feature"}) + " " +
                     QString::number(rng.integer(1, 240)) + (rng.chance(0.5) ? ":" : "");
@@ -946,9 +946,9 @@ inline PublicationPage makePage(const PageSpec& spec) {
             double x = area.left();
             // Letters: one cell of the row may hold a pair "na", "nb"; another may hold two figures one
             // above the other beside the row's tall ones.
-            const int pairAt = spec.letters && cols >= 2 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
+            const int pairAt = recipe.letters && cols >= 2 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
             int stackAt =
-                spec.stacks && cols >= 2 && rowH > 45 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
+                recipe.stacks && cols >= 2 && rowH > 45 && rng.chance(0.5) ? rng.integer(0, cols - 1) : -1;
             if (stackAt == pairAt) stackAt = -1;
             struct Cell {
                 QRectF r;
@@ -978,7 +978,8 @@ inline PublicationPage makePage(const PageSpec& spec) {
             const FigureType pairType = rng.pick(types);
             for (const Cell& cell : cells) {
                 const QString& label = cell.label;
-                const LabelPlace place = spec.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : spec.labelPlace;
+                const LabelPlace place =
+                    recipe.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : recipe.labelPlace;
                 const QSizeF ls = s.textSize(label, labelFont);
                 const double lgap = rng.uniform(0.8, 4.5);
                 const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
@@ -1001,8 +1002,9 @@ inline PublicationPage makePage(const PageSpec& spec) {
                                                               : rng.pick(types);
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
-                const bool viewed = type == FigureType::Stone || type == FigureType::Metal || type == FigureType::Fibula;
-                const int views = spec.views && !tall && viewed && rng.chance(0.6) ? rng.integer(2, 3) : 1;
+                const bool viewed =
+                    type == FigureType::Stone || type == FigureType::Metal || type == FigureType::Fibula;
+                const int views = recipe.views && !tall && viewed && rng.chance(0.6) ? rng.integer(2, 3) : 1;
                 double aspect = tall ? std::min(aspectFor(type, rng), 0.6) : aspectFor(type, rng);
                 if (views > 1) aspect *= views - 0.55;
                 double fh =
@@ -1012,12 +1014,12 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 if (!tall && largest > hi) fw *= hi / largest, fh *= hi / largest;
                 if (std::max(fw, fh) < lo * 0.5) continue;
                 const double fx = room.left() + (room.width() - fw) * rng.uniform(0.3, 0.7);
-                const double fy = spec.rowAlign == 0   ? room.top()
-                                  : spec.rowAlign == 1 ? room.top() + (room.height() - fh) / 2
-                                                       : room.bottom() - fh;
+                const double fy = recipe.rowAlign == 0   ? room.top()
+                                  : recipe.rowAlign == 1 ? room.top() + (room.height() - fh) / 2
+                                                         : room.bottom() - fh;
                 const QRectF fr(fx, fy, fw, fh);
-                const Drawn d =
-                    views > 1 ? drawViews(s, type, fr, rng, spec.penMm, views) : drawFigure(s, type, fr, rng, spec.penMm);
+                const Drawn d = views > 1 ? drawViews(s, type, fr, rng, recipe.penMm, views)
+                                          : drawFigure(s, type, fr, rng, recipe.penMm);
                 QPointF at;
                 switch (place) {
                 case LabelPlace::Below:
@@ -1048,7 +1050,7 @@ inline PublicationPage makePage(const PageSpec& spec) {
                 f.type = type;
                 f.label = label;
                 f.labelBox = s.text(label, labelFont, at);
-                f.panel = spec.layout == PageLayout::Panels ? int(ai) + 1 : 0;
+                f.panel = recipe.layout == PageLayout::Panels ? int(ai) + 1 : 0;
                 page.figures.push_back(f);
             }
             y = rowBottom;
@@ -1056,14 +1058,14 @@ inline PublicationPage makePage(const PageSpec& spec) {
     }
 
     // Specks of toner and dust.
-    if (spec.speckle > 0) {
-        const int specks = int(spec.speckle * W * H / 120);
+    if (recipe.speckle > 0) {
+        const int specks = int(recipe.speckle * W * H / 120);
         for (int i = 0; i < specks; ++i) {
             const double r = rng.uniform(0.02, 0.12);
             s.fill(ellipsePath(QRectF(rng.uniform(0, W), rng.uniform(0, H), r * rng.uniform(0.6, 1.6), r)));
         }
     }
-    for (int i = 0; i < spec.dust; ++i) {
+    for (int i = 0; i < recipe.dust; ++i) {
         // Somewhere clear of everything drawn.
         for (int attempt = 0; attempt < 20; ++attempt) {
             const double r = rng.uniform(0.3, 0.6);
@@ -1087,24 +1089,24 @@ inline PublicationPage makePage(const PageSpec& spec) {
 
     QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
     // The reverse page showing through the paper: this page's own ink, mirrored and faint.
-    if (spec.bleed > 0) {
+    if (recipe.bleed > 0) {
         const QImage reverse = grey.mirrored(true, false);
         for (int y = 0; y < grey.height(); ++y) {
             uchar* line = grey.scanLine(y);
             const uchar* back = reverse.constScanLine(y);
             for (int x = 0; x < grey.width(); ++x)
-                line[x] = uchar(std::min<int>(line[x], 255 - int((255 - back[x]) * spec.bleed)));
+                line[x] = uchar(std::min<int>(line[x], 255 - int((255 - back[x]) * recipe.bleed)));
         }
     }
     // The shadow of the book's fold, darkest at the edge and gone a centimetre or two in.
-    if (spec.shadow >= 0) {
-        std::mt19937 engine(spec.seed ^ 0x5ad0u);
+    if (recipe.shadow >= 0) {
+        std::mt19937 engine(recipe.seed ^ 0x5ad0u);
         const double depth = std::uniform_real_distribution<double>(0.25, 0.55)(engine);
         const double reach = std::uniform_real_distribution<double>(3, 8)(engine) * s.k();
         const int w = grey.width();
         std::vector<double> keep(std::size_t(w), 1.0);
         for (int x = 0; x < w; ++x)
-            keep[std::size_t(x)] = 1 - depth * std::exp(-(spec.shadow == 0 ? x : w - 1 - x) / reach);
+            keep[std::size_t(x)] = 1 - depth * std::exp(-(recipe.shadow == 0 ? x : w - 1 - x) / reach);
         for (int y = 0; y < grey.height(); ++y) {
             uchar* line = grey.scanLine(y);
             for (int x = 0; x < w; ++x)
@@ -1112,33 +1114,33 @@ inline PublicationPage makePage(const PageSpec& spec) {
         }
     }
     // The scanner's dark strip along one edge, fading into the paper.
-    if (spec.border >= 0) {
+    if (recipe.border >= 0) {
         const int strip = int(rng.uniform(4, 11) * s.k()), fade = int(rng.uniform(2, 7) * s.k());
         const int dark = rng.integer(25, 90);
         const int w = grey.width(), h = grey.height();
         for (int y = 0; y < h; ++y) {
             uchar* line = grey.scanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int d = spec.border == 0   ? x
-                              : spec.border == 1 ? y
-                              : spec.border == 2 ? w - 1 - x
-                                                 : h - 1 - y;
+                const int d = recipe.border == 0   ? x
+                              : recipe.border == 1 ? y
+                              : recipe.border == 2 ? w - 1 - x
+                                                   : h - 1 - y;
                 if (d >= strip + fade) continue;
                 const int v = d < strip ? dark : dark + (line[x] - dark) * (d - strip) / fade;
                 line[x] = uchar(std::min<int>(line[x], v));
             }
         }
     }
-    if (spec.noise > 0) {
-        std::normal_distribution<double> n(0, spec.noise);
-        std::mt19937 engine(spec.seed ^ 0x9e3779b9u);
+    if (recipe.noise > 0) {
+        std::normal_distribution<double> n(0, recipe.noise);
+        std::mt19937 engine(recipe.seed ^ 0x9e3779b9u);
         for (int y = 0; y < grey.height(); ++y) {
             uchar* line = grey.scanLine(y);
             for (int x = 0; x < grey.width(); ++x)
                 line[x] = uchar(std::clamp(int(std::lround(line[x] + n(engine))), 0, 255));
         }
     }
-    switch (spec.format) {
+    switch (recipe.format) {
     case ScanFormat::Grey:
         page.image = grey;
         break;
@@ -1160,9 +1162,9 @@ inline PublicationPage makePage(const PageSpec& spec) {
         break;
     }
     }
-    if (spec.jpegQuality > 0 && spec.format != ScanFormat::Mono) {
+    if (recipe.jpegQuality > 0 && recipe.format != ScanFormat::Mono) {
         imaging::IOParams io;
-        io.jpegQuality = spec.jpegQuality;
+        io.jpegQuality = recipe.jpegQuality;
         QByteArray bytes;
         QImage back;
         if (imaging::encodeImage(page.image, imaging::FileType::Jpeg, io, bytes) &&
