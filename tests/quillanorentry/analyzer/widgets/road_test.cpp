@@ -86,29 +86,13 @@ TEST_F(AnalyzerRoad, TheTrayIconShowsTheMainWindowAndTheAnalyzerGoesBeforeTheMas
 // Edit mode: a job with records of plate T007 and their images in the FlatEntry layout.
 class AnalyzerEditRoad : public AnalyzerRoad {
 protected:
-    static storetest::Row record(int n, int figure) {
-        return storetest::recordRow({{fld::LfdNr, QString::number(n)},
-                                     {fld::Culture, "'Awaren"},
-                                     {fld::Gegenstand, "'Fibel"},
-                                     {fld::SiteType, "'Cemetery"},
-                                     {fld::SiteCode, "'AT"},
-                                     {fld::Site, "'Hallstatt"},
-                                     {fld::Zitat, "'Q"},
-                                     {fld::Bearbeiter, "'Bea"},
-                                     {fld::Charge, "2"},
-                                     {fld::Prefix, "'T"},
-                                     {fld::Tafel, "7"},
-                                     {fld::Abb1, QString::number(figure)},
-                                     {fld::KomplexNr, "12"},
-                                     {fld::KomplexAlpha, "'a"},
-                                     {fld::Anzahl, "1"}});
-    }
     void SetUp() override {
         AnalyzerRoad::SetUp();
         registry->writeString(regkeys::params(), "ProjectName", "Awaren");
-        storetest::writeBook(path("job.xls"), {{"Data", {storetest::headerRow(), record(1, 1), record(2, 3)}},
-                                               {"Indices", {}},
-                                               {"OrphanImages", {}}});
+        storetest::writeBook(path("job.xls"),
+                             {{"Data", {storetest::headerRow(), plateRecord(1, 1), plateRecord(2, 3)}},
+                              {"Indices", {}},
+                              {"OrphanImages", {}}});
         for (int figure : {1, 3})
             writePng(image(QString("T007.%1.gif").arg(figure, 2, 10, QChar('0'))), 40 + figure);
         ASSERT_TRUE(QFile::copy(path("scans/A001.tif"), path("scans/T007.tif")));

@@ -14,29 +14,13 @@ namespace {
 
 class AdminRoad : public Road {
 protected:
-    static storetest::Row record(int n, int figure) {
-        return storetest::recordRow({{fld::LfdNr, QString::number(n)},
-                                     {fld::Culture, "'Awaren"},
-                                     {fld::Gegenstand, "'Fibel"},
-                                     {fld::SiteType, "'Cemetery"},
-                                     {fld::SiteCode, "'AT"},
-                                     {fld::Site, "'Hallstatt"},
-                                     {fld::Zitat, "'Q"},
-                                     {fld::Bearbeiter, "'Bea"},
-                                     {fld::Charge, "2"},
-                                     {fld::Prefix, "'T"},
-                                     {fld::Tafel, "7"},
-                                     {fld::Abb1, QString::number(figure)},
-                                     {fld::KomplexNr, "12"},
-                                     {fld::KomplexAlpha, "'a"},
-                                     {fld::Anzahl, "1"}});
-    }
     void SetUp() override {
         Road::SetUp();
         registry->writeString(regkeys::params(), "ProjectName", "Awaren");
-        storetest::writeBook(path("job.xls"), {{"Data", {storetest::headerRow(), record(1, 1), record(2, 3)}},
-                                               {"Indices", {}},
-                                               {"OrphanImages", {}}});
+        storetest::writeBook(path("job.xls"),
+                             {{"Data", {storetest::headerRow(), plateRecord(1, 1), plateRecord(2, 3)}},
+                              {"Indices", {}},
+                              {"OrphanImages", {}}});
         writePng(image("T007.01.gif"), 41);
     }
     static constexpr const char* kTools[] = {"DataErrors",      "DeleteDoubles",    "MissingFiguresButton1",

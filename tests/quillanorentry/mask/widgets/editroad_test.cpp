@@ -8,31 +8,14 @@ namespace {
 
 class EditRoad : public Road {
 protected:
-    // Record n of plate T007, figure f, with its image in the FlatEntry layout.
-    static storetest::Row record(int n, int figure) {
-        return storetest::recordRow({{fld::LfdNr, QString::number(n)},
-                                     {fld::Culture, "'Awaren"},
-                                     {fld::Gegenstand, "'Fibel"},
-                                     {fld::SiteType, "'Cemetery"},
-                                     {fld::SiteCode, "'AT"},
-                                     {fld::Site, "'Hallstatt"},
-                                     {fld::Zitat, "'Q"},
-                                     {fld::Bearbeiter, "'Bea"},
-                                     {fld::Charge, "2"},
-                                     {fld::Prefix, "'T"},
-                                     {fld::Tafel, "7"},
-                                     {fld::Abb1, QString::number(figure)},
-                                     {fld::KomplexNr, "12"},
-                                     {fld::KomplexAlpha, "'a"},
-                                     {fld::Anzahl, "1"}});
-    }
     void SetUp() override {
         Road::SetUp();
         registry->writeString(regkeys::params(), "ProjectName", "Awaren");
-        storetest::writeBook(path("job.xls"),
-                             {{"Data", {storetest::headerRow(), record(1, 1), record(2, 3), record(3, 5)}},
-                              {"Indices", {}},
-                              {"OrphanImages", {}}});
+        storetest::writeBook(
+            path("job.xls"),
+            {{"Data", {storetest::headerRow(), plateRecord(1, 1), plateRecord(2, 3), plateRecord(3, 5)}},
+             {"Indices", {}},
+             {"OrphanImages", {}}});
         for (int figure : {1, 3, 5})
             writePng(image(QString("T007.%1.gif").arg(figure, 2, 10, QChar('0'))), 40 + figure);
         start();

@@ -41,6 +41,24 @@ inline int widthOf(const QString& path) {
 // workbook there too. The registry is written before the start, as a user's earlier runs left it.
 class Road : public ::testing::Test {
 protected:
+    // Record n of plate T007 (quote "Q", co-worker "Bea"), figure f: the roads' job.
+    static storetest::Row plateRecord(int n, int figure) {
+        return storetest::recordRow({{fld::LfdNr, QString::number(n)},
+                                     {fld::Culture, "'Awaren"},
+                                     {fld::Gegenstand, "'Fibel"},
+                                     {fld::SiteType, "'Cemetery"},
+                                     {fld::SiteCode, "'AT"},
+                                     {fld::Site, "'Hallstatt"},
+                                     {fld::Zitat, "'Q"},
+                                     {fld::Bearbeiter, "'Bea"},
+                                     {fld::Charge, "2"},
+                                     {fld::Prefix, "'T"},
+                                     {fld::Tafel, "7"},
+                                     {fld::Abb1, QString::number(figure)},
+                                     {fld::KomplexNr, "12"},
+                                     {fld::KomplexAlpha, "'a"},
+                                     {fld::Anzahl, "1"}});
+    }
     QTemporaryDir dir{apptest::homeFolder() + QStringLiteral("/road-XXXXXX")};
     std::unique_ptr<settings::Store> registry;
     dialogs::ScriptedMessages messages;
