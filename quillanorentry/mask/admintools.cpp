@@ -123,6 +123,11 @@ void TMask::reportLeftImages(const QString& english, const QString& german, cons
     reportError(english.arg(count) + u'\n' + list, german.arg(count) + u'\n' + list);
 }
 
+QString TMask::lastImageWithProblem() const {
+    return ImageDir + ImageFile +
+           (ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + ImageNameProblem);
+}
+
 void TMask::reportProgress(std::uint32_t done, std::uint32_t total) {
     // Often enough to move a bar, seldom enough to cost nothing.
     if (AdminProgress && (done % 256 == 0 || done == total)) AdminProgress(done, total);
@@ -374,9 +379,7 @@ bool TMask::Move2FlatButton1Click() {
         reportProgress(i - 1, x.RecordCount);
         if (!x.ReadDataSet(i, kDataSheet, store_.records.ActualDataSet)) continue;
         if (store_.settings.Config.PictureNameMode == pnmFlatAdmin) continue;
-        if (!MoveRecordImageToFlat())
-            left << ImageDir + ImageFile +
-                        (ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + ImageNameProblem);
+        if (!MoveRecordImageToFlat()) left << lastImageWithProblem();
     }
     reportProgress(x.RecordCount, x.RecordCount);
     reportLeftImages(
@@ -405,9 +408,7 @@ bool TMask::Move2QuillanorButton1Click() {
         if (store_.settings.Config.PictureNameMode != pnmQuillanor) {
             // The stamp says the database holds the image: without the copy there is no stamp.
             if (!CopyRecordImageToQuillanor()) {
-                notCopied << ImageDir + ImageFile +
-                                 (ImageNameProblem.isEmpty() ? QString()
-                                                             : QStringLiteral(": ") + ImageNameProblem);
+                notCopied << lastImageWithProblem();
                 continue;
             }
         } else if (!onlyStamp) {

@@ -653,6 +653,8 @@ private:
     QString expectedImagePath(const DATASET& rec);
     // Tells the user which images a tool left where they were, and why.
     void reportLeftImages(const QString& english, const QString& german, const QStringList& left);
+    // The image last looked up, with the reason its name was refused when there is one.
+    QString lastImageWithProblem() const;
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
     JobStore& store_;
