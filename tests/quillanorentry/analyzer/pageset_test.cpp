@@ -68,7 +68,14 @@ QStringList groupsOf(const PageRecipe& s) {
                         : s.dpi == 600 ? "600dpi"
                         : s.dpi < 300  ? "<300dpi"
                                        : "400dpi";
-    return {dpi, layouts[int(s.layout)], s.skewDegrees == 0 ? "straight" : "askew"};
+    QStringList groups{dpi, layouts[int(s.layout)], s.skewDegrees == 0 ? "straight" : "askew"};
+    if (s.stipple) groups << "stippled";
+    if (s.reconstructed) groups << "dashed";
+    if (s.labelStop || s.labelItalic) groups << "label3.";
+    if (s.inkGrey > 0) groups << "faded";
+    if (s.penMm < 0.15) groups << "thinlines";
+    if (s.photos > 0) groups << (s.format == ScanFormat::Mono ? "halftone" : "photos");
+    return groups;
 }
 
 void expectGoals(const SetScore& set) {

@@ -39,7 +39,7 @@ inline void ensureGuiApplication() {
 enum class PageLayout { Plain, Frame, Panels };
 enum class LabelPlace { Below, BelowLeft, Left, LeftTop, Right, RightBottom, AboveLeft };
 enum class ScanFormat { Grey, Mono, Colour };
-enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal };
+enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal, Photo };
 
 inline const char* figureTypeName(FigureType t) {
     switch (t) {
@@ -57,6 +57,8 @@ inline const char* figureTypeName(FigureType t) {
         return "stone";
     case FigureType::Metal:
         return "metal";
+    case FigureType::Photo:
+        return "photo";
     }
     return "?";
 }
@@ -95,6 +97,17 @@ struct PageRecipe {
     bool views = false;        // flint tools, metal finds and brooches may come in two or three views
     double bleed = 0;          // the reverse page showing through, as a share of its ink; 0 none
     int shadow = -1;           // the shadow of the book's fold along this side (0 left, 2 right); -1 none
+    // Older and cheaper prints (pages from 240 on): stippled surfaces, reconstructed parts of vessels in
+    // dashes, labels "3." or in italics, faded ink on yellowed paper, photographs of finds (a coarse
+    // halftone screen in 1-bit scans).
+    bool stipple = false;     // sherds and the outside of vessels shaded with dots
+    bool reconstructed = false; // vessels often preserved in part, the rest of the profile dashed
+    bool labelStop = false;   // labels end in a full stop
+    bool labelItalic = false;
+    int inkGrey = 0;          // the darkest the print gets (0 black)
+    int paperGrey = 255;      // the paper's own tone
+    double photos = 0;        // share of figures that are photographs
+    double halftoneLpi = 0;   // screen of the photographs in 1-bit scans (lines per inch)
 };
 
 struct PageFigure {
@@ -104,6 +117,11 @@ struct PageFigure {
     int panel = 0;   // 1-based panel in reading order, 0 without panels
     FigureType type = FigureType::Vessel;
     int parts = 1; // pieces drawn apart from each other
+};
+
+// A photograph on the page: its box in pixels, screened in 1-bit scans.
+struct PagePhoto {
+    QRectF box;
 };
 
 struct PublicationPage {
@@ -154,7 +172,10 @@ public:
     }
 
     double k() const { return k_; }
+    const PageRecipe& recipe() const { return recipe_; }
     QImage& image() { return image_; }
+    // Boxes (pixels) of the photographs drawn, for the screen of 1-bit scans.
+    std::vector<QRectF>& photos() { return photos_; }
     void finish() { painter_.end(); }
 
     // Maps a box in millimetres to the box of its turned corners in pixels.
@@ -167,9 +188,19 @@ public:
         painter_.drawPath(path);
         return toPixels_.map(path).boundingRect();
     }
-    QRectF stroke(const QPainterPath& path, double widthMm, Qt::PenCapStyle cap = Qt::RoundCap) {
+    QRectF fill(const QPainterPath& path, const QBrush& brush) {
+        painter_.setTransform(toPixels_);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(brush);
+        painter_.drawPath(path);
+        return toPixels_.map(path).boundingRect();
+    }
+    // Dashes and gaps in millimetres, when given.
+    QRectF stroke(const QPainterPath& path, double widthMm, Qt::PenCapStyle cap = Qt::RoundCap,
+                  double dashMm = 0, double gapMm = 0) {
         painter_.setTransform(toPixels_);
         QPen pen(Qt::black, widthMm, Qt::SolidLine, cap, Qt::RoundJoin);
+        if (dashMm > 0) pen.setDashPattern({dashMm / widthMm, gapMm / widthMm});
         painter_.setPen(pen);
         painter_.setBrush(Qt::NoBrush);
         painter_.drawPath(path);
@@ -234,6 +265,7 @@ private:
     QImage image_;
     QTransform rotation_, toPixels_;
     QPainter painter_;
+    std::vector<QRectF> photos_;
 };
 
 inline QPainterPath polygonPath(const QPolygonF& p) {
@@ -319,6 +351,21 @@ struct Drawn {
     int parts = 1;
 };
 
+// Stippling as drawings shade a surface: fine dots inside the outline and clear of it, denser towards
+// the shaded side.
+inline void stippleInside(Sheet& s, const QPainterPath& region, Rng& rng, bool shadeRight) {
+    const QRectF b = region.boundingRect();
+    const double dot = rng.uniform(0.15, 0.3);
+    const int n = std::min(6000, int(b.width() * b.height() * rng.uniform(0.4, 1.2)));
+    for (int i = 0; i < n; ++i) {
+        const QPointF c(rng.uniform(b.left(), b.right()), rng.uniform(b.top(), b.bottom()));
+        const double u = (c.x() - b.left()) / b.width(), shade = shadeRight ? u : 1 - u;
+        if (!rng.chance(0.1 + 0.9 * shade * shade)) continue;
+        const QRectF box(c.x() - dot / 2, c.y() - dot / 2, dot, dot);
+        if (region.contains(box.adjusted(-0.4, -0.4, 0.4, 0.4))) s.fill(ellipsePath(box));
+    }
+}
+
 // A pot drawn the usual way: centre axis, section on the left (filled or hatched), outside view on the
 // right with decoration, rim and base lines; sometimes a handle whose section stands apart.
 inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
@@ -341,10 +388,28 @@ inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
         if (y <= top + H - base) innerLeft << QPointF(cx - radius(t) + wall, y);
     }
     innerLeft << QPointF(cx - radius(1) + wall, top + H - base);
+    // Often only the upper part is preserved: section and profile end at the break, and the rest of
+    // the vessel is reconstructed in dashes.
+    const int broken = s.recipe().reconstructed && rng.chance(0.6) ? int(n * rng.uniform(0.3, 0.7)) : n;
     // Section: outer profile down, base to the axis, inner bottom, inner profile up.
     QPolygonF section = outerLeft;
-    section << QPointF(cx, top + H) << QPointF(cx, top + H - base);
-    section += reversed(innerLeft);
+    if (broken < n) {
+        const double dash = pen * rng.uniform(5, 10), dashGap = pen * rng.uniform(3, 6);
+        section = outerLeft.mid(0, broken + 1);
+        section += reversed(innerLeft.mid(0, broken + 1));
+        QPainterPath rest;
+        rest.addPolygon(outerLeft.mid(broken));
+        rest.lineTo(cx + radius(1), top + H);
+        rest.addPolygon(reversed(outerRight.mid(broken)));
+        d.box |= s.stroke(rest, pen, Qt::FlatCap, dash, dashGap);
+        QPainterPath inside;
+        inside.addPolygon(innerLeft.mid(broken));
+        s.stroke(inside, pen * 0.8, Qt::FlatCap, dash, dashGap);
+        outerRight = outerRight.mid(0, broken + 1);
+    } else {
+        section << QPointF(cx, top + H) << QPointF(cx, top + H - base);
+        section += reversed(innerLeft);
+    }
     const QPainterPath sectionPath = polygonPath(section);
     if (rng.chance(0.6)) {
         d.box = s.fill(sectionPath);
@@ -356,7 +421,12 @@ inline Drawn drawVessel(Sheet& s, const QRectF& r, Rng& rng, double pen) {
     right.addPolygon(outerRight);
     d.box |= s.stroke(right, pen);
     d.box |= s.line({cx - radius(0), top}, {cx + radius(0), top}, pen);
-    d.box |= s.line({cx - radius(1), top + H}, {cx + radius(1), top + H}, pen);
+    if (broken == n) d.box |= s.line({cx - radius(1), top + H}, {cx + radius(1), top + H}, pen);
+    if (s.recipe().stipple && rng.chance(0.5)) {
+        QPolygonF outside = outerRight;
+        outside << QPointF(cx, outerRight.back().y()) << QPointF(cx, top);
+        stippleInside(s, polygonPath(outside), rng, true);
+    }
     if (rng.chance(0.2)) {
         for (double y = top - reach; y < top + H + reach; y += 4)
             s.line({cx, y}, {cx, std::min(y + 2.5, top + H + reach)}, pen * 0.7);
@@ -429,6 +499,7 @@ inline Drawn drawSherd(Sheet& s, const QRectF& r, Rng& rng, double pen) {
         }
     }
     if (rng.chance(0.4)) s.hatch(path, rng.uniform(1.5, 3.0), pen * 0.5, rng.uniform(-60, 60));
+    if (s.recipe().stipple && rng.chance(0.6)) stippleInside(s, path, rng, rng.chance(0.5));
     // Section: a narrow curved strip.
     QPolygonF sec;
     const int n = 20;
@@ -591,6 +662,37 @@ inline Drawn drawMetal(Sheet& s, const QRectF& r, Rng& rng, double) {
     return d;
 }
 
+// A photograph of a find in shades of grey, lit from one corner: cut out, or on the photograph's own
+// grey ground (then the whole photograph is the figure).
+inline Drawn drawPhoto(Sheet& s, const QRectF& r, Rng& rng) {
+    Drawn d;
+    const bool ground = rng.chance(0.5);
+    QRectF find = r;
+    if (ground) {
+        const int g = rng.integer(150, 215);
+        d.box = s.fill(polygonPath(QPolygonF(r)), QBrush(QColor(g, g, g)));
+        const double m = std::min(r.width(), r.height()) * rng.uniform(0.08, 0.18);
+        find = r.adjusted(m, m, -m, -m);
+    }
+    const QPainterPath path = polygonPath(wobblyOutline(find, rng, 0.2, rng.chance(0.5), 80));
+    QLinearGradient light(find.topLeft(), find.bottomRight());
+    const int bright = rng.integer(110, 170), dark = rng.integer(25, 80);
+    light.setColorAt(0, QColor(bright, bright, bright));
+    light.setColorAt(1, QColor(dark, dark, dark));
+    const QRectF drawn = s.fill(path, QBrush(light));
+    if (!ground) d.box = drawn;
+    // Patches of the surface, darker or lighter, within the find.
+    for (int i = rng.integer(3, 9); i > 0; --i) {
+        const double w = find.width() * rng.uniform(0.08, 0.25), h = find.height() * rng.uniform(0.08, 0.25);
+        const QRectF patch(rng.uniform(find.left(), find.right() - w), rng.uniform(find.top(), find.bottom() - h),
+                           w, h);
+        const int g = rng.integer(20, 160);
+        s.fill(ellipsePath(patch).intersected(path), QBrush(QColor(g, g, g)));
+    }
+    s.photos().push_back(d.box);
+    return d;
+}
+
 // Width over height of each kind's drawing, as a range.
 inline double aspectFor(FigureType t, Rng& rng) {
     switch (t) {
@@ -608,6 +710,8 @@ inline double aspectFor(FigureType t, Rng& rng) {
         return rng.uniform(0.4, 0.9);
     case FigureType::Metal:
         return rng.chance(0.5) ? rng.uniform(0.15, 0.3) : rng.uniform(1.5, 3.0);
+    case FigureType::Photo:
+        return rng.uniform(0.7, 1.5);
     }
     return 1;
 }
@@ -634,6 +738,7 @@ inline void sizeRange(FigureType t, double& lo, double& hi) {
         lo = 25, hi = 80;
         break;
     case FigureType::Metal:
+    case FigureType::Photo:
         lo = 25, hi = 90;
         break;
     }
@@ -655,6 +760,8 @@ inline Drawn drawFigure(Sheet& s, FigureType t, const QRectF& r, Rng& rng, doubl
         return drawStone(s, r, rng, pen);
     case FigureType::Metal:
         return drawMetal(s, r, rng, pen);
+    case FigureType::Photo:
+        return drawPhoto(s, r, rng);
     }
     return {};
 }
@@ -759,6 +866,22 @@ inline PageRecipe pageRecipe(unsigned index) {
     p.views = rng.chance(0.35);
     p.bleed = p.format != ScanFormat::Mono && rng.chance(0.15) ? rng.uniform(0.06, 0.15) : 0;
     p.shadow = p.format != ScanFormat::Mono && rng.chance(0.12) ? (rng.chance(0.5) ? 0 : 2) : -1;
+    // Pages from 240 on also show what older and cheaper prints do; drawn after everything above so
+    // that the earlier pages stay as they were.
+    if (index >= 240) {
+        p.stipple = rng.chance(0.4);
+        p.reconstructed = rng.chance(0.4);
+        p.labelStop = rng.chance(0.25);
+        p.labelItalic = rng.chance(0.2);
+        if (rng.chance(0.25)) {
+            p.inkGrey = rng.integer(40, p.format == ScanFormat::Mono ? 70 : 110);
+            p.paperGrey = rng.integer(205, 240);
+        }
+        // Thin lines, which break into pieces in a 1-bit scan.
+        if (p.dpi >= 300 && rng.chance(0.25)) p.penMm = rng.uniform(0.08, 0.14);
+        p.photos = rng.chance(0.25) ? rng.uniform(0.2, 0.6) : 0;
+        p.halftoneLpi = rng.uniform(45, 85);
+    }
     return p;
 }
 
@@ -774,7 +897,8 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20),
                  mb = rng.uniform(15, 22);
     const QFont textFont = s.font(recipe.textFamily, recipe.textPt, false);
-    const QFont labelFont = s.font(recipe.labelFamily, recipe.labelPt, recipe.labelBold);
+    QFont labelFont = s.font(recipe.labelFamily, recipe.labelPt, recipe.labelBold);
+    if (recipe.labelItalic) labelFont.setItalic(true);
     const double lineGap = recipe.textPt * 0.3528 * 1.35; // line spacing in mm
     const int plateNumber = rng.integer(1, 120);
 
@@ -978,9 +1102,10 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
             const FigureType pairType = rng.pick(types);
             for (const Cell& cell : cells) {
                 const QString& label = cell.label;
+                const QString printed = recipe.labelStop ? label + "." : label;
                 const LabelPlace place =
                     recipe.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : recipe.labelPlace;
-                const QSizeF ls = s.textSize(label, labelFont);
+                const QSizeF ls = s.textSize(printed, labelFont);
                 const double lgap = rng.uniform(0.8, 4.5);
                 const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
                                   place == LabelPlace::Right || place == LabelPlace::RightBottom;
@@ -996,10 +1121,11 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 if (room.width() < 5 || room.height() < 5) continue;
                 // Beside a stack the figures stand tall.
                 const bool tall = stackAt >= 0 && !cell.stacked;
-                const FigureType type = tall                  ? rng.pick(std::vector<FigureType>{
-                                                                    FigureType::Vessel, FigureType::Stone, FigureType::Sherd})
-                                        : label.endsWith('b') ? pairType
-                                                              : rng.pick(types);
+                FigureType type = tall                  ? rng.pick(std::vector<FigureType>{
+                                                              FigureType::Vessel, FigureType::Stone, FigureType::Sherd})
+                                  : label.endsWith('b') ? pairType
+                                                        : rng.pick(types);
+                if (recipe.photos > 0 && !tall && rng.chance(recipe.photos)) type = FigureType::Photo;
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
                 const bool viewed =
@@ -1049,7 +1175,7 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 f.parts = d.parts;
                 f.type = type;
                 f.label = label;
-                f.labelBox = s.text(label, labelFont, at);
+                f.labelBox = s.text(printed, labelFont, at);
                 f.panel = recipe.layout == PageLayout::Panels ? int(ai) + 1 : 0;
                 page.figures.push_back(f);
             }
@@ -1088,6 +1214,31 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     s.finish();
 
     QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
+    // Photographs printed through a screen: round dots at 45 degrees that grow with the grey.
+    if (recipe.format == ScanFormat::Mono && recipe.halftoneLpi > 0) {
+        const double cell = recipe.dpi / recipe.halftoneLpi;
+        for (const QRectF& box : s.photos()) {
+            const QRect px = box.toAlignedRect().intersected(grey.rect());
+            for (int y = px.top(); y <= px.bottom(); ++y) {
+                uchar* line = grey.scanLine(y);
+                for (int x = px.left(); x <= px.right(); ++x) {
+                    const double u = (x + y) / (cell * std::numbers::sqrt2),
+                                 v = (x - y) / (cell * std::numbers::sqrt2);
+                    const double du = u - std::floor(u) - 0.5, dv = v - std::floor(v) - 0.5;
+                    const double darkness = (255.0 - line[x]) / 255;
+                    line[x] = du * du + dv * dv < darkness / std::numbers::pi ? 0 : 255;
+                }
+            }
+        }
+    }
+    // Faded ink on yellowed paper: the page's whole range of greys squeezed between the two.
+    if (recipe.inkGrey > 0 || recipe.paperGrey < 255) {
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x)
+                line[x] = uchar(recipe.inkGrey + (recipe.paperGrey - recipe.inkGrey) * line[x] / 255);
+        }
+    }
     // The reverse page showing through the paper: this page's own ink, mirrored and faint.
     if (recipe.bleed > 0) {
         const QImage reverse = grey.mirrored(true, false);
