@@ -455,10 +455,8 @@ static bool keptBeforeCells(std::uint16_t code) {
 // What the records that a save leaves out hold, for the warning; nullptr for the rest.
 static const char* droppedFeature(std::uint16_t code) {
     switch (code) {
-    case 0x00EC:
-        return "drawings"; // MSODRAWING
     case 0x005D:
-        return "drawings"; // OBJ
+        return "drawings"; // OBJ: every shape, picture, chart or control has one
     case 0x001C:
         return "notes"; // NOTE
     case 0x01B8:
@@ -477,9 +475,15 @@ static const char* droppedFeature(std::uint16_t code) {
     }
 }
 
-// A page-break record without breaks, as some writers put into every sheet, holds nothing to lose.
-static bool emptyPageBreaks(const Record& r) {
-    return (r.code == 0x001A || r.code == 0x001B) && (r.size < 2 || biff::le16(r.data) == 0);
+// Records of a left-out kind that hold nothing to lose: a page-break record without breaks, as some
+// writers put into every sheet, and the text box of a note, which its NOTE record names. (An
+// MSODRAWING alone is no drawing either: LibreOffice puts an empty one into every sheet.)
+static bool nothingToLose(const Record& r) {
+    if (r.code == 0x001A || r.code == 0x001B) return r.size < 2 || biff::le16(r.data) == 0;
+    // OBJ: its first part (ftCmo) gives the object type; 0x19 is a note.
+    if (r.code == 0x005D)
+        return r.size >= 6 && biff::le16(r.data) == 0x0015 && biff::le16(r.data + 4) == 0x0019;
+    return false;
 }
 
 static bool keptAfterCells(std::uint16_t code) {
@@ -598,7 +602,7 @@ Result SheetReader::read(qint64 offset, qint64& end) {
                 sheet_.settings_.push_back(rawBytes(stream_, r));
             else if (keptAfterCells(r.code))
                 sheet_.window_.push_back(rawBytes(stream_, r));
-            else if (const char* what = droppedFeature(r.code); what && !emptyPageBreaks(r))
+            else if (const char* what = droppedFeature(r.code); what && !nothingToLose(r))
                 dropped_.insert(QLatin1String(what));
             break;
         }

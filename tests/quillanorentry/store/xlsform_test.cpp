@@ -538,6 +538,46 @@ TEST_F(XlsFormTest, TheFirstSaveSaysWhatItLeavesOut) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// LibreOffice Calc and Gnumeric put an empty drawing into every sheet or a text box around a note;
+// a job workbook that a user edited and saved there opens with its records as the program showed
+// them, and its first save names only what it loses.
+TEST_F(XlsFormTest, AJobWorkbookSavedByLibreOfficeOrGnumericOpensWithItsRecords) {
+    for (const QString program : {"calc", "gnumeric"}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString file = path(program + ".xls");
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/") + program + "_job.xls", file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        messages.shown.clear();
+        ASSERT_TRUE(openJob(file));
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(store.xls.RecordCount, 14u); // with the empty row and the row of merged cells
+
+        DATASET rec;
+        store.xls.ReadDataSet(2, 1, rec);
+        EXPECT_EQ(rec.Field[4], "Grabhügel Nr. 3 – Nachbestattung 0");
+        EXPECT_EQ(rec.Field[7], "17.5");
+        EXPECT_EQ(rec.Field[12], "35"); // a formula's result
+        EXPECT_EQ(rec.Field[20], "06.01.2024");
+        EXPECT_EQ(rec.Field[22].size(), 9299); // the long text whole, without its trailing blank
+        EXPECT_EQ(rec.Field[24], "Grabhügel Nr. 3 – Nachbestattung 0 / Bronzezeit");
+        rec.Field[25] = "Gräberfeld";
+        ASSERT_TRUE(store.xls.WriteDataSet(2, 1, rec));
+        ASSERT_TRUE(store.xls.SaveExcelFile());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(
+            messages.shown[0].text.contains("sheet \"Data\": formulas (saved as their results), notes\n"))
+            << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(messages.shown[0].text.contains("drawings")) << messages.shown[0].text.toStdString();
+
+        const xls::Workbook saved = readBook(file);
+        EXPECT_EQ(saved.sheet(0).text(2, 24), "Gräberfeld");
+        EXPECT_EQ(saved.sheet(0).text(2, 21), rec.Field[22]);
+        EXPECT_EQ(saved.sheet(0).text(12, 3), "陶器の破片 0");
+        EXPECT_TRUE(saved.losses().isEmpty());
+    }
+}
+
 TEST_F(XlsFormTest, Copy2ExcelStoresByKind) {
     const QString file = path("cells.xls");
     writeJob(file, {});

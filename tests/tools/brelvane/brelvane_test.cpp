@@ -251,6 +251,40 @@ TEST_F(Brelvane, CellsBecomeTextCellsOfTheirDisplayedText) {
             EXPECT_NE(s.text(r, 0), "not joined");
 }
 
+// Job workbooks that users saved in LibreOffice Calc and Gnumeric: every joined cell is the text
+// the program showed (texts in many scripts, a text of 9300 characters, formula results, dates).
+TEST_F(Brelvane, JobWorkbooksSavedByLibreOfficeAndGnumericAreJoinedAsTheyShowThem) {
+    ASSERT_TRUE(joiner_.CreateFile(templatePath_));
+    const QString fixtures = QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/");
+    QStringList inputs;
+    for (const char* program : {"calc", "gnumeric"}) {
+        inputs << dir_.filePath(QLatin1String(program) + ".xls");
+        ASSERT_TRUE(QFile::copy(fixtures + program + "_job.xls", inputs.back()));
+    }
+    joiner_.DropFiles(inputs);
+    ASSERT_TRUE(joiner_.Join());
+    EXPECT_EQ(joiner_.rowsDone(), 28);
+
+    const QList<XSheet> back = readBack(outputPath_, false);
+    ASSERT_FALSE(back.isEmpty());
+    const XSheet& data = back[0];
+    ASSERT_EQ(data.rowCount(), 29);
+    int row = 1;
+    for (const char* program : {"calc", "gnumeric"}) {
+        QFile f(fixtures + program + "_job.json");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonArray shown = QJsonDocument::fromJson(f.readAll()).object().value("Data").toArray();
+        ASSERT_EQ(shown.size(), 15) << program;
+        for (int r = 1; r < shown.size(); ++r, ++row) {
+            const QJsonArray cells = shown[r].toArray();
+            for (int c = 0; c < cells.size(); ++c)
+                if (c != kName)
+                    EXPECT_EQ(data.text(row, c), cells[c].toString()) << program << " " << r << "," << c;
+            EXPECT_EQ(data.text(row, kName), QLatin1String(program) + ".xls");
+        }
+    }
+}
+
 TEST_F(Brelvane, AFailedJoinLeavesTheFileAndNoRowsBehind) {
     ASSERT_TRUE(joiner_.CreateFile(templatePath_));
     const QString good = makeRows("good.xls", "g", 2);
