@@ -320,7 +320,15 @@ Result SheetReader::onString(const Record& r) {
     }
     Cursor c(r);
     QString text;
-    if (!c.string(text)) return damaged(r, QStringLiteral("its text runs past the end of the record"));
+    if (!c.string(text)) {
+        // Gnumeric cuts a long result into CONTINUE records as plain bytes, without the option byte
+        // that begins each part elsewhere (and even inside a character).
+        Record plain = r;
+        plain.breaks.clear();
+        Cursor p(plain);
+        if (!p.string(text) || p.remaining() != 0)
+            return damaged(r, QStringLiteral("its text runs past the end of the record"));
+    }
     // The cell pointer stays valid: nothing was placed since the FORMULA record.
     pendingString_->str = sheet_.addString(text);
     pendingString_ = nullptr;
@@ -476,13 +484,18 @@ static const char* droppedFeature(std::uint16_t code) {
 }
 
 // Records of a left-out kind that hold nothing to lose: a page-break record without breaks, as some
-// writers put into every sheet, and the text box of a note, which its NOTE record names. (An
+// writers put into every sheet, the text box of a note, which its NOTE record names, and the arrows
+// of a filter. (An
 // MSODRAWING alone is no drawing either: LibreOffice puts an empty one into every sheet.)
 static bool nothingToLose(const Record& r) {
     if (r.code == 0x001A || r.code == 0x001B) return r.size < 2 || biff::le16(r.data) == 0;
-    // OBJ: its first part (ftCmo) gives the object type; 0x19 is a note.
-    if (r.code == 0x005D)
-        return r.size >= 6 && biff::le16(r.data) == 0x0015 && biff::le16(r.data + 4) == 0x0019;
+    // OBJ: its first part (ftCmo) gives the object type: 0x19 a note, 0x14 a drop-down, which is
+    // the arrow of a filter or a validation (named as such) when it is a user-interface object.
+    if (r.code == 0x005D) {
+        if (r.size < 10 || biff::le16(r.data) != 0x0015) return false;
+        const std::uint16_t type = biff::le16(r.data + 4), flags = biff::le16(r.data + 8);
+        return type == 0x0019 || (type == 0x0014 && (flags & 0x0100));
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
-// Tests on job workbooks that LibreOffice Calc and Gnumeric made and saved as .xls: every cell as the
-// program shows it, only true warnings, and a save that keeps what the program made.
+// Tests on workbooks that LibreOffice Calc and Gnumeric made and saved as .xls:
+// every cell as the program shows it, only true warnings, and a save that keeps
+// what the program made.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -22,14 +23,16 @@ xls::Workbook loadFixture(const QString& name) {
     return wb;
 }
 
-// The program's displayed text of every cell of its file, sheet by sheet (its csv export).
+// The program's displayed text of every cell of its file, sheet by sheet (its
+// csv export).
 QJsonObject shownByTheProgram(const QString& name) {
     QFile f(fixture(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// The cells of a sheet compared with rows of texts; where they differ, the first few are named.
+// The cells of a sheet compared with rows of texts; where they differ, the
+// first few are named.
 void expectSameTexts(const xls::Sheet& sheet, const QJsonArray& rows, const QString& what) {
     int differing = 0;
     const int lastRow = std::max(sheet.lastRow(), int(rows.size()) - 1);
@@ -50,29 +53,52 @@ void expectSameTexts(const xls::Sheet& sheet, const QJsonArray& rows, const QStr
 
 const char* const kPrograms[] = {"calc", "gnumeric"};
 
-// The job sheets hold texts in many scripts, long texts split over several records, numbers,
-// dates, formula results, an empty row and merged cells. (The sheet of number formats is left
-// out: how many digits the General format shows and which minus sign are the programs' own.)
-TEST(Peers, EveryCellOfAJobWorkbookReadsAsTheProgramShowsIt) {
-    for (const char* program : kPrograms) {
-        const QString name = QStringLiteral("%1_job").arg(QLatin1String(program));
-        const xls::Workbook wb = loadFixture(name + ".xls");
-        const QJsonObject shown = shownByTheProgram(name + ".json");
-        ASSERT_EQ(wb.sheetNames(), (QStringList{"Data", "Indices", "OrphanImages", "Notizen", "Formate"}))
-            << program;
-        for (const QString sheet : {"Data", "Indices", "OrphanImages", "Notizen"})
-            expectSameTexts(wb.sheet(wb.sheetIndex(sheet)), shown[sheet].toArray(), name + '/' + sheet);
+// The job sheets hold texts in many scripts, long texts split over several
+// records, numbers, dates, formula results, an empty row and merged cells; the
+// extras rich text, a web address, a formula's text result longer than one
+// record, hidden and tall rows under a filter. (The job's sheet of number
+// formats is left out: how many digits the General format shows and which minus
+// sign are the programs' own.)
+TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
+    const struct {
+        const char* kind;
+        QStringList sheets;
+    } workbooks[] = {
+        {"job", {"Data", "Indices", "OrphanImages", "Notizen", "Formate"}},
+        {"extras", {"Übersicht 2024 – Ελλάδα", "Geschützt"}},
+    };
+    for (const char* program : kPrograms)
+        for (const auto& book : workbooks) {
+            const QString name =
+                QStringLiteral("%1_%2").arg(QLatin1String(program), QLatin1String(book.kind));
+            const xls::Workbook wb = loadFixture(name + ".xls");
+            const QJsonObject shown = shownByTheProgram(name + ".json");
+            ASSERT_EQ(wb.sheetNames(), book.sheets) << name.toStdString();
+            for (const QString& sheet : book.sheets)
+                if (sheet != "Formate")
+                    expectSameTexts(wb.sheet(wb.sheetIndex(sheet)), shown[sheet].toArray(),
+                                    name + '/' + sheet);
+        }
 
-        const xls::Sheet& data = wb.sheet(0);
+    for (const char* program : kPrograms) {
+        const xls::Workbook job = loadFixture(QStringLiteral("%1_job.xls").arg(QLatin1String(program)));
+        const xls::Sheet& data = job.sheet(0);
         EXPECT_EQ(data.lastRow(), 14) << program;
         EXPECT_EQ(data.text(2, 21).size(), 9300) << program; // the longest text, whole
         EXPECT_EQ(data.mergedCells(), (QList<xls::CellRange>{{6, 6, 21, 22}})) << program;
         EXPECT_GT(data.columnWidth(21), 2 * data.columnWidth(20)) << program;
+
+        const xls::Workbook extras = loadFixture(QStringLiteral("%1_extras.xls").arg(QLatin1String(program)));
+        EXPECT_EQ(extras.sheet(0).text(1, 2), QString(5000, u'Ж')) << program;
+        // (Gnumeric does not take the protection over from the file that the
+        // workbook was made of.)
+        if (QLatin1String(program) == QLatin1String("calc")) EXPECT_NE(extras.sheet(1).protectionFlags(), 0);
     }
 }
 
-// LibreOffice puts an empty drawing into every sheet, and both programs give a note a text box:
-// neither is a drawing that a save would lose.
+// LibreOffice puts an empty drawing into every sheet, both programs give a note
+// a text box and a filter its arrows: none of them is a drawing that a save
+// would lose.
 TEST(Peers, OnlyWhatASaveLeavesOutIsNamed) {
     for (const char* program : kPrograms) {
         const xls::Workbook header = loadFixture(QStringLiteral("%1_header.xls").arg(QLatin1String(program)));
@@ -84,14 +110,18 @@ TEST(Peers, OnlyWhatASaveLeavesOutIsNamed) {
         EXPECT_EQ(job.losses(), (QStringList{"sheet \"Data\": formulas (saved as their results), notes",
                                              "sheet \"Formate\": formulas (saved as their results)"}))
             << program;
+        const xls::Workbook extras = loadFixture(QStringLiteral("%1_extras.xls").arg(QLatin1String(program)));
+        EXPECT_EQ(extras.losses(), QStringList{"sheet \"Übersicht 2024 – Ελλάδα\": filters, "
+                                               "formulas (saved as their results), hyperlinks"})
+            << program;
     }
 }
 
-// What the programs made comes back from our save as it was loaded: every cell of every sheet,
-// merged cells and column widths.
+// What the programs made comes back from our save as it was loaded: every cell
+// of every sheet, merged cells, protection and column widths.
 TEST(Peers, ASaveKeepsWhatTheProgramMade) {
     for (const char* program : kPrograms)
-        for (const char* kind : {"header", "job"}) {
+        for (const char* kind : {"header", "job", "extras"}) {
             const QString name = QStringLiteral("%1_%2.xls").arg(QLatin1String(program), QLatin1String(kind));
             const xls::Workbook loaded = loadFixture(name);
             QByteArray bytes;
@@ -112,6 +142,7 @@ TEST(Peers, ASaveKeepsWhatTheProgramMade) {
                 }
                 expectSameTexts(b, rows, name + '/' + a.name());
                 EXPECT_EQ(b.mergedCells(), a.mergedCells()) << name.toStdString();
+                EXPECT_EQ(b.protectionFlags(), a.protectionFlags()) << name.toStdString();
                 for (int c = 0; c < xls::kMaxCols; ++c)
                     ASSERT_EQ(b.columnWidth(c), a.columnWidth(c)) << name.toStdString() << " column " << c;
             }
