@@ -92,7 +92,9 @@ TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
         EXPECT_EQ(extras.sheet(0).text(1, 2), QString(5000, u'Ж')) << program;
         // (Gnumeric does not take the protection over from the file that the
         // workbook was made of.)
-        if (QLatin1String(program) == QLatin1String("calc")) EXPECT_NE(extras.sheet(1).protectionFlags(), 0);
+        if (QLatin1String(program) == QLatin1String("calc")) {
+            EXPECT_NE(extras.sheet(1).protectionFlags(), 0);
+        }
     }
 }
 

@@ -278,8 +278,9 @@ TEST_F(Brelvane, JobWorkbooksSavedByLibreOfficeAndGnumericAreJoinedAsTheyShowThe
         for (int r = 1; r < shown.size(); ++r, ++row) {
             const QJsonArray cells = shown[r].toArray();
             for (int c = 0; c < cells.size(); ++c)
-                if (c != kName)
+                if (c != kName) {
                     EXPECT_EQ(data.text(row, c), cells[c].toString()) << program << " " << r << "," << c;
+                }
             EXPECT_EQ(data.text(row, kName), QLatin1String(program) + ".xls");
         }
     }
