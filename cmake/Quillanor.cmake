@@ -20,7 +20,8 @@ function(qe_add_all_subdirectories)
   endforeach()
 endfunction()
 
-# qe_library(<target> [DEPS <libs...>]): a static library of every .cpp/.h in the folder.
+# qe_library(<target> [DEPS <libs...>]): a static library (shared with QE_SHARED_LIBS) of every
+# .cpp/.h in the folder.
 # Includes are written from the project root ("common/strings.h").
 function(qe_library name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
@@ -34,7 +35,11 @@ function(qe_library name)
     target_link_libraries(${name} INTERFACE ${A_DEPS})
     return()
   endif()
-  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  if(QE_SHARED_LIBS)
+    add_library(${name} SHARED ${srcs} ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
