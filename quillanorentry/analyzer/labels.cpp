@@ -70,6 +70,12 @@ constexpr Real kUndersizedCharacter = 0.5L;
 // Characters of one type: heights within this share of each other, at most this many heights apart.
 constexpr Real kSameType = 0.85L;
 constexpr Real kTypeSpacing = 0.6L;
+// A full stop after a number ("3."): at most this share of the label's height, about as wide as tall,
+// on its baseline and tucked at most this far under an italic digit's overhang.
+constexpr Real kStopSize = 0.3L;
+constexpr Real kStopAspect = 1.8L;
+constexpr Real kStopBaseline = 0.15L;
+constexpr Real kStopOverhang = 0.3L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -181,6 +187,16 @@ bool roundMark(const TRectangle& box, const TPolyline& outline) {
         if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > kRoundTolerance) return false;
     }
     return true;
+}
+
+// A full stop after a number ("3."): a small mark about as wide as tall, standing on the label's
+// baseline just right of it.
+bool fullStop(const TRectangle& label, const TRectangle& mark) {
+    const Real h = height(label), w = width(mark), mh = height(mark);
+    if (h <= 0 || w <= 0 || mh <= 0 || std::max(w, mh) > kStopSize * h) return false;
+    if (w > kStopAspect * mh || mh > kStopAspect * w) return false;
+    if (mark.left < label.right - kStopOverhang * h || mark.left - label.right > kAbsorbGap * h) return false;
+    return std::fabs(mark.bottom - label.bottom) <= kStopBaseline * h;
 }
 
 } // namespace
@@ -591,6 +607,13 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                 if (boxes[i].Delete) break;
                 TRectangle& cand = l.CandidateRects[j];
                 if (cand.Delete || !neighbours(boxes[i], cand, xMax)) continue;
+                if (number && fullStop(boxes[i], cand)) {
+                    uniteBoxes(boxes[i], cand);
+                    addPoints(chars[i], l.BoundingPolygons[j]);
+                    flagCandidate(l, j);
+                    changed = true;
+                    continue;
+                }
                 // Heights on signed integers: a minimum below 2 must not wrap round.
                 const long long h = static_cast<long long>(height(cand));
                 if (h > yMax + kHeightTolerance || h < yMin - kHeightTolerance) {

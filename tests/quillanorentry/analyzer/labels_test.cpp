@@ -189,6 +189,10 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
         {"figure beside the label leaves it", 20, box(130, 80, 330, 145), 115, 1},
         // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
         {"small minimum does not wrap round", 1, box(130, 110, 134, 115), 134, 0},
+        // A full stop ("3.") on the label's baseline belongs to the label.
+        {"full stop joins the label", 20, box(118, 120, 123, 125), 123, 0},
+        // The same dot level with the label's middle is a mark that takes the character, as before.
+        {"dot at mid height is no full stop", 20, box(118, 110, 123, 115), 0, 1},
     };
     for (const Case& c : cases) {
         AnalyzerParams p = params();
