@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "platform/geometry/geometry.h"
@@ -76,6 +77,14 @@ constexpr Real kStopSize = 0.3L;
 constexpr Real kStopAspect = 1.8L;
 constexpr Real kStopBaseline = 0.15L;
 constexpr Real kStopOverhang = 0.3L;
+// Dashes of a line (the reconstructed part of a vessel): strokes at most this thick for their length,
+// end to end in one direction (within this many degrees), apart by at most this share of their length
+// and off each other's line by at most half of it; this many make a line.
+constexpr Real kDashThin = 0.35L;
+constexpr Real kDashTurn = 45;
+constexpr Real kDashGap = 1.5;
+constexpr Real kDashOffset = 0.5L;
+constexpr std::size_t kDashesInLine = 3;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -189,6 +198,91 @@ bool roundMark(const TRectangle& box, const TPolyline& outline) {
     return true;
 }
 
+int findRoot(std::vector<int>& parent, int i);
+
+// A stroke's long axis through its outline's points: centre, direction, length along it and thickness.
+struct Stroke {
+    Real cx = 0, cy = 0, ux = 1, uy = 0, length = 0, thickness = 0;
+};
+
+Stroke strokeOf(const TPolyline& outline) {
+    Stroke s;
+    const std::uint32_t n = outline.count;
+    if (n < 2) return s;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        s.cx += outline.PointArr[k].x;
+        s.cy += outline.PointArr[k].y;
+    }
+    s.cx /= Real(n);
+    s.cy /= Real(n);
+    Real xx = 0, yy = 0, xy = 0;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const Real dx = outline.PointArr[k].x - s.cx, dy = outline.PointArr[k].y - s.cy;
+        xx += dx * dx;
+        yy += dy * dy;
+        xy += dx * dy;
+    }
+    const Real angle = std::atan2(2 * xy, xx - yy) / 2;
+    s.ux = std::cos(angle);
+    s.uy = std::sin(angle);
+    Real lo = kFar, hi = -kFar, across = 0;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const Real dx = outline.PointArr[k].x - s.cx, dy = outline.PointArr[k].y - s.cy;
+        const Real along = dx * s.ux + dy * s.uy;
+        lo = std::min(lo, along);
+        hi = std::max(hi, along);
+        across = std::max(across, std::fabs(dy * s.ux - dx * s.uy));
+    }
+    s.length = hi - lo;
+    s.thickness = 2 * across;
+    return s;
+}
+
+// Two dashes of one line: both thin, lying in one direction, one after the other along it.
+bool dashesOfOneLine(const Stroke& a, const Stroke& b) {
+    const Real dot = std::fabs(a.ux * b.ux + a.uy * b.uy);
+    if (dot < std::cos(kDashTurn * std::numbers::pi_v<Real> / 180)) return false;
+    const Real dx = b.cx - a.cx, dy = b.cy - a.cy;
+    const Real along = std::fabs(dx * a.ux + dy * a.uy), off = std::fabs(dy * a.ux - dx * a.uy);
+    const Real longer = std::max(a.length, b.length);
+    const Real gap = along - (a.length + b.length) / 2;
+    return gap > 0 && gap <= kDashGap * longer && off <= kDashOffset * longer;
+}
+
+// The candidates of character size that are dashes of a line: thin strokes, three or more end to end.
+// Digits "1" stand side by side, never end to end.
+std::vector<bool> dashedLines(const AnalysisLists& l, const AnalyzerParams& p) {
+    const std::uint32_t n = l.CandidatePolylines.count;
+    std::vector<bool> dash(n + 1, false);
+    std::vector<std::uint32_t> thin;
+    std::vector<Stroke> strokes;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const TRectangle& box = l.CandidateRects[i];
+        if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
+        const Stroke s = strokeOf(l.CandidatePolylines[i]);
+        if (s.length <= 0 || s.thickness > kDashThin * s.length) continue;
+        thin.push_back(i);
+        strokes.push_back(s);
+    }
+    std::vector<int> parent(thin.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    for (std::size_t a = 0; a < thin.size(); ++a)
+        for (std::size_t b = a + 1; b < thin.size(); ++b) {
+            const Real reach = (1 + kDashGap) * std::max(strokes[a].length, strokes[b].length);
+            if (std::fabs(strokes[a].cx - strokes[b].cx) > reach ||
+                std::fabs(strokes[a].cy - strokes[b].cy) > reach)
+                continue;
+            if (dashesOfOneLine(strokes[a], strokes[b]))
+                parent[std::size_t(findRoot(parent, int(a)))] = findRoot(parent, int(b));
+        }
+    std::vector<std::size_t> members(thin.size(), 0);
+    for (std::size_t a = 0; a < thin.size(); ++a)
+        ++members[std::size_t(findRoot(parent, int(a)))];
+    for (std::size_t a = 0; a < thin.size(); ++a)
+        dash[thin[a]] = members[std::size_t(findRoot(parent, int(a)))] >= kDashesInLine;
+    return dash;
+}
+
 // A full stop after a number ("3."): a small mark about as wide as tall, standing on the label's
 // baseline just right of it.
 bool fullStop(const TRectangle& label, const TRectangle& mark) {
@@ -202,9 +296,12 @@ bool fullStop(const TRectangle& label, const TRectangle& mark) {
 } // namespace
 
 void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
+    // The dashes of a line stay candidates, to be joined into the figure they draw.
+    const std::vector<bool> dash = dashedLines(l, p);
     for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
         TRectangle& box = l.CandidateRects[i];
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
+        if (dash[i]) continue;
         if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
         if (roundMark(box, l.CandidatePolylines[i])) continue;
         ObjType typ;

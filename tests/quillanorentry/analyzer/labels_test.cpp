@@ -213,6 +213,38 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
     }
 }
 
+// The dashes of a reconstructed profile are strokes of a digit's size; lying end to end they are a
+// line and stay candidates, where digits "1" stand side by side.
+TEST(Labels, DashedLinesAreNoCharacters) {
+    auto dash = [](Real x, Real y, Real dx, Real dy) { // a stroke 4 pixels thick from (x, y) by (dx, dy)
+        const Real n = std::hypot(dx, dy), px = -dy / n * 2, py = dx / n * 2;
+        return geometry::Polygon{{x + px, y + py}, {x + dx + px, y + dy + py}, {x + dx - px, y + dy - py},
+                                 {x - px, y - py}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<geometry::Polygon> strokes;
+        std::uint32_t labels, candidates;
+    } cases[] = {
+        {"a standing dashed line", {dash(100, 100, 0, 25), dash(100, 135, 0, 25), dash(100, 170, 0, 25),
+                                    dash(100, 205, 0, 25)}, 0, 4},
+        {"a slanting dashed line bending", {dash(100, 100, 16, 18), dash(122, 126, 14, 20),
+                                            dash(141, 155, 10, 22)}, 0, 3},
+        {"ones side by side are a label", {dash(100, 100, 0, 25), dash(112, 100, 0, 25)}, 1, 0},
+        {"three ones side by side are a label", {dash(100, 100, 0, 25), dash(112, 100, 0, 25),
+                                                 dash(124, 100, 0, 25)}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 3;
+        AnalysisLists l;
+        addCandidates(l, c.strokes);
+        makeLabels(l, p);
+        EXPECT_EQ(l.OCRLabelRects.count, c.labels) << c.name;
+        EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
+    }
+}
+
 TEST(Labels, CharactersInsideCandidatesAreDropped) {
     AnalysisLists l;
     // A digit drawn inside a ring-like candidate outline, and one outside.
