@@ -90,11 +90,12 @@ void expectGoals(const SetScore& set) {
     EXPECT_EQ(set.falseFrames, 0) << set.summary().toStdString();
 }
 
-// A few pages of the set that together hold every layout and both main resolutions.
+// A few pages of the set that together hold every layout and both main resolutions, and two older
+// prints: labels "3." and in italics, dashed reconstructions, stippling, faded ink, halftone photographs.
 TEST(PageSet, GoalsOnAFewPages) {
     const AnalyzerParams params = defaultParams();
     SetScore set;
-    for (unsigned index : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    for (unsigned index : {0u, 1u, 2u, 3u, 4u, 5u, 314u, 331u}) {
         const PageRecipe recipe = pageRecipe(index);
         const PageScore s = analyse(makePage(recipe), params);
         set.add(s);
