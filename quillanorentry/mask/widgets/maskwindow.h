@@ -138,8 +138,8 @@ private:
         Kind kind;
     };
 
+    // The controls and their layout (maskwindowlayout.cpp).
     void buildLayout();
-    QWidget* bind(QWidget* widget, Kind kind, const QString& key = {});
     // Make the named widgets.
     QWidget* edit(const char* name, QWidget* parent, int width = 0);
     QWidget* combo(const char* name, QWidget* parent, int width = 0);
@@ -150,19 +150,24 @@ private:
     QLabel* label(const char* name, const char* caption, QWidget* parent);
     QGroupBox* group(const char* name, const char* caption, QWidget* parent);
     imageview::ImageView* view(const char* name, QWidget* parent);
-    void connectInput(QWidget* widget, const QString& key);
 
+    // The user's actions to the core's handlers (maskwindowwiring.cpp).
+    void connectInput(QWidget* widget, const QString& key);
     // The control being edited (its exit has not run); its exit handler runs now.
     void commitEdit();
     void connectHandlers();
     void runChange(const QString& key);
     void onFocusChanged(QWidget* old, QWidget* now);
+
+    // The widgets to and from the controls (maskwindowbinding.cpp).
+    QWidget* bind(QWidget* widget, Kind kind, const QString& key = {});
     const Bound* boundOf(QWidget* widget) const;
+    bool enabledByWindow(const Bound& b) const;
+    void setHighlight(QWidget* widget, const MaskControl& c);
+
     void applyTexts();
     void showImageProperties(const imageview::ImageView& view);
     void rotateShown(int quarterTurns);
-    bool enabledByWindow(const Bound& b) const;
-    void setHighlight(QWidget* widget, const MaskControl& c);
 
     TMask& mask_;
     MaskWindowServices& services_;
