@@ -1,4 +1,4 @@
-// Lock files beside documents: taken with O_CREAT and flock, so that a lock ends with its process.
+// Lock files beside documents: never through a link, held with flock so that a lock ends with its process.
 #include "platform/files/filelock.h"
 
 #include <cerrno>
@@ -88,11 +88,29 @@ bool processRuns(qint64 pid) {
     return kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// Whether path names the open file itself (a link in its place does not).
 bool sameFile(int fd, const QByteArray& path) {
     struct stat a {
     }, b{};
-    return fstat(fd, &a) == 0 && ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+    return fstat(fd, &a) == 0 && ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
+}
+
+// Why a lock file in place cannot be ours to write: a link would have us write the file it points
+// to, a second name (hard link) another file's content, and a folder, device, pipe or socket is no
+// lock file. Empty when it is a plain file.
+QString refusal(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symbolic link");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("is a device, pipe or socket, not a file");
+    if (st.st_nlink > 1) return QStringLiteral("has further names (hard links)");
+    return {};
+}
+
+Result refused(const QString& lockFile, const QString& why) {
+    return Result::failure(EPERM, QStringLiteral("The lock file \"%1\" %2; it is left as it is and not used. "
+                                                 "Remove it, and the program makes a lock file of its own.")
+                                      .arg(lockFile, why));
 }
 #endif
 
@@ -128,9 +146,35 @@ DocumentLock::Outcome DocumentLock::acquire(const QString& documentIn, const QSt
     }
     // A holder that releases removes the file: a lock taken on a removed file is taken again.
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        // What is there is looked at before it is opened, and opened without following a link,
+        // so that the lock's text never lands in another file and a device is never opened.
+        struct stat st {};
+        int fd = -1;
+        if (::lstat(path.constData(), &st) == 0) {
+            if (const QString why = refusal(st); !why.isEmpty()) {
+                error = refused(lockFile, why);
+                return Outcome::Failed;
+            }
+            fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue; // its holder released it meanwhile
+        } else if (errno == ENOENT) {
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST) continue; // made meanwhile: looked at again
+        } else {
             error = Result::failure(errno, errorText(errno) + QStringLiteral(": ") + lockFile);
+            return Outcome::Failed;
+        }
+        if (fd < 0) {
+            const int e = errno;
+            error = e == ELOOP ? refused(lockFile, QStringLiteral("is a symbolic link"))
+                               : Result::failure(e, errorText(e) + QStringLiteral(": ") + lockFile);
+            return Outcome::Failed;
+        }
+        // Swapped between the look and the open: the open file itself must be a plain lock file.
+        if (fstat(fd, &st) != 0 || !refusal(st).isEmpty()) {
+            const QString why = refusal(st);
+            ::close(fd);
+            error = refused(lockFile, why.isEmpty() ? QStringLiteral("cannot be examined") : why);
             return Outcome::Failed;
         }
         bool systemLock = true;

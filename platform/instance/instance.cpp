@@ -133,6 +133,7 @@ InstanceClaim::InstanceClaim(const QString& server) {
         break;
     case files::DocumentLock::Outcome::Failed:
         state_ = State::Unknown;
+        error_ = error.message;
         break;
     }
 }

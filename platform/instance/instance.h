@@ -72,10 +72,14 @@ public:
     enum class State { Held, HeldElsewhere, Unknown };
     explicit InstanceClaim(const QString& server = serverName());
     State state() const { return state_; }
+    // Why the lock file could not be used (state Unknown): a link, folder or device in its place
+    // is refused and left as it is.
+    const QString& error() const { return error_; }
 
 private:
     files::DocumentLock lock_;
     State state_ = State::Unknown;
+    QString error_;
 };
 
 // Whether this start may run, given its claim. Held: no instance runs; true. Held elsewhere: an

@@ -77,6 +77,10 @@ void WriteBrowserNetworkFolders(settings::Store& registry, const QStringList& fo
 
 bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
                          const instance::InstanceClaim& claim) {
+    if (claim.state() == instance::InstanceClaim::State::Unknown && !claim.error().isEmpty())
+        messages.show(dialogs::MsgType::Warning,
+                      QStringLiteral("QuillanorEntry cannot claim its single instance: ") + claim.error(),
+                      dialogs::Button::OK);
     if (instance::CanStart(claim, arguments, server)) return true;
     messages.show(dialogs::MsgType::Warning, kOnlyOneInstanceText, dialogs::Button::OK);
     return false;

@@ -53,7 +53,8 @@ QStringList ReadBrowserNetworkFolders(const settings::Store& registry);
 void WriteBrowserNetworkFolders(settings::Store& registry, const QStringList& folders);
 
 // Whether this start may run: CanStart of the single instance on server, given the claim this
-// start took; when it may not, the warning is shown (warning type, OK button).
+// start took; when it may not, the warning is shown (warning type, OK button). A claim whose lock
+// file could not be used is told first (warning); the check then goes by the server alone.
 bool CheckSingleInstance(const QStringList& arguments, dialogs::Messages& messages, const QString& server,
                          const instance::InstanceClaim& claim);
 

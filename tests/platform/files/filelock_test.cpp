@@ -1,8 +1,12 @@
 // Tests of document locks: one holder at a time, who holds it, stale locks taken over.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -93,6 +97,78 @@ TEST(DocumentLock, ALockFileThatCannotBeMadeIsAFailureWithTheSystemsText) {
     EXPECT_EQ(error.code, ENOTDIR);
     EXPECT_TRUE(error.message.contains("job.xls.lock"));
     EXPECT_FALSE(lock.held());
+}
+
+// What stands in the lock file's place is refused and left as it is, and nothing outside is
+// written: a link (also one whose target does not exist), a folder, a pipe, a second name of
+// another file.
+TEST(DocumentLock, ALockFileThatIsNoPlainFileIsRefusedAndNothingOutsideIsTouched) {
+    struct Case {
+        const char* what;
+        const char* expected; // in the message
+        std::function<void(const QString& lockFile, const QString& outside)> make;
+    };
+    const QByteArray precious = "precious content\n";
+    const Case cases[] = {
+        {"link to a file", "symbolic link",
+         [&](const QString& lock, const QString& outside) {
+             writeFile(outside, precious);
+             ASSERT_TRUE(QFile::link(outside, lock));
+         }},
+        {"dangling link", "symbolic link",
+         [](const QString& lock, const QString& outside) { ASSERT_TRUE(QFile::link(outside, lock)); }},
+        {"folder", "folder", [](const QString& lock, const QString&) { ASSERT_TRUE(QDir().mkdir(lock)); }},
+        {"pipe", "device, pipe or socket",
+         [](const QString& lock, const QString&) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+         }},
+        {"hard link", "hard links",
+         [&](const QString& lock, const QString& outside) {
+             writeFile(outside, precious);
+             ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()),
+                       0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir, elsewhere;
+        const QString book = dir.filePath("job.xls"), lockFile = dir.filePath("job.xls.lock");
+        const QString outside = elsewhere.filePath("target");
+        c.make(lockFile, outside);
+        const bool outsideExisted = QFile::exists(outside);
+
+        files::DocumentLock lock;
+        files::LockHolder holder;
+        files::Result error;
+        EXPECT_EQ(lock.acquire(book, "QuillanorEntry", holder, error), files::DocumentLock::Outcome::Failed);
+        EXPECT_FALSE(lock.held());
+        EXPECT_TRUE(error.message.contains(c.expected)) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(lockFile)) << error.message.toStdString();
+        if (outsideExisted)
+            EXPECT_EQ(readFile(outside), precious);
+        else
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        // Left in place for the user to look at.
+        EXPECT_TRUE(QFileInfo(lockFile).isSymLink() || QFileInfo::exists(lockFile));
+    }
+}
+
+// A lock file that someone replaced by a link while the lock was held: the release removes
+// only its own file, and the link and its target stay.
+TEST(DocumentLock, TheReleaseRemovesNoLinkPutInItsPlace) {
+    QTemporaryDir dir, elsewhere;
+    const QString book = dir.filePath("job.xls"), lockFile = dir.filePath("job.xls.lock");
+    const QString outside = elsewhere.filePath("target");
+    writeFile(outside, "keep");
+    files::DocumentLock lock;
+    files::LockHolder holder;
+    files::Result error;
+    ASSERT_EQ(lock.acquire(book, "QuillanorEntry", holder, error), files::DocumentLock::Outcome::Taken);
+    ASSERT_TRUE(QFile::remove(lockFile));
+    ASSERT_TRUE(QFile::link(outside, lockFile));
+    lock.release();
+    EXPECT_TRUE(QFileInfo(lockFile).isSymLink());
+    EXPECT_EQ(readFile(outside), "keep");
 }
 
 } // namespace

@@ -288,6 +288,28 @@ TEST(Instance, OfTwoSimultaneousStartsOneAloneClaimsTheInstance) {
     EXPECT_EQ(instance::InstanceClaim(server).state(), instance::InstanceClaim::State::Held);
 }
 
+// The claim's lock file made a link by someone: the file it points to keeps its content, the
+// claim says why it could not be taken, and the start goes by the server alone.
+TEST(Instance, AClaimWhoseLockFileIsALinkIsRefusedAndWritesNothingThere) {
+    app();
+    QTemporaryDir dir, elsewhere;
+    const QString server = dir.filePath("qe");
+    const QString outside = elsewhere.filePath("settings.conf");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep=1\n");
+    }
+    ASSERT_TRUE(QFile::link(outside, server + ".lock"));
+    const instance::InstanceClaim claim(server);
+    EXPECT_EQ(claim.state(), instance::InstanceClaim::State::Unknown);
+    EXPECT_TRUE(claim.error().contains("symbolic link")) << claim.error().toStdString();
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep=1\n");
+    EXPECT_TRUE(instance::CanStart(claim, {}, server)); // no instance listens
+}
+
 TEST(Instance, LiveServerIsNotTakenOverAndSurvivesGarbage) {
     app();
     QTemporaryDir dir;

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -260,6 +262,19 @@ TEST(Startup, NoInstanceOrAStaleSocketLetsTheStartRun) {
     settings::Store registry(dir.path());
     ProgramRun run(registry, server);
     EXPECT_TRUE(run.program->mainForm().instanceServer()->isListening());
+}
+
+// A folder where the claim's lock file belongs: the user is told why, and with no instance
+// listening the start runs.
+TEST(Startup, AClaimThatCannotBeTakenIsToldAndTheStartGoesByTheServer) {
+    const QString server = homeFolder() + "/folder_lock.server";
+    ASSERT_TRUE(QDir().mkpath(server + ".lock"));
+    dialogs::ScriptedMessages messages;
+    app();
+    EXPECT_TRUE(CheckSingleInstance({}, messages, server, instance::InstanceClaim(server)));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("is a folder")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(QFileInfo(server + ".lock").isDir());
 }
 
 } // namespace
