@@ -142,9 +142,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window built (mainformiawindow.cpp), its tray icon (mainformiatray.cpp).
     void buildToolPanel();
     void buildCounterBar();
     void buildPopupMenu();
+    void buildTrayIcon();
     QAction* addCommand(const QString& caption, std::function<void()> handler);
     void addToPanel(QToolBar* bar, const QString& caption);
     // Runs a command: an error is shown as a message, never passed on to Qt.
