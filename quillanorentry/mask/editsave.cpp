@@ -28,6 +28,10 @@ bool TMask::SaveEditedRecord() {
     lastEditSave_ = EditSaveOutcome::Rewrite;
     if (!CheckValues()) return false;
     if (!RecordImageFound) return false;
+    if (!checkRecordWrite(rec, store_.xls.CurrentRow)) {
+        lastEditSave_ = EditSaveOutcome::Keep;
+        return false;
+    }
     QString srcDir, srcFile;
     FindImageOfDataSet(store_.records.ShownDataSet, srcDir, srcFile);
     for (;;) {
@@ -107,6 +111,7 @@ bool TMask::ReplaceRecordImage() {
         reportError(tx("IDS_64"), tx("IDS_77"));
         return false;
     }
+    if (!checkRecordWrite(rec, store_.xls.CurrentRow)) return false;
     if (!MoveImageReplacing(file, TargetFileName, dir, TargetDir)) {
         // The waiting image stays; the record keeps what it had.
         reportError(tx("IDS_64"), tx("IDS_77"));
@@ -127,6 +132,7 @@ bool TMask::InsertClonedRecord() {
         reportSheetFull();
         return false;
     }
+    if (!checkRecordWrite(store_.records.ActualDataSet)) return false;
     const QFileInfo first(TempImageFiles.first());
     SourceDir = files::withTrailingSep(first.path());
     SourceFileName = first.fileName();

@@ -114,9 +114,39 @@ TMask::MoveOutcome TMask::moveWaitingImage() {
     return FileMove(src, dst) == 1 ? MoveOutcome::Moved : MoveOutcome::Failed;
 }
 
+void TMask::showCheckedValues(const DATASET& typed) {
+    const DATASET& rec = store_.records.ActualDataSet;
+    for (int k = 1; k <= kFieldCount; ++k) {
+        const int slot = store_.fields.FieldMaskIndex[std::size_t(k)];
+        if (slot < 1 || rec.Field[std::size_t(k)] == typed.Field[std::size_t(k)]) continue;
+        const QString control = ControlOfSlot(slot);
+        if (control.isEmpty()) continue;
+        buffer()[std::size_t(slot)] = rec.Field[std::size_t(k)];
+        controls[control].text = rec.Field[std::size_t(k)];
+    }
+}
+
+bool TMask::checkRecordWrite(const DATASET& rec, std::uint32_t n) {
+    try {
+        store_.xls.CheckRecord(rec, n);
+        return true;
+    } catch (const std::exception& e) {
+        const QString why = QString::fromStdString(e.what());
+        reportError(QStringLiteral("The record was not saved: ") + why,
+                    QStringLiteral("Der Datensatz wurde nicht gespeichert: ") + why);
+        return false;
+    }
+}
+
 bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
     DATASET& rec = store_.records.ActualDataSet;
-    const bool checksPassed = CheckValues();
+    const DATASET typed = rec;
+    if (!CheckValues()) {
+        // Nothing is written and no image moves; the mask keeps what was typed, with the
+        // characters the check replaced, so that Save goes through once the field is mended.
+        showCheckedValues(typed);
+        return false;
+    }
 
     if (rec.Field[fld::KomplexNr].isEmpty() && rec.Field[fld::KomplexAlpha].isEmpty())
         rec.Field[fld::KomplexAlpha] = tx("IDS_58");
@@ -134,6 +164,8 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
         reportSheetFull();
         return false;
     }
+    // A record the workbook would refuse is refused before its image moves.
+    if (!checkRecordWrite(rec)) return false;
     const QFileInfo first(waiting.first());
     SourceFileName = first.fileName();
     SourceDir = files::withTrailingSep(first.path());
@@ -194,9 +226,7 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
     }
     AppendedThisRun.push_back(x.CurrentRow);
     appendedKeys_.push_back(rowKey(x.CurrentRow));
-    // With failed checks the row waits in memory, flagged as changed, until the next save or the
-    // close of the mask.
-    if (checksPassed) saveWorkbook();
+    saveWorkbook();
     store_.records.PreviousDataSet = rec;
     AutoIncrementFiguresGesamt();
     x.RecordPosition = x.RecordCount + 1;

@@ -148,7 +148,7 @@ public:
     // Automatic, the link check boxes from the current job.
     void FormShow();
     // Every close of the window (Exit or the close box): a workbook changed since its last save
-    // (a record saved with failed checks) and a changed sites workbook are saved, and the result
+    // (a save that failed) and a changed sites workbook are saved, and the result
     // becomes 102. The bookmark is written by Exit alone. False when something could not be saved.
     bool FormClose();
     // The main window's start of a mode: ImageDeleted, SearchMode, MaskUnchanged and CutMode
@@ -530,9 +530,9 @@ public:
 
     // --- The Save dispatch and input mode ---
     // The Save button: the common start, then the clone, input or edit branch. A save that is
-    // refused (a name that cannot be written, a full sheet, a row the workbook refuses) is
-    // reported; no exception leaves it. The workbook is saved once per saved record (in input
-    // mode only when the checks passed; FormClose saves the rest).
+    // refused (a failed field check in input mode, a name that cannot be written, a full sheet, a
+    // row the workbook refuses) is reported; no exception leaves it. The workbook is saved once
+    // per saved record.
     void SaveButtonClick(InputSaveHooks& hooks);
     // The "InputMode" radio button: ends an image replacement or a clone by preparing its save,
     // or switches edit mode to input mode.
@@ -551,7 +551,8 @@ public:
     QString SourceDir;
 
     // Checks the record, moves the first waiting image to its target and appends the record;
-    // true when a row was appended.
+    // true when a row was appended. A record whose field check fails writes no row and moves no
+    // image: the mask keeps its values (with the characters the check replaced).
     bool CopyAndCheckAll(InputSaveHooks& hooks);
     // The row operations of every save; false when the workbook took no row (a full sheet, a
     // row number outside it). A record that the workbook refuses (a field that is no number)
@@ -642,6 +643,12 @@ private:
     MoveOutcome moveWaitingImage();
     // The two-text error message with an OK button.
     void reportError(const QString& english, const QString& german);
+    // Puts the fields the field check changed (replaced characters, "$") back into their slots
+    // and controls; typed is the record before the check.
+    void showCheckedValues(const DATASET& typed);
+    // The store's checks of rec written over record n (0: a new row); false, told, when it would
+    // refuse it.
+    bool checkRecordWrite(const DATASET& rec, std::uint32_t n = 0);
     // True (and the reason told, once per show of the mask) while the workbook is open read-only.
     bool refuseReadOnly();
     bool readOnlyTold_ = false;

@@ -204,7 +204,7 @@ void TMask::InsertImageFromTempClick(InputSaveHooks& hooks) {
 
 bool TMask::FormClose() {
     bool saved = true;
-    // A record saved with failed checks waits in the workbook in memory until now.
+    // A change whose save failed waits in the workbook in memory until now.
     if (store_.records.ChangeFlags[0] && !store_.jobs.CurrentJob.ExcelFileName.isEmpty()) saved = saveWorkbook();
     if (SitesChanged) {
         const bool sites = store_.refs.SaveSitesDatabase();

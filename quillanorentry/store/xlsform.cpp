@@ -345,6 +345,15 @@ std::vector<TXLSForm::CellWrite> TXLSForm::planRecordWrite(const xls::Sheet* she
         }
         const QString old = sheet ? sheet->text(row, i - 1) : QString();
         if (value == old) continue; // unchanged cells keep their format and type
+        // The file could not be saved with it: refused here, before the row or an image moves.
+        if (value.size() > kMaxCellText)
+            throw std::length_error(
+                QStringLiteral("Field %1 (%2) holds %3 characters; a cell of the workbook holds at most %4.")
+                    .arg(i)
+                    .arg(m.FieldDisplayName[std::size_t(i)])
+                    .arg(value.size())
+                    .arg(kMaxCellText)
+                    .toStdString());
         if (kind != 0) {
             try {
                 value = checkedWholeNumber(value);
@@ -376,6 +385,11 @@ void TXLSForm::refuseWhenReadOnly() const {
             QStringLiteral("The job workbook \"%1\" was opened read-only: no record is written to it.")
                 .arg(readOnlyFile_)
                 .toStdString());
+}
+
+void TXLSForm::CheckRecord(const DATASET& rec, std::uint32_t n) const {
+    const bool over = n >= 1 && int(n) <= sheetAt(1).lastRow();
+    planRecordWrite(over ? &sheetAt(1) : nullptr, int(n), rec);
 }
 
 bool TXLSForm::WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec) {

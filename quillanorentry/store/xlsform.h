@@ -90,11 +90,17 @@ public:
     // copies rec into ShownDataSet; returns whether the image was found. n = 0 (the header row)
     // reads nothing and gives false.
     bool ReadDataSet(std::uint32_t n, int sheet, DATASET& rec);
+    // The most characters a cell of the workbook format holds.
+    static constexpr int kMaxCellText = 32767;
     // The three record writers throw std::runtime_error while the workbook is open read-only.
     // Writes rec over record n of the sheet, touching only the cells whose text changes. Every
     // field is checked before any cell is written: a "#" or "Int" field that is no whole number
-    // throws ConvertError and leaves the row as it was. n = 0 (the header row) writes nothing.
+    // throws ConvertError, a field longer than a cell holds std::length_error, and the row stays
+    // as it was. n = 0 (the header row) writes nothing.
     bool WriteDataSet(std::uint32_t n, int sheet, const DATASET& rec);
+    // Runs the writers' checks of rec as it would be written over record n of sheet 1 (0: into a
+    // new row) and throws as they would; writes nothing. A save calls it before an image moves.
+    void CheckRecord(const DATASET& rec, std::uint32_t n = 0) const;
     // Inserts rec as record n of sheet 1 (data row n + 1): the records from n on move down by one,
     // so none is overwritten. n is the new record's running number as the inserting caller counts
     // and shows it, one past the record it goes after. Sets ChangeFlags[0]. n = 0 writes nothing

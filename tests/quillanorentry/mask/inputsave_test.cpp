@@ -1,6 +1,7 @@
 // Tests of the Save in input mode: waiting images moved into place and rows appended, the
 // existing-image answers, the complex letter "Strf", and saves that must write nothing.
 #include <deque>
+#include <functional>
 
 #include <QDir>
 
@@ -175,30 +176,125 @@ TEST_F(InputSaveTest, WithoutWaitingImagesNothingIsWrittenButTheLastDataSetIsSto
     EXPECT_EQ(stored.Field[fld::Zitat], "Remembered");
 }
 
-TEST_F(InputSaveTest, FailedChecksAreReportedAndTheRecordIsSavedAllTheSame) {
+// A failed field check writes no row and moves no image: the workbook, the image folders and the
+// waiting image stay as they were, the message is the check's own, and the mask keeps the typed
+// values (with the characters the check replaced), so that Save goes through once it is mended.
+TEST_F(InputSaveTest, AFailedFieldCheckWritesNothingAndTheSaveAfterTheMendGoesThrough) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil; // the faulty field, typed into the mask
+        const char* message;         // how the check's message starts
+        std::function<void()> mend;  // what the user does next (nothing: the cleaned value stands)
+        int field;                   // a field of the saved row
+        const char* saved;           // its text there
+    };
+    const Case cases[] = {
+        {"empty required co-worker",
+         [&] {
+             store.fields.FieldNecessary[fld::Bearbeiter] = "y";
+             tmask.controls["BearbeiterEdit"].text = "";
+         },
+         "Necessary field missing", [&] { tmask.controls["BearbeiterEdit"].text = "Bea"; }, fld::Bearbeiter,
+         "Bea"},
+        {"field too long",
+         [&] {
+             store.fields.FieldMaxLength[fld::Zitat] = 4;
+             tmask.controls["ZitatEdit"].text = "Q2345";
+         },
+         "Field length too long", [&] { tmask.controls["ZitatEdit"].text = "Q"; }, fld::Zitat, "Q"},
+        {"no number", [&] { tmask.controls["Tafel2Edit"].text = "7x"; }, "Field no Number",
+         [&] { tmask.controls["Tafel2Edit"].text = "7"; }, fld::Tafel, "7"},
+        {"illegal character",
+         [&] {
+             store.fields.FieldFileNameSafe[51] = "y"; // the comment must be file-name safe
+             tmask.controls["KommentarEdit"].text = "a/b";
+         },
+         "Illegal Character.", [] {}, 51, "a_b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadShippedMappings();
+        fillMask();
+        QDir(path("images")).removeRecursively();
+        QDir(hooks.folder).removeRecursively();
+        QDir().mkpath(hooks.folder);
+        QFile::remove(job);
+        ASSERT_TRUE(store.xls.OpenExcelFile());
+        touch(hooks.folder + "/Image0001.gif", "waiting");
+        const QByteArray bookBefore = contentOf(job);
+        dialogsShown = dialogs::ScriptedMessages{};
+        c.spoil();
+
+        tmask.SaveButtonClick(hooks);
+        ASSERT_EQ(dialogsShown.texts().size(), 1);
+        EXPECT_TRUE(dialogsShown.texts()[0].startsWith(c.message)) << dialogsShown.texts()[0].toStdString();
+        EXPECT_EQ(store.xls.RecordCount, 0u);
+        EXPECT_FALSE(store.records.ChangeFlags[0]);
+        EXPECT_EQ(contentOf(job), bookBefore);
+        EXPECT_FALSE(QDir(path("images")).exists());
+        EXPECT_EQ(QDir(hooks.folder).entryList(QDir::Files), QStringList{"Image0001.gif"});
+        EXPECT_EQ(contentOf(hooks.folder + "/Image0001.gif"), "waiting");
+        // What was typed stays in the mask.
+        EXPECT_EQ(tmask.controls["Abb1Edit"].text, "01");
+        EXPECT_EQ(tmask.controls["KomplexEdit"].text, "12");
+        EXPECT_EQ(tmask.controls["ChargeEdit"].text, "02");
+
+        c.mend();
+        tmask.SaveButtonClick(hooks);
+        EXPECT_EQ(dialogsShown.texts().size(), 1); // nothing more to say
+        ASSERT_EQ(store.xls.RecordCount, 1u);
+        EXPECT_EQ(row(1, c.field), c.saved);
+        EXPECT_EQ(contentOf(image("T007.01.gif")), "waiting");
+        EXPECT_TRUE(QDir(hooks.folder).isEmpty());
+        EXPECT_EQ(storetest::readBook(job).sheet(0).text(1, c.field - 1), c.saved);
+        EXPECT_FALSE(store.records.ChangeFlags[0]);
+    }
+}
+
+TEST_F(InputSaveTest, ABackwardsFigureRangeIsReportedAndTheRecordIsSavedAllTheSame) {
     touch(hooks.folder + "/Image0001.gif", "x");
     tmask.controls["Abb1Edit"].text = "05";
     tmask.controls["bisComboBox"].text = "-";
     tmask.controls["Abb2Edit"].text = "03"; // backwards
-    tmask.controls["KommentarEdit"].text = "a/b";
-    store.fields.FieldFileNameSafe[51] = "y"; // the comment must be file-name safe
     tmask.SaveButtonClick(hooks);
-    EXPECT_EQ(dialogsShown.texts().size(), 2);
-    EXPECT_TRUE(dialogsShown.texts().value(0).startsWith("Illegal Character."));
-    EXPECT_EQ(dialogsShown.texts().value(1), "Error with Figures:05-03");
+    EXPECT_EQ(dialogsShown.texts(), QStringList{"Error with Figures:05-03"});
     EXPECT_EQ(store.xls.RecordCount, 1u);
-    EXPECT_EQ(row(1, 51), "a_b");
     EXPECT_TRUE(QFile::exists(image("T007.05-03.gif")));
+    EXPECT_EQ(storetest::readBook(job).sheet(0).rowCount(), 2);
 }
 
-TEST_F(InputSaveTest, ARowTheWorkbookRefusesSendsTheImageBackToWait) {
+// A field no mapping limits but longer than a cell of the workbook holds: refused before the
+// image moves, so that no record waits in memory that no save can write; the next record saves.
+TEST_F(InputSaveTest, AFieldLongerThanACellHoldsIsRefusedBeforeTheImageMoves) {
+    touch(hooks.folder + "/Image0001.gif", "first");
+    store.fields.FieldMaxLength[51] = 0; // a mapping that does not limit the comment
+    tmask.controls["KommentarEdit"].text = QString(40000, u'x');
+    tmask.SaveButtonClick(hooks);
+    ASSERT_EQ(dialogsShown.texts().size(), 1);
+    EXPECT_TRUE(dialogsShown.texts()[0].contains("32767")) << dialogsShown.texts()[0].left(200).toStdString();
+    EXPECT_EQ(store.xls.RecordCount, 0u);
+    EXPECT_EQ(contentOf(hooks.folder + "/Image0001.gif"), "first");
+    EXPECT_FALSE(QDir(path("images")).exists());
+
+    tmask.controls["KommentarEdit"].text = "short";
+    tmask.SaveButtonClick(hooks);
+    EXPECT_EQ(store.xls.RecordCount, 1u);
+    EXPECT_EQ(storetest::readBook(job).sheet(0).text(1, 51 - 1), "short");
+    EXPECT_EQ(contentOf(image("T007.01.gif")), "first");
+}
+
+TEST_F(InputSaveTest, ARowTheWorkbookWouldRefuseLeavesTheImageWaiting) {
     touch(hooks.folder + "/Image0001.gif", "x");
-    tmask.controls["Tafel2Edit"].text = "7x"; // the plate is a number field
+    // A whole-number field that the mask's number check does not look at: the workbook's check
+    // before the move refuses it.
+    store.fields.FieldType[fld::Tafel] = "Int";
+    tmask.controls["Tafel2Edit"].text = "7x";
     tmask.SaveButtonClick(hooks);
     EXPECT_EQ(store.xls.RecordCount, 0u);
     EXPECT_EQ(contentOf(hooks.folder + "/Image0001.gif"), "x");
-    EXPECT_FALSE(QFile::exists(image("T0007x.01.gif")));
-    EXPECT_EQ(dialogsShown.texts().size(), 2); // the number check, then the refused row
+    EXPECT_FALSE(QDir(path("images")).exists());
+    ASSERT_EQ(dialogsShown.texts().size(), 1);
+    EXPECT_TRUE(dialogsShown.texts()[0].contains("is not a whole number"));
     EXPECT_EQ(storetest::readBook(job).sheet(0).rowCount(), 1);
 }
 

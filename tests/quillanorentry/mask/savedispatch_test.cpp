@@ -1,11 +1,14 @@
 // Tests of the Save dispatch through the program's hooks: the input road on real waiting images,
-// a record with failed checks kept for the close, the edit, delete and clone saves, the switch to
+// a record whose save failed kept for the close, the edit, delete and clone saves, the switch to
 // input mode, and saves that must be refused without losing anything.
+#include <cerrno>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
 
 #include "edit_fixture.h"
+#include "platform/files/files.h"
 #include "platform/imaging/imageio.h"
 
 using namespace masktest;
@@ -91,13 +94,18 @@ TEST_F(DispatchTest, InputRoadThroughTheProgramsHooksMovesEachWaitingImageAndSav
     EXPECT_EQ(tmask.AppendedThisRun, (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST_F(DispatchTest, RecordWithFailedChecksReachesTheFileWhenTheMaskCloses) {
+TEST_F(DispatchTest, RecordWhoseSaveFailedReachesTheFileWhenTheMaskCloses) {
     newJob();
     writePng(temp + "a.png", 0xff0000aa);
-    tmask.controls["ZitatEdit"].text = QString(70, 'Q'); // longer than the quote's 60 characters
-    tmask.SaveButtonClick(saveHooks);
+    {
+        const storetest::DiskFull full;
+        tmask.SaveButtonClick(saveHooks);
+    }
     ASSERT_EQ(store.xls.RecordCount, 1u);
-    EXPECT_EQ(dialogsShown.shown().size(), 1u);
+    EXPECT_TRUE(dialogsShown.shown().empty());
+    ASSERT_EQ(messages.shown.size(), 1u); // the store tells why the file was not written
+    EXPECT_TRUE(messages.shown[0].text.contains(files::errorText(EFBIG)))
+        << messages.shown[0].text.toStdString();
     EXPECT_TRUE(store.records.ChangeFlags[0]); // it waits in memory, flagged as changed ...
     QFile::remove(job);
     EXPECT_TRUE(tmask.FormClose());
@@ -257,7 +265,8 @@ TEST_F(DispatchTest, EditedRangeSignIsCheckedUnderTheNameThatIsWritten) {
 TEST_F(DispatchTest, RecordTextsThatWouldBecomeDotDotStayInsideTheImageFolder) {
     newJob();
     writePng(temp + "a.png", 0xff0000aa);
-    tmask.controls["CultureComboBox"].text = "a/b"; // fails first: the fields after it go unchecked
+    // A mapping that does not guard the co-worker's characters: "*" would become "." in the path.
+    store.fields.FieldFileNameSafe[fld::Bearbeiter] = "n";
     tmask.controls["BearbeiterEdit"].text = "**";
     tmask.SaveButtonClick(saveHooks);
     EXPECT_EQ(filesBelow(path("images")), QStringList{"__/02/Q/T007.01.png"});
@@ -280,6 +289,7 @@ TEST_F(DispatchTest, AdministrationMovesTakeSafeNamesFromWorkbookFields) {
 TEST_F(DispatchTest, NulOrOverlongNameInARecordFieldIsARefusedSave) {
     newJob();
     writePng(temp + "a.png", 0xff0000aa);
+    store.fields.FieldMaxLength[fld::Zitat] = 0; // a mapping that does not limit the quote
     const QString quotes[] = {QString("vic") + QChar(0) + "tim", QString(300, 'q')};
     for (const QString& quote : quotes) {
         dialogsShown = dialogs::ScriptedMessages{};

@@ -2,12 +2,15 @@
 // message layers, the shipped Params workbooks, and helpers that build small workbooks.
 #pragma once
 
+#include <csignal>
 #include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QString>
@@ -122,6 +125,29 @@ inline Row headerRow() {
         row.push_back(QStringLiteral("'H%1").arg(i));
     return row;
 }
+
+// While it lives, every file write of this process beyond a few bytes fails with EFBIG, as on a
+// full disk. It stops root too, whom a read-only folder does not stop.
+class DiskFull {
+public:
+    explicit DiskFull(rlim_t bytes = 256) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~DiskFull() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
 
 // A store whose settings live in a temporary folder, whose program lies in the build's root
 // (so ParamsDir is the shipped Params) and whose common data and image folders are temporary.

@@ -14,6 +14,12 @@ protected:
     // figures are counted without restarts, so that the complex leaves the plate letter alone.
     void fillMask() {
         press("NormalRadioButton");
+        // The required fields that a list fills: a record without them is not saved.
+        for (const char* list : {"CultureComboBox", "SiteTypeComboBox", "HauptTypComboBox"}) {
+            const QString first = control<QComboBox>(list)->itemText(0);
+            ASSERT_FALSE(first.isEmpty()) << list;
+            type(list, first);
+        }
         site = control<QComboBox>("FuOComboBox")->itemText(0);
         ASSERT_FALSE(site.isEmpty());
         type("FuOComboBox", site);

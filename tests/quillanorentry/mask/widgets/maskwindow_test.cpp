@@ -316,7 +316,7 @@ TEST_F(MaskWindowTest, BrowseAndEditTempOpenTheirWindows) {
 
 TEST_F(MaskWindowTest, TheCloseBoxLeavesLikeExitAndEscapeStays) {
     open({rec(1, "Q", 7, 3)});
-    // A row that waits in memory, as after a save with failed checks.
+    // A row that waits in memory, as after a save that failed.
     store.xls.WriteDataSet(1, 1, store.records.ActualDataSet);
     store.records.ActualDataSet.Field[fld::Material] = "waiting";
     store.xls.WriteDataSet(1, 1, store.records.ActualDataSet);
