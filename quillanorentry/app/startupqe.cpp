@@ -195,8 +195,11 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     editor::TBrowseQuillanor1::Environment browserEnv;
     browserEnv.languages = languages_.get();
     browserEnv.programFolder = files::withTrailingSep(store_.settings.RootDir) + QStringLiteral("Programm");
-    // The tree is rooted at creation above the image base's "Images", as the Params say.
-    browserEnv.imageBase = store_.settings.ImageBaseDir;
+    // The tree is rooted at creation above the image base's "Images", as the Params and Config say
+    // (ImageBaseDir is derived only later, by the mask's creation).
+    browserEnv.imageBase = files::toNative(store_.settings.Config.PictureNameMode == pnmQuillanor
+                                               ? store_.settings.Params.QuillanorDir
+                                               : store_.settings.Params.ImagePath);
     browserEnv.workbookPath = store_.jobs.CurrentJob.ExcelFileName;
     browserEnv.AutoRotateScale = store_.settings.Config.AutoRotateScale;
     // Folders the user added on network shares come back in the next run.

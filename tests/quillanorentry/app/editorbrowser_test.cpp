@@ -127,6 +127,17 @@ TEST_F(EditorInProgram, TheAboutItemsOpenTheAboutBox) {
     }
 }
 
+TEST_F(EditorInProgram, TheBrowsersTreeStartsAboveTheImageBasesImagesFolder) {
+    // The first run's mode Quillanor: the image database's folder, which holds no "Images".
+    EXPECT_EQ(p().browser().treeRoot(), dir.filePath("data/Quillanor"));
+    // The flat layouts below the image path ".../Images": the folder above it.
+    registry.writeString(regkeys::config(), "PictureNameMode", "FlatEntry");
+    registry.sync();
+    ProgramRun next(registry, dir.filePath("data"));
+    EXPECT_EQ(next.program->browser().treeRoot(), dir.filePath("data"));
+    next.program->mainForm().close();
+}
+
 TEST_F(EditorInProgram, NetworkFoldersComeBackInTheNextRun) {
     const QString share = dir.filePath("share/finds");
     QDir().mkpath(share);
