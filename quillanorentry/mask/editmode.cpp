@@ -369,6 +369,8 @@ void TMask::CloneButtonClick(MaskImageViews& views) {
     if (refuseReadOnly()) return;
     DATASET& rec = store_.records.ActualDataSet;
     rec.Field[fld::LfdNr] = QString::number(store_.xls.RecordPosition);
+    // "Insert from Temp" puts the clone right after the record it was made from.
+    WritePosition = store_.xls.RecordPosition;
     store_.records.PreviousDataSet = rec;
     int count = 0;
     if (CountTempImages(count, views) && ListTempImages(count, QStringLiteral("Show")))

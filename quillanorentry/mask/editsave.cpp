@@ -226,8 +226,12 @@ void TMask::SeparateImageClick(AnalyzerHooks& hooks) {
     ShowActualDataSet();
     MaskUnchanged = false;
     MaskResultCode = 100;
-    // The rebuild after the deletion saves nothing: the deletion is saved here.
-    if (DeleteRecordRow()) saveWorkbook();
+    // The rebuild after the deletion saves nothing: the deletion is saved here. The cut figures take
+    // the cut record's place, before the record that followed it.
+    if (DeleteRecordRow()) {
+        if (WritePosition > 0) --WritePosition;
+        saveWorkbook();
+    }
     if (!placeholder && files::existsFile(ShownImagePath)) files::removeFile(ShownImagePath);
     hooks.LoadTempImages();
     ClearFigureRange();

@@ -153,7 +153,7 @@ TEST_F(EditSaveTest, CuttingDeletesRowAndImageOnceTheAnalyzerHoldsIt) {
     EXPECT_EQ(analyzer.opened.last(), imageOf("A", 7, 3));
     EXPECT_EQ(store.xls.RecordCount, 1u);
     EXPECT_FALSE(QFile::exists(imageOf("A", 7, 3)));
-    EXPECT_EQ(tmask.WritePosition, 1u);
+    EXPECT_EQ(tmask.WritePosition, 0u); // the cut figures go in where the first record was
     EXPECT_EQ(store.records.PreviousDataSet.Field[fld::Abb1], "03");
 }
 

@@ -1,5 +1,7 @@
 // The edit road through the whole program: Data Entry, a walk to a record, a corrected field and
-// Save (the image follows the record's new name, the row is rewritten on disk), Delete.
+// Save (the image follows the record's new name, the row is rewritten on disk), Delete, and new
+// records put in beside the shown one (a clone, the figures cut from a record's image).
+#include "quillanorentry/analyzer/widgets/mainformia.h"
 #include "road_fixture.h"
 
 using namespace roadtest;
@@ -79,6 +81,52 @@ TEST_F(EditRoad, DeleteTakesTheRowAndItsImage) {
     EXPECT_EQ(book.sheet(0).rowCount(), 3);
     EXPECT_EQ(field(book, 1, fld::Abb1), "1");
     EXPECT_EQ(field(book, 2, fld::Abb1), "5");
+}
+
+// The figures of the workbook's records in stored order.
+QStringList figuresOnDisk(const xls::Workbook& book) {
+    QStringList figures;
+    for (int r = 1; r < book.sheet(0).rowCount(); ++r)
+        figures << book.sheet(0).text(r, fld::Abb1 - 1);
+    return figures;
+}
+
+TEST_F(EditRoad, AClonedRecordGoesInRightAfterTheRecordItWasMadeFrom) {
+    throughMenu("EditMode1", [&] {
+        type("RecordEdit", "2");
+        press("GotoButton");
+        writePng(temp("T007ImageObject0001_00.png"), 44);
+        press("CloneButton");
+        type("Abb1Edit", "4");
+        QTest::keyClick(control("Abb1Edit"), Qt::Key_Tab);
+        press("InsertImageFromTemp");
+    });
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(figuresOnDisk(onDisk()), QStringList({"1", "3", "4", "5"}));
+    EXPECT_EQ(widthOf(image("T007.04.png")), 44);
+}
+
+TEST_F(EditRoad, FiguresCutFromARecordsImageTakeItsPlace) {
+    throughMenu("EditMode1", [&] {
+        type("RecordEdit", "2");
+        press("GotoButton");
+        press("SeparateImage");
+        program->analyzer().close();
+        // What Separate leaves in the temporary folder for the two figures on the cut image.
+        writePng(temp("T007.03ImageObject0001_00.png"), 51);
+        writePng(temp("T007.03ImageObject0002_00.png"), 52);
+        program->mask().LoadTempImages();
+        for (const char* figure : {"3", "4"}) {
+            type("Abb1Edit", figure);
+            QTest::keyClick(control("Abb1Edit"), Qt::Key_Tab);
+            press("InsertImageFromTemp");
+        }
+    });
+    EXPECT_EQ(messages.texts(), QStringList());
+    EXPECT_EQ(figuresOnDisk(onDisk()), QStringList({"1", "3", "4", "5"}));
+    EXPECT_EQ(widthOf(image("T007.03.png")), 51);
+    EXPECT_EQ(widthOf(image("T007.04.png")), 52);
+    EXPECT_FALSE(QFile::exists(image("T007.03.gif")));
 }
 
 } // namespace
