@@ -386,27 +386,44 @@ void TMask::DelButtonClick(InputSaveHooks& hooks) {
     if (refuseReadOnly()) return;
     TXLSForm& x = store_.xls;
     ImageDeleted = true;
-    const bool deleted = DeleteRecordRow();
+    // The row's removal reaches the file before the image goes: a save that fails takes the
+    // removal back, so that row and image stay together.
+    TXLSForm::Snapshot before = x.TakeSnapshot();
+    const std::vector<std::uint32_t> appended = AppendedThisRun;
+    const std::vector<QString> appendedKeys = appendedKeys_;
+    bool deleted = DeleteRecordRow();
+    if (deleted) {
+        if (store_.jobs.CurrentJob.CountMode != 0)
+            x.SortRowsByQuote();
+        else
+            x.SortRowsByQuoteByComplex();
+        if (!saveWorkbook()) {
+            x.RestoreSnapshot(std::move(before));
+            AppendedThisRun = appended;
+            appendedKeys_ = appendedKeys;
+            deleted = false;
+        }
+    }
     CheckMoveButtons();
     controls["SaveButton"].enabled = false;
     SaveEnabled = false;
     // A row that stays keeps its image; the error image stands in for every missing image and is
     // never deleted.
     if (deleted && !ShownImagePath.isEmpty() && !ShownImagePath.contains(QLatin1String("Fehler.gif")) &&
-        files::existsFile(ShownImagePath))
-        files::removeFile(ShownImagePath);
+        files::existsFile(ShownImagePath)) {
+        if (const files::Result removed = files::removeFile(ShownImagePath); !removed)
+            reportError(QStringLiteral("The record was deleted, but its image stays: ") + removed.message,
+                        QStringLiteral("Der Datensatz wurde gel\u00f6scht, sein Bild bleibt: ") +
+                            removed.message);
+    }
     if (!deleted)
-        reportError(QStringLiteral("The record could not be deleted; it and its image stay."),
-                    QStringLiteral("Der Datensatz konnte nicht gel\u00f6scht werden; er und sein Bild bleiben."));
-    if (store_.jobs.CurrentJob.CountMode != 0)
-        x.SortRowsByQuote();
-    else
-        x.SortRowsByQuoteByComplex();
+        reportError(
+            QStringLiteral("The record could not be deleted; it and its image stay."),
+            QStringLiteral("Der Datensatz konnte nicht gel\u00f6scht werden; er und sein Bild bleiben."));
     // After the last record was deleted its number lies beyond the records: the new last is shown.
     if (x.RecordPosition > x.RecordCount) x.RecordPosition = x.RecordCount;
     if (x.RecordPosition > 0) readRecordNumber(x.RecordPosition);
     SaveButtonClick(hooks);
-    if (deleted) saveWorkbook();
     ShowRecordImage();
     ShowActualDataSet();
     MaskResultCode = 100;

@@ -429,8 +429,10 @@ public:
     // a scan is found or the user cancels) so that the user cuts the image first. True when the
     // record got a new image.
     bool ReplaceImageClick(AnalyzerHooks& analyzer, InputSaveHooks& hooks);
-    // Deletes the shown record's row and then its image (never the error image "Fehler.gif"), and
-    // goes through the Save dispatch. A row that cannot be deleted keeps its image.
+    // Deletes the shown record's row, saves the workbook and only then deletes its image (never
+    // the error image "Fehler.gif"), and goes through the Save dispatch. A row that cannot be
+    // deleted, or whose deletion cannot be saved, stays with its image (the workbook in memory as
+    // it was).
     void DelButtonClick(InputSaveHooks& hooks);
     // Stores SearchField as lastSearch and moves to the next record of the order (after the
     // shown one, from the start again after the last) that holds the text in one of its fields,

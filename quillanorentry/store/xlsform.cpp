@@ -47,6 +47,24 @@ void TXLSForm::setRecordCount(std::uint32_t count) {
     RecordCountText = QString::number(count);
 }
 
+TXLSForm::Snapshot TXLSForm::TakeSnapshot() const {
+    return Snapshot{DataXlsFile, RecordCount,  RecordPosition,
+                    CurrentRow,  SortRowCount, SortOrder,
+                    index_,      built_,       store_.records.ChangeFlags[0]};
+}
+
+void TXLSForm::RestoreSnapshot(Snapshot snapshot) {
+    DataXlsFile = std::move(snapshot.book);
+    setRecordCount(snapshot.recordCount);
+    RecordPosition = snapshot.recordPosition;
+    CurrentRow = snapshot.currentRow;
+    SortRowCount = snapshot.sortRowCount;
+    SortOrder = snapshot.sortOrder;
+    index_ = std::move(snapshot.index);
+    built_ = snapshot.built;
+    store_.records.ChangeFlags[0] = snapshot.changed;
+}
+
 void TXLSForm::resetIndices() {
     for (auto& index : index_)
         index.clear();

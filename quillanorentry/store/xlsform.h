@@ -70,6 +70,18 @@ public:
     // what of the loaded workbook a save leaves out, when anything. A workbook opened read-only or
     // locked by another program is not saved (reported, false).
     bool SaveExcelFile();
+    // The workbook in memory with its counts, positions and sort indices, as a change that must
+    // reach the file before anything else happens is taken back when its save fails.
+    struct Snapshot {
+        xls::Workbook book;
+        std::uint32_t recordCount = 0, recordPosition = 0, currentRow = 0, sortRowCount = 0;
+        std::array<std::uint8_t, 2> sortOrder{};
+        std::array<std::vector<std::uint32_t>, 5> index;
+        std::array<bool, 5> built{};
+        bool changed = false; // ChangeFlags[0]
+    };
+    Snapshot TakeSnapshot() const;
+    void RestoreSnapshot(Snapshot snapshot);
     // Rewrites column 35 of every data row with its running number and sets RecordCount.
     void UpdateIndex();
     // Deletes a row of sheet 1; true when the row count dropped by one.

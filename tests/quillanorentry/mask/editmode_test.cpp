@@ -1,8 +1,10 @@
 // Tests of edit mode: the move buttons' states, the walks by record, group, missing image and
 // number through a real job workbook, and delete, which must never touch the error image.
+#include <cerrno>
 #include <tuple>
 
 #include "edit_fixture.h"
+#include "platform/files/files.h"
 
 using namespace masktest;
 
@@ -126,6 +128,39 @@ TEST_F(EditModeTest, DeleteRemovesRowAndImageButNeverTheErrorImage) {
     // The deleted record was the last: the new last record is shown.
     EXPECT_EQ(shownFigure(), 2);
     EXPECT_EQ(position(), 1u);
+}
+
+// The removal of the row must reach the file before the image goes: on a full disk neither goes,
+// the workbook in memory is as it was, and a Delete once there is room deletes both.
+TEST_F(EditModeTest, DeleteWhoseSaveFailsKeepsRowAndImage) {
+    open({rec(1, "A", 1, 1), rec(2, "A", 1, 2), rec(3, "A", 1, 3)});
+    touch(imageOf("A", 1, 1), "one");
+    tmask.EditRadioButtonClick();
+    ASSERT_EQ(tmask.ShownImagePath, imageOf("A", 1, 1));
+    QByteArray inMemory;
+    ASSERT_TRUE(store.xls.DataXlsFile.toBytes(inMemory).ok);
+    const QByteArray onDisk = contentOf(path("job.xls"));
+    messages.shown.clear();
+    {
+        const storetest::DiskFull full;
+        tmask.DelButtonClick(saveHooks);
+    }
+    EXPECT_EQ(contentOf(imageOf("A", 1, 1)), "one");
+    EXPECT_EQ(store.xls.RecordCount, 3u);
+    EXPECT_EQ(contentOf(path("job.xls")), onDisk);
+    QByteArray after;
+    ASSERT_TRUE(store.xls.DataXlsFile.toBytes(after).ok);
+    EXPECT_TRUE(after == inMemory) << "the workbook in memory changed";
+    EXPECT_EQ(shownFigure(), 1);
+    ASSERT_EQ(messages.shown.size(), 1u); // why the file was not written
+    EXPECT_TRUE(messages.shown[0].text.contains(files::errorText(EFBIG)));
+    EXPECT_EQ(dialogsShown.texts(), QStringList{"The record could not be deleted; it and its image stay."});
+
+    tmask.DelButtonClick(saveHooks);
+    EXPECT_FALSE(QFile::exists(imageOf("A", 1, 1)));
+    EXPECT_EQ(store.xls.RecordCount, 2u);
+    EXPECT_EQ(storetest::readBook(path("job.xls")).sheet(0).rowCount(), 3);
+    EXPECT_EQ(shownFigure(), 2);
 }
 
 TEST_F(EditModeTest, SortButtonsSetCaptionsAndReturnToTheBookmark) {
