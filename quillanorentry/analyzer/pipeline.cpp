@@ -97,7 +97,7 @@ bool isAnalysisObject(MyObjKind kind) {
            kind == MyObjKind::myiekLink;
 }
 
-// The Part's fixed pixel distances were made for pages of about 300 dpi.
+// The analysis's fixed pixel distances hold for pages of about 300 dpi; other scans get them scaled.
 constexpr Real kBaseDpi = 300;
 constexpr Real kTouchDistance = 10;
 // A part of a figure lies within this many join distances of it; a speck is smaller than this many
