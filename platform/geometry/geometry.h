@@ -22,7 +22,7 @@ using Polygon = std::vector<Point>;
 Real signedArea(const Polygon& polygon);
 
 // The polygon centroid; (0, 0) under 3 points. When the summed cross products vanish (|sum| <= 1e-12)
-// the two weighted sums are returned undivided, as the analyzer has always seen them.
+// the two weighted sums are returned undivided (the analyzer's rules expect that value).
 Point centroid(const Polygon& polygon);
 
 // Crossing rule: inside when an odd number of edges cross the ray to the right of the point. An edge

@@ -7,7 +7,7 @@ namespace imaging {
 
 // The number of distinct colours: 2 for a 1-bit image, the distinct RGB values of an image with
 // 8 bits per colour channel (alpha not counted), 0 for every other kind of image (grey, indexed,
-// 16-bit channels), as the editor's count has always reported.
+// 16-bit channels), which is what the editor's colour count shows.
 int countColors(const QImage& img);
 
 } // namespace imaging

@@ -15,7 +15,7 @@ struct ScalePlacement {
 // and the image is taller than wide. The plain scale goes one pixel below the image, centred when it
 // is narrower than the image, else at x = 1; the turned one goes one pixel right of the image,
 // centred when half its length is less than half the image's height, else at y = 1. Halves are
-// whole-number halves, as the placement has always computed them.
+// whole-number halves (rounded down).
 ScalePlacement placeScale(int imageWidth, int imageHeight, quint32 scaleWidth, bool autoRotateScale);
 
 } // namespace imaging

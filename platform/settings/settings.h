@@ -18,8 +18,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The program's registry in QSettings files. A key path is written as the program has always
-// written it, "Software\Ombrix Ltd\<application>\<key>\<subkey>..."; the application part
+// The program's registry in QSettings files. A key path is written as registry keys are,
+// "Software\Ombrix Ltd\<application>\<key>\<subkey>..."; the application part
 // picks the file ("QuillanorEntry", "Common Data", "Ulverham"), the rest become groups in it.
 // Key parts and value names are escaped, so a "/" or "\" taken from data never makes a group.
 // Every value is text; a value that does not exist reads as the empty text.

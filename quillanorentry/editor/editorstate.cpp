@@ -107,7 +107,7 @@ PropertyTexts propertyTexts(const imaging::IOParams* params, LastImageValues& la
     if (s == 4 && b == 8) {
         colours = QStringLiteral(" 16 million colors ");
     } else {
-        // The exponent wraps at 32 as the value has always been computed in 32 bits.
+        // The exponent wraps at 32: the count is computed in 32 bits.
         colours = QString::number(static_cast<quint64>(1) << (bits % 32));
     }
     t.txtColors = colours + QString::number(bits) + " bit)";
