@@ -20,7 +20,7 @@ namespace {
 
 const QString kTable = QStringLiteral("myqeconfig");
 
-// The buttons' object names; the Arabic one keeps the caption it has always had.
+// The buttons' object names; the Arabic one's caption is "ArabicButton" in every language.
 const char* const kLanguageButtons[i18n::kLanguageCount] = {
     "EnglishButton", "GermanButton",    "DutchButton",      "SwedishButton",  "NorwegianButton",
     "FrenchButton",  "ItalianButton",   "PortugueseButton", "RomanianButton", "SpanishButton",

@@ -149,7 +149,7 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     ReadMainDataDir(registry);
     store_.settings.ProgramFile = env_.programFile;
 
-    // The windows in the order the program has always created them. The analyzer's parameter
+    // The windows in their fixed order: the editor's frame first, the mask last. The analyzer's parameter
     // reader belongs to the analyzer window; the mask window makes the existing-image dialog, the
     // editor of waiting images and the duplication-factor dialog.
     editorPrompts_ = std::make_unique<editor::QtEditorPrompts>();

@@ -79,8 +79,8 @@ struct StartupEnvironment {
     QString dataFolder; // the first run's folder; DefaultDataFolder() when empty
 };
 
-// The program's windows and shared state for one run, created in the order the program has
-// always used; they live until the run ends. Needs a QApplication.
+// The program's windows and shared state for one run, created in a fixed order (the image editor's
+// frame first, the entry mask last); they live until the run ends. Needs a QApplication.
 class QuillanorEntryApp {
 public:
     explicit QuillanorEntryApp(const StartupEnvironment& environment);

@@ -51,7 +51,7 @@ TWebUpdaterForm1::TWebUpdaterForm1(std::function<update::Config()> makeConfig, d
     ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1_->setRange(0, 100);
     ProgressBar1_->setValue(0);
-    // Kept as the window has always had them; nothing reads them.
+    // Shown in the window; nothing reads them.
     auto* threaded = new QCheckBox(QStringLiteral("Threaded update"), this);
     threaded->setObjectName(QStringLiteral("Threaded"));
     auto* dialogsBox = new QCheckBox(QStringLiteral("Show status dialogs"), this);

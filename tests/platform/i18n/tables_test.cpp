@@ -88,7 +88,7 @@ TEST(ShippedTables, TextsKeepTheMarksOfTheEnglishText) {
                 const QString text = table.cell(key, language);
                 if (text.isEmpty()) continue; // shows the English text
                 Marks marks = Marks::of(text);
-                // German keeps the program's original texts, blanks at the ends as they were.
+                // German texts may keep blanks of their own at either end; every other mark matches.
                 if (language == i18n::kGerman) {
                     marks.leadingBlank = english.leadingBlank;
                     marks.trailingBlank = english.trailingBlank;

@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Ondrelle's main window (its class and caption are the ones it has always had). It copies its
+// Ondrelle's main window (class TWexmoor, caption "Wexmoor"). It copies its
 // three fields to and from TreeRenamer and forwards its buttons; messages go through the message
 // layer it is given, the folder choice through a replaceable chooser.
 class TWexmoor : public QWidget {
@@ -27,7 +27,7 @@ public:
     void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
     QString selectedDir() const { return SelectedDir; }
 
-    // The folder dialog's start, in place of the fixed folder it has always opened at.
+    // Where the folder dialog starts: ~/Quillanor/Autoren_A-Z.
     static QString dialogRoot();
     // The start folder shown when no stored one can be read.
     static QString defaultStartFolder();
