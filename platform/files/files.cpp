@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -48,6 +50,29 @@ Result checkName(const QString& path) {
 
 bool validName(const QString& path) {
     return checkName(path).ok;
+}
+
+// The start of the names of writeAtomic's temporary files for a file of that name: the name itself
+// where it leaves room for the rest, else a hash of it. A random part of [0-9a-z] follows.
+QByteArray temporaryPrefix(const QByteArray& name) {
+    if (name.size() <= 200) return '.' + name + ".qe-tmp-";
+    return ".qe-tmp-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(16) + '-';
+}
+
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix) {
+    if (!entry.startsWith(prefix)) return false;
+    const QByteArray rest = entry.mid(prefix.size());
+    if (rest.isEmpty() || rest.size() > 13) return false;
+    for (const char c : rest)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+// writeAtomic rewrites a link's target, beside the target.
+QString rewrittenPath(const QString& path) {
+    if (const QFileInfo fi(path); fi.isSymLink() && !fi.canonicalFilePath().isEmpty())
+        return fi.canonicalFilePath();
+    return path;
 }
 
 #ifndef _WIN32
@@ -329,14 +354,15 @@ Result writeAtomic(const QString& pathIn, const QByteArray& data) {
     if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
     // A link is rewritten at its target, so that the link stays.
-    if (const QFileInfo fi(path); fi.isSymLink() && !fi.canonicalFilePath().isEmpty())
-        path = fi.canonicalFilePath();
-    const QString folder = QFileInfo(path).absolutePath();
+    path = rewrittenPath(path);
+    const QFileInfo target(path);
+    // Named after the target, so that one that a killed run left can be told as its (see
+    // removeStaleTemporaries).
+    const QByteArray prefix = enc(target.absolutePath()) + '/' + temporaryPrefix(enc(target.fileName()));
     int fd = -1;
     QByteArray temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = enc(folder + QStringLiteral("/.qe-tmp-") +
-                   QString::number(QRandomGenerator::global()->generate64(), 36));
+        temp = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return fromErrno(errno, pathIn);
     }
@@ -383,6 +409,32 @@ Result writeAtomic(const QString& pathIn, const QByteArray& data) {
     if (!f.commit()) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
     return Result::success();
 #endif
+}
+
+QStringList removeStaleTemporaries(const QString& pathIn) {
+    QStringList removed;
+#ifndef _WIN32
+    const QString path = toNative(pathIn);
+    if (path.isEmpty() || !validName(path)) return removed;
+    const QFileInfo target(rewrittenPath(path));
+    const QByteArray folder = enc(target.absolutePath());
+    const QByteArray prefix = temporaryPrefix(enc(target.fileName()));
+    DIR* dir = opendir(folder.constData());
+    if (!dir) return removed;
+    const int dirFd = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!isTemporaryOf(name, prefix)) continue;
+        // Only a plain file of that name is one of ours: a link or a folder is left as it is.
+        struct stat st {};
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlinkat(dirFd, e->d_name, 0) == 0) removed << QFile::decodeName(folder + '/' + name);
+    }
+    closedir(dir);
+#else
+    Q_UNUSED(pathIn);
+#endif
+    return removed;
 }
 
 Result checkWritable(const QString& pathIn) {

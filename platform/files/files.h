@@ -67,8 +67,15 @@ Result moveNoReplace(const QString& from, const QString& to);
 Result copyFile(const QString& from, const QString& to, bool overwrite, bool keepTime = false);
 
 // Rewrites a whole file atomically: a temporary file in the same folder, flushed, then renamed
-// over the old one. On failure the old file is left as it was.
+// over the old one. On failure the old file is left as it was. The temporary file is named after
+// the file (".<name>.qe-tmp-" and a random part; a hash stands for a long name).
 Result writeAtomic(const QString& path, const QByteArray& data);
+
+// Removes the temporary files that writeAtomic of path left beside it when its run was killed
+// while it wrote: plain files of that naming only (a link or folder of such a name is left, and
+// so are the temporaries of other files). Only for a caller that knows that no one writes path
+// now, as the holder of its lock does. The files removed.
+QStringList removeStaleTemporaries(const QString& path);
 
 // Whether writeAtomic could replace path now: the file, when it exists, and its folder are
 // writable. A failure carries errno and the system's text.

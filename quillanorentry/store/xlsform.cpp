@@ -152,6 +152,10 @@ bool TXLSForm::lockForOpening(const QString& file) {
         report(QStringLiteral("The job workbook \"%1\" cannot be written: %2").arg(file, writable.message));
         return false;
     }
+    // What a run killed while it saved the job left beside it: no one else writes the job while
+    // this lock is held.
+    files::removeStaleTemporaries(file);
+    files::removeStaleTemporaries(BookmarkFileOf(file));
     return true;
 }
 

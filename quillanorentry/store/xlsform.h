@@ -58,8 +58,10 @@ public:
     // Opens the current job's workbook, or creates it from the header template when it does not
     // exist; prepares ActualDataSet as the template of the next entry. A workbook or template that
     // cannot be read or written is reported and gives false. Opening writes nothing to the
-    // workbook: it locks it (a lock file beside it) and checks that it can be written. A workbook
-    // that another program holds is opened read-only when the user says so, else not at all.
+    // workbook: it locks it (a lock file beside it) and checks that it can be written, and removes
+    // the temporary files that a run killed while it saved the job left beside it (only with the
+    // lock: never those of a run that still works). A workbook that another program holds is
+    // opened read-only when the user says so, else not at all.
     bool OpenExcelFile();
     // The workbook was opened read-only: its records are not written and it is never saved.
     bool ReadOnly() const { return readOnly_; }

@@ -180,6 +180,21 @@ TEST(Files, NamesWithControlCharactersAreRefusedAndNothingIsTouched) {
 
 // A write that the system stops (a full disk, here the file-size limit) keeps its errno and the
 // system's text for it, and leaves the old file.
+// The temporary file is named after the file it replaces; a name near the system's limit of 255
+// bytes still leaves room for it.
+TEST(Files, WriteAtomicTakesNamesUpToTheSystemsLimit) {
+    QTemporaryDir dir;
+    for (const QString& name : {QString(200, u'n'), QString(201, u'n'), QString(255, u'n'),
+                                QString(127, QChar(0xE4)) /* 254 bytes */}) {
+        const QString p = dir.filePath(name);
+        ASSERT_TRUE(files::writeAtomic(p, "first").ok) << name.size();
+        ASSERT_TRUE(files::writeAtomic(p, "second").ok) << name.size();
+        EXPECT_EQ(readFile(p), "second");
+        EXPECT_TRUE(files::removeStaleTemporaries(p).isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
 TEST(Files, AFailedWriteKeepsTheSystemsErrorAndTheOldFile) {
     QTemporaryDir dir;
     const QString p = dir.filePath("book.xls");

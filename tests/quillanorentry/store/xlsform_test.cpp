@@ -1,11 +1,18 @@
 // Tests of the job workbook store: opening and creating, saving, cells, the row reader and the
 // cell writer, insertion, deletion and renumbering, and record navigation.
+#include <cstdio>
+
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 
 #include "common/numbers.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
 #include "store_fixture.h"
 
 using namespace storetest;
@@ -440,6 +447,100 @@ TEST_F(XlsFormTest, SavingReplacesTheFileAtomically) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.contains("gone")) << messages.shown[0].text.toStdString();
     EXPECT_FALSE(QDir(path("gone")).exists());
+}
+
+// The second process: this test program again, saving one job workbook over and over (the atomic
+// rewrite every save goes through) until it is killed.
+TEST(SaveLoopChild, Run) {
+    const QString job = qEnvironmentVariable("QE_SAVE_LOOP_JOB");
+    if (job.isEmpty()) GTEST_SKIP() << "runs only as a second process";
+    QByteArray bytes;
+    ASSERT_TRUE(files::readAll(job, bytes).ok);
+    std::printf("saving\n");
+    std::fflush(stdout);
+    for (;;)
+        files::writeAtomic(job, bytes);
+}
+
+// A run killed while it saved leaves its temporary file beside the job: the next open removes it
+// (and one of the job's bookmark), but only with the job's lock, never while another program
+// holds the job; the temporaries of other files and whatever only looks like one stay.
+TEST_F(XlsFormTest, TheTemporaryFilesOfAKilledSaveGoAtTheNextOpenButNotWhileTheJobIsHeld) {
+    static int argc = 1;
+    static char name[] = "xlsform_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    const QString file = path("killed.xls");
+    std::vector<Row> rows;
+    for (int n = 1; n <= 3000; ++n)
+        rows.push_back(
+            recordRow({{35, QString::number(n)}, {53, "'" + QString(300, u'q') + QString::number(n)}}));
+    writeJob(file, rows);
+    const auto temporaries = [&] {
+        return QDir(tmp.path()).entryList({".killed.*.qe-tmp-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    for (int attempt = 0; attempt < 20 && temporaries().isEmpty(); ++attempt) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QE_SAVE_LOOP_JOB", file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaveLoopChild.*"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("saving") && child.waitForReadyRead(30000))
+            out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("saving")) << out.toStdString();
+        QThread::msleep(20 + 7 * attempt);
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+    }
+    const QStringList left = temporaries();
+    ASSERT_FALSE(left.isEmpty()) << "no kill came during a save";
+    ASSERT_TRUE(readBook(file).sheet(0).rowCount() == 3001) << "the job itself is whole";
+
+    // The job's bookmark, killed while it was written, and what must stay.
+    const QString randomPart = left.first().mid(QStringLiteral(".killed.xls.qe-tmp-").size());
+    const QString bookmarkTemp =
+        path("." + QFileInfo(BookmarkFileOf(file)).fileName() + ".qe-tmp-" + randomPart);
+    QFile(bookmarkTemp).open(QIODevice::WriteOnly);
+    const QStringList kept = {".other.xls.qe-tmp-" + randomPart, ".qe-tmp-" + randomPart,
+                              ".killed.xls.qe-tmp-not.ours", "killed.xls.qe-tmp-" + randomPart};
+    for (const QString& k : kept)
+        QFile(path(k)).open(QIODevice::WriteOnly);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("precious");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    const QString link = path(".killed.xls.qe-tmp-zz" + randomPart.left(5));
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    // While another program holds the job, its temporary file may be its save in progress.
+    files::DocumentLock holder;
+    files::LockHolder who;
+    files::Result error;
+    ASSERT_EQ(holder.acquire(file, "QuillanorEntry", who, error), files::DocumentLock::Outcome::Taken);
+    messages.answer = mbYes;
+    ASSERT_TRUE(openJob(file));
+    ASSERT_TRUE(store.xls.ReadOnly());
+    for (const QString& t : left)
+        EXPECT_TRUE(QFile::exists(path(t))) << t.toStdString();
+    EXPECT_TRUE(QFile::exists(bookmarkTemp));
+
+    holder.release();
+    ASSERT_TRUE(openJob(file));
+    EXPECT_FALSE(store.xls.ReadOnly());
+    EXPECT_EQ(temporaries(), QStringList({".killed.xls.qe-tmp-not.ours", QFileInfo(link).fileName()}));
+    EXPECT_FALSE(QFile::exists(bookmarkTemp));
+    for (const QString& k : kept)
+        EXPECT_TRUE(QFile::exists(path(k))) << k.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "precious");
+    EXPECT_EQ(store.xls.RecordCount, 3000u);
 }
 
 // Two programs never write one job workbook: the second is told who holds it and opens it
