@@ -1,7 +1,10 @@
 // The administrator's tools on the whole job workbook: data errors, duplicates, missing plates and
 // figures, sub-plates, and the moves into the FlatAdmin and image-database layouts with the stamp.
+#include "quillanorentry/mask/admintools.h"
+
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <vector>
 
 #include <QFileInfo>
@@ -58,86 +61,42 @@ bool sameComplex(const DATASET& a, const DATASET& b) {
 
 } // namespace
 
-const QStringList& TMask::WorkbookChangingControls() {
-    static const QStringList names = {
-        "SaveButton",           "DelButton",        "ReplaceImage",         "InsertImageFromTemp",
-        "InsertImageFromPlate", "SeparateImage",    "CloneButton",          "Undo",
-        "SearchOrphans",        "DataErrors",       "DeleteDoubles",        "MissingFiguresButton1",
-        "CreateSubplates",      "Move2FlatButton1", "Move2QuillanorButton1"};
-    return names;
+AdminTools::AdminTools(TMask& mask, JobStore& store, dialogs::Messages& messages)
+    : mask_(mask), store_(store), messages_(messages) {}
+
+QString AdminTools::tx(const char* key) const {
+    return mask_.texts.text(QString::fromLatin1(key));
 }
 
-bool TMask::refuseReadOnly() {
-    if (!WorkbookReadOnly()) return false;
-    if (!readOnlyTold_) {
-        readOnlyTold_ = true;
-        const QString& file = store_.jobs.CurrentJob.ExcelFileName;
-        reportError(
-            QStringLiteral("The job workbook \"%1\" is open read-only (another program holds it): "
-                           "nothing can be saved, deleted, replaced, inserted or taken back, and the "
-                           "administration tools do not run.")
-                .arg(file),
-            QStringLiteral("Die Auftragsdatei \"%1\" ist nur zum Lesen ge\u00f6ffnet (ein anderes "
-                           "Programm h\u00e4lt sie): nichts kann gespeichert, gel\u00f6scht, ersetzt, "
-                           "eingef\u00fcgt oder zur\u00fcckgenommen werden, und die "
-                           "Verwaltungswerkzeuge laufen nicht.")
-                .arg(file));
-    }
-    return true;
-}
-
-void TMask::reshowRecord(std::uint32_t row) {
-    TXLSForm& x = store_.xls;
-    MaskResultCode = 100;
-    MaskUnchanged = true;
-    if (x.RecordCount == 0) return;
-    row = std::clamp<std::uint32_t>(row, 1, x.RecordCount);
-    std::uint32_t position = row;
-    const std::uint8_t order = x.SortOrder[0];
-    if (order <= soQuoteByComplex && x.IndexBuilt(order)) {
-        for (std::uint32_t p = 1; p <= x.RecordCount; ++p)
-            if (x.GetRowOfSortPosition(p) == row) {
-                position = p;
-                break;
-            }
-    }
-    x.RecordPosition = position;
-    readRecordNumber(row);
-    SetSaveEnabled(false);
-    finishMove();
-}
-
-QString TMask::expectedImagePath(const DATASET& rec) {
+QString AdminTools::expectedImagePath(const DATASET& rec) {
     std::uint8_t mode = store_.settings.Config.LastFoundPictureNameMode;
     if (mode > pnmFlatAdmin) mode = pnmFlatEntry;
     QString folder, file;
-    BuildNameForMode(mode, rec, folder, file);
+    mask_.BuildNameForMode(mode, rec, folder, file);
     return folder + file;
 }
 
-void TMask::reportLeftImages(const QString& english, const QString& german, const QStringList& left) {
+void AdminTools::reportLeftImages(const QString& english, const QString& german, const QStringList& left) {
     if (left.isEmpty()) return;
     QString list = left.mid(0, kReportedPaths).join(u'\n');
     if (left.size() > kReportedPaths) list += QStringLiteral("\n...");
     const QString count = QString::number(left.size());
-    reportError(english.arg(count) + u'\n' + list, german.arg(count) + u'\n' + list);
+    mask_.reportError(english.arg(count) + u'\n' + list, german.arg(count) + u'\n' + list);
 }
 
-QString TMask::lastImageWithProblem() const {
-    return ImageDir + ImageFile +
-           (ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + ImageNameProblem);
+QString AdminTools::lastImageWithProblem() const {
+    return mask_.ImageDir + mask_.ImageFile +
+           (mask_.ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + mask_.ImageNameProblem);
 }
 
-void TMask::reportProgress(std::uint32_t done, std::uint32_t total) {
+void AdminTools::reportProgress(std::uint32_t done, std::uint32_t total) {
     // Often enough to move a bar, seldom enough to cost nothing.
-    if (AdminProgress && (done % 256 == 0 || done == total)) AdminProgress(done, total);
+    if (mask_.AdminProgress && (done % 256 == 0 || done == total)) mask_.AdminProgress(done, total);
 }
 
-bool TMask::DataErrorsClick() {
-    if (refuseReadOnly()) return false;
+void AdminTools::DataErrors() {
     TXLSForm& x = store_.xls;
     DATASET& rec = store_.records.ActualDataSet;
-    const std::uint32_t shown = x.CurrentRow;
     const std::uint32_t n = x.RecordCount;
     int before = 0, after = 0;
     for (std::uint32_t i = 1; i <= n; ++i) {
@@ -159,23 +118,19 @@ bool TMask::DataErrorsClick() {
     }
     if (before + after > 0) {
         store_.records.ChangeFlags[0] = true;
-        saveWorkbook();
+        mask_.saveWorkbook();
     }
     reportProgress(n, n);
     // With no records there is nothing to divide by: nothing was found.
     const double share = n > 0 ? double(after) / double(n) * 100.0 : 0.0;
-    messages_->showMessage(tx("IDS_123") + u'\n' + tx("IDS_124") + QString::number(before) + u'\n' +
-                           tx("IDS_125") + QString::number(after) + u'\n' + QString::number(share, 'g', 15) +
-                           u'%');
-    reshowRecord(shown);
-    return true;
+    messages_.showMessage(tx("IDS_123") + u'\n' + tx("IDS_124") + QString::number(before) + u'\n' +
+                          tx("IDS_125") + QString::number(after) + u'\n' + QString::number(share, 'g', 15) +
+                          u'%');
 }
 
-bool TMask::MarkDoublesClick() {
-    if (refuseReadOnly()) return false;
+void AdminTools::MarkDoubles() {
     TXLSForm& x = store_.xls;
     RecordVariables& r = store_.records;
-    const std::uint32_t shown = x.CurrentRow;
     if (store_.jobs.CurrentJob.CountMode == 1 || store_.jobs.CurrentJob.CountMode == 2) {
         x.SortOrder[0] = soQuote;
         x.SortRowsByQuote();
@@ -197,24 +152,19 @@ bool TMask::MarkDoublesClick() {
     }
     if (count > 0) {
         r.ChangeFlags[0] = true;
-        saveWorkbook();
+        mask_.saveWorkbook();
     }
     reportProgress(x.RecordCount, x.RecordCount);
-    messages_->showMessage(QStringLiteral("Doubles found: \n") + QString::number(count));
-    showSortCaptions(x.SortOrder[0], false);
-    reshowRecord(shown);
-    return true;
+    messages_.showMessage(QStringLiteral("Doubles found: \n") + QString::number(count));
 }
 
-bool TMask::MissingPlatesAndFiguresClick() {
-    if (refuseReadOnly()) return false;
+void AdminTools::MissingPlatesAndFigures() {
     TXLSForm& x = store_.xls;
-    const std::uint32_t shown = x.CurrentRow;
     x.SortOrder[0] = soQuote;
     x.SortRowsByQuote();
 
     // The list ends where the sheet does: a number far beyond the others cannot run it on for ever.
-    const std::uint32_t capacity = MaxRecords();
+    const std::uint32_t capacity = TMask::MaxRecords();
     std::uint32_t n = 0;
     bool full = false;
     const auto list = [&](const DATASET& from, int field, std::int64_t number, const QString& kind) {
@@ -266,7 +216,7 @@ bool TMask::MissingPlatesAndFiguresClick() {
     }
     if (n > 0) {
         store_.records.ChangeFlags[0] = true;
-        saveWorkbook();
+        mask_.saveWorkbook();
     }
     reportProgress(x.RecordCount, x.RecordCount);
     QString text = QStringLiteral("Missing Entries found: \n") + QString::number(n);
@@ -275,18 +225,13 @@ bool TMask::MissingPlatesAndFiguresClick() {
                             store_.settings.Params.Language,
                             QStringLiteral("The sheet \"OrphanImages\" is full: the list ends there."),
                             QStringLiteral("Das Blatt \"OrphanImages\" ist voll: die Liste endet dort."));
-    messages_->showMessage(text);
-    showSortCaptions(x.SortOrder[0], false);
-    reshowRecord(shown);
-    return true;
+    messages_.showMessage(text);
 }
 
-bool TMask::CreateSubplatesClick() {
-    if (refuseReadOnly()) return false;
+void AdminTools::CreateSubplates() {
     TXLSForm& x = store_.xls;
     RecordVariables& r = store_.records;
     DATASET& rec = r.ActualDataSet;
-    const std::uint32_t shown = x.CurrentRow;
     x.SortOrder[0] = soQuoteByComplex;
     x.SortRowsByQuoteByComplex_TAlpha();
     const std::uint32_t n = x.RecordCount;
@@ -329,16 +274,16 @@ bool TMask::CreateSubplatesClick() {
             if (x.WriteDataSet(row, kDataSheet, lettered)) written = true;
             continue;
         }
-        const QString srcDir = ImageDir, srcFile = ImageFile;
+        const QString srcDir = mask_.ImageDir, srcFile = mask_.ImageFile;
         const QString src = srcDir + srcFile;
         QString dstDir, dstFile;
-        if (!BuildNameByCurrentMode(lettered, dstDir, dstFile)) {
-            left << src + QStringLiteral(": ") + ImageNameProblem;
+        if (!mask_.BuildNameByCurrentMode(lettered, dstDir, dstFile)) {
+            left << src + QStringLiteral(": ") + mask_.ImageNameProblem;
             continue;
         }
         const QString landed = files::withTrailingSep(dstDir) + landedName(srcFile, dstFile);
         const bool moves = !samePlace(src, landed);
-        if (moves && !MoveImageIfNew(srcFile, dstFile, srcDir, dstDir)) {
+        if (moves && !mask_.MoveImageIfNew(srcFile, dstFile, srcDir, dstDir)) {
             left << src + QStringLiteral(" -> ") + landed;
             continue;
         }
@@ -357,7 +302,7 @@ bool TMask::CreateSubplatesClick() {
     }
     if (written) {
         r.ChangeFlags[0] = true;
-        saveWorkbook();
+        mask_.saveWorkbook();
     }
     reportProgress(2 * n, 2 * n);
     reportLeftImages(
@@ -365,21 +310,16 @@ bool TMask::CreateSubplatesClick() {
         QStringLiteral("%1 Datens\u00e4tze behielten ihren Tafel-Zusatz: ihr Bild konnte den neuen "
                        "Namen nicht annehmen."),
         left);
-    showSortCaptions(x.SortOrder[0], false);
-    reshowRecord(shown);
-    return true;
 }
 
-bool TMask::Move2FlatButton1Click() {
-    if (refuseReadOnly()) return false;
+void AdminTools::Move2Flat() {
     TXLSForm& x = store_.xls;
-    const std::uint32_t shown = x.CurrentRow;
     QStringList left;
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(i - 1, x.RecordCount);
         if (!x.ReadDataSet(i, kDataSheet, store_.records.ActualDataSet)) continue;
         if (store_.settings.Config.PictureNameMode == pnmFlatAdmin) continue;
-        if (!MoveRecordImageToFlat()) left << lastImageWithProblem();
+        if (!mask_.MoveRecordImageToFlat()) left << lastImageWithProblem();
     }
     reportProgress(x.RecordCount, x.RecordCount);
     reportLeftImages(
@@ -388,16 +328,11 @@ bool TMask::Move2FlatButton1Click() {
         QStringLiteral("%1 Bilder blieben, wo sie sind: im FlatAdmin-Layout gibt es das Bild schon, "
                        "oder es lie\u00df sich nicht verschieben."),
         left);
-    reshowRecord(shown);
-    return true;
 }
 
-bool TMask::Move2QuillanorButton1Click() {
-    if (refuseReadOnly()) return false;
+void AdminTools::Move2Quillanor(bool onlyStamp) {
     TXLSForm& x = store_.xls;
     DATASET& rec = store_.records.ActualDataSet;
-    const std::uint32_t shown = x.CurrentRow;
-    const bool onlyStamp = controls["OnlyStampCheckBox"].checked;
     const QString& administrator = store_.settings.Config.AdministratorName;
     bool stamped = false;
     QStringList notCopied;
@@ -407,7 +342,7 @@ bool TMask::Move2QuillanorButton1Click() {
         if (!x.ReadDataSet(i, kDataSheet, rec)) continue;
         if (store_.settings.Config.PictureNameMode != pnmQuillanor) {
             // The stamp says the database holds the image: without the copy there is no stamp.
-            if (!CopyRecordImageToQuillanor()) {
+            if (!mask_.CopyRecordImageToQuillanor()) {
                 notCopied << lastImageWithProblem();
                 continue;
             }
@@ -427,17 +362,18 @@ bool TMask::Move2QuillanorButton1Click() {
     }
     if (stamped) {
         store_.records.ChangeFlags[0] = true;
-        saveWorkbook();
+        mask_.saveWorkbook();
     }
     // A FlatAdmin image goes only when the database layout holds the record's image.
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(x.RecordCount + i - 1, steps);
         x.ReadDataSet(i, kDataSheet, rec);
         QString flatDir, flatFile;
-        if (!FindFlatAdminImage(rec, flatDir, flatFile)) continue;
+        if (!mask_.FindFlatAdminImage(rec, flatDir, flatFile)) continue;
         QString dir, file;
-        if (!BuildNameForMode(pnmQuillanor, rec, dir, file) || !ImageNameTaken(dir, file)) continue;
-        DeleteImage(flatFile, flatDir);
+        if (!mask_.BuildNameForMode(pnmQuillanor, rec, dir, file) || !TMask::ImageNameTaken(dir, file))
+            continue;
+        mask_.DeleteImage(flatFile, flatDir);
     }
     reportProgress(steps, steps);
     reportLeftImages(
@@ -447,6 +383,4 @@ bool TMask::Move2QuillanorButton1Click() {
                        "ein Bild dieses Namens, oder das Kopieren schlug fehl); ihre Datens\u00e4tze "
                        "wurden nicht gestempelt."),
         notCopied);
-    reshowRecord(shown);
-    return true;
 }

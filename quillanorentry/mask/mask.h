@@ -22,8 +22,10 @@
 #include "platform/dialogs/messages.h"
 #include "quillanorentry/mask/maskcontrols.h"
 #include "quillanorentry/mask/masktexts.h"
+#include "quillanorentry/mask/orphans.h"
 #include "quillanorentry/store/jobstore.h"
 
+class AdminTools;
 class TMask;
 
 // The answer of the existing-image dialog ("Image already Exists?").
@@ -488,18 +490,14 @@ public:
     bool WriteBookmark();
     void ReadBookmark();
 
-    // --- Orphan-image search ---
+    // --- Orphan-image search (orphans: OrphanSearch) ---
     // What the last orphan search counted.
-    struct OrphanCounts {
-        int orphans = 0;
-        int found = 0;
-        int scanned = 0;
-    };
+    using OrphanCounts = OrphanSearch::Counts;
     // Derives every record's expected image name, scans the folders of those images and writes
     // each image that no record expects as a row of the sheet "OrphanImages"; saves the workbook.
     OrphanCounts SearchOrphansClick1();
 
-    // --- Administration tools (edit mode, the administrator) ---
+    // --- Administration tools (edit mode, the administrator; admintools: AdminTools) ---
     // Each works on the whole job workbook, saves it once when it wrote to it (the sort indices
     // are not rebuilt afterwards) and then shows the record that was shown before, read again, so
     // that the mask never holds a record other than the one it shows. False when refused (a
@@ -657,13 +655,11 @@ private:
     // The end of every administration tool: record number row (kept within the records) shown
     // again at its position in the current order.
     void reshowRecord(std::uint32_t row);
-    void reportProgress(std::uint32_t done, std::uint32_t total);
-    // Where the image of rec is expected: the layout of the image last found.
-    QString expectedImagePath(const DATASET& rec);
-    // Tells the user which images a tool left where they were, and why.
-    void reportLeftImages(const QString& english, const QString& german, const QStringList& left);
-    // The image last looked up, with the reason its name was refused when there is one.
-    QString lastImageWithProblem() const;
+    // Runs an administration tool: refused while the workbook is read-only; afterwards the sort
+    // captions (when the tool sorted the records) and the record shown before, read again.
+    bool runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts);
+    // The tools save the workbook and report their errors as the mask does.
+    friend class AdminTools;
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
     JobStore& store_;

@@ -1,4 +1,6 @@
 // The orphan-image search: the images in the job's image folders that no record expects.
+#include "quillanorentry/mask/orphans.h"
+
 #include <vector>
 
 #include <QDir>
@@ -10,7 +12,6 @@
 #include "common/numbers.h"
 #include "platform/files/files.h"
 #include "quillanorentry/mask/imagenaming.h"
-#include "quillanorentry/mask/mask.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ QString expectedName(std::uint8_t mode, const DATASET& rec, int& levels) {
     switch (mode) {
     case pnmOld:
         levels = 5;
-        return d(54) + s + d(55) + s + d(53) + s + d(1) + s + complexPath + platePart + u'.' + figures + u'.' +
-               quote + gif;
+        return d(54) + s + d(55) + s + d(53) + s + d(1) + s + complexPath + platePart + u'.' + figures +
+               u'.' + quote + gif;
     case pnmNew:
         levels = 4;
-        return d(54) + s + d(55) + s + d(53) + s + complexPath + quote + u'.' + platePart + u'.' + figures + gif;
+        return d(54) + s + d(55) + s + d(53) + s + complexPath + quote + u'.' + platePart + u'.' + figures +
+               gif;
     case pnmQuillanor:
         levels = 5;
         return d(53) + s + complexPath + quote + u'.' + platePart + u'.' + figures + gif;
@@ -60,7 +62,8 @@ QStringList foldersToScan(const QString& folder, std::uint8_t mode) {
     QStringList list{folder};
     if (mode != pnmQuillanor && mode != pnmOld && mode != pnmNew) return list;
     QStringList below;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         below << files::withTrailingSep(it.next());
     below.sort();
@@ -124,13 +127,16 @@ OrphanFields readName(std::uint8_t mode, const QString& name, const QString& rel
 
 } // namespace
 
-TMask::OrphanCounts TMask::SearchOrphansClick1() {
-    OrphanCounts counts;
-    if (refuseReadOnly()) return counts;
+OrphanSearch::OrphanSearch(JobStore& store, dialogs::Messages& messages,
+                           std::map<std::pair<int, int>, QString>& statusTexts)
+    : store_(store), messages_(messages), statusTexts_(statusTexts) {}
+
+OrphanSearch::Counts OrphanSearch::Run() {
+    Counts counts;
     TXLSForm& x = store_.xls;
     TConfig& config = store_.settings.Config;
-    messages_->show(dialogs::MsgType::Information,
-                    QStringLiteral("Suche nach verwaisten Bildern bei den Eingaben"), dialogs::Button::OK);
+    messages_.show(dialogs::MsgType::Information,
+                   QStringLiteral("Suche nach verwaisten Bildern bei den Eingaben"), dialogs::Button::OK);
 
     // Each folder is scanned by the layout its record's image was found in, below that layout's
     // base folder: a job whose last image is missing, or whose images lie in several layouts,
@@ -184,8 +190,8 @@ TMask::OrphanCounts TMask::SearchOrphansClick1() {
                     images.push_back({scanned, relFolder, name});
             }
         }
-        StatusTexts[{1, 0}] = QStringLiteral("ImagePath: ");
-        StatusTexts[{1, 1}] = folder;
+        statusTexts_[{1, 0}] = QStringLiteral("ImagePath: ");
+        statusTexts_[{1, 1}] = folder;
 
         QString date, time;
         for (const Found& image : images) {
@@ -243,10 +249,10 @@ TMask::OrphanCounts TMask::SearchOrphansClick1() {
             text(57, time);
         }
     }
-    messages_->show(dialogs::MsgType::Custom,
-                    QStringLiteral("verwaiste Bilder gefunden: ") + QString::number(counts.orphans) +
-                        QStringLiteral(", Bilder in Excel gefunden: ") + QString::number(counts.found),
-                    dialogs::Button::OK);
+    messages_.show(dialogs::MsgType::Custom,
+                   QStringLiteral("verwaiste Bilder gefunden: ") + QString::number(counts.orphans) +
+                       QStringLiteral(", Bilder in Excel gefunden: ") + QString::number(counts.found),
+                   dialogs::Button::OK);
     x.SaveExcelFile();
     return counts;
 }
