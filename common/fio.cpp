@@ -187,7 +187,17 @@ int FileCopy(const QString& srcIn, const QString& dstIn) {
 int FileMove(const QString& srcIn, const QString& dstIn) {
     const QString src = files::toNative(srcIn), dst = files::toNative(dstIn);
     files::Result r = makeFolderOf(dst);
-    if (r) r = files::moveNoReplace(src, dst);
+    if (r && QFileInfo(src).isSymLink()) {
+        // A link moved as it is would point from the target folder to a file elsewhere, which
+        // then changes or goes without a word; the file itself is what is moved.
+        r = files::copyFile(src, dst, /*overwrite=*/false, /*keepTime=*/true);
+        if (r) {
+            r = files::removeFile(src);
+            if (!r) files::removeFile(dst); // the file is not there twice
+        }
+    } else if (r) {
+        r = files::moveNoReplace(src, dst);
+    }
     if (!r) {
         ShowCommonMessage(BoxKind::Plain, files::errorText(r.code));
         return 0;

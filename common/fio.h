@@ -112,8 +112,10 @@ int FileCopy2(const QString& src, const QString& dst);
 // Sanitises both names, creates dst's folder, copies over an existing dst and gives dst src's
 // modification time. 1 on success; 0 with a message box on failure.
 int FileCopy(const QString& src, const QString& dst);
-// Creates dst's folder and moves src there; never replaces an existing dst. 1 on success; 0 with
-// a message box (the system's text) on failure, src left in place.
+// Creates dst's folder and moves src there; never replaces an existing dst. A src that is a
+// symbolic link lands as the file it points to (copied, then the link removed), never as a link
+// to a file elsewhere. 1 on success; 0 with a message box (the system's text) on failure, src
+// left in place.
 int FileMove(const QString& src, const QString& dst);
 // Creates dst's folder, copies src over dst (replacing it) and deletes src. 1 when done; 0 when
 // src does not exist, is dst itself, or could not be deleted; passes FileIoError on (src kept).

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -66,6 +67,59 @@ bool isTemporaryOf(const QByteArray& entry, const QByteArray& prefix) {
     for (const char c : rest)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
     return true;
+}
+
+// The length of the valid UTF-8 sequence at b[i] (no overlong forms, surrogates or code points
+// past U+10FFFF); 0 when there is none.
+int utf8SequenceAt(const QByteArray& b, qsizetype i) {
+    const auto at = [&](qsizetype k) { return k < b.size() ? static_cast<unsigned char>(b[k]) : 0u; };
+    const unsigned c = at(i);
+    if (c < 0x80) return 1;
+    int len = 0;
+    unsigned lo = 0x80, hi = 0xBF; // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (int k = 2; k < len; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return len;
+}
+
+bool isUtf8(const QByteArray& b) {
+    for (qsizetype i = 0; i < b.size();) {
+        const int n = utf8SequenceAt(b, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The name's text, a byte that is no UTF-8 read as Latin-1 (as names from older systems are
+// written), a control character as "_".
+QString readableName(const QByteArray& b) {
+    QString out;
+    for (qsizetype i = 0; i < b.size();) {
+        const int n = utf8SequenceAt(b, i);
+        if (n > 0) {
+            out += QString::fromUtf8(b.constData() + i, n);
+            i += n;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(b[i++]);
+        out += c <= 0xA0 ? QChar(u'_') : QChar(char16_t(c));
+    }
+    return out;
 }
 
 // writeAtomic rewrites a link's target, beside the target.
@@ -435,6 +489,55 @@ QStringList removeStaleTemporaries(const QString& pathIn) {
     Q_UNUSED(pathIn);
 #endif
     return removed;
+}
+
+ReadableNames giveReadableNames(const QString& folderIn, const QStringList& extensions) {
+    ReadableNames result;
+#ifndef _WIN32
+    const QString folder = toNative(folderIn);
+    if (folder.isEmpty() || !validName(folder)) return result;
+    const QByteArray dirName = enc(folder);
+    DIR* dir = opendir(dirName.constData());
+    if (!dir) return result;
+    std::vector<QByteArray> names;
+    while (const dirent* e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!isUtf8(name)) names.push_back(name);
+    }
+    closedir(dir);
+    for (const QByteArray& name : names) {
+        const QString readable = readableName(name);
+        const QFileInfo info(readable);
+        const QString ext = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        if (!extensions.contains(ext, Qt::CaseInsensitive)) continue;
+        const QByteArray from = dirName + '/' + name;
+        struct stat st {};
+        if (lstat(from.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
+        const QString base = readable.left(readable.size() - ext.size());
+        bool done = false;
+        int error = 0;
+        for (int n = 1; n <= 100 && !done; ++n) {
+            const QString to =
+                withTrailingSep(folder) + base + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + ext;
+            if (renameNoReplace(from, enc(to)) == 0) {
+                result.renamed << to;
+                done = true;
+            } else if (errno != EEXIST) {
+                error = errno;
+                break;
+            }
+        }
+        if (!done) {
+            QString shown = QString::fromUtf8(name); // what is no text shows as U+FFFD
+            result.unreadable << withTrailingSep(folder) + shown + QStringLiteral(" (") +
+                                     errorText(error ? error : EEXIST) + u')';
+        }
+    }
+#else
+    Q_UNUSED(folderIn);
+    Q_UNUSED(extensions);
+#endif
+    return result;
 }
 
 Result checkWritable(const QString& pathIn) {

@@ -81,6 +81,19 @@ QStringList removeStaleTemporaries(const QString& path);
 // writable. A failure carries errno and the system's text.
 Result checkWritable(const QString& path);
 
+// What giveReadableNames did in a folder.
+struct ReadableNames {
+    QStringList renamed; // the new names (full paths)
+    // The names it could not rename (U+FFFD shown for what is no text), each with the reason.
+    QStringList unreadable;
+};
+// A name whose bytes are no valid UTF-8 (which POSIX allows and a Windows name never is) cannot be
+// named by the program: every file or link of folder (not below it) with such a name and one of
+// the extensions (".png", without regard to case) is renamed, never over another file, to a
+// readable name: each byte that is no UTF-8 is read as Latin-1 (a control character as "_"), and
+// " (2)", " (3)" ... go before the extension while that name is taken.
+ReadableNames giveReadableNames(const QString& folder, const QStringList& extensions);
+
 // Reads a whole file; fails with a message when it cannot be read.
 Result readAll(const QString& path, QByteArray& out);
 

@@ -390,7 +390,8 @@ public:
     QStringList TempImageFiles; // full paths, the first is the one the next Save takes
     QStringList TempImageTimes; // creation time of each, local long-format time text
     int TempImageCount = 0;     // PNG files counted in the temporary folder
-    // Counts the PNG files; with none clears the views and disables Save (false).
+    // Counts the PNG files; with none clears the views and disables Save (false). A waiting file
+    // whose name is no text and could not be given a readable one is told, once per run.
     bool CountTempImages(int& count, MaskImageViews& views);
     // Builds the list (at most count + 1 entries); with word "Normal" an empty list is reported.
     bool ListTempImages(int& count, const QString& word);
@@ -398,7 +399,8 @@ public:
     // Shows a waiting image, with its label companions in work mode Automatic.
     void ShowTempImage(const QString& path, MaskImageViews& views);
     bool LoadTempImagesIntoMask(MaskImageViews& views);
-    // "Clear Temp": deletes the waiting images and their companions; false when a file stayed.
+    // "Clear Temp": deletes the waiting images and their companions; false (and the files named)
+    // when a file stayed.
     bool ClearTempButton1Click(MaskImageViews& views);
 
     // --- Edit mode, sort orders and navigation ---
@@ -652,6 +654,7 @@ private:
     // True (and the reason told, once per show of the mask) while the workbook is open read-only.
     bool refuseReadOnly();
     bool readOnlyTold_ = false;
+    QStringList unreadableTold_; // waiting files whose names are no text, told once
     // The end of every administration tool: record number row (kept within the records) shown
     // again at its position in the current order.
     void reshowRecord(std::uint32_t row);

@@ -19,8 +19,10 @@
 
 namespace {
 
-// The files of folder matching the patterns, by name without regard to case.
+// The files of folder matching the patterns, by name without regard to case. An image or label
+// whose name is no text gets a readable one first, so that the list, Save and Clear Temp see it.
 QStringList filesByName(const QString& folder, const QStringList& patterns) {
+    GiveReadableNames(folder);
     QDir dir(folder);
     dir.setNameFilters(patterns);
     dir.setFilter(QDir::Files | QDir::Hidden);
@@ -43,6 +45,12 @@ QString withExtension(const QString& path, const QString& ext) {
 }
 
 } // namespace
+
+QStringList GiveReadableNames(const QString& folder) {
+    return files::giveReadableNames(folder,
+                                    {QStringLiteral(".png"), QStringLiteral(".tif"), QStringLiteral(".gif")})
+        .unreadable;
+}
 
 int CountPngFiles(const QString& tempDir) {
     return int(filesByName(tempDir, {QStringLiteral("*.png")}).size());
@@ -75,7 +83,7 @@ QString ComplexLabelOf(const QString& imagePath) {
     return files::withTrailingSep(fi.path()) + base + QStringLiteral(".gif");
 }
 
-int ClearTempFolder(const QString& tempDir) {
+int ClearTempFolder(const QString& tempDir, QStringList* left) {
     int failed = 0;
     const QString temp = files::withTrailingSep(tempDir);
     // The folders below the temporary folder, deepest first, without following links out of it;
@@ -100,8 +108,19 @@ int ClearTempFolder(const QString& tempDir) {
     for (const QString& f : folders) {
         const QString folder = files::withTrailingSep(f);
         for (const char* pattern : {"*.png", "*.tif", "*.gif"}) {
-            for (const QString& name : filesByName(folder, {QString::fromLatin1(pattern)}))
-                if (!files::removeFile(folder + name).ok) ++failed;
+            for (const QString& name : filesByName(folder, {QString::fromLatin1(pattern)})) {
+                // Not there under the name it is listed by: a name that is no text (told below).
+                if (!QFileInfo::exists(folder + name) && !QFileInfo(folder + name).isSymLink()) continue;
+                if (const files::Result removed = files::removeFile(folder + name); !removed) {
+                    ++failed;
+                    if (left) *left << removed.message;
+                }
+            }
+        }
+        // A name that could not be made readable cannot be deleted by name either.
+        for (const QString& name : GiveReadableNames(folder)) {
+            ++failed;
+            if (left) *left << name;
         }
     }
     return failed;

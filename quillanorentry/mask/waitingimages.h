@@ -15,6 +15,10 @@ struct WaitingImage {
     QString time;
 };
 
+// Gives the png, tif and gif files of folder whose names are no valid text a readable name (see
+// files::giveReadableNames); every listing below does so first. The names it could not rename,
+// each with the reason.
+QStringList GiveReadableNames(const QString& folder);
 // The number of "*.png" files in tempDir (names matched without regard to case).
 int CountPngFiles(const QString& tempDir);
 // The "*.png" files of tempDir that load as images, by name without regard to case; at most
@@ -27,8 +31,9 @@ QString ObjectLabelOf(const QString& imagePath);
 QString ComplexLabelOf(const QString& imagePath);
 // Deletes every png, tif and gif file of tempDir and of its subfolders ("Texts" and any other),
 // but those of "Flat" (the records' images of the FlatAdmin layout) and "Scale" (the scale
-// images); links to folders are not followed. The number of files that could not be deleted.
-int ClearTempFolder(const QString& tempDir);
+// images); links to folders are not followed. The number of files that could not be deleted;
+// left, when given, gets each with the reason.
+int ClearTempFolder(const QString& tempDir, QStringList* left = nullptr);
 
 // The logic of the editor of waiting images: the images of the temporary folder in the editor's
 // order, with their pictures held in memory so that re-saving in a new order loses none. The

@@ -6,6 +6,21 @@
 #include "quillanorentry/mask/waitingimages.h"
 
 bool TMask::CountTempImages(int& count, MaskImageViews& views) {
+    QStringList untold;
+    for (const QString& name : GiveReadableNames(store_.settings.TempDir))
+        if (!unreadableTold_.contains(name)) untold << name;
+    if (!untold.isEmpty()) {
+        unreadableTold_ << untold;
+        const QString names = untold.join(u'\n');
+        reportError(
+            QStringLiteral("These files of the temporary folder have names that are not valid text and "
+                           "could not be renamed; they are not listed until they are renamed:\n") +
+                names,
+            QStringLiteral("Diese Dateien im Temp-Verzeichnis haben Namen, die kein g\u00fcltiger Text "
+                           "sind, und konnten nicht umbenannt werden; sie erscheinen erst nach dem "
+                           "Umbenennen:\n") +
+                names);
+    }
     count = CountPngFiles(store_.settings.TempDir);
     TempImageCount = count;
     if (count > 0) return true;
@@ -81,7 +96,15 @@ bool TMask::LoadTempImagesIntoMask(MaskImageViews& views) {
 }
 
 bool TMask::ClearTempButton1Click(MaskImageViews& views) {
-    const bool cleared = ClearTempFolder(store_.settings.TempDir) == 0;
+    QStringList left;
+    const bool cleared = ClearTempFolder(store_.settings.TempDir, &left) == 0;
+    if (!cleared) {
+        const QString names = left.join(u'\n');
+        reportError(
+            QStringLiteral("These files of the temporary folder could not be deleted:\n") + names,
+            QStringLiteral("Diese Dateien im Temp-Verzeichnis konnten nicht gel\u00f6scht werden:\n") +
+                names);
+    }
     TempImageFiles.clear();
     TempImageTimes.clear();
     TempImageCount = 0;

@@ -179,6 +179,28 @@ TEST_F(Fio, FileMoveNeverReplaces) {
     EXPECT_FALSE(msgs.texts[1].isEmpty());
 }
 
+// A link moved as it is would point from the image folders to a file elsewhere: the file itself
+// lands there, the link goes and the file it pointed to stays as it was.
+TEST_F(Fio, FileMoveOfALinkMovesTheFileItself) {
+    Messages msgs;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("figure.png");
+    writeFile(outside, "picture");
+    ASSERT_TRUE(QFile::link(outside, p("waiting.png")));
+    EXPECT_EQ(FileMove(p("waiting.png"), p("images/T007.01.png")), 1);
+    EXPECT_FALSE(QFileInfo(p("images/T007.01.png")).isSymLink());
+    EXPECT_EQ(readFile(p("images/T007.01.png")), "picture");
+    EXPECT_FALSE(QFileInfo::exists(p("waiting.png")) || QFileInfo(p("waiting.png")).isSymLink());
+    EXPECT_EQ(readFile(outside), "picture");
+
+    // One whose file is gone moves nothing.
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("gone.png"), p("dangling.png")));
+    EXPECT_EQ(FileMove(p("dangling.png"), p("images/T007.02.png")), 0);
+    EXPECT_EQ(msgs.texts.size(), 1);
+    EXPECT_TRUE(QFileInfo(p("dangling.png")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(p("images/T007.02.png")));
+}
+
 TEST_F(Fio, FileMove2ReplacesTheTarget) {
     writeFile(p("a.gif"), "A");
     writeFile(p("b.gif"), "B");

@@ -1,7 +1,9 @@
 // Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives.
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,55 @@ TEST(Files, WriteAtomicTakesNamesUpToTheSystemsLimit) {
         EXPECT_TRUE(files::removeStaleTemporaries(p).isEmpty());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// Names that are no valid UTF-8 become readable: Latin-1 bytes as their letters, control bytes
+// and the halves of broken sequences as "_", never over another file; other names, other
+// extensions and folders stay.
+TEST(Files, NamesThatAreNoTextGetReadableOnes) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const auto make = [&](const QByteArray& name) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    };
+    const struct {
+        QByteArray name;
+        const char* readable; // UTF-8; empty: left as it is
+    } cases[] = {
+        {"Fibel\xe4.png", "Fibel\xc3\xa4.png"},
+        {"a\x85\x9f b.TIF", "a__ b.TIF"},
+        {"\xc0\xaf.gif", "\xc3\x80\xc2\xaf.gif"},   // an overlong "/" is no separator
+        {"s\xed\xa0\x80.png", "s\xc3\xad__.png"},   // a surrogate half
+        {"taken\xe4.png", "taken\xc3\xa4 (2).png"}, // "taken\u00e4.png" is there
+        {"keep\xe4.txt", ""},                       // not an image
+        {"ok \xc3\xa4.png", ""},                    // valid text
+    };
+    make("taken\xc3\xa4.png");
+    for (const auto& c : cases)
+        make(c.name);
+    ASSERT_EQ(::mkdir((folder + "dir\xe4.png").constData(), 0755), 0);
+
+    const files::ReadableNames r = files::giveReadableNames(dir.path(), {".png", ".tif", ".gif"});
+    EXPECT_TRUE(r.unreadable.isEmpty()) << r.unreadable.join(", ").toStdString();
+    int renamed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        struct stat st {};
+        const bool stays = *c.readable == 0;
+        EXPECT_EQ(::lstat((folder + c.name).constData(), &st) == 0, stays);
+        if (stays) continue;
+        ++renamed;
+        const QString now = dir.filePath(QString::fromUtf8(c.readable));
+        EXPECT_TRUE(r.renamed.contains(now));
+        EXPECT_EQ(readFile(now), c.name); // the content it had
+    }
+    EXPECT_EQ(r.renamed.size(), renamed);
+    EXPECT_EQ(readFile(dir.filePath(QString::fromUtf8("taken\xc3\xa4.png"))), "taken\xc3\xa4.png");
+    struct stat st {};
+    EXPECT_EQ(::lstat((folder + "dir\xe4.png").constData(), &st), 0);
 }
 
 TEST(Files, AFailedWriteKeepsTheSystemsErrorAndTheOldFile) {

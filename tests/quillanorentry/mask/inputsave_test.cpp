@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include "mask_fixture.h"
 
@@ -281,6 +282,21 @@ TEST_F(InputSaveTest, AFieldLongerThanACellHoldsIsRefusedBeforeTheImageMoves) {
     EXPECT_EQ(store.xls.RecordCount, 1u);
     EXPECT_EQ(storetest::readBook(job).sheet(0).text(1, 51 - 1), "short");
     EXPECT_EQ(contentOf(image("T007.01.gif")), "first");
+}
+
+// A waiting image that is a link to a file elsewhere lands in the image folder as that file
+// itself, never as a link; the file it pointed to stays where it was.
+TEST_F(InputSaveTest, AWaitingImageThatIsALinkLandsAsTheFileItself) {
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("scan-cut.gif");
+    touch(outside, "picture");
+    ASSERT_TRUE(QFile::link(outside, hooks.folder + "/Image0001.gif"));
+    tmask.SaveButtonClick(hooks);
+    EXPECT_EQ(store.xls.RecordCount, 1u);
+    EXPECT_FALSE(QFileInfo(image("T007.01.gif")).isSymLink());
+    EXPECT_EQ(contentOf(image("T007.01.gif")), "picture");
+    EXPECT_TRUE(QDir(hooks.folder).isEmpty());
+    EXPECT_EQ(contentOf(outside), "picture");
 }
 
 TEST_F(InputSaveTest, ARowTheWorkbookWouldRefuseLeavesTheImageWaiting) {

@@ -1,9 +1,16 @@
 // Tests of the waiting images: the list's order and what it leaves out, the companions shown, the
 // folder cleared, and the editor's duplicate, delete and reorder on real files.
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QImage>
 
 #include "mask_fixture.h"
+#include "platform/files/files.h"
 #include "quillanorentry/mask/waitingimages.h"
 
 using namespace masktest;
@@ -140,6 +147,51 @@ TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfTheFolderAndItsSubfol
     // An empty folder changes nothing and clears the views again.
     EXPECT_TRUE(tmask.ClearTempButton1Click(views));
     EXPECT_EQ(views.clears, 2);
+}
+
+// A file whose name is no text (here Latin-1 bytes, as an older system writes them) was never
+// listed, saved or cleared: it gets a readable name, and its label goes with it. One that cannot
+// get one is told once, and Clear Temp names it.
+TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableName) {
+    const auto rawPath = [&](const QByteArray& name) { return QFile::encodeName(temp) + name; };
+    const auto writeRaw = [&](const QByteArray& name, const QByteArray& content) {
+        const int fd = ::open(rawPath(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    };
+    writePng(temp + "x.png", 0xff0000e4);
+    QFile png(temp + "x.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray picture = png.readAll();
+    png.close();
+    QFile::remove(temp + "x.png");
+    writeRaw("Fibel\xe4.png", picture);
+    writeRaw("Fibel\xe4.tif", "label");
+    const QByteArray tooLong = QByteArray(246, '\xe4') + ".png"; // 250 bytes; twice as long as text
+    writeRaw(tooLong, picture);
+
+    store.settings.WorkMode = wmAutomatic;
+    ASSERT_TRUE(tmask.LoadTempImagesIntoMask(views));
+    EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + QString::fromUtf8("Fibel\u00e4.png")});
+    EXPECT_EQ(colourOf(tmask.TempImageFiles.value(0)), 0xff0000e4u);
+    EXPECT_EQ(views.objectLabels, QStringList{temp + QString::fromUtf8("Fibel\u00e4.tif")});
+    ASSERT_EQ(dialogsShown.texts().size(), 1);
+    EXPECT_TRUE(dialogsShown.texts()[0].contains("not valid text")) << dialogsShown.texts()[0].toStdString();
+    EXPECT_TRUE(dialogsShown.texts()[0].contains(files::errorText(ENAMETOOLONG)));
+    // Told once, not at every refresh.
+    ASSERT_TRUE(tmask.LoadTempImagesIntoMask(views));
+    EXPECT_EQ(dialogsShown.texts().size(), 1);
+
+    EXPECT_FALSE(tmask.ClearTempButton1Click(views));
+    EXPECT_EQ(namesIn(temp).size(), 1); // the one whose name could not be made readable
+    EXPECT_FALSE(QFile::exists(temp + QString::fromUtf8("Fibel\u00e4.png")));
+    EXPECT_FALSE(QFile::exists(temp + QString::fromUtf8("Fibel\u00e4.tif")));
+    ASSERT_EQ(dialogsShown.texts().size(), 2);
+    EXPECT_TRUE(
+        dialogsShown.texts()[1].startsWith("These files of the temporary folder could not be deleted"));
+    struct stat st {};
+    EXPECT_EQ(::lstat(rawPath(tooLong).constData(), &st), 0);
 }
 
 TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
