@@ -111,6 +111,11 @@ QString readableName(const QByteArray& b) {
     QString out;
     for (qsizetype i = 0; i < b.size();) {
         const int n = utf8SequenceAt(b, i);
+        if (n == 1 && (static_cast<unsigned char>(b[i]) < 0x20 || b[i] == 0x7f)) {
+            out += u'_'; // a name with a control character is refused by every operation
+            ++i;
+            continue;
+        }
         if (n > 0) {
             out += QString::fromUtf8(b.constData() + i, n);
             i += n;

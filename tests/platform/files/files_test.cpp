@@ -114,7 +114,8 @@ TEST(Files, ResolveCaseInsensitive) {
               dir.filePath("Params/QuillanorEntry.Header.xls"));
     EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("Params/QuillanorEntry.Header.xls")),
               dir.filePath("Params/QuillanorEntry.Header.xls"));
-    EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("PARAMS/cultures")), dir.filePath("Params/Cultures"));
+    EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("PARAMS/cultures")),
+              dir.filePath("Params/Cultures"));
     EXPECT_TRUE(files::resolveCaseInsensitive(dir.filePath("Params/none.xls")).isEmpty());
     EXPECT_TRUE(files::resolveCaseInsensitive(QString()).isEmpty());
 }
@@ -215,6 +216,7 @@ TEST(Files, NamesThatAreNoTextGetReadableOnes) {
     } cases[] = {
         {"Fibel\xe4.png", "Fibel\xc3\xa4.png"},
         {"a\x85\x9f b.TIF", "a__ b.TIF"},
+        {"tab\t\x7f\xe4.png", "tab__\xc3\xa4.png"}, // control characters no operation takes
         {"\xc0\xaf.gif", "\xc3\x80\xc2\xaf.gif"},   // an overlong "/" is no separator
         {"s\xed\xa0\x80.png", "s\xc3\xad__.png"},   // a surrogate half
         {"taken\xe4.png", "taken\xc3\xa4 (2).png"}, // "taken\u00e4.png" is there
@@ -285,4 +287,4 @@ TEST(Files, CheckWritableNamesWhatStandsInTheWay) {
     EXPECT_TRUE(readOnly.message.contains(p));
 }
 
-}  // namespace
+} // namespace

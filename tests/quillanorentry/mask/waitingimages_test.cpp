@@ -184,7 +184,8 @@ TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableNa
     EXPECT_EQ(dialogsShown.texts().size(), 1);
 
     EXPECT_FALSE(tmask.ClearTempButton1Click(views));
-    EXPECT_EQ(namesIn(temp).size(), 1); // the one whose name could not be made readable
+    // Only the one whose name could not be made readable stays (no listing by name shows it).
+    EXPECT_TRUE(namesIn(temp).isEmpty());
     EXPECT_FALSE(QFile::exists(temp + QString::fromUtf8("Fibel\u00e4.png")));
     EXPECT_FALSE(QFile::exists(temp + QString::fromUtf8("Fibel\u00e4.tif")));
     ASSERT_EQ(dialogsShown.texts().size(), 2);
@@ -192,6 +193,7 @@ TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableNa
         dialogsShown.texts()[1].startsWith("These files of the temporary folder could not be deleted"));
     struct stat st {};
     EXPECT_EQ(::lstat(rawPath(tooLong).constData(), &st), 0);
+    ::unlink(rawPath(tooLong).constData()); // the temporary folder's cleanup goes by name
 }
 
 TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
