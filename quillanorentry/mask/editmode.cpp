@@ -370,7 +370,7 @@ void TMask::CloneButtonClick(MaskImageViews& views) {
     DATASET& rec = store_.records.ActualDataSet;
     rec.Field[fld::LfdNr] = QString::number(store_.xls.RecordPosition);
     // "Insert from Temp" puts the clone right after the record it was made from.
-    WritePosition = store_.xls.RecordPosition;
+    WritePosition = shownRecordNumber();
     store_.records.PreviousDataSet = rec;
     int count = 0;
     if (CountTempImages(count, views) && ListTempImages(count, QStringLiteral("Show")))
@@ -466,7 +466,8 @@ bool TMask::ReplaceImageClick(AnalyzerHooks& analyzer, InputSaveHooks& hooks) {
     if (refuseReadOnly()) return false;
     TXLSForm& x = store_.xls;
     ReplaceImageMode = true;
-    WritePosition = ReplacePosition = x.RecordPosition;
+    ReplacePosition = x.RecordPosition;
+    WritePosition = shownRecordNumber();
     EntryMode = 1;
     if (CountPngFiles(store_.settings.TempDir) == 0) {
         for (;;) {

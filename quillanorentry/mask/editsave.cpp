@@ -191,7 +191,7 @@ QStringList TMask::PlateScanCandidates() const {
 void TMask::InsertImageFromPlateClick(AnalyzerHooks& hooks) {
     if (refuseReadOnly()) return;
     CloneMode = true;
-    WritePosition = store_.xls.RecordPosition;
+    WritePosition = shownRecordNumber();
     SetNavigationEnabled(false);
     const QStringList candidates = PlateScanCandidates();
     for (const QString& scan : candidates) {
@@ -219,7 +219,8 @@ void TMask::SeparateImageClick(AnalyzerHooks& hooks) {
     } else {
         messages_->showMessage(QStringLiteral("image does not exist:") + ShownImagePath);
     }
-    WritePosition = x.RecordPosition;
+    // The record's own number: the figures cut from it go in where it was.
+    WritePosition = rec.nIndex;
     store_.records.PreviousDataSet = rec;
     x.RecordPosition = x.RecordCount + 1;
     rec.Field[fld::LfdNr] = QString::number(x.RecordPosition);

@@ -547,6 +547,8 @@ public:
     bool ImageDeleted = false;
     bool SitesChanged = false;
     int MaskResultCode = 100;
+    // The record number (stored order) after which an inserted record goes: in a sorted order the
+    // shown record's position is no row of the workbook.
     std::uint32_t WritePosition = 0;
     ExistingImageAnswer ImageAnswer = ExistingImageAnswer::Cancel;
     QString SourceFileName; // the waiting image being saved
@@ -658,6 +660,11 @@ private:
     // The end of every administration tool: record number row (kept within the records) shown
     // again at its position in the current order.
     void reshowRecord(std::uint32_t row);
+    // The position of record number row in the current order (row itself when unsorted or not
+    // found).
+    std::uint32_t positionOfRecord(std::uint32_t row) const;
+    // The record number of the shown record (stored order), 0 with no records.
+    std::uint32_t shownRecordNumber() const;
     // Runs an administration tool: refused while the workbook is read-only; afterwards the sort
     // captions (when the tool sorted the records) and the record shown before, read again.
     bool runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts);

@@ -34,22 +34,27 @@ bool TMask::refuseReadOnly() {
     return true;
 }
 
+std::uint32_t TMask::positionOfRecord(std::uint32_t row) const {
+    const TXLSForm& x = store_.xls;
+    const std::uint8_t order = x.SortOrder[0];
+    if (order <= soQuoteByComplex && x.IndexBuilt(order))
+        for (std::uint32_t p = 1; p <= x.RecordCount; ++p)
+            if (x.GetRowOfSortPosition(p) == row) return p;
+    return row;
+}
+
+std::uint32_t TMask::shownRecordNumber() const {
+    const TXLSForm& x = store_.xls;
+    return std::min(x.CurrentRow, x.RecordCount);
+}
+
 void TMask::reshowRecord(std::uint32_t row) {
     TXLSForm& x = store_.xls;
     MaskResultCode = 100;
     MaskUnchanged = true;
     if (x.RecordCount == 0) return;
     row = std::clamp<std::uint32_t>(row, 1, x.RecordCount);
-    std::uint32_t position = row;
-    const std::uint8_t order = x.SortOrder[0];
-    if (order <= soQuoteByComplex && x.IndexBuilt(order)) {
-        for (std::uint32_t p = 1; p <= x.RecordCount; ++p)
-            if (x.GetRowOfSortPosition(p) == row) {
-                position = p;
-                break;
-            }
-    }
-    x.RecordPosition = position;
+    x.RecordPosition = positionOfRecord(row);
     readRecordNumber(row);
     SetSaveEnabled(false);
     finishMove();

@@ -140,7 +140,8 @@ void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
     config.PictureNameMode = config.LastFoundPictureNameMode;
     if (CutMode) return;
     if (ReplaceImageMode) {
-        ReplacePosition = WritePosition = x.RecordPosition;
+        ReplacePosition = x.RecordPosition;
+        WritePosition = shownRecordNumber();
         store_.records.PreviousDataSet = rec;
         ShowActualDataSet();
         MaskUnchanged = false;
@@ -152,7 +153,7 @@ void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
         return;
     }
     if (CloneMode) {
-        WritePosition = x.RecordPosition;
+        WritePosition = shownRecordNumber();
         for (int k = 7; k <= 24; ++k)
             rec.Field[std::size_t(k)].clear();
         rec.Field[51].clear();

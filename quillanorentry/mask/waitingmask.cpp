@@ -81,13 +81,13 @@ bool TMask::LoadTempImagesIntoMask(MaskImageViews& views) {
     if (CountTempImages(count, views) && ListTempImages(count, QStringLiteral("Show"))) {
         views.ClearImageViews();
         ShowTempImage(TempImageFiles.first(), views);
-        if (ReplaceImageMode) store_.xls.RecordPosition = WritePosition;
+        if (ReplaceImageMode) store_.xls.RecordPosition = positionOfRecord(WritePosition);
         return true;
     }
     TempImageFiles.clear();
     TempImageTimes.clear();
     if (CloneMode || ReplaceImageMode) {
-        store_.xls.RecordPosition = WritePosition;
+        store_.xls.RecordPosition = positionOfRecord(WritePosition);
         ShowActualDataSet();
         return true;
     }

@@ -194,6 +194,61 @@ TEST_F(DispatchTest, InsertFromTempPutsTheCloneAfterTheWritePositionAndReturnsTo
     EXPECT_EQ(tmask.EntryMode, 1);
 }
 
+// Stored C, A, B: in the quote order A (record 2) is shown first. Its position is no record
+// number: what is inserted after it goes right after record 2 in the workbook.
+TEST_F(DispatchTest, InASortedOrderTheCloneGoesRightAfterTheShownRecord) {
+    open({rec(1, "C", 7, 3), rec(2, "A", 7, 5), rec(3, "B", 7, 6)});
+    job = path("job.xls");
+    tmask.EditRadioButtonClick();
+    ASSERT_EQ(shownQuote(), "A");
+    ASSERT_EQ(position(), 1u);
+    writePng(temp + "one.png", 0xff00ff01);
+    writePng(temp + "two.png", 0xff00ff02);
+    tmask.CloneButtonClick(views);
+    tmask.controls["Abb1Edit"].text = "07";
+    tmask.InsertImageFromTempClick(saveHooks);
+    // The next insertion goes after the first clone, still before B.
+    tmask.controls["Abb1Edit"].text = "08";
+    tmask.InsertImageFromTempClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 5);
+    const std::pair<const char*, const char*> expected[] = {
+        {"C", "3"}, {"A", "5"}, {"A", "7"}, {"A", "8"}, {"B", "6"}};
+    for (int r = 1; r <= 5; ++r) {
+        EXPECT_EQ(diskCell(r, fld::Zitat), expected[r - 1].first) << r;
+        EXPECT_EQ(diskCell(r, fld::Abb1), expected[r - 1].second) << r;
+    }
+    EXPECT_EQ(colourOf(path("images/Bea/02/A/T007.07.png")), 0xff00ff01U);
+}
+
+// Insert from Plate and the input-mode button during a clone take the shown record's number too;
+// a cut record's figures go in where it was.
+TEST_F(DispatchTest, InASortedOrderInsertionsStartAtTheShownRecordAndCutFiguresTakeItsPlace) {
+    open({rec(1, "C", 7, 3), rec(2, "A", 7, 5), rec(3, "B", 7, 6)});
+    job = path("job.xls");
+    FakeAnalyzer analyzer;
+    tmask.EditRadioButtonClick();
+    tmask.ForeButtonClick(); // B, record 3 at position 2
+    ASSERT_EQ(shownQuote(), "B");
+    tmask.InsertImageFromPlateClick(analyzer);
+    EXPECT_EQ(tmask.WritePosition, 3u);
+    tmask.BackButtonClick(); // A, record 2 at position 1
+    tmask.InputRadioButtonClick(saveHooks);
+    EXPECT_EQ(tmask.WritePosition, 2u);
+    tmask.CloneMode = false;
+
+    touch(imageOf("A", 7, 5), "five");
+    tmask.SeparateImageClick(analyzer);
+    EXPECT_EQ(rowsOnDisk(), 2);
+    writePng(temp + "cut.png", 0xff00ff09);
+    tmask.controls["Abb1Edit"].text = "09";
+    tmask.InsertImageFromTempClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 3);
+    EXPECT_EQ(diskCell(1, fld::Zitat), "C");
+    EXPECT_EQ(diskCell(2, fld::Abb1), "9");
+    EXPECT_EQ(diskCell(2, fld::Zitat), "A");
+    EXPECT_EQ(diskCell(3, fld::Zitat), "B");
+}
+
 TEST_F(DispatchTest, InputModeButtonLeavesEditModeWithTheNextEntryPrepared) {
     open({rec(1, "A", 7, 3), rec(2, "B", 7, 5)});
     tmask.EditRadioButtonClick();
