@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -27,6 +28,18 @@ bool exists(const QString& path) {
 QString onDisk(const QString& path) {
     const QString found = files::resolveCaseInsensitive(path);
     return found.isEmpty() ? path : found;
+}
+
+// Whether folder dir is folder or lies below it (links resolved where the folders exist).
+bool liesIn(const QString& dir, const QString& folder) {
+    if (folder.isEmpty()) return false;
+    const auto normal = [](const QString& path) {
+        const QFileInfo fi(files::toNative(path));
+        const QString canonical = fi.canonicalFilePath();
+        return QDir::cleanPath(canonical.isEmpty() ? fi.absoluteFilePath() : canonical);
+    };
+    const QString d = normal(dir), f = normal(folder);
+    return d == f || d.startsWith(f.endsWith(u'/') ? f : f + u'/');
 }
 
 enum class Kind { Integer, Position, OnOff, Real };
@@ -174,14 +187,20 @@ QString paramsScanPath(const QString& scanDir, const QString& scanFileName) {
            kSuffix;
 }
 
-QString chooseParamsWorkbook(const QString& paramsDir, const QString& scanPath) {
+QString chooseParamsWorkbook(const QString& paramsDir, const QString& scanPath,
+                             const QStringList& imageFolders) {
     const QFileInfo scan(scanPath);
     const QString dir = scan.absolutePath();
     const QString perScan = paramsScanPath(dir, scan.fileName());
     const QString perFolder = paramsFolderPath(dir);
     const QString templ = paramsTemplatePath(paramsDir);
-    if (!exists(perScan) && !exists(perFolder) && exists(templ)) FileCopy(onDisk(templ), perFolder);
-    return exists(perScan) ? onDisk(perScan) : onDisk(perFolder);
+    if (exists(perScan)) return onDisk(perScan);
+    if (exists(perFolder)) return onDisk(perFolder);
+    // The image folders hold images only: a copy there would stay among the images for good.
+    for (const QString& folder : imageFolders)
+        if (liesIn(dir, folder)) return onDisk(templ);
+    if (exists(templ)) FileCopy(onDisk(templ), perFolder);
+    return onDisk(perFolder);
 }
 
 bool labelPositionFromWord(const QString& word, LabelPosition& position) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/xls/workbook.h"
 #include "quillanorentry/analyzer/records.h"
@@ -19,8 +20,11 @@ QString paramsScanPath(const QString& scanDir, const QString& scanFileName);
 
 // The workbook to read for a scan: its own when it has one, else the folder's (which need not
 // exist). When neither exists and the template does, the template is first copied to the folder's
-// name (the common file copy, which reports a failure itself).
-QString chooseParamsWorkbook(const QString& paramsDir, const QString& scanPath);
+// name (the common file copy, which reports a failure itself). An image that lies in one of
+// imageFolders (a record's image cut in the analyzer) is no scan: no workbook is made beside it,
+// and without one of its own or its folder's the template itself is read.
+QString chooseParamsWorkbook(const QString& paramsDir, const QString& scanPath,
+                             const QStringList& imageFolders = {});
 
 // "All" .. "RightMiddle", compared exactly; false for any other text.
 bool labelPositionFromWord(const QString& word, LabelPosition& position);

@@ -17,6 +17,7 @@ analyzer::widgets::AnalyzerSettings AnalyzerSettingsOf(const ProgramSettings& s)
     a.AutoRotateScale = s.Config.AutoRotateScale;
     a.TempDir = s.TempDir;
     a.ParamsDir = s.ParamsDir;
+    a.ImageFolders = {s.Params.QuillanorDir, s.Params.ImagePath, s.FlatDir, s.TempDir};
     a.MainDataDir = MainDataDir;
     a.ProgramName = QFileInfo(s.ProgramFile).fileName();
     return a;

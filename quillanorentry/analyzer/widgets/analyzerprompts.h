@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "quillanorentry/analyzer/analysisview.h"
 
@@ -67,6 +68,9 @@ struct AnalyzerSettings {
     bool AutoRotateScale = false;
     QString TempDir;     // with a trailing separator
     QString ParamsDir;   // the program's parameter workbooks
+    // The folders of the records' images and the temporary folder: images only, so an image opened
+    // from them (a record's image to cut) gets no parameter workbook beside it.
+    QStringList ImageFolders;
     QString MainDataDir; // the suite's common data folder
     QString ProgramName; // the program file's name (screenshots go below MainDataDir under it)
 };

@@ -53,7 +53,7 @@ bool TMainFormIA::OpenScanInQuillanorImageAnalyzer(const QString& fileName) {
         enableScanCommands();
 
         const AnalyzerSettings s = settings();
-        paramsPath_ = chooseParamsWorkbook(s.ParamsDir, fileName);
+        paramsPath_ = chooseParamsWorkbook(s.ParamsDir, fileName, s.ImageFolders);
         const ParamsResult read = paramsReader_.ReadAnalyzerParams(paramsPath_, pipeline_->params);
         if (!read) {
             showError(read.message);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "common/fio.h"
@@ -80,6 +81,45 @@ TEST(ParamsWorkbook, ChoiceOfWorkbook) {
     EXPECT_EQ(chooseParamsWorkbook(noTemplate.path(), empty.filePath("D.tif")),
               paramsFolderPath(empty.path()));
     EXPECT_FALSE(QFile::exists(paramsFolderPath(empty.path())));
+}
+
+// A record's image opened to be cut lies among images only: no workbook is made beside it, the
+// template itself is read; a scan beside the image folders still gets its folder's copy.
+TEST(ParamsWorkbook, NoWorkbookIsMadeAmongTheImages) {
+    QTemporaryDir params, root;
+    writeWorkbook(paramsTemplatePath(params.path()), validRows());
+    const QString images = root.filePath("images"), temp = root.filePath("temp");
+    for (const char* sub : {"images/Bea/02/Q", "images2", "temp/Flat/Q", "scans"})
+        ASSERT_TRUE(QDir(root.path()).mkpath(sub));
+    const QStringList imageFolders = {images + "/", temp, QString()};
+    const struct {
+        const char* image;
+        bool amongImages;
+    } cases[] = {
+        {"images/Bea/02/Q/T007.03.gif", true},
+        {"images/T007.01.png", true},
+        {"temp/Flat/Q/T007.04.gif", true},
+        {"images/../images/Bea/T007.05.gif", true},
+        {"images2/T007.03.gif", false}, // a name that only begins like an image folder
+        {"scans/T007.tif", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const QString image = root.filePath(c.image);
+        const QString folder = QFileInfo(image).absolutePath();
+        const QString chosen = chooseParamsWorkbook(params.path(), image, imageFolders);
+        EXPECT_EQ(chosen, c.amongImages ? paramsTemplatePath(params.path()) : paramsFolderPath(folder));
+        EXPECT_EQ(QFile::exists(paramsFolderPath(folder)), !c.amongImages);
+    }
+    // A link into the image folders is judged by where it leads.
+    ASSERT_TRUE(QFile::link(images, root.filePath("linked")));
+    EXPECT_EQ(chooseParamsWorkbook(params.path(), root.filePath("linked/Bea/02/Q/T007.03.gif"), imageFolders),
+              paramsTemplatePath(params.path()));
+    EXPECT_FALSE(QFile::exists(paramsFolderPath(images + "/Bea/02/Q")));
+    // A workbook the user put there is still read.
+    writeWorkbook(paramsFolderPath(images + "/Bea/02/Q"), validRows());
+    EXPECT_EQ(chooseParamsWorkbook(params.path(), images + "/Bea/02/Q/T007.03.gif", imageFolders),
+              paramsFolderPath(images + "/Bea/02/Q"));
 }
 
 TEST(ParamsWorkbook, ReadsEveryRow) {

@@ -113,6 +113,10 @@ TEST_F(AnalyzerEditRoad, InsertFromPlateAndCutOpenTheirImagesInTheAnalyzer) {
         EXPECT_TRUE(analyzer().isVisible());
         EXPECT_EQ(analyzer().ScanPath, image("T007.03.gif"));
         EXPECT_EQ(analyzer().ImageEnVect1->image().width(), 43);
+        // The image folder holds images only: the analyzer reads its parameters from elsewhere.
+        const QDir folder = QFileInfo(image("T007.03.gif")).dir();
+        EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"T007.01.gif"});
+        EXPECT_FALSE(analyzer().paramsWorkbook().startsWith(folder.path()));
     });
     EXPECT_EQ(messages.texts(), QStringList());
 }
