@@ -213,7 +213,8 @@ void markFrameCandidates(TPolylines& outlines, Real straighten) {
     }
 }
 
-bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
+std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std::vector<TRectangle>& pages,
+                                                 Real minFigure) {
     const std::uint32_t n = outlines.count;
     std::vector<Box> boxes(n + 1);
     std::vector<bool> candidate(n + 1, false);
@@ -224,27 +225,54 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
     auto larger = [&](std::uint32_t g) {
         return !outlines[g].Delete && std::max(boxes[g].width(), boxes[g].height()) >= minFigure;
     };
-    // The frame: the first (topmost) frame-like outline that is large, rectangular and holds the figures.
-    std::uint32_t frame = 0;
-    for (std::uint32_t f = 1; f <= n && frame == 0; ++f) {
+    // The page an outline lies on: the one holding its middle.
+    auto pageOf = [&](std::uint32_t g) {
+        const Real x = (boxes[g].left + boxes[g].right) / 2;
+        for (std::size_t k = 0; k < pages.size(); ++k)
+            if (x >= pages[k].left && x <= pages[k].right) return k;
+        return pages.size();
+    };
+    // Frames in shape: large for their page and rectangular.
+    std::vector<bool> shaped(n + 1, false);
+    for (std::uint32_t f = 1; f <= n; ++f) {
         if (!candidate[f]) continue;
+        const std::size_t k = pageOf(f);
+        if (k == pages.size()) continue;
         const Box& b = boxes[f];
-        if (b.width() < 0.4L * pageWidth || b.height() < 0.25L * pageHeight || !rectangular(outlines[f]))
-            continue;
+        shaped[f] = b.width() >= kFrameWidthShare * (pages[k].right - pages[k].left) &&
+                    b.height() >= kFrameHeightShare * (pages[k].bottom - pages[k].top) && rectangular(outlines[f]);
+    }
+    // Each frame is judged by what it encloses: far more of the larger outlines of its page lie inside
+    // it than outside it and outside every other frame in shape (a second plate on the page, the other
+    // page of a spread).
+    std::vector<ConfirmedFrame> frames;
+    for (std::uint32_t f = 1; f <= n; ++f) {
+        if (!shaped[f]) continue;
+        const Box& b = boxes[f];
+        bool within = false;
+        for (const ConfirmedFrame& c : frames)
+            within = within || boxes[c.outline].contains(b);
+        if (within) continue;
+        const std::size_t page = pageOf(f);
         Real inside = 0, outside = 0;
         for (std::uint32_t g = 1; g <= n; ++g) {
             if (g == f || !larger(g) || candidate[g]) continue;
-            if (b.contains(boxes[g]))
+            if (b.contains(boxes[g])) {
                 inside += boxes[g].area();
-            else if (!b.meets(boxes[g]))
-                outside += boxes[g].area();
+                continue;
+            }
+            if (b.meets(boxes[g]) || pageOf(g) != page) continue;
+            bool framed = false;
+            for (std::uint32_t h = 1; h <= n && !framed; ++h)
+                framed = h != f && shaped[h] && !b.contains(boxes[h]) && boxes[h].contains(boxes[g]);
+            if (!framed) outside += boxes[g].area();
         }
-        if (inside > 0 && inside >= 3 * outside) frame = f;
+        if (inside > 0 && inside >= 3 * outside) frames.push_back({f, {}});
     }
-    // Inside it, the largest rectangular frame-like outlines: its inner boundary or its panels, when
+    // Inside each, the largest rectangular frame-like outlines: its inner boundary or its panels, when
     // they fill it.
-    std::vector<std::uint32_t> pieces;
-    if (frame != 0) {
+    for (ConfirmedFrame& c : frames) {
+        const std::uint32_t frame = c.outline;
         // Rectangles inside it, frame-like to the pair count or not: a line askew may keep its inner
         // boundary from the count while its outer one passes.
         std::vector<std::uint32_t> inner;
@@ -259,26 +287,52 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
             for (std::uint32_t h : inner)
                 outermost = outermost && !(h != g && boxes[h].contains(boxes[g]));
             if (!outermost) continue;
-            pieces.push_back(g);
+            c.pieces.push_back(g);
             filled += std::fabs(outlines[g].Area);
         }
-        if (filled < kFilledShare * frameArea) pieces.clear();
+        if (filled < kFilledShare * frameArea) c.pieces.clear();
         // A second line just inside the frame would enclose every figure.
         for (std::uint32_t g : inner)
-            if (std::find(pieces.begin(), pieces.end(), g) == pieces.end() &&
+            if (std::find(c.pieces.begin(), c.pieces.end(), g) == c.pieces.end() &&
                 std::fabs(outlines[g].Area) >= kSecondLineShare * frameArea)
                 outlines[g].Delete = true;
-        pieces.push_back(frame);
     }
     for (std::uint32_t i = 1; i <= n; ++i) {
-        const bool piece = std::find(pieces.begin(), pieces.end(), i) != pieces.end();
+        bool piece = false;
+        for (const ConfirmedFrame& c : frames)
+            piece = piece || c.outline == i || std::find(c.pieces.begin(), c.pieces.end(), i) != c.pieces.end();
         if (piece)
             outlines[i].Typ = ObjType::Frame;
         else if (candidate[i])
             outlines[i].Typ = TPolyline{}.Typ;
     }
-    dropLinesAroundTheFigures(outlines, pageWidth, pageHeight, minFigure);
-    return frame != 0;
+    // Lines round the figures are judged on each page alone.
+    if (pages.size() == 1) {
+        dropLinesAroundTheFigures(outlines, pages[0].right - pages[0].left, pages[0].bottom - pages[0].top,
+                                  minFigure);
+    } else {
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            TPolylines onPage;
+            std::vector<std::uint32_t> index;
+            for (std::uint32_t i = 1; i <= n; ++i)
+                if (pageOf(i) == k) {
+                    onPage.append(outlines[i]);
+                    index.push_back(i);
+                }
+            dropLinesAroundTheFigures(onPage, pages[k].right - pages[k].left, pages[k].bottom - pages[k].top,
+                                      minFigure);
+            for (std::size_t j = 0; j < index.size(); ++j)
+                outlines[index[j]].Delete = onPage[std::uint32_t(j) + 1].Delete;
+        }
+    }
+    return frames;
+}
+
+bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
+    TRectangle page;
+    page.right = pageWidth;
+    page.bottom = pageHeight;
+    return !confirmFrameOutlines(outlines, {page}, minFigure).empty();
 }
 
 void dropLinesAroundTheFigures(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
@@ -351,6 +405,79 @@ void findFrame(AnalysisLists& l, Real touchDistance) {
     l.FrameRect.top = box[1].top;
     l.FrameRect.right = box[1].right;
     l.FrameRect.bottom = box[1].bottom;
+}
+
+void findPageFrames(AnalysisLists& l, const std::vector<ConfirmedFrame>& frames,
+                    const std::vector<TRectangle>& pages, Real touchDistance) {
+    TPolylines& outlines = l.OutlinePolylines;
+    l.FramePieces.clear();
+    auto middleX = [](const Box& b) { return (b.left + b.right) / 2; };
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const TRectangle& page = pages[k];
+        auto onPage = [&](const Box& b) { return middleX(b) >= page.left && middleX(b) <= page.right; };
+        std::vector<const ConfirmedFrame*> own;
+        for (const ConfirmedFrame& c : frames)
+            if (onPage(boxOf(outlines[c.outline]))) own.push_back(&c);
+        std::sort(own.begin(), own.end(), [&](const ConfirmedFrame* a, const ConfirmedFrame* b) {
+            return boxOf(outlines[a->outline]).top < boxOf(outlines[b->outline]).top;
+        });
+        for (const ConfirmedFrame* c : own) {
+            // Its panels, its inner boundary, or the frame line itself.
+            if (c->pieces.empty()) {
+                l.FramePieces.append(outlines[c->outline]);
+            } else {
+                for (std::uint32_t g : c->pieces)
+                    l.FramePieces.append(outlines[g]);
+            }
+            for (std::uint32_t g : c->pieces)
+                outlines[g].Delete = true;
+            outlines[c->outline].Delete = true;
+        }
+        if (!own.empty() || pages.size() < 2) continue;
+        // A page without a frame is read as one part: the print on it.
+        Box print{1e18L, 1e18L, -1e18L, -1e18L};
+        for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+            const Box b = boxOf(outlines[i]);
+            if (outlines[i].Delete || outlines[i].count == 0 || !onPage(b) || b.left <= 1 || b.top <= 1) continue;
+            print = {std::min(print.left, b.left), std::min(print.top, b.top), std::max(print.right, b.right),
+                     std::max(print.bottom, b.bottom)};
+        }
+        if (print.right < print.left) continue;
+        const Real margin = touchDistance;
+        print = {std::max(page.left, print.left - margin), std::max(page.top, print.top - margin),
+                 std::min(page.right, print.right + margin), std::min(page.bottom, print.bottom + margin)};
+        TPolyline part;
+        part.Typ = ObjType::Frame;
+        setPolygon(part, {{print.left, print.top},
+                          {print.right, print.top},
+                          {print.right, print.bottom},
+                          {print.left, print.bottom},
+                          {print.left, print.top}});
+        part.Area = geometry::signedArea(polygonOf(part));
+        l.FramePieces.append(part);
+    }
+    l.SubFramePolygons.clear();
+    for (std::uint32_t k = 1; k <= l.FramePieces.count; ++k)
+        l.SubFramePolygons.append(cornerPolygon(l.FramePieces[k]));
+    geometry::Polygon all;
+    for (std::uint32_t k = 1; k <= l.FramePieces.count; ++k) {
+        const geometry::Polygon piece = polygonOf(l.FramePieces[k]);
+        all.insert(all.end(), piece.begin(), piece.end());
+    }
+    l.FramePolygon = TPolyline{};
+    if (!all.empty()) {
+        setPolygon(l.FramePolygon, geometry::convexHull(all));
+        l.FramePolygon.Area = geometry::signedArea(polygonOf(l.FramePolygon));
+    }
+    const Box b = boxOf(l.FramePolygon);
+    const TRectangle old = l.FrameRect;
+    l.FrameRect = TRectangle{};
+    l.FrameRect.Name = old.Name;
+    l.FrameRect.Typ = ObjType::Frame;
+    l.FrameRect.left = l.FramePolygon.count > 0 ? b.left : 10000000;
+    l.FrameRect.top = l.FramePolygon.count > 0 ? b.top : 10000000;
+    l.FrameRect.right = l.FramePolygon.count > 0 ? b.right : -10000000;
+    l.FrameRect.bottom = l.FramePolygon.count > 0 ? b.bottom : -10000000;
 }
 
 void makeSubFrameRects(AnalysisLists& l) {

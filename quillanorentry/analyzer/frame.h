@@ -1,6 +1,8 @@
 // Frame detection (frame pieces, sub-frames, frame polygon and box) and removals relative to the frame.
 #pragma once
 
+#include <vector>
+
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
@@ -19,6 +21,26 @@ void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
 // sherd, a slab) encloses no figures and goes back to being an outline; a second frame line just inside
 // the kept ones is flagged. Returns whether a frame was kept.
 bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure);
+
+// A frame confirmed: the outline of its line's outer boundary and, inside it, the outlines of its inner
+// boundary or of its panels (none when they do not fill it).
+struct ConfirmedFrame {
+    std::uint32_t outline = 0;
+    std::vector<std::uint32_t> pieces;
+};
+
+// confirmFrames on a scan of one or more pages side by side: every frame on them, each judged by what
+// it encloses against what lies on its own page outside every frame (a second plate on the page, the
+// other page of a spread do not count against it); in list order.
+std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std::vector<TRectangle>& pages,
+                                                 Real minFigure);
+
+// The parts a scan of several frames or pages is read in, as sub-frames: page by page from the left,
+// frame by frame from the top, the panels of a frame, or its inner boundary, or its line; a page of a
+// spread without a frame is one part, the box of its print (grown by touchDistance). The frames'
+// outlines are flagged in OutlinePolylines; FramePolygon is the hull of all parts and FrameRect its box.
+void findPageFrames(AnalysisLists& lists, const std::vector<ConfirmedFrame>& frames,
+                    const std::vector<TRectangle>& pages, Real touchDistance);
 
 // A frame line broken in a coarse scan is no closed outline, and no figure either: outlines that are
 // mere lines (enclosing a tenth of their box at most) spanning the page around most of the outlines

@@ -30,6 +30,8 @@ constexpr Real kTextWidth = 3.5;
 constexpr Real kTypeAspect = 2.5;
 constexpr Real kLineHeights = 1.8L;
 constexpr Real kWordsLine = 2.5;
+// Letters of a word stand at most this many of their heights apart.
+constexpr Real kLetterSpacing = 0.35L;
 // A line of type reaches this many of its heights up and down; a candidate this much within lines of
 // type is type.
 constexpr Real kLineReach = 0.6L;
@@ -85,6 +87,8 @@ constexpr Real kDashTurn = 45;
 constexpr Real kDashGap = 1.5;
 constexpr Real kDashOffset = 0.5L;
 constexpr std::size_t kDashesInLine = 3;
+// A number label holds at most a few characters: three digits, a letter or two and a full stop.
+constexpr int kWordCharacters = 7;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -542,11 +546,18 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     const std::size_t n = items.size();
     std::vector<int> members(n, 0);
     std::vector<TRectangle> extent(n);
-    std::vector<Real> tallest(n, 0), widestAspect(n, 0);
+    std::vector<Real> tallest(n, 0), widestAspect(n, 0), widest(n, 0);
+    std::vector<std::vector<Real>> heights(n);
+    std::vector<std::vector<std::pair<Real, Real>>> spans(n);
+    std::vector<bool> characters(n, true);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const TRectangle& b = items[i].box;
+        spans[r].push_back({b.left, b.right});
+        characters[r] = characters[r] && items[i].source != TypeItem::Candidate;
         widestAspect[r] = std::max(widestAspect[r], width(b) / std::max<Real>(height(b), 1));
+        widest[r] = std::max(widest[r], width(b));
+        heights[r].push_back(height(b));
         if (members[r]++ == 0) {
             extent[r] = b;
         } else {
@@ -557,6 +568,23 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
         }
         tallest[r] = std::max(tallest[r], height(b));
     }
+    // A word is characters close together (a label's figure close beside it is none): its height is
+    // its middle letter's (the lower of two), so that a tall letter (an italic "f", a ligature "fi")
+    // does not make it short for its height.
+    std::vector<Real> wordHeight(n, 0);
+    for (std::size_t r = 0; r < n; ++r) {
+        if (heights[r].size() < std::size_t(kTextItems) || !characters[r]) continue;
+        const std::ptrdiff_t middle = std::ptrdiff_t(heights[r].size() - 1) / 2;
+        std::nth_element(heights[r].begin(), heights[r].begin() + middle, heights[r].end());
+        const Real h = heights[r][std::size_t(middle)];
+        std::sort(spans[r].begin(), spans[r].end());
+        Real reached = spans[r][0].second, widestGap = 0;
+        for (const auto& [left, right] : spans[r]) {
+            widestGap = std::max(widestGap, left - reached);
+            reached = std::max(reached, right);
+        }
+        if (widestGap <= kLetterSpacing * h) wordHeight[r] = h;
+    }
     bool any = false;
     std::vector<TRectangle> lines; // the lines of type, reaching half a line up and down
     std::vector<bool> reached(n, false);
@@ -565,11 +593,11 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
         // A line holding a word run together is text only when long and no item of it fills much of
         // it: a label beside a small figure lying at type height is no line. Nor is a short one of
         // narrow items: a label "12a" and the side view of its bead.
-        const bool text =
-            widestAspect[r] > kTypeAspect
-                ? members[r] >= kTextItems && width(extent[r]) > kWordsLine * widestAspect[r] * tallest[r]
-                : members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r];
-        if (!text) continue;
+        const bool text = widestAspect[r] > kTypeAspect
+                              ? members[r] >= kTextItems && width(extent[r]) > kWordsLine * widest[r]
+                              : members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r];
+        const bool word = wordHeight[r] > 0 && width(extent[r]) > kTextWidth * wordHeight[r];
+        if (!text && !word) continue;
         if (!reached[r]) {
             TRectangle reach = extent[r];
             reach.top -= kLineReach * tallest[r];
@@ -676,6 +704,7 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
     const std::uint32_t xMax = number ? p.OCRCharXMax : p.ComplexCharXMax;
     const long long yMin = number ? p.OCRCharYMin : p.ComplexCharYMin;
     const long long yMax = number ? p.OCRCharYMax : p.ComplexCharYMax;
+    const TRectangles characters = boxes;
 
     for (bool united = true; united;) {
         united = false;
@@ -739,6 +768,24 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
         compact(chars);
         compact(boxes);
         compactCandidates(l);
+    }
+
+    // A number holds a few characters, digits and a letter or two: more side by side are a word.
+    if (number) {
+        bool any = false;
+        for (std::uint32_t i = 1; i <= chars.count; ++i) {
+            int inside = 0;
+            for (std::uint32_t c = 1; c <= characters.count; ++c) {
+                const Real x = (characters[c].left + characters[c].right) / 2,
+                           y = (characters[c].top + characters[c].bottom) / 2;
+                inside += x >= boxes[i].left && x <= boxes[i].right && y >= boxes[i].top && y <= boxes[i].bottom;
+            }
+            if (inside >= kWordCharacters) chars[i].Delete = boxes[i].Delete = any = true;
+        }
+        if (any) {
+            compact(chars);
+            compact(boxes);
+        }
     }
 
     TPolylines& labels = number ? l.OCRLabelPolylines : l.ComplexLabelPolylines;

@@ -13,6 +13,7 @@
 #include "quillanorentry/analyzer/lists.h"
 #include "quillanorentry/analyzer/outlines.h"
 #include "quillanorentry/analyzer/outlinetracer.h"
+#include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/rows.h"
 
 namespace analyzer {
@@ -99,6 +100,10 @@ bool isAnalysisObject(MyObjKind kind) {
 
 // The analysis's fixed pixel distances hold for pages of about 300 dpi; other scans get them scaled.
 constexpr Real kBaseDpi = 300;
+constexpr Real kDpiPerMillimetre = 25.4L;
+// No letter of type is lower than this at the resolution the scan's size tells, half of it or more
+// off; dots of stippling and of a halftone screen are.
+constexpr Real kLowestLetterMm = 0.5L;
 constexpr Real kTouchDistance = 10;
 // A part of a figure lies within this many join distances of it; a speck is smaller than this many
 // of the smallest character heights.
@@ -108,14 +113,18 @@ constexpr Real kSpeckChars = 2;
 } // namespace
 
 int estimatedScanDpi(const QImage& scan) {
-    const int longSide = std::max(scan.width(), scan.height());
-    return std::max(1, int(std::lround(longSide / 11.0)));
+    return dpiFromSize(scan.width(), scan.height(), false);
 }
 
 AnalyzerParams paramsForScan(const AnalyzerParams& params, const QImage& scan) {
+    if (scan.isNull()) return params;
+    return paramsForScan(params, estimatedScanDpi(scan));
+}
+
+AnalyzerParams paramsForScan(const AnalyzerParams& params, int dpi) {
     AnalyzerParams p = params;
-    if (params.SizesDpi == 0 || scan.isNull()) return p;
-    const double s = double(estimatedScanDpi(scan)) / params.SizesDpi;
+    if (params.SizesDpi == 0 || dpi <= 0) return p;
+    const double s = double(dpi) / params.SizesDpi;
     auto size = [s](std::uint32_t& v) {
         if (v > 0) v = std::uint32_t(std::max(1.0, std::round(v * s)));
     };
@@ -137,6 +146,23 @@ Real AnalysisPipeline::bridgeWidth() const {
     return std::max<Real>(2, kBridgeWidth * scale_);
 }
 
+Real AnalysisPipeline::labelReach() const {
+    return InitialLabelDistance * scale_;
+}
+
+void AnalysisPipeline::orderForReading(AnalysisLists& l) const {
+    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
+    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
+    if (pages_.spread) {
+        // A spread is read page by page.
+        orderByRowsPageByPage(l.ImageObjectRects, l.ImageObjectOrder, pages_.fold);
+        orderByRowsPageByPage(l.OCRLabelRects, l.OCRLabelOrder, pages_.fold);
+        return;
+    }
+    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
+    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+}
+
 void AnalysisPipeline::PrepareAnalyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
@@ -155,11 +181,14 @@ void AnalysisPipeline::PrepareAnalyze() {
     emptyAnalysis(l);
 
     const QImage& scan = view_.image();
-    scanParams_ = paramsForScan(params, scan);
-    scale_ = Real(estimatedScanDpi(scan)) / kBaseDpi;
-    const AnalyzerParams& p = scanParams_;
-
-    mask_ = darkMask(scan);
+    // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark.
+    {
+        const QImage lifted = liftedShadows(scan);
+        mask_ = darkMask(lifted.isNull() ? scan : lifted);
+    }
+    // A first resolution from the scan's size; a landscape scan may hold the two pages of a spread.
+    const int sizeDpi = dpiFromSize(scan.width(), scan.height(), scan.width() > scan.height());
+    scale_ = Real(sizeDpi) / kBaseDpi;
     // The chain is thinned to every fourth point at 300 dpi; a coarser scan keeps more of its points,
     // or the outlines of small type would turn into crude shapes that overlap their neighbours.
     const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
@@ -167,14 +196,32 @@ void AnalysisPipeline::PrepareAnalyze() {
     CreateSimplifiedPolylines(l.OutlinePolylines);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
+    // Specks go before the pages and the type are judged; what is a speck at the scan's resolution goes
+    // once that is known.
+    areaFilter(l.OutlinePolylines, paramsForScan(params, std::max(1, sizeDpi / 2)).MinArea);
+    pages_ = findPages(l.OutlinePolylines, scan.width(), scan.height(), Real(sizeDpi) / kDpiPerMillimetre);
+    for (std::uint32_t i : pages_.foldOutlines)
+        l.OutlinePolylines[i].Delete = true;
+    compact(l.OutlinePolylines);
+    dpi_ = analyzer::scanDpi(dpiFromSize(scan.width(), scan.height(), pages_.spread),
+                   dpiFromType(l.OutlinePolylines, scan.width(), scan.height(),
+                               kLowestLetterMm * sizeDpi / kDpiPerMillimetre));
+    scale_ = Real(dpi_) / kBaseDpi;
+    scanParams_ = paramsForScan(params, dpi_);
+    const AnalyzerParams& p = scanParams_;
     areaFilter(l.OutlinePolylines, p.MinArea);
 
     l.AnalysisState = kAnalysisPrepared;
 
     boundingBoxes(l.OutlinePolylines, l.CandidateRects);
     markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
-    confirmFrames(l.OutlinePolylines, scan.width(), scan.height(), std::max(p.CharBoxXMax, p.CharBoxYMax));
-    findFrame(l, std::max(kTouchDistance, kTouchDistance * scale_));
+    const std::vector<ConfirmedFrame> frames =
+        confirmFrameOutlines(l.OutlinePolylines, pages_.pages, std::max(p.CharBoxXMax, p.CharBoxYMax));
+    // Several frames, or the two pages of a spread, are read part by part; one frame as the Part has it.
+    if (frames.size() > 1 || pages_.spread)
+        findPageFrames(l, frames, pages_.pages, std::max(kTouchDistance, kTouchDistance * scale_));
+    else
+        findFrame(l, std::max(kTouchDistance, kTouchDistance * scale_));
 
     compact(l.OutlinePolylines);
     l.SubFramePolygonsDrawing = l.SubFramePolygons;
@@ -231,7 +278,7 @@ void AnalysisPipeline::Analyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
     if (l.AnalysisState != kAnalysisPrepared) return;
-    scanParams_ = paramsForScan(params, view_.image());
+    scanParams_ = paramsForScan(params, dpi_);
     const AnalyzerParams& p = scanParams_;
 
     // Start from the prepared candidates and sub-frames (a Redraw in between empties the latter); the
@@ -290,7 +337,7 @@ void AnalysisPipeline::Analyze() {
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
-    joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, InitialLabelDistance,
+    joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
                        diagnostics, bridgeWidth());
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),
                               std::max(p.CharBoxXMax, p.CharBoxYMax));
@@ -309,19 +356,16 @@ void AnalysisPipeline::Analyze() {
     // panel beside it into one.
     if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
     if (params.LinkRule1 != LabelPosition::NoLabel)
-        dropLabelsOutsideTheFigures(l, params, InitialLabelDistance);
+        dropLabelsOutsideTheFigures(l, params, labelReach());
 
-    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
-    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
-    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
-    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+    orderForReading(l);
 
     compact(l.ImageObjectRects);
     compact(l.ImageObjectPolylines);
     areaAndCentroid(l.ImageObjectPolylines);
 
     if (params.LinkRule1 != LabelPosition::NoLabel) {
-        linkObjectsToLabels(l, params, InitialLabelDistance);
+        linkObjectsToLabels(l, params, labelReach());
         DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
     }
 
@@ -335,17 +379,14 @@ void AnalysisPipeline::Redraw() {
     GetObjectsFromImageEnVect(view_, l, workMode);
     view_.removeAllObjects();
 
-    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
-    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
-    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
-    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+    orderForReading(l);
     compact(l.ImageObjectRects);
     compact(l.ImageObjectPolylines);
 
     const bool linking = params.LinkRule1 != LabelPosition::NoLabel;
     if (linking) {
         if (!ManualLinks && workMode == WorkMode::Automatic)
-            linkObjectsToLabels(l, params, InitialLabelDistance);
+            linkObjectsToLabels(l, params, labelReach());
         else if (ManualLinks)
             AssignLinks2OCRLabelsAndImageObjects(l);
     }

@@ -5,15 +5,18 @@
 
 #include "quillanorentry/analyzer/analysisview.h"
 #include "quillanorentry/analyzer/outlinetracer.h"
+#include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
 
-// The resolution of a scan judged from its size: a plate page is about eleven inches long.
+// The resolution of a scan judged from its size alone: a plate page is about eleven inches long.
 int estimatedScanDpi(const QImage& scan);
 
-// The parameters as they serve this scan: when SizesDpi is set, every size is scaled from that
-// resolution to the scan's (areas by the square), so that one workbook serves scans of 300 and 600 dpi.
+// The parameters as they serve a scan of that resolution: when SizesDpi is set, every size is scaled
+// from SizesDpi to it (areas by the square), so that one workbook serves scans of 300 and 600 dpi.
+AnalyzerParams paramsForScan(const AnalyzerParams& params, int dpi);
+// The same for the resolution judged from the scan's size.
 AnalyzerParams paramsForScan(const AnalyzerParams& params, const QImage& scan);
 
 // Runs the analysis steps in their order on the lists of the open scan and draws through the view.
@@ -50,6 +53,16 @@ public:
     // view empties FramePieces, so Separate takes the sub-frames from here.
     const TPolylines& PreparedFramePieces() const { return preparedPieces_; }
 
+    // The resolution PrepareAnalyze took for the scan (from its size, or its type where that tells
+    // otherwise by far), and the pages it found on it.
+    int scanDpi() const { return dpi_; }
+    const ScanPages& pages() const { return pages_; }
+    // The distance within which a figure's label stands: InitialLabelDistance at 300 dpi, scaled to the
+    // scan.
+    Real labelReach() const;
+    // Resets and makes the reading order of the objects and labels: by rows, on a spread page by page.
+    void orderForReading(AnalysisLists& lists) const;
+
 private:
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
     // The bridges of joins: 5 pixels at 300 dpi, wider on finer scans, never under 2.
@@ -59,6 +72,8 @@ private:
     // The parameters as they serve the prepared scan, and its size against a page of 300 dpi.
     AnalyzerParams scanParams_;
     Real scale_ = 1;
+    int dpi_ = 300;
+    ScanPages pages_;
     // The prepared scan's dark pixels, as the tracer saw them.
     DarkMask mask_;
     // The candidates and sub-frames as PrepareAnalyze left them.

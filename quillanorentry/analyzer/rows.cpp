@@ -239,6 +239,28 @@ void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order) {
         [&](int i, int j) { std::swap(order[i], order[j]); });
 }
 
+void orderByRowsPageByPage(TRectangles& boxes, std::vector<std::uint32_t>& order, Real fold) {
+    boxValues(boxes);
+    std::vector<std::uint32_t> result(1);
+    for (int side = 0; side < 2; ++side) {
+        TRectangles page;
+        std::vector<std::uint32_t> index;
+        for (std::uint32_t i = 1; i <= boxes.count; ++i)
+            if ((boxes[i].MeanX < fold) == (side == 0)) {
+                page.append(boxes[i]);
+                index.push_back(i);
+            }
+        std::vector<std::uint32_t> pageOrder;
+        resetOrder(pageOrder, page.count);
+        orderByRows(page, pageOrder);
+        for (std::uint32_t k = 1; k <= page.count; ++k) {
+            boxes[index[k - 1]].Row = page[k].Row;
+            result.push_back(index[pageOrder[k] - 1]);
+        }
+    }
+    order = result;
+}
+
 void assignSubFrameNumbers(AnalysisLists& l) {
     numberBySubFrame(l.ImageObjectPolylines, l.ImageObjectRects, l.FramePieces);
     numberBySubFrame(l.OCRLabelPolylines, l.OCRLabelRects, l.FramePieces);

@@ -18,6 +18,10 @@ void resetOrder(std::vector<std::uint32_t>& order, std::uint32_t n);
 // top-down), by centre x where no gap parts them. The caller resets the order first.
 void orderByRows(TRectangles& boxes, std::vector<std::uint32_t>& order);
 
+// orderByRows on the two pages of a spread, each alone: the boxes whose centre lies left of the fold
+// first, then those right of it. Rows are numbered on each page from 1.
+void orderByRowsPageByPage(TRectangles& boxes, std::vector<std::uint32_t>& order, Real fold);
+
 // Row of every box from the clustering of the centre heights taken in the given order (ascending).
 // With fewer than 2 boxes the rows are left as they are.
 void AssignRows(TRectangles& boxes, const std::vector<std::uint32_t>& order);

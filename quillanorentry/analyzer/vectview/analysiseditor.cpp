@@ -306,13 +306,10 @@ void AnalysisEditor::JoinPolygonsFromSameLabel() {
     boxValues(l.ImageObjectRects);
     for (std::uint32_t i = 1; i <= drawn.count; ++i)
         l.ImageObjectRects.append(drawn[i]);
-    resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
-    resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
-    orderByRows(l.ImageObjectRects, l.ImageObjectOrder);
-    orderByRows(l.OCRLabelRects, l.OCRLabelOrder);
+    pipeline_.orderForReading(l);
     compact(l.CandidateRects);
     compact(l.BoundingPolygons);
-    linkObjectsToLabels(l, pipeline_.params, pipeline_.InitialLabelDistance);
+    linkObjectsToLabels(l, pipeline_.params, pipeline_.labelReach());
     view_.removeAllObjects();
     DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
     DrawFrame(view_, l);

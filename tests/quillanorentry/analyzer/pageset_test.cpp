@@ -4,8 +4,10 @@
 // pages it was never tuned on (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include <QDir>
 
@@ -52,7 +54,8 @@ QString describe(unsigned index, const PageRecipe& s) {
     return QString("page %1 (%2 dpi, %3, skew %4, %5, labels %6 %7pt%8)")
         .arg(index)
         .arg(s.dpi)
-        .arg(layouts[int(s.layout)])
+        .arg(s.spread ? QString("spread %1+%2").arg(layouts[int(s.layout)], layouts[int(s.secondLayout)])
+                      : QString(layouts[int(s.layout)]))
         .arg(s.skewDegrees, 0, 'f', 2)
         .arg(formats[int(s.format)])
         .arg(s.labelFamily)
@@ -75,6 +78,12 @@ QStringList groupsOf(const PageRecipe& s) {
     if (s.inkGrey > 0) groups << "faded";
     if (s.penMm < 0.15) groups << "thinlines";
     if (s.photos > 0) groups << (s.format == ScanFormat::Mono ? "halftone" : "photos");
+    if (s.spread) groups << "spread";
+    if (s.dpi <= 150) groups << "coarse";
+    if (s.cornerNumbers) groups << "corner";
+    if (s.italicHeader) groups << "header";
+    if (s.labelPlace == LabelPlace::RightTop || s.labelPlace == LabelPlace::AboveRight) groups << "topright";
+    if (s.bedMm[0] != 0 || s.bedMm[1] != 0 || s.bedMm[2] != 0 || s.bedMm[3] != 0) groups << "bed";
     return groups;
 }
 
@@ -122,16 +131,30 @@ TEST(PageSet, WholeSet) {
     const QString dump = QString::fromLocal8Bit(qgetenv("QE_PAGESET_DUMP"));
     if (!dump.isEmpty()) QDir().mkpath(dump);
     const AnalyzerParams params = defaultParams();
+    // QE_PAGESET_JOBS=n analyses n pages at a time (each page alone is single-threaded).
+    const unsigned jobs = std::max(1u, QString::fromLocal8Bit(qgetenv("QE_PAGESET_JOBS")).toUInt());
+    std::vector<PageScore> scores(indices.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t n = next++; n < indices.size(); n = next++)
+            scores[n] = analyse(makePage(pageRecipe(indices[n])), params, dump, indices[n]);
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < jobs; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
     SetScore set;
     std::map<QString, SetScore> groups;
-    for (unsigned index : indices) {
-        const PageRecipe recipe = pageRecipe(index);
-        const PageScore s = analyse(makePage(recipe), params, dump, index);
+    for (std::size_t n = 0; n < indices.size(); ++n) {
+        const PageRecipe recipe = pageRecipe(indices[n]);
+        const PageScore& s = scores[n];
         set.add(s);
         for (const QString& group : groupsOf(recipe))
             groups[group].add(s);
         if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
+            std::printf("%s: %s\n", qPrintable(describe(indices[n], recipe)), qPrintable(s.faults.join("; ")));
     }
     for (const auto& [name, score] : groups)
         std::printf("%-10s %s\n", qPrintable(name), qPrintable(score.summary()));

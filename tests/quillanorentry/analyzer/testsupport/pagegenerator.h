@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
@@ -37,7 +38,8 @@ inline void ensureGuiApplication() {
 }
 
 enum class PageLayout { Plain, Frame, Panels };
-enum class LabelPlace { Below, BelowLeft, Left, LeftTop, Right, RightBottom, AboveLeft };
+// RightTop and AboveRight (numbers set top right of their figures) come only on pages from 400 on.
+enum class LabelPlace { Below, BelowLeft, Left, LeftTop, Right, RightBottom, AboveLeft, RightTop, AboveRight };
 enum class ScanFormat { Grey, Mono, Colour };
 enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal, Photo };
 
@@ -108,6 +110,23 @@ struct PageRecipe {
     int paperGrey = 255;      // the paper's own tone
     double photos = 0;        // share of figures that are photographs
     double halftoneLpi = 0;   // screen of the photographs in 1-bit scans (lines per inch)
+    // Real scans (pages from 400 on): two-page spreads, coarse scans, numbers under an empty corner of
+    // their figure or top right of it, one-word running headers in italics, images cut to the print or
+    // with the scanner's bed around the page.
+    bool spread = false;              // two pages side by side in one image (widthMm is one page's)
+    PageLayout secondLayout = PageLayout::Plain; // the right page's layout
+    double secondSkew = 0;            // the right page lies askew by its own angle
+    int secondFirstNumber = 1;        // the right page's first figure number
+    double foldReachMm = 0;           // the fold's shadow fades over this on either side; 0 an empty gutter
+    double foldDepth = 0;             // its darkness at the fold, a share of the paper
+    bool foldLine = false;            // a thin dark line where the pages meet
+    bool cornerNumbers = false;       // numbers under an empty corner of their figure's box
+    bool italicHeader = false;        // a one-word running header in italics
+    int captionLines = 0;             // lines of the caption; 0 one to three
+    double bedMm[4] = {0, 0, 0, 0};   // beyond the page (left, top, right, bottom): > 0 the scanner's
+                                      // bed, < 0 the page cut off
+    int bedGrey = 255;                // the bed's tone
+    int textPage = -1;                // spreads: the page (0 left, 1 right) that holds only text
 };
 
 struct PageFigure {
@@ -128,7 +147,13 @@ struct PublicationPage {
     PageRecipe recipe;
     QImage image;                    // in recipe.format
     QRectF frame;                    // outer box of the frame line (pixels); empty without a frame
-    std::vector<QRectF> panels;      // inner boxes of the panels in reading order
+                                     // (and on spreads, whose frames are listed in frames)
+    std::vector<QRectF> panels;      // inner boxes of the panels in reading order; on spreads the
+                                     // parts each page is read in: its panels, its frame or the page
+    std::vector<bool> loosePanels;   // on spreads: the part is a page without a frame, whose box the
+                                     // analysis can only tell by what it holds
+    std::vector<QRectF> frames;      // spreads: the outer box of each page's frame line
+    std::vector<QRectF> pages;       // spreads: the box of each page (pixels)
     std::vector<PageFigure> figures; // in reading order (within each panel, panels in order)
     std::vector<QRectF> texts;       // header, caption, page number, body text, scale texts
     QRectF scaleBar;                 // empty without one
@@ -154,10 +179,11 @@ private:
 // in pixels of the scan.
 class Sheet {
 public:
+    // A sheet of one page, or of two pages side by side (a spread).
     Sheet(const PageRecipe& recipe)
         : recipe_(recipe), k_(recipe.dpi / 25.4),
-          image_(int(std::lround(recipe.widthMm * k_)), int(std::lround(recipe.heightMm * k_)),
-                 QImage::Format_RGB32) {
+          image_(int(std::lround(recipe.widthMm * (recipe.spread ? 2 : 1) * k_)),
+                 int(std::lround(recipe.heightMm * k_)), QImage::Format_RGB32) {
         image_.fill(Qt::white);
         rotation_.translate(image_.width() / 2.0, image_.height() / 2.0);
         rotation_.rotate(recipe.skewDegrees);
@@ -169,6 +195,18 @@ public:
     }
     ~Sheet() {
         if (painter_.isActive()) painter_.end();
+    }
+
+    // Paints from now on into the page whose top-left corner lies at originMm of the sheet, turned by
+    // its own skew about its centre (each page of a book lies on the scanner a little differently).
+    void setPage(QPointF originMm, double skewDegrees) {
+        origin_ = originMm;
+        const QPointF centre = (originMm + QPointF(recipe_.widthMm, recipe_.heightMm) / 2) * k_;
+        rotation_ = QTransform();
+        rotation_.translate(centre.x(), centre.y());
+        rotation_.rotate(skewDegrees);
+        rotation_.translate(-centre.x(), -centre.y());
+        toPixels_ = QTransform::fromTranslate(originMm.x(), originMm.y()) * QTransform::fromScale(k_, k_) * rotation_;
     }
 
     double k() const { return k_; }
@@ -251,7 +289,7 @@ public:
     // returns that box in pixels.
     QRectF text(const QString& s, const QFont& f, QPointF topLeftMm) {
         const QRectF ink = QFontMetricsF(f).tightBoundingRect(s);
-        const QPointF origin = topLeftMm * k_ - ink.topLeft();
+        const QPointF origin = (origin_.isNull() ? topLeftMm : topLeftMm + origin_) * k_ - ink.topLeft();
         painter_.setTransform(rotation_);
         painter_.setFont(f);
         painter_.setPen(Qt::black);
@@ -263,6 +301,7 @@ private:
     PageRecipe recipe_;
     double k_;
     QImage image_;
+    QPointF origin_;
     QTransform rotation_, toPixels_;
     QPainter painter_;
     std::vector<QRectF> photos_;
@@ -868,7 +907,7 @@ inline PageRecipe pageRecipe(unsigned index) {
     p.shadow = p.format != ScanFormat::Mono && rng.chance(0.12) ? (rng.chance(0.5) ? 0 : 2) : -1;
     // Pages from 240 on also show what older and cheaper prints do; drawn after everything above so
     // that the earlier pages stay as they were.
-    if (index >= 240) {
+    if (index >= 240 && index < 400) {
         p.stipple = rng.chance(0.4);
         p.reconstructed = rng.chance(0.4);
         p.labelStop = rng.chance(0.25);
@@ -882,17 +921,81 @@ inline PageRecipe pageRecipe(unsigned index) {
         p.photos = rng.chance(0.25) ? rng.uniform(0.2, 0.6) : 0;
         p.halftoneLpi = rng.uniform(45, 85);
     }
+    // Pages from 400 on are what real scans bring: each page shows one kind by its number (a spread,
+    // a coarse scan, numbers under an empty corner, a one-word header in italics, numbers top right),
+    // and now and then the others too; drawn after everything above.
+    if (index >= 400) {
+        const int kind = int(index % 5);
+        p.spread = kind == 0 || rng.chance(0.1);
+        const bool coarse = kind == 1 || rng.chance(0.25);
+        const bool topRight = kind == 4 || rng.chance(0.1);
+        p.cornerNumbers = !topRight && (kind == 2 || rng.chance(0.15));
+        p.italicHeader = kind == 3 || rng.chance(0.15);
+        if (coarse) {
+            // Grey or colour, through JPEG, often grainy; 1-bit only where the type still holds.
+            p.dpi = rng.integer(75, 150);
+            const double f = rng.uniform(0, 1);
+            p.format = f < 0.7 ? ScanFormat::Grey : f < 0.9 || p.dpi < 120 ? ScanFormat::Colour : ScanFormat::Mono;
+            p.jpegQuality = p.format == ScanFormat::Mono ? 0 : rng.integer(30, 92);
+            p.noise = p.format == ScanFormat::Mono || rng.chance(0.3) ? 0 : rng.uniform(2, 10);
+        } else if (p.spread) {
+            p.dpi = std::min(p.dpi, 400);
+        }
+        if (p.spread) {
+            p.secondLayout = rng.chance(0.6) ? p.layout : PageLayout(rng.integer(0, 2));
+            p.secondSkew = std::clamp(p.skewDegrees + rng.uniform(-0.8, 0.8), -2.0, 2.0);
+            p.secondFirstNumber = rng.chance(0.5) ? 1 : rng.chance(0.5) ? 0 : rng.integer(2, 60);
+            p.caption = rng.chance(0.85);
+            p.foldReachMm = rng.chance(0.4) ? 0 : rng.uniform(1.5, 16);
+            p.foldDepth = rng.uniform(0.15, 0.6);
+            p.foldLine = rng.chance(0.3);
+            p.textPage = rng.chance(0.15) ? rng.integer(0, 1) : -1;
+            p.shadow = -1;
+        }
+        if (p.italicHeader) p.header = true;
+        if (topRight) {
+            p.labelPlace = rng.chance(0.6) ? LabelPlace::RightTop : LabelPlace::AboveRight;
+            p.mixedPlaces = false;
+        } else if (p.cornerNumbers) {
+            p.labelPlace = rng.chance(0.8) ? LabelPlace::Below : LabelPlace::BelowLeft;
+            p.mixedPlaces = false;
+        }
+        if (rng.chance(0.3)) p.captionLines = rng.integer(3, 5);
+        // Cut to the print, or with the bed around it: the image's size tells little of the page.
+        if (rng.chance(0.4)) {
+            for (double& m : p.bedMm)
+                m = rng.chance(0.5) ? -rng.uniform(0, 8) : rng.uniform(0, 25);
+            p.bedGrey = rng.chance(0.8) ? rng.integer(225, 255) : rng.integer(20, 70);
+            p.skewDegrees = std::clamp(p.skewDegrees, -1.0, 1.0);
+        }
+    }
     return p;
 }
 
-// Draws the page the recipe describes.
-inline PublicationPage makePage(const PageRecipe& recipe) {
-    using namespace pagedetail;
-    ensureGuiApplication();
-    Rng rng(recipe.seed);
-    PublicationPage page;
-    page.recipe = recipe;
-    Sheet s(recipe);
+namespace pagedetail {
+
+inline const std::vector<QString>& headerWords() {
+    static const std::vector<QString> w = {"Grabfunde", "Siedlungsfunde", "Einzelfunde", "Kleinfunde", "Befunde",
+                                           "Lesefunde",  "Fundmaterial",   "Tafelteil",   "Tafeln",     "Katalog",
+                                           "Streufunde", "Grabinventare",  "Keramik",     "finds",      "Plates"};
+    return w;
+}
+
+// Whether the box (pixels) holds ink already drawn.
+inline bool inkIn(Sheet& s, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(s.image().rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(s.image().constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(line[x]) < 200) return true;
+    }
+    return false;
+}
+
+// Draws one page into the sheet's current page: running header, page number, caption and body text,
+// frame or panels, scale bar, figures with their numbers, specks and dust. side is -1 for a page
+// alone, 0 and 1 for the left and right page of a spread.
+inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationPage& page, int side) {
     const double W = recipe.widthMm, H = recipe.heightMm;
     const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20),
                  mb = rng.uniform(15, 22);
@@ -907,12 +1010,22 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     const bool numberOnTop = recipe.pageNumber && rng.chance(0.5);
     const QString pageNumber = QString::number(rng.integer(3, 480));
     if (recipe.header) {
-        const QString head = rng.chance(0.4)   ? QString("Tafel %1").arg(plateNumber)
-                             : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
-                                               : QString("Funde aus Siedlung und Gräberfeld");
-        const QSizeF size = s.textSize(head, textFont);
-        const double x = rng.chance(0.5) ? (W - size.width()) / 2 : ml;
-        page.texts.push_back(s.text(head, textFont, {x, mt}));
+        QString head = rng.chance(0.4)   ? QString("Tafel %1").arg(plateNumber)
+                       : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
+                                         : QString("Funde aus Siedlung und Gräberfeld");
+        QFont headFont = textFont;
+        bool right = false;
+        if (recipe.italicHeader) {
+            // One word in italics, often larger than the text: its "f" reaches far up and down.
+            head = rng.pick(headerWords());
+            headFont = s.font(rng.chance(0.5) ? recipe.textFamily : recipe.labelFamily,
+                              recipe.textPt * rng.uniform(1.0, 1.7), rng.chance(0.25));
+            headFont.setItalic(true);
+            right = rng.chance(0.3);
+        }
+        const QSizeF size = s.textSize(head, headFont);
+        const double x = rng.chance(0.5) ? (W - size.width()) / 2 : right ? W - mr - size.width() : ml;
+        page.texts.push_back(s.text(head, headFont, {x, mt}));
         contentTop = mt + size.height() + rng.uniform(5, 9);
         if (recipe.headerRule) {
             const double y = mt + size.height() + 1.5;
@@ -930,7 +1043,7 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     }
     // Caption below the content: one to three lines.
     if (recipe.caption) {
-        const int lines = rng.integer(1, 3);
+        const int lines = recipe.captionLines > 0 ? recipe.captionLines : rng.integer(1, 3);
         double y = contentBottom - lines * lineGap;
         for (int i = 0; i < lines; ++i) {
             const QString text = captionLine(rng, plateNumber, i == 0);
@@ -975,16 +1088,32 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                      QRectF(QPointF(mx + t / 2, inner.top()), QPointF(inner.right(), my - t / 2)),
                      QRectF(QPointF(inner.left(), my + t / 2), QPointF(mx - t / 2, inner.bottom())),
                      QRectF(QPointF(mx + t / 2, my + t / 2), QPointF(inner.right(), inner.bottom()))};
-            for (const QRectF& a : areas)
+            for (const QRectF& a : areas) {
                 page.panels.push_back(s.pixels(a));
+                if (side >= 0) page.loosePanels.push_back(false);
+            }
         } else {
             areas = {inner};
         }
         s.fill(frame);
-        page.frame = s.pixels(content);
+        if (side < 0) {
+            page.frame = s.pixels(content);
+        } else {
+            page.frames.push_back(s.pixels(content));
+            if (recipe.layout == PageLayout::Frame) {
+                page.panels.push_back(s.pixels(inner));
+                page.loosePanels.push_back(false);
+            }
+        }
     } else {
         areas = {content};
+        if (side >= 0) {
+            page.panels.push_back(s.pixels(QRectF(0, 0, W, H)));
+            page.loosePanels.push_back(true);
+        }
     }
+    // The first part of this page among the parts the spread is read in.
+    const int firstPart = side < 0 ? 0 : int(page.panels.size()) - (recipe.layout == PageLayout::Panels ? 4 : 1);
 
     // Scale bar in the bottom band of the last area.
     if (recipe.scaleBar) {
@@ -1107,17 +1236,19 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                     recipe.mixedPlaces ? LabelPlace(rng.integer(0, 6)) : recipe.labelPlace;
                 const QSizeF ls = s.textSize(printed, labelFont);
                 const double lgap = rng.uniform(0.8, 4.5);
-                const bool side = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
-                                  place == LabelPlace::Right || place == LabelPlace::RightBottom;
+                const bool beside = place == LabelPlace::Left || place == LabelPlace::LeftTop ||
+                                    place == LabelPlace::Right || place == LabelPlace::RightBottom ||
+                                    place == LabelPlace::RightTop;
                 // Room for the figure inside the cell, clear of the gutter and of its label.
                 QRectF room = cell.r.adjusted(gutter / 2, gutter / 2, -gutter / 2, -gutter / 2);
-                if (side)
+                if (beside)
                     room.setWidth(room.width() - ls.width() - lgap);
                 else
                     room.setHeight(room.height() - ls.height() - lgap);
                 if (place == LabelPlace::Left || place == LabelPlace::LeftTop)
                     room.moveLeft(room.left() + ls.width() + lgap);
-                if (place == LabelPlace::AboveLeft) room.moveTop(room.top() + ls.height() + lgap);
+                if (place == LabelPlace::AboveLeft || place == LabelPlace::AboveRight)
+                    room.moveTop(room.top() + ls.height() + lgap);
                 if (room.width() < 5 || room.height() < 5) continue;
                 // Beside a stack the figures stand tall.
                 const bool tall = stackAt >= 0 && !cell.stacked;
@@ -1169,6 +1300,24 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 case LabelPlace::AboveLeft:
                     at = {fr.left(), fr.top() - lgap - ls.height()};
                     break;
+                case LabelPlace::RightTop:
+                    at = {fr.right() + lgap, fr.top()};
+                    break;
+                case LabelPlace::AboveRight:
+                    at = {fr.right() - ls.width(), fr.top() - lgap - ls.height()};
+                    break;
+                }
+                // A number set under an empty corner of its figure's box (under a handle, most often on
+                // the right) or in that corner beside a narrow foot, where the figure leaves room.
+                if (recipe.cornerNumbers && (place == LabelPlace::Below || place == LabelPlace::BelowLeft)) {
+                    const bool rightCorner = rng.chance(0.7);
+                    const double x = rightCorner ? fr.right() - ls.width() : fr.left();
+                    const QPointF beside(x, fr.bottom() - ls.height());
+                    const double clear = std::max(1.0, lgap);
+                    if (rng.chance(0.4) && !inkIn(s, s.pixels(QRectF(beside, ls).adjusted(-clear, -clear, clear, 0))))
+                        at = beside;
+                    else
+                        at = {x, fr.bottom() + lgap};
                 }
                 PageFigure f;
                 f.box = d.box;
@@ -1176,7 +1325,9 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 f.type = type;
                 f.label = label;
                 f.labelBox = s.text(printed, labelFont, at);
-                f.panel = recipe.layout == PageLayout::Panels ? int(ai) + 1 : 0;
+                f.panel = side >= 0                             ? firstPart + int(ai) + 1
+                          : recipe.layout == PageLayout::Panels ? int(ai) + 1
+                                                                : 0;
                 page.figures.push_back(f);
             }
             y = rowBottom;
@@ -1209,6 +1360,77 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
             if (!clear) continue;
             s.fill(ellipsePath(dot));
             break;
+        }
+    }
+}
+
+// A page of text facing a plate: running header, page number and the text in one or two columns.
+inline void drawTextPage(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationPage& page) {
+    const double W = recipe.widthMm, H = recipe.heightMm;
+    const double ml = rng.uniform(14, 22), mr = rng.uniform(14, 22), mt = rng.uniform(14, 20),
+                 mb = rng.uniform(15, 22);
+    const QFont textFont = s.font(recipe.textFamily, recipe.textPt, false);
+    const double lineGap = recipe.textPt * 0.3528 * rng.uniform(1.2, 1.5);
+    double top = mt;
+    if (recipe.header) {
+        QFont headFont = textFont;
+        headFont.setItalic(recipe.italicHeader);
+        const QString head = recipe.italicHeader ? rng.pick(headerWords()) : QString("Katalog der Funde");
+        page.texts.push_back(s.text(head, headFont, {ml, mt}));
+        top += s.textSize(head, headFont).height() + rng.uniform(5, 9);
+    }
+    const int columns = rng.chance(0.4) ? 2 : 1;
+    const double gap = 6, colW = (W - ml - mr - (columns - 1) * gap) / columns;
+    for (int c = 0; c < columns; ++c)
+        for (double y = top; y < H - mb - lineGap; y += lineGap) {
+            QString text;
+            while (s.textSize(text, textFont).width() < colW)
+                text += captionLine(rng, 1, false) + " ";
+            while (text.size() > 8 && s.textSize(text, textFont).width() > colW)
+                text.chop(1);
+            // A paragraph ends short now and then.
+            if (rng.chance(0.1)) text.truncate(int(text.size() * rng.uniform(0.3, 0.8)));
+            if (!text.trimmed().isEmpty())
+                page.texts.push_back(s.text(text.trimmed(), textFont, {ml + c * (colW + gap), y}));
+        }
+    if (recipe.pageNumber) {
+        const QString number = QString::number(rng.integer(3, 480));
+        const QSizeF size = s.textSize(number, textFont);
+        page.texts.push_back(s.text(number, textFont, {(W - size.width()) / 2, H - mb + 2}));
+    }
+}
+
+} // namespace pagedetail
+
+// Draws the page the recipe describes.
+inline PublicationPage makePage(const PageRecipe& recipe) {
+    using namespace pagedetail;
+    ensureGuiApplication();
+    Rng rng(recipe.seed);
+    PublicationPage page;
+    page.recipe = recipe;
+    Sheet s(recipe);
+    if (!recipe.spread) {
+        drawPlatePage(s, rng, recipe, page, -1);
+    } else {
+        for (int side = 0; side < 2; ++side) {
+            PageRecipe own = recipe;
+            if (side == 1) {
+                own.layout = recipe.secondLayout;
+                own.skewDegrees = recipe.secondSkew;
+                // Numbers go on from the left page's, or start again.
+                int last = 0;
+                for (const PageFigure& f : page.figures)
+                    last = std::max(last, QString(f.label).remove(QRegularExpression("[^0-9]")).toInt());
+                own.firstNumber = recipe.secondFirstNumber > 0 ? recipe.secondFirstNumber : last + 1;
+            }
+            own.panelLetters = own.panelLetters && own.layout == PageLayout::Panels;
+            s.setPage({side * recipe.widthMm, 0}, own.skewDegrees);
+            page.pages.push_back(s.pixels(QRectF(0, 0, recipe.widthMm, recipe.heightMm)));
+            if (side == recipe.textPage)
+                drawTextPage(s, rng, own, page);
+            else
+                drawPlatePage(s, rng, own, page, side);
         }
     }
     s.finish();
@@ -1281,6 +1503,59 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 line[x] = uchar(std::min<int>(line[x], v));
             }
         }
+    }
+    // The fold of a spread: its shadow, darkest where the pages meet and fading into each page over its
+    // own reach, deeper towards one end of the fold; a thin dark line where the pages touch.
+    if (recipe.spread && (recipe.foldReachMm > 0 || recipe.foldLine)) {
+        std::mt19937 engine(recipe.seed ^ 0xf01du);
+        std::uniform_real_distribution<double> u(0, 1);
+        const double fold = recipe.widthMm * s.k() + (u(engine) - 0.5) * 2 * s.k();
+        const double reachLeft = recipe.foldReachMm * (0.6 + 0.8 * u(engine)) * s.k();
+        const double reachRight = recipe.foldReachMm * (0.6 + 0.8 * u(engine)) * s.k();
+        const double tilt = (u(engine) - 0.5) * 0.6;
+        const int w = grey.width(), h = grey.height();
+        std::vector<double> shade(std::size_t(w), 0.0);
+        if (recipe.foldReachMm > 0)
+            for (int x = 0; x < w; ++x) {
+                const double d = x - fold;
+                shade[std::size_t(x)] = std::exp(-std::fabs(d) / (d < 0 ? reachLeft : reachRight));
+            }
+        const int lineGrey = int(60 + 80 * u(engine));
+        const double lineWidth = std::max(1.0, (0.1 + 0.3 * u(engine)) * s.k());
+        for (int y = 0; y < h; ++y) {
+            uchar* line = grey.scanLine(y);
+            const double depth = recipe.foldDepth * (1 + tilt * (2.0 * y / h - 1));
+            for (int x = 0; x < w; ++x) {
+                double v = line[x] * (1 - depth * shade[std::size_t(x)]);
+                if (recipe.foldLine && std::fabs(x - fold) < lineWidth / 2) v = std::min<double>(v, lineGrey);
+                line[x] = uchar(std::lround(v));
+            }
+        }
+    }
+    // The scan reaches beyond the page onto the scanner's bed, or was cut into the page's margins.
+    if (recipe.bedMm[0] != 0 || recipe.bedMm[1] != 0 || recipe.bedMm[2] != 0 || recipe.bedMm[3] != 0) {
+        const int left = int(std::lround(recipe.bedMm[0] * s.k())), top = int(std::lround(recipe.bedMm[1] * s.k()));
+        const int width = grey.width() + left + int(std::lround(recipe.bedMm[2] * s.k()));
+        const int height = grey.height() + top + int(std::lround(recipe.bedMm[3] * s.k()));
+        QImage bed(width, height, QImage::Format_Grayscale8);
+        bed.fill(recipe.bedGrey);
+        for (int y = std::max(0, top); y < std::min(height, grey.height() + top); ++y) {
+            const uchar* from = grey.constScanLine(y - top);
+            uchar* to = bed.scanLine(y);
+            for (int x = std::max(0, left); x < std::min(width, grey.width() + left); ++x)
+                to[x] = from[x - left];
+        }
+        grey = bed;
+        const QPointF by(left, top);
+        for (PageFigure& f : page.figures) {
+            f.box.translate(by);
+            f.labelBox.translate(by);
+        }
+        for (std::vector<QRectF>* boxes : {&page.panels, &page.texts, &page.frames, &page.pages})
+            for (QRectF& r : *boxes)
+                r.translate(by);
+        if (!page.frame.isEmpty()) page.frame.translate(by);
+        if (!page.scaleBar.isEmpty()) page.scaleBar.translate(by);
     }
     if (recipe.noise > 0) {
         std::normal_distribution<double> n(0, recipe.noise);

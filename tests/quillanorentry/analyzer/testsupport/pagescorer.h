@@ -60,11 +60,13 @@ struct PageScore {
     bool framed = false, frameFound = false, frameReported = false;
     int truthPanels = 0, foundPanels = 0;
     int textAsLabel = 0, textAsFigure = 0;
+    bool spread = false;
     QStringList faults;
     bool perfect() const {
         return matchedFigures == truthFigures && foundFigures == truthFigures &&
                matchedLabels == truthLabels && foundLabels == truthLabels && linked == truthFigures &&
-               orderRight && frameFound == framed && (framed || !frameReported) && foundPanels == truthPanels;
+               orderRight && frameFound == framed && (framed || spread || !frameReported) &&
+               foundPanels == truthPanels;
     }
 };
 
@@ -140,7 +142,10 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
                 break;
             }
     // Reading order: within each panel (or the page) the figures found follow their numbers.
-    std::vector<int> lastOfPanel(page.panels.size() + 1, -1);
+    int parts = int(page.panels.size());
+    for (const PageFigure& f : page.figures)
+        parts = std::max(parts, f.panel);
+    std::vector<int> lastOfPanel(std::size_t(parts) + 1, -1);
     for (std::size_t k = 1; k < l.ImageObjectOrder.size(); ++k) {
         const std::uint32_t i = l.ImageObjectOrder[k];
         if (i < 1 || i > found.size()) continue;
@@ -154,29 +159,74 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         }
         last = std::max(last, t);
     }
-    s.framed = !page.frame.isEmpty();
-    s.frameReported = l.FramePolygon.count > 0;
-    s.frameFound = s.framed && s.frameReported && iou(page.frame, rectOf(l.FrameRect)) >= 0.8;
-    if (s.framed && !s.frameFound) s.faults << "frame missed";
-    if (!s.framed && s.frameReported) s.faults << "frame reported on a page without one";
-    s.truthPanels = int(page.panels.size());
     std::vector<QRectF> panelBoxes;
-    {
-        analyzer::TRectangles boxes;
-        for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
-            QRectF b;
-            const analyzer::TPolyline& p = l.SubFramePolygons[i];
-            for (std::uint32_t k = 1; k <= p.count; ++k)
-                b |= QRectF(double(p.PointArr[k].x), double(p.PointArr[k].y), 0.01, 0.01);
-            panelBoxes.push_back(b);
+    for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
+        QRectF b;
+        const analyzer::TPolyline& p = l.SubFramePolygons[i];
+        for (std::uint32_t k = 1; k <= p.count; ++k)
+            b |= QRectF(double(p.PointArr[k].x), double(p.PointArr[k].y), 0.01, 0.01);
+        panelBoxes.push_back(b);
+    }
+    s.frameReported = l.FramePolygon.count > 0;
+    if (page.pages.empty()) {
+        s.framed = !page.frame.isEmpty();
+        s.frameFound = s.framed && s.frameReported && iou(page.frame, rectOf(l.FrameRect)) >= 0.8;
+        if (s.framed && !s.frameFound) s.faults << "frame missed";
+        if (!s.framed && s.frameReported) s.faults << "frame reported on a page without one";
+        s.truthPanels = int(page.panels.size());
+        const std::vector<int> panelMatch = matchBoxes(page.panels, panelBoxes);
+        s.foundPanels = int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
+        if (panelBoxes.size() != page.panels.size() || s.foundPanels != s.truthPanels)
+            s.faults << QString("panels: %1 found, %2 right of %3")
+                            .arg(panelBoxes.size())
+                            .arg(s.foundPanels)
+                            .arg(s.truthPanels);
+        return s;
+    }
+    // A spread: every page's frame is found, as the parts read within it (its panels or its inner
+    // boundary) or as the one frame; the parts of the pages are found, and none reaches over the fold.
+    s.spread = true;
+    s.framed = !page.frames.empty();
+    s.frameFound = s.framed;
+    for (const QRectF& frame : page.frames) {
+        QRectF within;
+        for (const QRectF& b : panelBoxes)
+            if (frame.contains(b.center())) within |= b;
+        const bool found = (!within.isEmpty() && iou(frame, within) >= 0.8) ||
+                           (s.frameReported && iou(frame, rectOf(l.FrameRect)) >= 0.8);
+        if (!found) {
+            s.frameFound = false;
+            s.faults << QString("frame at %1,%2 missed").arg(int(frame.left())).arg(int(frame.top()));
         }
     }
-    const std::vector<int> panelMatch = matchBoxes(page.panels, panelBoxes);
+    std::vector<QRectF> strict;
+    for (std::size_t i = 0; i < page.panels.size(); ++i)
+        if (!page.loosePanels[i]) strict.push_back(page.panels[i]);
+    const std::vector<int> panelMatch = matchBoxes(strict, panelBoxes);
+    s.truthPanels = int(page.panels.size());
     s.foundPanels = int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
-    if (panelBoxes.size() != page.panels.size() || s.foundPanels != s.truthPanels)
-        s.faults << QString("panels: %1 found, %2 right of %3")
+    // A page without a frame is read as one part: one found part holds all its figures.
+    for (std::size_t i = 0; i < page.panels.size(); ++i) {
+        if (!page.loosePanels[i]) continue;
+        QRectF figures;
+        for (const PageFigure& f : page.figures)
+            if (f.panel == int(i) + 1) figures |= f.box;
+        bool found = false;
+        for (const QRectF& b : panelBoxes)
+            found = found || (page.panels[i].contains(b.center()) && b.adjusted(-2, -2, 2, 2).contains(figures));
+        s.foundPanels += found;
+    }
+    const double fold = page.pages.size() == 2 ? (page.pages[0].center().x() + page.pages[1].center().x()) / 2 : 0;
+    for (const QRectF& b : panelBoxes)
+        if (page.pages.size() == 2 && b.left() < fold - 0.02 * b.width() && b.right() > fold + 0.02 * b.width()) {
+            s.foundPanels = -1;
+            s.faults << "a part reaches over the fold";
+            break;
+        }
+    if (s.foundPanels != s.truthPanels)
+        s.faults << QString("parts of the pages: %1 found, %2 right of %3")
                         .arg(panelBoxes.size())
-                        .arg(s.foundPanels)
+                        .arg(std::max(0, s.foundPanels))
                         .arg(s.truthPanels);
     return s;
 }
@@ -189,6 +239,7 @@ struct SetScore {
     int framedPages = 0, framesFound = 0, falseFrames = 0;
     int panelPages = 0, panelsRight = 0;
     int textAsLabel = 0, textAsFigure = 0;
+    int spreads = 0, spreadsRight = 0; // spreads whose frames and every figure of both pages were found
 
     void add(const PageScore& s) {
         ++pages;
@@ -202,7 +253,9 @@ struct SetScore {
         orderRight += s.orderRight;
         framedPages += s.framed;
         framesFound += s.frameFound;
-        falseFrames += !s.framed && s.frameReported;
+        falseFrames += !s.framed && !s.spread && s.frameReported;
+        spreads += s.spread;
+        spreadsRight += s.spread && s.frameFound == s.framed && s.matchedFigures == s.truthFigures;
         panelPages += s.truthPanels > 0;
         panelsRight += s.truthPanels > 0 && s.foundPanels == s.truthPanels;
         textAsLabel += s.textAsLabel;
@@ -235,7 +288,9 @@ struct SetScore {
             .arg(panelsRight)
             .arg(panelPages)
             .arg(textAsLabel)
-            .arg(textAsFigure);
+            .arg(textAsFigure) +
+               (spreads > 0 ? QString("; spreads %1 of %2 with every frame and figure").arg(spreadsRight).arg(spreads)
+                            : QString());
     }
 };
 

@@ -1,0 +1,341 @@
+// The pages a scan holds and its resolution.
+#include "quillanorentry/analyzer/pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/geometry/geometry.h"
+#include "quillanorentry/analyzer/lists.h"
+
+namespace analyzer {
+
+namespace {
+
+// Rows sampled for the paper's level of each column, and the share of a column's samples darker than
+// its paper: most of a column is paper even through a large figure or a block of text, and the
+// scanner's bed above and below the page is a small part of it.
+constexpr int kPaperRows = 256;
+constexpr double kPaperQuantile = 0.75;
+// A column this many grey levels darker than the page's paper is shaded; a shadow leaves a third of
+// the paper's light at least (the darkest fold about four tenths).
+constexpr int kShadeLevels = 10;
+constexpr double kMostLift = 3;
+
+// A spread is this much wider than high at least; its gutter lies within this share of the middle of
+// its width, is this share of the width wide at least, and each page holds print over this share of
+// its width.
+constexpr Real kSpreadAspect = 1.15L;
+constexpr Real kGutterMiddle = 0.2L;
+constexpr Real kGutterWidth = 0.015L;
+constexpr Real kPrintedShare = 0.2L;
+// The fold's line (or its shadow left dark in a 1-bit scan): this share of the scan's height long at
+// least, this share of its width wide at most.
+constexpr Real kFoldLineLength = 0.5L;
+constexpr Real kFoldLineWidth = 0.03L;
+// A strip this share of the width long, this share of the height high at most, lies across the fold.
+constexpr Real kAcrossShare = 0.7L;
+constexpr Real kStripShare = 0.1L;
+
+// A plate page is about eleven inches high.
+constexpr double kPageInches = 11;
+// Type: letters chained side by side at most this many of their heights apart, heights within this
+// factor, this many to a line at least; the page tells its type by this many letters at least. The
+// upper quartile of the letters' heights in lines of type (a tall letter) stands this share of the
+// type's size high, in type of about 9 pt.
+constexpr Real kLetterGap = 1.2L;
+constexpr Real kLetterHeights = 1.6L;
+constexpr std::size_t kLettersInLine = 5;
+constexpr std::size_t kLettersOnPage = 30;
+constexpr double kTypePoints = 9;
+constexpr double kLetterShare = 0.765;
+// A letter's outline fills less than this share of its hull when it bends (a, e, n, s, r, 2, 3, 5);
+// this share of the letters of a line bend at least.
+constexpr Real kBentShare = 0.8L;
+constexpr Real kBentLetters = 0.3L;
+constexpr Real kWidthSpread = 0.2L;
+// The type's resolution overrules the size's only when they differ by more than this factor.
+constexpr double kDpiAgreement = 1.4;
+
+// Grey values of one row, whatever the format (1-bit excluded).
+void greyRow(const QImage& image, int y, std::vector<std::uint8_t>& out) {
+    const int w = image.width();
+    out.resize(std::size_t(w));
+    if (image.format() == QImage::Format_Grayscale8) {
+        std::copy_n(image.constScanLine(y), w, out.begin());
+        return;
+    }
+    if (image.depth() == 32) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            out[std::size_t(x)] =
+                std::uint8_t((21 * qRed(row[x]) + 71 * qGreen(row[x]) + 8 * qBlue(row[x])) / 100);
+        return;
+    }
+    for (int x = 0; x < w; ++x) {
+        const QRgb c = image.pixel(x, y);
+        out[std::size_t(x)] = std::uint8_t((21 * qRed(c) + 71 * qGreen(c) + 8 * qBlue(c)) / 100);
+    }
+}
+
+int findRoot(std::vector<int>& parent, int i) {
+    while (parent[std::size_t(i)] != i)
+        i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+    return i;
+}
+
+struct Box {
+    Real left, top, right, bottom;
+    Real width() const { return right - left; }
+    Real height() const { return bottom - top; }
+};
+
+Box boxOf(const TPolyline& p) {
+    Box b{1e18L, 1e18L, -1e18L, -1e18L};
+    for (std::uint32_t k = 1; k <= p.count; ++k) {
+        b.left = std::min(b.left, p.PointArr[k].x);
+        b.top = std::min(b.top, p.PointArr[k].y);
+        b.right = std::max(b.right, p.PointArr[k].x);
+        b.bottom = std::max(b.bottom, p.PointArr[k].y);
+    }
+    return b;
+}
+
+} // namespace
+
+QImage liftedShadows(const QImage& scan) {
+    if (scan.isNull() || scan.depth() < 8 || scan.width() < 64 || scan.height() < 64) return {};
+    const int w = scan.width(), h = scan.height();
+    const QImage image = scan.depth() == 32 || scan.format() == QImage::Format_Grayscale8
+                             ? scan
+                             : scan.convertToFormat(QImage::Format_Grayscale8);
+    const int rows = std::min(h, kPaperRows);
+    std::vector<std::uint8_t> samples(std::size_t(w) * std::size_t(rows)), row;
+    for (int i = 0; i < rows; ++i) {
+        greyRow(image, int((i + 0.5) * h / rows), row);
+        for (int x = 0; x < w; ++x)
+            samples[std::size_t(x) * std::size_t(rows) + std::size_t(i)] = row[std::size_t(x)];
+    }
+    const std::size_t at = std::size_t(kPaperQuantile * (rows - 1));
+    std::vector<int> level(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const auto first = samples.begin() + std::ptrdiff_t(x) * rows;
+        std::nth_element(first, first + std::ptrdiff_t(at), first + rows);
+        level[std::size_t(x)] = first[std::ptrdiff_t(at)];
+    }
+    // A line of the frame or a figure's edge standing upright darkens a few columns, a shadow many:
+    // the middle level of the columns around.
+    const int reach = std::max(2, w / 200);
+    std::vector<int> paper(static_cast<std::size_t>(w)), window;
+    for (int x = 0; x < w; ++x) {
+        window.assign(level.begin() + std::max(0, x - reach), level.begin() + std::min(w, x + reach + 1));
+        std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(window.size() / 2), window.end());
+        paper[std::size_t(x)] = window[window.size() / 2];
+    }
+    std::vector<int> sorted = paper;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(w / 2), sorted.end());
+    const int page = sorted[std::size_t(w / 2)];
+    if (page < 128 || *std::min_element(paper.begin(), paper.end()) >= page - kShadeLevels) return {};
+    // Columns darker than the page's paper are lifted to it, each by its own share.
+    std::vector<int> lift(static_cast<std::size_t>(w)); // in 256ths
+    // A column far darker is no shadow but the scanner's bed or strip, and stays as it is.
+    for (int x = 0; x < w; ++x) {
+        const int p = paper[std::size_t(x)];
+        lift[std::size_t(x)] = p < page && p * kMostLift >= page ? (page * 256 + p / 2) / p : 256;
+    }
+    if (image.depth() == 32) {
+        QImage out(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const int f = lift[std::size_t(x)];
+                o[x] = qRgb(std::min(255, qRed(in[x]) * f >> 8), std::min(255, qGreen(in[x]) * f >> 8),
+                            std::min(255, qBlue(in[x]) * f >> 8));
+            }
+        }
+        return out;
+    }
+    QImage out(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = image.constScanLine(y);
+        std::uint8_t* o = out.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            o[x] = std::uint8_t(std::min(255, in[x] * lift[std::size_t(x)] >> 8));
+    }
+    return out;
+}
+
+ScanPages findPages(const TPolylines& outlines, int width, int height, Real minItem) {
+    ScanPages result;
+    TRectangle whole;
+    whole.right = width;
+    whole.bottom = height;
+    result.pages.push_back(whole);
+    if (width < kSpreadAspect * height) return result;
+    // Columns of the tracer's grid (one pixel of margin on either side) covered by print.
+    std::vector<int> cover(std::size_t(width) + 4, 0);
+    std::vector<Real> foldLines;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const Box b = boxOf(outlines[i]);
+        if (b.right < b.left || std::max(b.width(), b.height()) < minItem) continue;
+        if (b.height() >= kFoldLineLength * height && b.width() <= kFoldLineWidth * width) {
+            foldLines.push_back((b.left + b.right) / 2);
+            result.foldOutlines.push_back(i);
+            continue;
+        }
+        if (b.left <= 1 || b.top <= 1 || b.right >= width || b.bottom >= height) continue;
+        // A strip across both pages is the scanner's, no print.
+        if (b.width() >= kAcrossShare * width && b.height() <= kStripShare * height) continue;
+        const int from = std::clamp(int(std::floor(b.left)), 0, width + 2);
+        const int to = std::clamp(int(std::ceil(b.right)), 0, width + 2);
+        ++cover[std::size_t(from)];
+        --cover[std::size_t(to) + 1];
+    }
+    std::vector<bool> printed(std::size_t(width) + 3, false);
+    int running = 0;
+    for (std::size_t x = 0; x < printed.size(); ++x)
+        printed[x] = (running += cover[x]) > 0;
+    // The widest gap in print with its middle near the scan's.
+    const Real lo = (0.5L - kGutterMiddle) * width, hi = (0.5L + kGutterMiddle) * width;
+    int bestFrom = -1, bestTo = -1;
+    for (int x = 0; x < int(printed.size());) {
+        if (printed[std::size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < int(printed.size()) && !printed[std::size_t(end)])
+            ++end;
+        const Real middle = (x + end) / 2.0L;
+        if (middle >= lo && middle <= hi && end - x > bestTo - bestFrom) {
+            bestFrom = x;
+            bestTo = end;
+        }
+        x = end;
+    }
+    if (bestFrom < 0 || bestTo - bestFrom < kGutterWidth * width) {
+        result.foldOutlines.clear();
+        return result;
+    }
+    Real fold = (bestFrom + bestTo) / 2.0L;
+    for (Real line : foldLines)
+        if (line >= bestFrom && line <= bestTo) fold = line;
+    // Only the fold's own lines go; a long thin line elsewhere is a figure's.
+    std::erase_if(result.foldOutlines, [&](std::uint32_t i) {
+        const Box b = boxOf(outlines[i]);
+        return b.right < bestFrom || b.left > bestTo;
+    });
+    // Print on both sides.
+    int left = 0, right = 0;
+    for (int x = 0; x < int(printed.size()); ++x)
+        (x < fold ? left : right) += printed[std::size_t(x)];
+    if (left < kPrintedShare * fold || right < kPrintedShare * (width - fold)) {
+        result.foldOutlines.clear();
+        return result;
+    }
+    result.spread = true;
+    result.fold = fold;
+    result.pages.assign(2, whole);
+    result.pages[0].right = fold;
+    result.pages[1].left = fold;
+    return result;
+}
+
+int dpiFromSize(int width, int height, bool spread) {
+    const int length = spread ? std::min(width, height) : std::max(width, height);
+    return std::max(1, int(std::lround(length / kPageInches)));
+}
+
+std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int height, Real lowest) {
+    struct Item {
+        Box box;
+        bool hole = false;
+        bool bent = false; // a stroke that bends (most letters), not a dot or a bar
+    };
+    std::vector<Item> items;
+    const Real tallest = std::max(width, height) / 60.0L;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const Box b = boxOf(outlines[i]);
+        const Real h = b.height(), w = b.width();
+        if (h >= std::max<Real>(3, lowest) && h <= tallest && w >= 0.1L * h && w <= 2.5L * h) {
+            const Real hull = std::fabs(geometry::signedArea(geometry::convexHull(polygonOf(outlines[i]))));
+            items.push_back({b, false, hull > 0 && std::fabs(outlines[i].Area) < kBentShare * hull});
+        }
+    }
+    const int n = int(items.size());
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.box.left < b.box.left; });
+    // The holes of letters ("o", "e", "8") lie inside them.
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= items[std::size_t(i)].box.right; ++j) {
+            const Box& a = items[std::size_t(i)].box;
+            const Box& b = items[std::size_t(j)].box;
+            if (b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom) items[std::size_t(j)].hole = true;
+        }
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    for (int i = 0; i < n; ++i) {
+        if (items[std::size_t(i)].hole) continue;
+        const Box& a = items[std::size_t(i)].box;
+        for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= a.right + kLetterGap * a.height(); ++j) {
+            if (items[std::size_t(j)].hole) continue;
+            const Box& b = items[std::size_t(j)].box;
+            const Real ha = a.height(), hb = b.height();
+            if (std::max(ha, hb) > kLetterHeights * std::min(ha, hb)) continue;
+            if (b.left - a.right > kLetterGap * std::max(ha, hb)) continue;
+            const Real overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+            if (overlap < 0.5L * std::min(ha, hb)) continue;
+            parent[std::size_t(findRoot(parent, i))] = findRoot(parent, j);
+        }
+    }
+    std::vector<std::vector<int>> lines(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!items[std::size_t(i)].hole) lines[std::size_t(findRoot(parent, i))].push_back(i);
+    std::vector<Real> heights;
+    for (const std::vector<int>& line : lines) {
+        if (line.size() < kLettersInLine) continue;
+        std::vector<Real> h;
+        Box extent = items[std::size_t(line[0])].box;
+        std::size_t bent = 0;
+        Real sumWidth = 0, sumSquares = 0;
+        for (int i : line) {
+            const Box& b = items[std::size_t(i)].box;
+            bent += items[std::size_t(i)].bent;
+            sumWidth += b.width();
+            sumSquares += b.width() * b.width();
+            h.push_back(b.height());
+            extent = {std::min(extent.left, b.left), std::min(extent.top, b.top), std::max(extent.right, b.right),
+                      std::max(extent.bottom, b.bottom)};
+        }
+        std::nth_element(h.begin(), h.begin() + std::ptrdiff_t(h.size() / 2), h.end());
+        const Real middle = h[h.size() / 2];
+        // A line, not a field of dots (stippling, a halftone screen), the strokes of hatching or a column
+        // of marks: many letters bend, and they differ in width ("i", "m").
+        const Real meanWidth = sumWidth / Real(line.size());
+        const Real spread = std::sqrt(std::max<Real>(0, sumSquares / Real(line.size()) - meanWidth * meanWidth));
+        if (extent.height() > 2.2L * middle || extent.width() < 4 * middle || bent < kBentLetters * line.size() ||
+            spread < kWidthSpread * meanWidth)
+            continue;
+        heights.insert(heights.end(), h.begin(), h.end());
+    }
+    return heights;
+}
+
+int dpiFromType(const TPolylines& outlines, int width, int height, Real lowest) {
+    std::vector<Real> heights = typeLetterHeights(outlines, width, height, lowest);
+    if (heights.size() < kLettersOnPage) return 0;
+    // The tall letters (capitals, digits, ascenders) tell the type's size better than the small ones,
+    // whose height differs from face to face.
+    const std::size_t tall = heights.size() * 3 / 4;
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(tall), heights.end());
+    const double letter = double(heights[tall]);
+    return std::max(1, int(std::lround(letter / (kLetterShare * kTypePoints / 72))));
+}
+
+int scanDpi(int sizeDpi, int typeDpi) {
+    if (typeDpi <= 0 || sizeDpi <= 0) return std::max(1, sizeDpi);
+    const double ratio = double(typeDpi) / sizeDpi;
+    return ratio > kDpiAgreement || ratio < 1 / kDpiAgreement ? typeDpi : sizeDpi;
+}
+
+} // namespace analyzer
