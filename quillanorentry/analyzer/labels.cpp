@@ -30,6 +30,11 @@ constexpr Real kTextWidth = 3.5;
 constexpr Real kTypeAspect = 2.5;
 constexpr Real kLineHeights = 1.8L;
 constexpr Real kWordsLine = 2.5;
+// Lines of type at most this many of their heights apart, overlapping by this share of the shorter,
+// are a block of text when there are this many of them.
+constexpr Real kBlockGap = 1.0L;
+constexpr Real kBlockOverlap = 0.5L;
+constexpr int kBlockLines = 3;
 // Letters of a word stand at most this many of their heights apart.
 constexpr Real kLetterSpacing = 0.35L;
 // A line of type reaches this many of its heights up and down; a candidate this much within lines of
@@ -67,6 +72,9 @@ constexpr Real kOversizedCharacter = 1.2L;
 // Two characters touching are about twice the middle width; a small figure of character height, a
 // brooch lying, is wider.
 constexpr Real kOversizedWidth = 2.5;
+// Digits run together in a coarse scan ("16" one mark) are hardly wider than tall; a small figure lying
+// at character height is more than this.
+constexpr Real kLyingAspect = 1.8L;
 // A label's lower-case letter stands two thirds of its digits' height at least: a mark of half their
 // height is a speck or a piece of a figure (an axis ending below the foot).
 constexpr Real kUndersizedCharacter = 0.5L;
@@ -608,21 +616,65 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
         dropItem(l, items[i]);
         any = true;
     }
-    // Letters of body text run together in a coarse scan, over the lines too: what lies within the
-    // lines of type is type, whatever its shape.
-    for (std::uint32_t c = 1; c <= l.CandidateRects.count && !lines.empty(); ++c) {
-        const TRectangle& b = l.CandidateRects[c];
-        if (b.Delete) continue;
+    // Lines of type stacked close one above the other are a block of text (body text, a caption of
+    // several lines): its box holds type only.
+    std::vector<TRectangle> blocks;
+    {
+        const int m = int(lines.size());
+        std::vector<int> parent(static_cast<std::size_t>(m));
+        std::iota(parent.begin(), parent.end(), 0);
+        for (int a = 0; a < m; ++a)
+            for (int b = a + 1; b < m; ++b) {
+                const TRectangle& A = lines[std::size_t(a)];
+                const TRectangle& B = lines[std::size_t(b)];
+                const Real h = std::min(height(A), height(B));
+                const Real across = std::min(A.right, B.right) - std::max(A.left, B.left);
+                const Real apart = std::max(A.top, B.top) - std::min(A.bottom, B.bottom);
+                if (across >= kBlockOverlap * std::min(width(A), width(B)) && apart <= kBlockGap * h)
+                    parent[std::size_t(findRoot(parent, a))] = findRoot(parent, b);
+            }
+        std::vector<int> count(static_cast<std::size_t>(m), 0);
+        std::vector<TRectangle> box(static_cast<std::size_t>(m));
+        for (int a = 0; a < m; ++a) {
+            const std::size_t r = std::size_t(findRoot(parent, a));
+            const TRectangle& A = lines[std::size_t(a)];
+            if (count[r]++ == 0) {
+                box[r] = A;
+                continue;
+            }
+            box[r].left = std::min(box[r].left, A.left);
+            box[r].top = std::min(box[r].top, A.top);
+            box[r].right = std::max(box[r].right, A.right);
+            box[r].bottom = std::max(box[r].bottom, A.bottom);
+        }
+        for (int a = 0; a < m; ++a)
+            if (count[std::size_t(a)] >= kBlockLines) blocks.push_back(box[std::size_t(a)]);
+    }
+    auto coveredBy = [](const TRectangle& b, const std::vector<TRectangle>& areas) {
         Real covered = 0;
-        for (const TRectangle& r : lines) {
+        for (const TRectangle& r : areas) {
             const Real w = std::min(b.right, r.right) - std::max(b.left, r.left);
             const Real h = std::min(b.bottom, r.bottom) - std::max(b.top, r.top);
             if (w > 0 && h > 0) covered += w * h;
         }
-        if (covered < kWithinLines * width(b) * height(b)) continue;
+        return covered >= kWithinLines * width(b) * height(b);
+    };
+    // Letters of body text run together in a coarse scan, over the lines too: what lies within the
+    // lines of type is type, whatever its shape, and so are the characters within a block of text.
+    for (std::uint32_t c = 1; c <= l.CandidateRects.count && !lines.empty(); ++c) {
+        const TRectangle& b = l.CandidateRects[c];
+        if (b.Delete || !(coveredBy(b, lines) || coveredBy(b, blocks))) continue;
         flagCandidate(l, c);
         any = true;
     }
+    for (auto [polylines, boxes] : {std::pair{&l.OCRCharPolylines, &l.OCRCharRects},
+                                    std::pair{&l.ComplexCharPolylines, &l.ComplexCharRects}})
+        for (std::uint32_t c = 1; c <= boxes->count && !blocks.empty(); ++c) {
+            TRectangle& b = (*boxes)[c];
+            if (b.Delete || !coveredBy(b, blocks)) continue;
+            b.Delete = (*polylines)[c].Delete = true;
+            any = true;
+        }
     if (any) compactAfterDrops(l);
 }
 
@@ -639,13 +691,16 @@ void returnOversizedCharacters(AnalysisLists& l) {
     const std::size_t upper = (heights.size() - 1) * 3 / 4;
     std::nth_element(heights.begin(), heights.begin() + upper, heights.end());
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const Real tallest = kOversizedCharacter * heights[upper];
+    // A pixel or two of the scan's grain on a small digit of a coarse scan make it no taller.
+    const Real tallest = std::max(kOversizedCharacter * heights[upper], heights[upper] + 2 * kHeightTolerance);
     const Real widest = kOversizedWidth * widths[widths.size() / 2];
     std::vector<std::uint32_t> oversized, small;
     for (std::uint32_t i = 1; i <= n; ++i)
         if (height(l.OCRCharRects[i]) < kUndersizedCharacter * heights[upper])
             small.push_back(i);
-        else if (height(l.OCRCharRects[i]) > tallest || width(l.OCRCharRects[i]) > widest)
+        else if (height(l.OCRCharRects[i]) > tallest ||
+                 (width(l.OCRCharRects[i]) > widest &&
+                  width(l.OCRCharRects[i]) > kLyingAspect * height(l.OCRCharRects[i])))
             oversized.push_back(i);
     // Characters of one larger type side by side (a page number, the words of a scale or a heading
     // set larger than the labels) are type, neither labels nor figures.
