@@ -229,12 +229,12 @@ TPolylines traced(const QImage& page) {
 struct Drawing {
     QImage image;
     QPainter painter;
-    explicit Drawing(double degrees = 0) : image(1700, 2400, QImage::Format_Grayscale8) {
+    explicit Drawing(double degrees = 0, int width = 1700) : image(width, 2400, QImage::Format_Grayscale8) {
         image.fill(255);
         painter.begin(&image);
-        painter.translate(850, 1200);
+        painter.translate(width / 2.0, 1200);
         painter.rotate(degrees);
-        painter.translate(-850, -1200);
+        painter.translate(-width / 2.0, -1200);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
     }
@@ -378,6 +378,84 @@ TEST(Frame, BrokenFrameLineIsNoFigure) {
     for (std::uint32_t i = 1; i <= w.count; ++i)
         after += !w[i].Delete;
     EXPECT_EQ(after, before);
+}
+
+// Several frames on one scan, each judged by what it encloses: the two pages of a spread (a frame
+// with panels beside a plain frame, or beside a page without one), two plates one above the other.
+// The parts they are read in are the panels, a frame's inner boundary, or a page's print, page by page
+// from the left.
+TEST(Frame, EveryFrameIsJudgedByWhatItEncloses) {
+    TRectangle left, right, whole;
+    left.right = 1700;
+    right.left = 1700;
+    right.right = whole.right = 3400;
+    left.bottom = right.bottom = whole.bottom = 2400;
+    struct Case {
+        const char* name;
+        bool leftFrame, rightFrame, rightPanels;
+        std::size_t frames, parts;
+    } cases[] = {
+        {"framed pages", true, true, false, 2, 2},
+        {"a plain frame beside panels", true, true, true, 2, 5},
+        {"a frame beside a page without one", true, false, false, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Drawing d(0, 3400);
+        if (c.leftFrame) d.rectLine(QRectF(150, 200, 1400, 2000), 4);
+        if (c.rightFrame) d.rectLine(QRectF(1850, 200, 1400, 2000), 4);
+        if (c.rightPanels) {
+            d.fill(QRectF(2548, 200, 4, 2000));
+            d.fill(QRectF(1850, 1198, 1400, 4));
+        }
+        for (double x : {0.0, 1700.0}) {
+            d.blob(QRectF(x + 300, 400, 300, 250));
+            d.blob(QRectF(x + 1000, 450, 300, 250));
+            d.blob(QRectF(x + 300, 1500, 350, 300));
+            d.blob(QRectF(x + 1000, 1500, 250, 400));
+        }
+        TPolylines o = traced(d.done());
+        // Read as one page, a frame beside a page of figures without one holds too few of them.
+        if (!c.rightFrame) {
+            TPolylines asOnePage = o;
+            EXPECT_TRUE(confirmFrameOutlines(asOnePage, {whole}, 100).empty()) << c.name;
+        }
+        const std::vector<ConfirmedFrame> frames = confirmFrameOutlines(o, {left, right}, 100);
+        ASSERT_EQ(frames.size(), c.frames) << c.name;
+        AnalysisLists l;
+        l.OutlinePolylines = o;
+        findPageFrames(l, frames, {left, right}, 10);
+        ASSERT_EQ(l.FramePieces.count, c.parts) << c.name;
+        ASSERT_EQ(l.SubFramePolygons.count, c.parts) << c.name;
+        TRectangles parts;
+        boundingBoxes(l.SubFramePolygons, parts);
+        // Left page first; every part on one page, holding its figures.
+        EXPECT_LT(parts[1].right, 1700) << c.name;
+        for (std::uint32_t k = 2; k <= parts.count; ++k)
+            EXPECT_GT(parts[k].left, 1700) << c.name;
+        EXPECT_LT(l.FrameRect.left, 300) << c.name;
+        EXPECT_GT(l.FrameRect.right, 3100) << c.name;
+        if (!c.rightFrame) {
+            // The page without a frame: its print, a little grown.
+            EXPECT_NEAR(double(parts[2].left), 2000, 15) << c.name;
+            EXPECT_NEAR(double(parts[2].bottom), 1900, 15) << c.name;
+        }
+        // The frames' outlines leave the outlines.
+        for (const ConfirmedFrame& f : frames)
+            EXPECT_TRUE(l.OutlinePolylines[f.outline].Delete) << c.name;
+    }
+    // Two plates one above the other on one page.
+    Drawing d;
+    d.rectLine(QRectF(150, 200, 1400, 950), 4);
+    d.rectLine(QRectF(150, 1250, 1400, 950), 4);
+    d.blob(QRectF(400, 400, 300, 300));
+    d.blob(QRectF(900, 400, 300, 300));
+    d.blob(QRectF(400, 1500, 300, 300));
+    d.blob(QRectF(900, 1500, 300, 300));
+    TPolylines o = traced(d.done());
+    TRectangle page;
+    page.right = 1700;
+    page.bottom = 2400;
+    EXPECT_EQ(confirmFrameOutlines(o, {page}, 100).size(), 2u);
 }
 
 } // namespace
