@@ -1,6 +1,7 @@
-// Benchmarks of the image analyzer on generated 600-dpi A4 plates: the whole pipeline and the tracing
-// pass, on a plain plate and on a dense publication-like page with the shipped default parameters. The
-// peer is Qt's conversion of the same page to one bit, a single pass over every pixel.
+// Benchmarks of the image analyzer on generated 600-dpi A4 plates and a 400-dpi two-page spread: the
+// whole pipeline and the tracing pass, on a plain plate and on dense publication-like pages with the
+// shipped default parameters. The peer is Qt's conversion of the same page to one bit, a single pass
+// over every pixel.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -60,6 +61,24 @@ const analyzertest::PublicationPage& publication(analyzertest::ScanFormat format
     recipe.letters = true;
     recipe.format = format;
     return pages.emplace(int(format), analyzertest::makePage(recipe)).first->second;
+}
+
+// A two-page spread at 400 dpi as a book scanner makes it: a framed plate beside one in panels, the
+// fold's shadow between them, grey.
+const analyzertest::PublicationPage& spread() {
+    static const analyzertest::PublicationPage page = [] {
+        analyzertest::PageRecipe recipe = analyzertest::pageRecipe(400);
+        recipe.dpi = 400;
+        recipe.spread = true;
+        recipe.layout = analyzertest::PageLayout::Frame;
+        recipe.secondLayout = analyzertest::PageLayout::Panels;
+        recipe.format = analyzertest::ScanFormat::Grey;
+        recipe.foldReachMm = 8;
+        recipe.foldDepth = 0.4;
+        recipe.header = recipe.caption = recipe.pageNumber = true;
+        return analyzertest::makePage(recipe);
+    }();
+    return page;
 }
 
 const analyzer::AnalyzerParams& defaultParams() {
@@ -122,6 +141,11 @@ void BM_PipelinePublicationColour(benchmark::State& state) {
 }
 BENCHMARK(BM_PipelinePublicationColour)->Unit(benchmark::kMillisecond);
 
+void BM_PipelineSpread400(benchmark::State& state) {
+    runPipeline(state, spread().image, defaultParams());
+}
+BENCHMARK(BM_PipelineSpread400)->Unit(benchmark::kMillisecond);
+
 // The peer: one pass over every pixel of the same grey page.
 void BM_PeerQtOneBitConversion(benchmark::State& state) {
     const QImage& page = publication(analyzertest::ScanFormat::Grey).image;
@@ -131,6 +155,15 @@ void BM_PeerQtOneBitConversion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerQtOneBitConversion)->Unit(benchmark::kMillisecond);
+
+void BM_PeerQtOneBitConversionSpread(benchmark::State& state) {
+    const QImage& page = spread().image;
+    for (auto _ : state) {
+        QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
+        benchmark::DoNotOptimize(mono.constBits());
+    }
+}
+BENCHMARK(BM_PeerQtOneBitConversionSpread)->Unit(benchmark::kMillisecond);
 
 void trace(benchmark::State& state, const QImage& scan) {
     for (auto _ : state) {

@@ -15,12 +15,21 @@ namespace {
 // Rows sampled for the paper's level of each column, and the share of a column's samples darker than
 // its paper: most of a column is paper even through a large figure or a block of text, and the
 // scanner's bed above and below the page is a small part of it.
-constexpr int kPaperRows = 256;
+constexpr int kPaperRows = 512;
 constexpr double kPaperQuantile = 0.75;
 // A column this many grey levels darker than the page's paper is shaded; a shadow leaves a third of
 // the paper's light at least (the darkest fold about four tenths).
 constexpr int kShadeLevels = 10;
 constexpr double kMostLift = 3;
+// The shadow's depth down the page is taken in this many bands of this many sampled rows at least; a
+// band's paper is not taken darker than this share of its column's (the shadow deepens by half at most
+// from one end of the fold to the other, print in the band darkens it further).
+constexpr int kShadowBands = 8;
+constexpr int kBandRows = 24;
+constexpr double kDarkestBand = 0.4;
+constexpr double kBandQuantile = 0.5;
+// A column this share of the paper darker than the one beside it is a line's edge, no shadow's.
+constexpr double kLineStep = 0.12;
 
 // A spread is this much wider than high at least; its gutter lies within this share of the middle of
 // its width, is this share of the width wide at least, and each page holds print over this share of
@@ -33,7 +42,12 @@ constexpr Real kPrintedShare = 0.2L;
 // least, this share of its width wide at most.
 constexpr Real kFoldLineLength = 0.5L;
 constexpr Real kFoldLineWidth = 0.03L;
-// A strip this share of the width long, this share of the height high at most, lies across the fold.
+// A piece of it (the line or shadow broken up) is this share of the height long at least and this many
+// times as long as wide; pieces in the gutter are the fold's when together half the height long.
+constexpr Real kFoldPieceLength = 0.05L;
+constexpr Real kFoldPieceAspect = 4;
+// A strip this share of the width long, this share of the height high at most and as near the top or
+// bottom edge is the scanner's, lying across the fold; further in it is print (a sword, a rule).
 constexpr Real kAcrossShare = 0.7L;
 constexpr Real kStripShare = 0.1L;
 
@@ -116,40 +130,93 @@ QImage liftedShadows(const QImage& scan) {
         for (int x = 0; x < w; ++x)
             samples[std::size_t(x) * std::size_t(rows) + std::size_t(i)] = row[std::size_t(x)];
     }
-    const std::size_t at = std::size_t(kPaperQuantile * (rows - 1));
-    std::vector<int> level(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) {
+    // The paper's level of a column over the rows from..to of the samples.
+    auto levelOf = [&](int x, int from, int to, double quantile) {
         const auto first = samples.begin() + std::ptrdiff_t(x) * rows;
-        std::nth_element(first, first + std::ptrdiff_t(at), first + rows);
-        level[std::size_t(x)] = first[std::ptrdiff_t(at)];
-    }
-    // A line of the frame or a figure's edge standing upright darkens a few columns, a shadow many:
-    // the middle level of the columns around.
-    const int reach = std::max(2, w / 200);
-    std::vector<int> paper(static_cast<std::size_t>(w)), window;
-    for (int x = 0; x < w; ++x) {
-        window.assign(level.begin() + std::max(0, x - reach), level.begin() + std::min(w, x + reach + 1));
-        std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(window.size() / 2), window.end());
-        paper[std::size_t(x)] = window[window.size() / 2];
-    }
-    std::vector<int> sorted = paper;
+        std::vector<std::uint8_t> part(first + from, first + to);
+        const std::size_t at = std::size_t(quantile * double(part.size() - 1));
+        std::nth_element(part.begin(), part.begin() + std::ptrdiff_t(at), part.end());
+        return int(part[at]);
+    };
+    // A line of the frame or a figure's edge standing upright darkens a few columns steeply, a shadow
+    // many gently: columns that fall by more than a step from their left and come back within a line's
+    // width take the level between the two sides.
+    const int reach = std::max(3, w / 200);
+    auto withoutLines = [&](std::vector<int> level, int step) {
+        for (int x = 1; x < w; ++x) {
+            const int left = level[std::size_t(x - 1)];
+            if (level[std::size_t(x)] >= left - step) continue;
+            int end = x + 1;
+            while (end < w && end <= x + reach && level[std::size_t(end)] < left - step)
+                ++end;
+            if (end >= w || end > x + reach) continue;
+            const int right = level[std::size_t(end)];
+            for (int k = x; k < end; ++k)
+                level[std::size_t(k)] = left + (right - left) * (k - x + 1) / (end - x + 1);
+            x = end;
+        }
+        return level;
+    };
+    std::vector<int> level(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        level[std::size_t(x)] = levelOf(x, 0, rows, kPaperQuantile);
+    std::vector<int> sorted = level;
     std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(w / 2), sorted.end());
     const int page = sorted[std::size_t(w / 2)];
+    const int step = std::max(kShadeLevels, int(kLineStep * page));
+    const std::vector<int> paper = withoutLines(level, step);
     if (page < 128 || *std::min_element(paper.begin(), paper.end()) >= page - kShadeLevels) return {};
-    // Columns darker than the page's paper are lifted to it, each by its own share.
-    std::vector<int> lift(static_cast<std::size_t>(w)); // in 256ths
     // A column far darker is no shadow but the scanner's bed or strip, and stays as it is.
+    std::vector<bool> shaded(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) {
         const int p = paper[std::size_t(x)];
-        lift[std::size_t(x)] = p < page && p * kMostLift >= page ? (page * 256 + p / 2) / p : 256;
+        shaded[std::size_t(x)] = p < page && p * kMostLift >= page;
     }
+    // A book lies unevenly on the scanner: the fold's shadow deepens towards one end. The paper's level
+    // of the shaded columns is taken band by band down the page (the middle of each band's samples:
+    // there is little print in a shadow), each band's at its middle row and in proportion between and
+    // beyond them; a band darker than the whole column by far holds print, and takes the column's level.
+    std::vector<int> columns;
+    for (int x = 0; x < w; ++x)
+        if (shaded[std::size_t(x)]) columns.push_back(x);
+    const int bands = std::max(1, std::min(kShadowBands, rows / kBandRows));
+    std::vector<std::vector<int>> bandPaper(static_cast<std::size_t>(bands));
+    for (int b = 0; b < bands; ++b) {
+        if (bands == 1) {
+            bandPaper[0] = paper;
+            break;
+        }
+        std::vector<int> bandLevel = level;
+        for (int x = 0; x < w; ++x)
+            if (shaded[std::size_t(x)] || shaded[std::size_t(std::min(w - 1, x + reach))] ||
+                shaded[std::size_t(std::max(0, x - reach))])
+                bandLevel[std::size_t(x)] =
+                    levelOf(x, b * rows / bands, (b + 1) * rows / bands, kBandQuantile);
+        bandPaper[std::size_t(b)] = withoutLines(bandLevel, step);
+    }
+    std::vector<int> rowLift(static_cast<std::size_t>(w), 256);
+    auto liftAt = [&](int y) {
+        // Band b's level holds at its middle row, y = (b + 0.5) * h / bands.
+        const double at = (y + 0.5) * bands / h - 0.5;
+        const int b = std::clamp(int(std::floor(at)), 0, std::max(0, bands - 2));
+        const int next = std::min(bands - 1, b + 1);
+        const double f = at - b;
+        for (int x : columns) {
+            const double between = bandPaper[std::size_t(b)][std::size_t(x)] * (1 - f) +
+                                   bandPaper[std::size_t(next)][std::size_t(x)] * f;
+            const int p = std::clamp(int(std::lround(between)),
+                                     std::max(1, int(kDarkestBand * paper[std::size_t(x)])), page);
+            rowLift[std::size_t(x)] = (page * 256 + p / 2) / p;
+        }
+    };
     if (image.depth() == 32) {
         QImage out(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y) {
+            liftAt(y);
             const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const int f = lift[std::size_t(x)];
+                const int f = rowLift[std::size_t(x)];
                 o[x] = qRgb(std::min(255, qRed(in[x]) * f >> 8), std::min(255, qGreen(in[x]) * f >> 8),
                             std::min(255, qBlue(in[x]) * f >> 8));
             }
@@ -158,10 +225,11 @@ QImage liftedShadows(const QImage& scan) {
     }
     QImage out(w, h, QImage::Format_Grayscale8);
     for (int y = 0; y < h; ++y) {
+        liftAt(y);
         const std::uint8_t* in = image.constScanLine(y);
         std::uint8_t* o = out.scanLine(y);
         for (int x = 0; x < w; ++x)
-            o[x] = std::uint8_t(std::min(255, in[x] * lift[std::size_t(x)] >> 8));
+            o[x] = std::uint8_t(std::min(255, in[x] * rowLift[std::size_t(x)] >> 8));
     }
     return out;
 }
@@ -175,44 +243,91 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
     if (width < kSpreadAspect * height) return result;
     // Columns of the tracer's grid (one pixel of margin on either side) covered by print.
     std::vector<int> cover(std::size_t(width) + 4, 0);
-    std::vector<Real> foldLines;
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        const Box b = boxOf(outlines[i]);
-        if (b.right < b.left || std::max(b.width(), b.height()) < minItem) continue;
-        if (b.height() >= kFoldLineLength * height && b.width() <= kFoldLineWidth * width) {
-            foldLines.push_back((b.left + b.right) / 2);
-            result.foldOutlines.push_back(i);
-            continue;
-        }
-        if (b.left <= 1 || b.top <= 1 || b.right >= width || b.bottom >= height) continue;
-        // A strip across both pages is the scanner's, no print.
-        if (b.width() >= kAcrossShare * width && b.height() <= kStripShare * height) continue;
+    auto covers = [&](const Box& b) {
         const int from = std::clamp(int(std::floor(b.left)), 0, width + 2);
         const int to = std::clamp(int(std::ceil(b.right)), 0, width + 2);
         ++cover[std::size_t(from)];
         --cover[std::size_t(to) + 1];
-    }
-    std::vector<bool> printed(std::size_t(width) + 3, false);
-    int running = 0;
-    for (std::size_t x = 0; x < printed.size(); ++x)
-        printed[x] = (running += cover[x]) > 0;
-    // The widest gap in print with its middle near the scan's.
-    const Real lo = (0.5L - kGutterMiddle) * width, hi = (0.5L + kGutterMiddle) * width;
-    int bestFrom = -1, bestTo = -1;
-    for (int x = 0; x < int(printed.size());) {
-        if (printed[std::size_t(x)]) {
-            ++x;
+    };
+    std::vector<Real> foldLines;
+    // Pieces of a line standing upright: the fold's line or shadow broken up, or print.
+    std::vector<std::uint32_t> pieces;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const Box b = boxOf(outlines[i]);
+        if (b.right < b.left || std::max(b.width(), b.height()) < minItem) continue;
+        if (b.width() <= kFoldLineWidth * width) {
+            if (b.height() >= kFoldLineLength * height) {
+                foldLines.push_back((b.left + b.right) / 2);
+                result.foldOutlines.push_back(i);
+                continue;
+            }
+            if (b.height() >= kFoldPieceLength * height && b.height() >= kFoldPieceAspect * b.width()) {
+                pieces.push_back(i);
+                continue;
+            }
+        }
+        if (b.left <= 1 || b.top <= 1 || b.right >= width || b.bottom >= height) continue;
+        // A strip across both pages at the scan's edge is the scanner's, no print.
+        if (b.width() >= kAcrossShare * width && b.height() <= kStripShare * height &&
+            (b.top <= kStripShare * height || b.bottom >= (1 - kStripShare) * height))
             continue;
+        covers(b);
+    }
+    std::vector<bool> printed;
+    int bestFrom = -1, bestTo = -1;
+    auto findGutter = [&] {
+        printed.assign(std::size_t(width) + 3, false);
+        int running = 0;
+        for (std::size_t x = 0; x < printed.size(); ++x)
+            printed[x] = (running += cover[x]) > 0;
+        // The widest gap in print with its middle near the scan's.
+        const Real lo = (0.5L - kGutterMiddle) * width, hi = (0.5L + kGutterMiddle) * width;
+        bestFrom = bestTo = -1;
+        for (int x = 0; x < int(printed.size());) {
+            if (printed[std::size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < int(printed.size()) && !printed[std::size_t(end)])
+                ++end;
+            const Real middle = (x + end) / 2.0L;
+            if (middle >= lo && middle <= hi && end - x > bestTo - bestFrom) {
+                bestFrom = x;
+                bestTo = end;
+            }
+            x = end;
         }
-        int end = x;
-        while (end < int(printed.size()) && !printed[std::size_t(end)])
-            ++end;
-        const Real middle = (x + end) / 2.0L;
-        if (middle >= lo && middle <= hi && end - x > bestTo - bestFrom) {
-            bestFrom = x;
-            bestTo = end;
+    };
+    findGutter();
+    // The pieces in the gutter are the fold's when together they run down half the scan; else they are
+    // print (a pin standing between two columns of figures), and the gutter is sought again.
+    if (!pieces.empty()) {
+        Real along = 0;
+        std::vector<Real> middles;
+        for (std::uint32_t i : pieces) {
+            const Box b = boxOf(outlines[i]);
+            if (bestFrom >= 0 && b.left >= bestFrom && b.right <= bestTo) {
+                along += b.height();
+                middles.push_back((b.left + b.right) / 2);
+            }
         }
-        x = end;
+        if (along >= kFoldLineLength * height) {
+            std::nth_element(middles.begin(), middles.begin() + std::ptrdiff_t(middles.size() / 2),
+                             middles.end());
+            foldLines.push_back(middles[middles.size() / 2]);
+            for (std::uint32_t i : pieces) {
+                const Box b = boxOf(outlines[i]);
+                if (b.left >= bestFrom && b.right <= bestTo)
+                    result.foldOutlines.push_back(i);
+                else
+                    covers(b);
+            }
+        } else {
+            for (std::uint32_t i : pieces)
+                covers(boxOf(outlines[i]));
+        }
+        findGutter();
     }
     if (bestFrom < 0 || bestTo - bestFrom < kGutterWidth * width) {
         result.foldOutlines.clear();
@@ -226,6 +341,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
         const Box b = boxOf(outlines[i]);
         return b.right < bestFrom || b.left > bestTo;
     });
+    std::sort(result.foldOutlines.begin(), result.foldOutlines.end());
     // Print on both sides.
     int left = 0, right = 0;
     for (int x = 0; x < int(printed.size()); ++x)
@@ -264,20 +380,23 @@ std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int h
         }
     }
     const int n = int(items.size());
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.box.left < b.box.left; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.box.left < b.box.left; });
     // The holes of letters ("o", "e", "8") lie inside them.
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= items[std::size_t(i)].box.right; ++j) {
             const Box& a = items[std::size_t(i)].box;
             const Box& b = items[std::size_t(j)].box;
-            if (b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom) items[std::size_t(j)].hole = true;
+            if (b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom)
+                items[std::size_t(j)].hole = true;
         }
     std::vector<int> parent(static_cast<std::size_t>(n));
     std::iota(parent.begin(), parent.end(), 0);
     for (int i = 0; i < n; ++i) {
         if (items[std::size_t(i)].hole) continue;
         const Box& a = items[std::size_t(i)].box;
-        for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= a.right + kLetterGap * a.height(); ++j) {
+        for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= a.right + kLetterGap * a.height();
+             ++j) {
             if (items[std::size_t(j)].hole) continue;
             const Box& b = items[std::size_t(j)].box;
             const Real ha = a.height(), hb = b.height();
@@ -304,17 +423,18 @@ std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int h
             sumWidth += b.width();
             sumSquares += b.width() * b.width();
             h.push_back(b.height());
-            extent = {std::min(extent.left, b.left), std::min(extent.top, b.top), std::max(extent.right, b.right),
-                      std::max(extent.bottom, b.bottom)};
+            extent = {std::min(extent.left, b.left), std::min(extent.top, b.top),
+                      std::max(extent.right, b.right), std::max(extent.bottom, b.bottom)};
         }
         std::nth_element(h.begin(), h.begin() + std::ptrdiff_t(h.size() / 2), h.end());
         const Real middle = h[h.size() / 2];
         // A line, not a field of dots (stippling, a halftone screen), the strokes of hatching or a column
         // of marks: many letters bend, and they differ in width ("i", "m").
         const Real meanWidth = sumWidth / Real(line.size());
-        const Real spread = std::sqrt(std::max<Real>(0, sumSquares / Real(line.size()) - meanWidth * meanWidth));
-        if (extent.height() > 2.2L * middle || extent.width() < 4 * middle || bent < kBentLetters * line.size() ||
-            spread < kWidthSpread * meanWidth)
+        const Real spread =
+            std::sqrt(std::max<Real>(0, sumSquares / Real(line.size()) - meanWidth * meanWidth));
+        if (extent.height() > 2.2L * middle || extent.width() < 4 * middle ||
+            bent < kBentLetters * line.size() || spread < kWidthSpread * meanWidth)
             continue;
         heights.insert(heights.end(), h.begin(), h.end());
     }

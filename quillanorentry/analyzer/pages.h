@@ -11,8 +11,9 @@
 namespace analyzer {
 
 // The scan with the shadow of a book's fold (or of a page's edge) lifted to the paper: columns whose
-// paper is darker than the page's are brightened by the paper's share, so that only the print stays
-// dark. Grey and colour scans only; a null image when no column is shaded.
+// paper is darker than the page's are brightened by the paper's share, band by band down the page (the
+// shadow deepens towards one end of the fold), so that only the print stays dark. Grey and colour
+// scans only; a null image when no column is shaded.
 QImage liftedShadows(const QImage& scan);
 
 // One page, or the two pages of a spread side by side: the box of each, left to right.

@@ -433,7 +433,7 @@ TEST(Frame, EveryFrameIsJudgedByWhatItEncloses) {
         for (std::uint32_t k = 2; k <= parts.count; ++k)
             EXPECT_GT(parts[k].left, 1700) << c.name;
         EXPECT_LT(l.FrameRect.left, 300) << c.name;
-        EXPECT_GT(l.FrameRect.right, 3100) << c.name;
+        EXPECT_GT(l.FrameRect.right, c.rightFrame ? 3240 : 2990) << c.name;
         if (!c.rightFrame) {
             // The page without a frame: its print, a little grown.
             EXPECT_NEAR(double(parts[2].left), 2000, 15) << c.name;

@@ -42,8 +42,9 @@ TPolylines traced(const QImage& image) {
     return o;
 }
 
-// A grey page with a block of print on either side of x = fold and the fold's shadow over it.
-QImage shadedPage(double depth, double reach) {
+// A grey page with a block of print on either side of x = fold and the fold's shadow over it, deeper
+// towards the bottom by tilt (a share of depth).
+QImage shadedPage(double depth, double reach, double tilt = 0) {
     QImage page(1200, 800, QImage::Format_Grayscale8);
     page.fill(235);
     QPainter p(&page);
@@ -53,8 +54,9 @@ QImage shadedPage(double depth, double reach) {
     p.end();
     for (int y = 0; y < page.height(); ++y) {
         uchar* line = page.scanLine(y);
+        const double d = depth * (1 + tilt * (2.0 * y / page.height() - 1));
         for (int x = 0; x < page.width(); ++x)
-            line[x] = uchar(std::lround(line[x] * (1 - depth * std::exp(-std::fabs(x - 600.0) / reach))));
+            line[x] = uchar(std::lround(line[x] * (1 - d * std::exp(-std::fabs(x - 600.0) / reach))));
     }
     return page;
 }
@@ -73,6 +75,25 @@ TEST(Pages, TheFoldsShadowIsLiftedAndThePrintInItStaysDark) {
     const DarkMask mask = darkMask(lifted);
     EXPECT_EQ(mask.cells[std::size_t(101) * mask.width + 601], 0);
     EXPECT_EQ(mask.cells[std::size_t(511) * mask.width + 571], 1);
+    // A grey line standing in the shadow (a frame's side) stays a line, and the paper beside it paper.
+    QImage framed = shadedPage(0.5, 40);
+    QPainter(&framed).fillRect(QRect(630, 40, 4, 720), QColor(90, 90, 90));
+    const QImage framedLifted = liftedShadows(framed);
+    ASSERT_FALSE(framedLifted.isNull());
+    const DarkMask framedMask = darkMask(framedLifted);
+    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 633], 1);
+    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 641], 0);
+    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 601], 0);
+    // A shadow half again as deep at the bottom as at the top is paper from top to bottom.
+    const QImage tilted = liftedShadows(shadedPage(0.6, 40, 0.3));
+    ASSERT_FALSE(tilted.isNull());
+    for (int y : {20, 200, 400, 600, 780})
+        for (int x : {560, 600, 640})
+            EXPECT_GE(qGray(tilted.pixel(x, y)), 215) << x << "," << y;
+    const DarkMask tiltedMask = darkMask(tilted);
+    for (int y : {21, 401, 781})
+        EXPECT_EQ(tiltedMask.cells[std::size_t(y) * tiltedMask.width + 601], 0) << y;
+    EXPECT_EQ(tiltedMask.cells[std::size_t(511) * tiltedMask.width + 571], 1);
 }
 
 TEST(Pages, NothingIsLiftedWithoutAShadowNorOnA1BitScanNorTheScannersDarkBed) {
@@ -107,17 +128,26 @@ TEST(Pages, ASpreadIsTwoPagesWithAGutterBetween) {
         {"the fold's line in the gutter", 1400, 1000,
          outlinesOf({rect(100, 100, 620, 800), rect(698, 20, 702, 990), rect(760, 200, 1300, 850)}), true,
          699, 701},
-        {"a portrait page", 1000, 1400, outlinesOf({rect(100, 100, 400, 800), rect(600, 100, 900, 800)}), false,
-         0, 0},
-        {"a landscape page with print across its middle", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 800), rect(760, 200, 1300, 850), rect(100, 900, 1300, 950)}), false, 0,
-         0},
+        {"the fold's line in pieces", 1400, 1000,
+         outlinesOf({rect(100, 100, 620, 800), rect(698, 20, 702, 300), rect(698, 330, 702, 700),
+                     rect(699, 720, 702, 990), rect(760, 200, 1300, 850)}),
+         true, 698, 702},
+        {"a portrait page", 1000, 1400, outlinesOf({rect(100, 100, 400, 800), rect(600, 100, 900, 800)}),
+         false, 0, 0},
+        {"a landscape page with a long find across its middle", 1400, 1000,
+         outlinesOf({rect(100, 100, 620, 400), rect(760, 200, 1300, 400), rect(150, 480, 1250, 530),
+                     rect(100, 600, 620, 800), rect(760, 600, 1300, 850)}),
+         false, 0, 0},
         {"print on one side only", 1400, 1000, outlinesOf({rect(100, 100, 500, 800)}), false, 0, 0},
-        // The scanner's strip along the bottom and the bed at the edges are no print across the fold.
+        // The scanner's strip along the bottom (with the bed below it, or at the edge) and the bed at
+        // the edges are no print across the fold.
         {"a strip and the bed", 1400, 1000,
          outlinesOf({rect(100, 100, 620, 800), rect(760, 200, 1300, 850), rect(20, 940, 1380, 980),
                      rect(0, 0, 1400, 30)}),
          true, 620, 760},
+        {"a strip above the bed", 1400, 1000,
+         outlinesOf({rect(100, 100, 620, 800), rect(760, 200, 1300, 850), rect(40, 915, 1360, 955)}), true,
+         620, 760},
     };
     for (Case& c : cases) {
         const ScanPages pages = findPages(c.outlines, c.width, c.height, 10);
@@ -132,10 +162,19 @@ TEST(Pages, ASpreadIsTwoPagesWithAGutterBetween) {
         EXPECT_EQ(pages.pages[0].right, pages.fold) << c.name;
         EXPECT_EQ(pages.pages[1].left, pages.fold) << c.name;
     }
-    // The fold's line is listed to go; a long thin line elsewhere is print.
+    // The fold's line is listed to go, also in pieces; a long thin line elsewhere is print.
     const ScanPages withLine = findPages(cases[1].outlines, 1400, 1000, 10);
     ASSERT_EQ(withLine.foldOutlines.size(), 1u);
     EXPECT_EQ(withLine.foldOutlines[0], 2u);
+    const ScanPages inPieces = findPages(cases[2].outlines, 1400, 1000, 10);
+    EXPECT_EQ(inPieces.foldOutlines, (std::vector<std::uint32_t>{2, 3, 4}));
+    // Pieces too short together to run down the fold are print, and no gutter is left between them.
+    const ScanPages pin =
+        findPages(outlinesOf({rect(100, 100, 620, 800), rect(610, 100, 640, 300), rect(630, 300, 700, 340),
+                              rect(690, 300, 700, 500), rect(700, 480, 780, 520), rect(760, 200, 1300, 850)}),
+                  1400, 1000, 10);
+    EXPECT_FALSE(pin.spread);
+    EXPECT_TRUE(pin.foldOutlines.empty());
 }
 
 TEST(Pages, ResolutionFromTheSize) {
@@ -153,7 +192,9 @@ TEST(Pages, ResolutionFromTheType) {
         const char* family;
         double pt;
         int dpi;
-    } cases[] = {{"Liberation Serif", 9, 300}, {"DejaVu Sans", 8, 150}, {"Liberation Sans", 10, 600},
+    } cases[] = {{"Liberation Serif", 9, 300},
+                 {"DejaVu Sans", 8, 150},
+                 {"Liberation Sans", 10, 600},
                  {"DejaVu Serif", 9, 100}};
     for (const Case& c : cases) {
         QImage page(int(8.3 * c.dpi), int(11.7 * c.dpi), QImage::Format_Grayscale8);

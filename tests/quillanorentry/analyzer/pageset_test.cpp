@@ -115,6 +115,29 @@ TEST(PageSet, GoalsOnAFewPages) {
     expectGoals(set);
 }
 
+// One page of each kind that real scans bring: a spread, a coarse scan, numbers under an empty
+// corner, a one-word header in italics, numbers top right; and a second spread.
+TEST(PageSet, RealScansOnAFewPages) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (unsigned index : {400u, 406u, 407u, 408u, 409u, 410u}) {
+        const PageRecipe recipe = pageRecipe(index);
+        const PageScore s = analyse(makePage(recipe), params);
+        set.add(s);
+        if (!s.faults.isEmpty())
+            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
+    }
+    std::printf("%s\n", qPrintable(set.summary()));
+    EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
+    EXPECT_EQ(set.framesFound, set.framedPages) << set.summary().toStdString();
+    EXPECT_EQ(set.falseFrames, 0) << set.summary().toStdString();
+    EXPECT_GE(set.spreads, 2) << set.summary().toStdString();
+    EXPECT_EQ(set.spreadsRight, set.spreads) << set.summary().toStdString();
+}
+
 TEST(PageSet, WholeSet) {
     // "all", or the numbers of pages to look at ("36,38", "120-239").
     const QString which = QString::fromLocal8Bit(qgetenv("QE_PAGESET"));
@@ -154,7 +177,8 @@ TEST(PageSet, WholeSet) {
         for (const QString& group : groupsOf(recipe))
             groups[group].add(s);
         if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(indices[n], recipe)), qPrintable(s.faults.join("; ")));
+            std::printf("%s: %s\n", qPrintable(describe(indices[n], recipe)),
+                        qPrintable(s.faults.join("; ")));
     }
     for (const auto& [name, score] : groups)
         std::printf("%-10s %s\n", qPrintable(name), qPrintable(score.summary()));
