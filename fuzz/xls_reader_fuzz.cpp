@@ -1,8 +1,6 @@
 // libFuzzer target of the workbook reader: whole files, or bare Workbook streams (input that
-// starts like a BOF record), then display, save and reload of whatever was read.
-// glib first: its headers use the word "signals", which Qt defines as a macro.
-#include <glib.h>
-
+// starts like a BOF record), then display, rows inserted and deleted, save and reload of
+// whatever was read.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +11,7 @@
 
 namespace {
 
-void exercise(const xls::Workbook& wb) {
+void exercise(xls::Workbook& wb, std::size_t seed) {
     for (int i = 0; i < wb.sheetCount(); ++i) {
         const xls::Sheet& s = wb.sheet(i);
         const int rows = std::min(s.lastRow(), 2000), cols = s.lastCol();
@@ -26,24 +24,25 @@ void exercise(const xls::Workbook& wb) {
     xls::Workbook back;
     // What the layer writes it must read again.
     if (!back.loadFromBytes(out).ok) __builtin_trap();
+    // And again after rows moved, which rewrites every record that names cells.
+    xls::Sheet& s = back.sheet(int(seed % std::size_t(back.sheetCount())));
+    const int row = int(seed % 7);
+    s.insertRow(row);
+    s.deleteRow(row + 1 + int(seed % 3));
+    if (!back.toBytes(out).ok) return;
+    xls::Workbook moved;
+    if (!moved.loadFromBytes(out).ok) __builtin_trap();
 }
 
 } // namespace
-
-// A critical message from libgsf means that a file passed our container checks but not its own.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
-    g_log_set_fatal_mask("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     xls::Workbook wb;
     if (size >= 2 && data[0] == 0x09 && data[1] == 0x08) {
-        if (xls::detail::BiffCodec::read(bytes, wb).ok) exercise(wb);
+        if (xls::detail::BiffCodec::read(bytes, wb).ok) exercise(wb, size);
     } else if (wb.loadFromBytes(bytes).ok) {
-        exercise(wb);
+        exercise(wb, size);
     }
     return 0;
 }

@@ -27,7 +27,9 @@ namespace files {
 
 namespace {
 
-QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+QByteArray enc(const QString& p) {
+    return QFile::encodeName(p);
+}
 
 Result fromErrno(int code, const QString& what) {
     return Result::failure(code, errorText(code) + QStringLiteral(": ") + what);
@@ -138,7 +140,8 @@ QString rewrittenPath(const QString& path) {
 // rename that fails with EEXIST instead of replacing the target.
 int renameNoReplace(const QByteArray& from, const QByteArray& to) {
 #if defined(SYS_renameat2)
-    long rc = syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1u /*RENAME_NOREPLACE*/);
+    long rc =
+        syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 1u /*RENAME_NOREPLACE*/);
     if (rc == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
 #endif
@@ -212,9 +215,11 @@ Result copyToTemp(const QString& from, const QString& to, QString& tempName, boo
 }
 #endif
 
-}  // namespace
+} // namespace
 
-QString sep() { return QString(QChar(kSep)); }
+QString sep() {
+    return QString(QChar(kSep));
+}
 
 QString toNative(const QString& path) {
     QString r = path;
@@ -227,7 +232,9 @@ QString withTrailingSep(const QString& path) {
     return path + QChar(kSep);
 }
 
-QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString errorText(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QString driveOf(const QString& path) {
     const QString abs = QDir::cleanPath(QFileInfo(toNative(path)).absoluteFilePath());
@@ -273,8 +280,9 @@ QString resolveCaseInsensitive(const QString& path) {
             cur = candidate + (i + 1 < parts.size() ? sep() : QString());
             continue;
         }
-        const QStringList entries = QDir(cur.isEmpty() ? QStringLiteral(".") : cur)
-                                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            QDir(cur.isEmpty() ? QStringLiteral(".") : cur)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QString found;
         for (const QString& e : entries) {
             if (e.compare(parts[i], Qt::CaseInsensitive) == 0) {
@@ -306,7 +314,8 @@ Result makeDir(const QString& path) {
     if (::mkdir(enc(toNative(path)).constData(), 0777) != 0) return fromErrno(errno, path);
     return Result::success();
 #else
-    if (!QDir().mkdir(toNative(path))) return Result::failure(EIO, QStringLiteral("cannot create folder: ") + path);
+    if (!QDir().mkdir(toNative(path)))
+        return Result::failure(EIO, QStringLiteral("cannot create folder: ") + path);
     return Result::success();
 #endif
 }
@@ -409,6 +418,10 @@ Result copyFile(const QString& fromIn, const QString& toIn, bool overwrite, bool
 }
 
 Result writeAtomic(const QString& pathIn, const QByteArray& data) {
+    return writeAtomic(pathIn, [&](const WriteBytes& write) { return write(data.constData(), data.size()); });
+}
+
+Result writeAtomic(const QString& pathIn, const std::function<bool(const WriteBytes&)>& fill) {
     QString path = toNative(pathIn);
     if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
@@ -432,17 +445,21 @@ Result writeAtomic(const QString& pathIn, const QByteArray& data) {
         unlink(temp.constData());
         return fromErrno(code, pathIn);
     };
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t w = ::write(fd, p, size_t(left));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
+    int writeError = 0;
+    const WriteBytes write = [&](const char* p, qint64 left) {
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, size_t(left));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                writeError = errno;
+                return false;
+            }
+            p += w;
+            left -= w;
         }
-        p += w;
-        left -= w;
-    }
+        return true;
+    };
+    if (!fill(write)) return fail(writeError ? writeError : ECANCELED);
     struct stat st {};
     if (::stat(enc(path).constData(), &st) == 0) fchmod(fd, st.st_mode & 07777);
     if (fsync(fd) != 0) return fail(errno);
@@ -459,8 +476,10 @@ Result writeAtomic(const QString& pathIn, const QByteArray& data) {
     return Result::success();
 #else
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
-    if (f.write(data) != data.size()) {
+    if (!f.open(QIODevice::WriteOnly))
+        return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    const WriteBytes write = [&](const char* p, qint64 n) { return f.write(p, n) == n; };
+    if (!fill(write)) {
         const QString why = f.errorString();
         f.cancelWriting();
         return Result::failure(EIO, why + QStringLiteral(": ") + path);
@@ -545,6 +564,25 @@ ReadableNames giveReadableNames(const QString& folderIn, const QStringList& exte
     return result;
 }
 
+Result openForReading(const QString& pathIn, int& fd) {
+    fd = -1;
+    if (Result bad = checkName(pathIn); !bad) return bad;
+    const QString path = toNative(pathIn);
+#ifndef _WIN32
+    fd = ::open(enc(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, pathIn);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return fromErrno(EISDIR, pathIn);
+    }
+    return Result::success();
+#else
+    return Result::failure(ENOSYS, path);
+#endif
+}
+
 Result checkWritable(const QString& pathIn) {
     const QString path = toNative(pathIn);
     if (Result bad = checkName(path); !bad) return bad;
@@ -566,10 +604,12 @@ Result checkWritable(const QString& pathIn) {
 Result readAll(const QString& path, QByteArray& out) {
     if (Result bad = checkName(path); !bad) return bad;
     QFile f(toNative(path));
-    if (!f.open(QIODevice::ReadOnly)) return Result::failure(ENOENT, f.errorString() + QStringLiteral(": ") + path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Result::failure(ENOENT, f.errorString() + QStringLiteral(": ") + path);
     out = f.readAll();
-    if (f.error() != QFileDevice::NoError) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+    if (f.error() != QFileDevice::NoError)
+        return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
     return Result::success();
 }
 
-}  // namespace files
+} // namespace files

@@ -1,6 +1,8 @@
 // The files layer: Windows file-API behaviour on native paths (separators, drives, case, safe moves).
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ QString withTrailingSep(const QString& path);
 // The outcome of a file operation: ok, the system's error number and a text for the user.
 struct Result {
     bool ok = false;
-    int code = 0;  // errno (0 when ok)
+    int code = 0; // errno (0 when ok)
     QString message;
     explicit operator bool() const { return ok; }
     static Result success() { return Result{true, 0, {}}; }
@@ -44,7 +46,7 @@ QString driveOf(const QString& path);
 // (".XLS" finds ".xls"). Returns the empty text when nothing matches.
 QString resolveCaseInsensitive(const QString& path);
 
-bool existsFile(const QString& path);  // a regular file (links followed)
+bool existsFile(const QString& path); // a regular file (links followed)
 bool existsDir(const QString& path);
 
 // Creates one folder whose parent exists.
@@ -77,6 +79,16 @@ Result writeAtomic(const QString& path, const QByteArray& data);
 // now, as the holder of its lock does. The files removed.
 QStringList removeStaleTemporaries(const QString& path);
 
+// Writes the next bytes of the file that writeAtomic makes; false when the system refused them.
+using WriteBytes = std::function<bool(const char* data, qint64 size)>;
+// The same, with the content written piece by piece by fill, so that it need not lie in memory
+// whole. When fill returns false the old file stays; the result carries the refused write's
+// errno, or ECANCELED when fill gave up by itself.
+Result writeAtomic(const QString& path, const std::function<bool(const WriteBytes&)>& fill);
+
+// Opens a file for reading; the descriptor is the caller's to close.
+Result openForReading(const QString& path, int& fd);
+
 // Whether writeAtomic could replace path now: the file, when it exists, and its folder are
 // writable. A failure carries errno and the system's text.
 Result checkWritable(const QString& path);
@@ -100,4 +112,4 @@ Result readAll(const QString& path, QByteArray& out);
 // The system's text for an errno value.
 QString errorText(int code);
 
-}  // namespace files
+} // namespace files

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
 
 namespace xls::biff {
@@ -23,21 +24,30 @@ struct Record {
     std::vector<std::uint32_t> breaks;
 };
 
-// Walks records from a stream offset. A record whose length runs past the end of the stream
-// is a fatal error; the walk ends with the stream.
+// Walks records from a stream offset, reading the stream through a window of a few hundred
+// kilobytes. A record whose length runs past the end of the stream is a fatal error; the walk
+// ends with the stream. A record's data stays valid until the next call.
 class RecordReader {
 public:
-    RecordReader(const QByteArray& stream, qint64 pos);
+    RecordReader(container::Source& stream, qint64 pos);
     // False at the end of the stream or on an error (then failed() is true).
     bool next(Record& r);
     bool failed() const { return error_.kind != ErrorKind::None; }
     const Error& error() const { return error_; }
     qint64 pos() const { return pos_; }
+    // The record as it lies in the stream: header, data and CONTINUE parts.
+    QByteArray raw(const Record& r);
 
 private:
-    const unsigned char* base_;
+    // n bytes at stream offset at, or null when the stream cannot give them.
+    const unsigned char* bytes(qint64 at, qint64 n);
+    void fail(const Error& e) { error_ = e; }
+
+    container::Source& src_;
     qint64 size_;
     qint64 pos_;
+    std::vector<unsigned char> window_;
+    qint64 windowStart_ = 0, windowSize_ = 0;
     std::vector<unsigned char> merged_;
     Error error_;
 };
@@ -57,6 +67,15 @@ public:
     // A string with a 16-bit (or 8-bit) length, an option byte, and optional rich-text runs
     // and phonetic data, which are skipped.
     bool string(QString& out, bool lengthIs16Bit = true);
+    // The same with its runs (4 bytes each) and phonetic data, which point into the record.
+    struct Rich {
+        const unsigned char* runs = nullptr;
+        std::uint16_t runCount = 0;
+        const unsigned char* ext = nullptr;
+        std::uint32_t extSize = 0;
+    };
+    bool richString(QString& out, Rich& rich);
+    const unsigned char* here() const { return r_.data + pos_; }
 
     std::uint32_t pos() const { return pos_; }
     std::uint32_t remaining() const { return r_.size - pos_; }
@@ -132,5 +151,31 @@ private:
 
 // Largest data length of one record (CONTINUE carries the rest).
 inline constexpr int kMaxRecordData = 8224;
+
+// A number's RK form (a 30-bit integer or the high bits of a double, either optionally
+// times 100) when one exists without loss.
+bool encodeRk(double v, std::uint32_t& rk);
+double decodeRk(std::uint32_t rk);
+
+// A record kept whole (header, data and CONTINUE parts) with its data joined for reading and
+// editing. Edits that keep the size are split back at the same places; a record of another size
+// is split anew.
+struct JoinedRecord {
+    std::uint16_t code = 0;
+    std::vector<unsigned char> data;
+    std::vector<std::uint32_t> parts; // size of each part, the first one's included
+
+    static JoinedRecord from(const QByteArray& raw);
+    QByteArray toRaw() const;
+};
+
+inline void put16(unsigned char* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v & 0xFF);
+    p[1] = std::uint8_t(v >> 8);
+}
+inline void put32(unsigned char* p, std::uint32_t v) {
+    put16(p, std::uint16_t(v & 0xFFFF));
+    put16(p + 2, std::uint16_t(v >> 16));
+}
 
 } // namespace xls::biff

@@ -1,6 +1,7 @@
-// Inside the workbook layer: the kept globals of a workbook and the BIFF8 reader and writer.
+// Inside the workbook layer: the kept globals of a workbook, its texts, and the BIFF8 reader and writer.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -20,12 +21,87 @@ struct XfInfo {
     bool style = false;
 };
 
+// The texts of a workbook's cells, each kept the way the shared string table stores it: one byte a
+// character where Latin-1 serves, else two, with its formatting runs and phonetic data. Texts are
+// added, never removed; a save writes only those that cells use.
+class StringPool {
+public:
+    StringPool() = default;
+    StringPool(const StringPool&);
+    StringPool& operator=(const StringPool&);
+    StringPool(StringPool&&) noexcept = default;
+    StringPool& operator=(StringPool&&) noexcept = default;
+
+    // Room for n texts of about bytes bytes in all, so that a load allocates once.
+    void reserve(std::uint32_t n, qint64 bytes);
+    std::uint32_t add(QStringView text);
+    // A text with its runs (4 bytes each) and phonetic data, as a string table holds them.
+    std::uint32_t add(QStringView text, const unsigned char* runs, std::uint16_t runCount,
+                      const unsigned char* ext, std::uint32_t extSize);
+    std::uint32_t size() const { return std::uint32_t(offsets_.size()); }
+    QString text(std::uint32_t i) const;
+    bool isEmptyText(std::uint32_t i) const { return view(i).length == 0; }
+
+    struct View {
+        const unsigned char* chars = nullptr;
+        std::uint32_t length = 0; // characters
+        bool wide = false;
+        const unsigned char* runs = nullptr;
+        std::uint16_t runCount = 0;
+        const unsigned char* ext = nullptr;
+        std::uint32_t extSize = 0;
+        std::uint32_t charBytes() const { return length * (wide ? 2 : 1); }
+    };
+    View view(std::uint32_t i) const;
+
+private:
+    std::uint32_t room(std::uint32_t bytes, unsigned char*& p);
+    const unsigned char* at(std::uint32_t offset) const;
+
+    // Texts lie in chunks that never grow past their limit (so that no text moves): the first
+    // sized for a load, later ones of kChunk bytes. An offset counts from the first chunk.
+    static constexpr std::uint32_t kChunk = 1u << 20;
+    struct Chunk {
+        std::unique_ptr<unsigned char[]> bytes; // limit bytes, filled up to size
+        std::uint32_t base = 0, limit = 0, size = 0;
+    };
+    std::vector<Chunk> chunks_;
+    std::vector<std::uint32_t> offsets_;
+};
+
 // One entry of the globals substream as it is written back: a record kept as it was read
 // (with its CONTINUE parts), or a place that the writer fills in.
 struct GlobalRecord {
     enum class Kind : std::uint8_t { Raw, BoundSheets, Sst, TabId, Window1, SupBook };
     Kind kind = Kind::Raw;
     QByteArray bytes; // whole records with headers (Raw, Window1, SupBook)
+};
+
+// A sheet tab of the workbook: a worksheet of the model, or another sheet (chart, macro, dialog)
+// whose substream is kept as read.
+struct Tab {
+    int sheet = -1; // index of the worksheet; -1 for a kept substream
+    std::uint8_t state = 0, type = 0;
+    QString name;
+    std::vector<QByteArray> records; // a kept substream's records, BOF to EOF
+};
+
+// What a save keeps for the next one: which texts are equal, and room that need not be found
+// (and faulted in) again. A copied workbook starts without.
+struct SaveCache {
+    SaveCache() = default;
+    SaveCache(const SaveCache&) {}
+    SaveCache& operator=(const SaveCache&) {
+        same.clear(), byText.clear(), sstOfPool.clear(), sst.clear(), out.clear();
+        used = 0;
+        return *this;
+    }
+    std::vector<std::uint32_t> same;   // pool index -> the first pool index with the same text
+    std::vector<std::uint32_t> byText; // the texts by content: an open hash table of pool indices
+    std::size_t used = 0;
+    std::vector<std::int32_t> sstOfPool; // pool index -> place in the string table of this save
+    std::vector<std::uint32_t> sst;      // pool indices in the order of the string table
+    std::vector<unsigned char> out;      // the writer's buffer
 };
 
 struct WorkbookGlobals {
@@ -36,12 +112,20 @@ struct WorkbookGlobals {
     std::uint16_t defaultXf = 15; // the first cell XF
     QChar decimal{u'.'};
     QChar group{u','};
+    StringPool strings;
+    std::vector<Tab> tabs;          // in the order of the BOUNDSHEET records
     container::OtherEntries others; // the compound file's other streams, written back as read
-    QStringList losses;             // what a save leaves out of what the load found
+    QStringList losses;             // what a save leaves out or changed
+    bool edited = false;            // cells were written since the load: formulas are recalculated
+    std::deque<Sheet>* sheets = nullptr;
+    mutable SaveCache saveCache;
 
     // The display format of an XF, parsed on first use.
     const NumberFormat& formatOfXf(std::uint16_t xf) const;
     void clearFormatCache() const { formatCache.clear(); }
+    void addLoss(const QString& what) {
+        if (!losses.contains(what)) losses.push_back(what);
+    }
 
 private:
     mutable std::vector<std::shared_ptr<const NumberFormat>> formatCache;
@@ -54,14 +138,38 @@ namespace detail {
 
 struct BiffCodec {
     // Fills an empty workbook from a Workbook stream.
+    static Result read(container::Source& stream, Workbook& wb);
     static Result read(const QByteArray& stream, Workbook& wb);
-    // The Workbook stream of a workbook (at least 4096 bytes).
-    static Result write(const Workbook& wb, QByteArray& stream);
+    // Measures the Workbook stream of a workbook (at least 4096 bytes) once, then writes it in one
+    // pass into the sink that write() is given.
+    class Writer {
+    public:
+        explicit Writer(const Workbook& wb);
+        ~Writer();
+        Result prepare(); // sizes everything; the stream's size follows
+        qint64 size() const;
+        bool write(container::Sink& out);
+
+    private:
+        struct Plan;
+        std::unique_ptr<Plan> plan_;
+        const Workbook& wb_;
+    };
 
     static Sheet& newSheet(Workbook& wb, const QString& name);
     static void addWarning(Workbook& wb, qint64 offset, int record, const QString& message);
-    // Notes what a save of the workbook will leave out.
-    static void addLoss(Workbook& wb, const QString& what);
+    static WorkbookGlobals& globals(Workbook& wb) { return *wb.globals_; }
+    static const WorkbookGlobals& globals(const Workbook& wb) { return *wb.globals_; }
+    static std::deque<Sheet>& sheets(Workbook& wb) { return wb.sheets_; }
+    static const std::deque<Sheet>& sheets(const Workbook& wb) { return wb.sheets_; }
+};
+
+// Moves what names cells of a sheet when rows are inserted or deleted there.
+struct RowShifter {
+    // Before the rows move: shared formulas of the sheet become its cells' own.
+    static void prepare(Sheet& sheet, int row, int delta);
+    // After the rows moved.
+    static void shift(Sheet& sheet, int row, int delta);
 };
 
 } // namespace detail

@@ -1,9 +1,8 @@
-// The BIFF8 reader: the globals substream, then each worksheet, one short handler per record.
+// The BIFF8 reader: the globals substream, then each sheet, one short handler per record. What the
+// model does not hold is kept as read, in its place.
 #include <algorithm>
 #include <cstring>
 #include <map>
-
-#include <QSet>
 
 #include "platform/xls/biffstream.h"
 #include "platform/xls/codec.h"
@@ -41,10 +40,6 @@ Result tooShort(const Record& r) {
     return damaged(r, QStringLiteral("the record is too short (%1 bytes)").arg(r.size));
 }
 
-QByteArray rawBytes(const QByteArray& stream, const Record& r) {
-    return stream.mid(qsizetype(r.offset), qsizetype(r.end - r.offset));
-}
-
 // Whether a BOF announces BIFF8; older versions are refused with their own error.
 Result checkBof(const Record& r, std::uint16_t& type) {
     if (r.code != rec::kBof) {
@@ -69,6 +64,24 @@ Result checkBof(const Record& r, std::uint16_t& type) {
     return Result::success();
 }
 
+bool isCellRecord(std::uint16_t code) {
+    switch (code) {
+    case rec::kNumber:
+    case rec::kRk:
+    case rec::kMulRk:
+    case rec::kMulBlank:
+    case rec::kBlank:
+    case rec::kBoolErr:
+    case rec::kLabelSst:
+    case rec::kLabel:
+    case rec::kRString:
+    case rec::kFormula:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Reads the cells and settings of one worksheet substream.
@@ -81,17 +94,24 @@ public:
         qint64 cells;
     };
 
-    SheetReader(const QByteArray& stream, Workbook& wb, Sheet& sheet, const QList<QString>& sst,
+    SheetReader(biff::RecordReader& reader, Workbook& wb, Sheet& sheet, std::uint32_t sstCount,
                 const WorkbookGlobals& g, Budget& budget)
-        : stream_(stream), wb_(wb), sheet_(sheet), sst_(sst), g_(g), budget_(budget) {}
+        : reader_(reader), wb_(wb), sheet_(sheet), sstCount_(sstCount), g_(g), budget_(budget) {}
 
     Result read(qint64 offset, qint64& end);
 
 private:
     using Cell = Sheet::Cell;
+    using Kind = Sheet::Kind;
+    using Item = Sheet::Item;
 
-    Cell* place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf);
+    Cell* place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf, Result& res);
     void warn(const Record& r, const QString& what) { BiffCodec::addWarning(wb_, r.offset, r.code, what); }
+    void setNumber(Cell& c, double v);
+    void mark(Item::Kind kind);
+    void keepIn(Item::Kind kind, const Record& r);
+    void keep(const Record& r, bool nested = false);
+    void finishItems();
 
     Result onCell(const Record& r);
     Result onFormula(const Record& r);
@@ -99,25 +119,54 @@ private:
     Result onRow(const Record& r);
     Result onColInfo(const Record& r);
     Result onMergedCells(const Record& r);
-    Result onFeatHeadr(const Record& r);
+    Result onDimensions(const Record& r);
+    bool onFeatHeadr(const Record& r);
     void finishProtection();
 
-    const QByteArray& stream_;
+    biff::RecordReader& reader_;
     Workbook& wb_;
     Sheet& sheet_;
-    const QList<QString>& sst_;
+    std::uint32_t sstCount_;
     const WorkbookGlobals& g_;
     Budget& budget_;
     bool overBudget_ = false;
     bool growRows(std::size_t rows);
-    Cell* pendingString_ = nullptr; // a formula cell whose text result follows in STRING
-    int pendingRow_ = -1, pendingCol_ = -1;
+    int pendingString_ = -1; // a formula whose text result follows in STRING
+    int lastFormula_ = -1;   // the formula that SHRFMLA, ARRAY or TABLE belong to
+    qint64 rowLimit_ = -1;   // DIMENSIONS: the first row past the sheet's cells
     bool locked_ = false, objects_ = false, scenarios_ = false;
     int allowed_ = -1;
-    QSet<QString> dropped_; // features of the sheet that a save leaves out
+    bool cellsStarted_ = false;
 };
 
-Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf) {
+void SheetReader::mark(Item::Kind kind) {
+    for (const Item& i : sheet_.items_)
+        if (i.kind == kind) return;
+    sheet_.items_.push_back(Item{kind, false, {}});
+}
+
+// Protection records are written back as read while the protection stays as it was.
+void SheetReader::keepIn(Item::Kind kind, const Record& r) {
+    mark(kind);
+    for (Item& i : sheet_.items_)
+        if (i.kind == kind) i.bytes += reader_.raw(r);
+}
+
+void SheetReader::keep(const Record& r, bool nested) {
+    sheet_.items_.push_back(Item{Item::Kind::Raw, nested, reader_.raw(r)});
+}
+
+Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
+                                Result& res) {
+    if (rowLimit_ >= 0 && row >= rowLimit_) {
+        res = damaged(
+            r, QStringLiteral("the cell in row %1, column %2 lies beyond the sheet's dimensions, which end "
+                              "at row %3")
+                   .arg(row + 1)
+                   .arg(col + 1)
+                   .arg(rowLimit_));
+        return nullptr;
+    }
     if (col >= kMaxCols) {
         warn(r, QStringLiteral("a cell in column %1 lies outside the sheet and was skipped").arg(col + 1));
         return nullptr;
@@ -131,21 +180,31 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
                  .arg(xf));
         xf = g_.defaultXf;
     }
-    auto& rows = sheet_.rows_;
     if (!growRows(std::size_t(row) + 1)) return nullptr;
-    auto& cells = rows[row].cells;
-    if (cells.size() <= col) {
-        budget_.cells -= qint64(col) + 1 - qint64(cells.size());
-        if (budget_.cells < 0) {
+    std::vector<Cell>& cells = sheet_.rows_[row].cells;
+    Cell* c;
+    if (cells.empty() || cells.back().col < col) {
+        if (--budget_.cells < 0) {
             overBudget_ = true;
             return nullptr;
         }
-        cells.resize(std::size_t(col) + 1);
+        c = &cells.emplace_back();
+    } else {
+        auto it =
+            std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& x, int k) { return x.col < k; });
+        if (it == cells.end() || it->col != col) {
+            if (--budget_.cells < 0) {
+                overBudget_ = true;
+                return nullptr;
+            }
+            it = cells.insert(it, Cell{});
+        }
+        c = &*it;
     }
-    Cell& c = cells[col];
-    c = Cell{};
-    c.xf = xf;
-    return &c;
+    *c = Cell{};
+    c->col = std::uint8_t(col);
+    c->xf = xf;
+    return c;
 }
 
 bool SheetReader::growRows(std::size_t count) {
@@ -160,43 +219,38 @@ bool SheetReader::growRows(std::size_t count) {
     return true;
 }
 
-static std::uint64_t rkBits(std::uint32_t rk) {
-    return std::uint64_t(rk & 0xFFFFFFFC) << 32;
-}
-
-static double decodeRk(std::uint32_t rk) {
-    double v;
-    if (rk & 0x02) {
-        v = double(std::int32_t(rk) >> 2);
+void SheetReader::setNumber(Cell& c, double v) {
+    std::uint32_t rk;
+    if (biff::encodeRk(v, rk)) {
+        c.kind = Kind::Rk;
+        c.v = rk;
     } else {
-        const std::uint64_t bits = rkBits(rk);
-        std::memcpy(&v, &bits, 8);
+        c.kind = Kind::Double;
+        c.v = std::uint32_t(sheet_.numbers_.size());
+        sheet_.numbers_.push_back(v);
     }
-    return (rk & 0x01) ? v / 100.0 : v;
 }
 
 Result SheetReader::onCell(const Record& r) {
     if (r.size < 6) return tooShort(r);
     const std::uint16_t row = biff::le16(r.data), col = biff::le16(r.data + 2);
+    Result res = Result::success();
     switch (r.code) {
     case rec::kNumber: {
         if (r.size < 14) return tooShort(r);
         Cursor c(r, 6);
         double v;
         c.f64(v);
-        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4))) {
-            cell->type = CellType::Number;
-            cell->number = v;
-        }
-        return Result::success();
+        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4), res)) setNumber(*cell, v);
+        return res;
     }
     case rec::kRk: {
         if (r.size < 10) return tooShort(r);
-        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4))) {
-            cell->type = CellType::Number;
-            cell->number = decodeRk(biff::le32(r.data + 6));
+        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4), res)) {
+            cell->kind = Kind::Rk;
+            cell->v = biff::le32(r.data + 6);
         }
-        return Result::success();
+        return res;
     }
     case rec::kMulRk:
     case rec::kMulBlank: {
@@ -211,110 +265,125 @@ Result SheetReader::onCell(const Record& r) {
                         .arg(count));
         for (std::uint32_t i = 0; i < count && col + i < 0x10000; ++i) {
             const unsigned char* p = r.data + 4 + i * entry;
-            Cell* cell = place(r, row, std::uint16_t(col + i), biff::le16(p));
+            Cell* cell = place(r, row, std::uint16_t(col + i), biff::le16(p), res);
+            if (!res) return res;
             if (cell && r.code == rec::kMulRk) {
-                cell->type = CellType::Number;
-                cell->number = decodeRk(biff::le32(p + 2));
+                cell->kind = Kind::Rk;
+                cell->v = biff::le32(p + 2);
             }
         }
-        return Result::success();
+        return res;
     }
     case rec::kBlank:
-        place(r, row, col, biff::le16(r.data + 4));
-        return Result::success();
+        place(r, row, col, biff::le16(r.data + 4), res);
+        return res;
     case rec::kBoolErr: {
         if (r.size < 8) return tooShort(r);
-        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4))) {
-            const std::uint8_t v = r.data[6];
-            if (r.data[7]) {
-                cell->type = CellType::Error;
-                cell->errorCode = v;
-            } else {
-                cell->type = CellType::Boolean;
-                cell->number = v ? 1 : 0;
-            }
+        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4), res)) {
+            cell->kind = r.data[7] ? Kind::Error : Kind::Boolean;
+            cell->v = r.data[7] ? r.data[6] : (r.data[6] ? 1 : 0);
         }
-        return Result::success();
+        return res;
     }
     case rec::kLabelSst: {
         if (r.size < 10) return tooShort(r);
         const std::uint32_t isst = biff::le32(r.data + 6);
-        if (isst >= std::uint32_t(sst_.size()))
+        if (isst >= sstCount_)
             return damaged(
                 r, QStringLiteral("cell (%1, %2) names string %3, but the shared string table holds %4")
                        .arg(row + 1)
                        .arg(col + 1)
                        .arg(isst)
-                       .arg(sst_.size()));
-        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4))) {
-            cell->type = CellType::Text;
-            cell->str = isst;
+                       .arg(sstCount_));
+        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4), res)) {
+            cell->kind = Kind::Text;
+            cell->v = isst; // the table's texts come first in the pool
         }
-        return Result::success();
+        return res;
     }
     case rec::kLabel:
     case rec::kRString: {
         Cursor c(r, 6);
         QString text;
         if (!c.string(text)) return damaged(r, QStringLiteral("its text runs past the end of the record"));
-        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4))) {
-            cell->type = CellType::Text;
-            cell->str = sheet_.addString(text);
+        // An RSTRING's formatting runs follow its text.
+        const unsigned char* runs = nullptr;
+        std::uint16_t runCount = 0;
+        if (r.code == rec::kRString && c.u16(runCount) && c.remaining() >= 4u * runCount)
+            runs = c.here();
+        else
+            runCount = 0;
+        if (Cell* cell = place(r, row, col, biff::le16(r.data + 4), res)) {
+            cell->kind = Kind::Text;
+            cell->v = sheet_.globals_->strings.add(text, runs, runCount, nullptr, 0);
         }
-        return Result::success();
+        return res;
     }
     default:
-        return Result::success();
+        return res;
     }
 }
 
 Result SheetReader::onFormula(const Record& r) {
-    if (r.size < 20) return tooShort(r);
-    dropped_.insert(QStringLiteral("formulas (saved as their results)"));
+    if (r.size < 22) return tooShort(r);
+    if (r.size > std::uint32_t(biff::kMaxRecordData))
+        return damaged(r, QStringLiteral("the formula is longer than a record can hold"));
     const std::uint16_t row = biff::le16(r.data), col = biff::le16(r.data + 2);
-    Cell* cell = place(r, row, col, biff::le16(r.data + 4));
-    if (!cell) return Result::success();
+    Result res = Result::success();
+    Cell* cell = place(r, row, col, biff::le16(r.data + 4), res);
+    if (!cell) return res;
+    Sheet::Formula f;
+    f.row = row;
+    f.col = std::uint8_t(col);
     const unsigned char* v = r.data + 6;
+    bool pending = false;
     if (v[6] == 0xFF && v[7] == 0xFF) {
         switch (v[0]) {
         case 0: // text: the STRING record that follows holds it
-            cell->type = CellType::Text;
-            cell->str = sheet_.addString(QString());
-            pendingString_ = cell;
-            pendingRow_ = row, pendingCol_ = col;
+            f.type = CellType::Text;
+            f.str = sheet_.globals_->strings.add(QString());
+            pending = true;
             break;
         case 1:
-            cell->type = CellType::Boolean;
-            cell->number = v[2] ? 1 : 0;
+            f.type = CellType::Boolean;
+            f.number = v[2] ? 1 : 0;
             break;
         case 2:
-            cell->type = CellType::Error;
-            cell->errorCode = v[2];
+            f.type = CellType::Error;
+            f.errorCode = v[2];
             break;
         case 3: // the empty text
-            cell->type = CellType::Text;
-            cell->str = sheet_.addString(QString());
+            f.type = CellType::Text;
+            f.str = sheet_.globals_->strings.add(QString());
             break;
         default:
-            warn(r,
-                 QStringLiteral("the result of the formula in (%1, %2) has the unknown type %3; the cell is "
-                                "left empty")
-                     .arg(row + 1)
-                     .arg(col + 1)
-                     .arg(v[0]));
+            warn(r, QStringLiteral(
+                        "the result of the formula in (%1, %2) has the unknown type %3; it reads as empty")
+                        .arg(row + 1)
+                        .arg(col + 1)
+                        .arg(v[0]));
         }
     } else {
-        double d;
         Cursor c(r, 6);
-        c.f64(d);
-        cell->type = CellType::Number;
-        cell->number = d;
+        c.f64(f.number);
+        f.type = CellType::Number;
     }
-    return Result::success();
+    // Options, chn, the token count, the tokens and their extra data, as read.
+    auto& bytes = sheet_.formulaBytes_;
+    f.bytes = std::uint32_t(bytes.size());
+    f.size = r.size - 14;
+    bytes.insert(bytes.end(), r.data + 14, r.data + r.size);
+    f.tail = std::uint32_t(bytes.size());
+    cell->kind = Kind::Formula;
+    cell->v = std::uint32_t(sheet_.formulas_.size());
+    sheet_.formulas_.push_back(f);
+    lastFormula_ = int(cell->v);
+    if (pending) pendingString_ = int(cell->v);
+    return res;
 }
 
 Result SheetReader::onString(const Record& r) {
-    if (!pendingString_) {
+    if (pendingString_ < 0) {
         warn(r, QStringLiteral("a formula result without its formula was skipped"));
         return Result::success();
     }
@@ -329,19 +398,22 @@ Result SheetReader::onString(const Record& r) {
         if (!p.string(text) || p.remaining() != 0)
             return damaged(r, QStringLiteral("its text runs past the end of the record"));
     }
-    // The cell pointer stays valid: nothing was placed since the FORMULA record.
-    pendingString_->str = sheet_.addString(text);
-    pendingString_ = nullptr;
+    sheet_.formulas_[std::size_t(pendingString_)].str = sheet_.globals_->strings.add(text);
+    pendingString_ = -1;
     return Result::success();
 }
 
 Result SheetReader::onRow(const Record& r) {
     if (r.size < 16) return tooShort(r);
+    // (Writers differ on whether the dimensions cover rows without cells: a ROW record may lie past them.)
     const std::uint16_t index = biff::le16(r.data);
     auto& rows = sheet_.rows_;
     if (!growRows(std::size_t(index) + 1))
         return damaged(r, QStringLiteral("the cells need more memory than a file of this size can describe"));
     Sheet::Row& row = rows[index];
+    // Room for the row's cells at once.
+    const std::uint16_t first = biff::le16(r.data + 2), last = biff::le16(r.data + 4);
+    if (row.cells.empty() && last > first) row.cells.reserve(std::min<std::size_t>(last - first, kMaxCols));
     row.height = biff::le16(r.data + 6) & 0x7FFF;
     const std::uint16_t w1 = biff::le16(r.data + 12), w2 = biff::le16(r.data + 14);
     row.flags = std::uint32_t(w1) | std::uint32_t(w2 & 0xF000) << 16;
@@ -358,11 +430,17 @@ Result SheetReader::onRow(const Record& r) {
     return Result::success();
 }
 
+Result SheetReader::onDimensions(const Record& r) {
+    if (r.size < 14) return tooShort(r);
+    rowLimit_ = biff::le32(r.data + 4);
+    return Result::success();
+}
+
 Result SheetReader::onColInfo(const Record& r) {
     if (r.size < 10) return tooShort(r);
     Sheet::ColInfo ci;
     ci.first = biff::le16(r.data);
-    ci.last = std::min<int>(biff::le16(r.data + 2), kMaxCols - 1);
+    ci.last = biff::le16(r.data + 2); // 256 by some writers: to the end of the sheet
     ci.width = biff::le16(r.data + 4);
     ci.xf = biff::le16(r.data + 6);
     ci.flags = biff::le16(r.data + 8);
@@ -402,12 +480,12 @@ Result SheetReader::onMergedCells(const Record& r) {
     return Result::success();
 }
 
-Result SheetReader::onFeatHeadr(const Record& r) {
+// The sheet protection's detailed options; other shared features are kept as read.
+bool SheetReader::onFeatHeadr(const Record& r) {
     // frtHeader (12), isf (2), reserved (1), cbHdrData (4), then the protection options.
-    if (r.size < 23) return Result::success();
-    if (biff::le16(r.data + 12) != 2) return Result::success();
+    if (r.size < 23 || biff::le16(r.data + 12) != 2) return false;
     allowed_ = int(biff::le32(r.data + 19) & ProtectAll);
-    return Result::success();
+    return true;
 }
 
 void SheetReader::finishProtection() {
@@ -428,96 +506,56 @@ void SheetReader::finishProtection() {
     sheet_.protection_ = flags;
 }
 
-static bool keptBeforeCells(std::uint16_t code) {
-    switch (code) {
-    case rec::kCalcMode:
-    case rec::kCalcCount:
-    case rec::kRefMode:
-    case rec::kIteration:
-    case rec::kDelta:
-    case 0x005F: // SAVERECALC
-    case rec::kPrintHeaders:
-    case rec::kPrintGridlines:
-    case rec::kGridSet:
-    case rec::kGuts:
-    case rec::kDefaultRowHeight:
-    case rec::kWsBool:
-    case rec::kHeader:
-    case rec::kFooter:
-    case rec::kHCenter:
-    case rec::kVCenter:
-    case rec::kLeftMargin:
-    case rec::kRightMargin:
-    case rec::kTopMargin:
-    case rec::kBottomMargin:
-    case rec::kPls:
-    case rec::kSetup:
-    case rec::kHeaderFooter:
-    case rec::kBkHim:
-        return true;
-    default:
-        return false;
-    }
+static std::uint16_t codeOf(const Sheet::Item& i) {
+    return i.kind == Sheet::Item::Kind::Raw && i.bytes.size() >= 2
+               ? biff::le16(reinterpret_cast<const unsigned char*>(i.bytes.constData()))
+               : 0;
 }
 
-// What the records that a save leaves out hold, for the warning; nullptr for the rest.
-static const char* droppedFeature(std::uint16_t code) {
-    switch (code) {
-    case 0x005D:
-        return "drawings"; // OBJ: every shape, picture, chart or control has one
-    case 0x001C:
-        return "notes"; // NOTE
-    case 0x01B8:
-        return "hyperlinks"; // HLINK
-    case 0x01B0:
-        return "conditional formats"; // CONDFMT
-    case 0x01B2:
-        return "data validations"; // DVAL
-    case 0x009D:
-        return "filters"; // AUTOFILTERINFO
-    case 0x001B:
-    case 0x001A:
-        return "page breaks";
-    default:
-        return nullptr;
+// The places of what the model holds but the file did not have, where a writer puts them.
+void SheetReader::finishItems() {
+    using K = Item::Kind;
+    auto& items = sheet_.items_;
+    auto find = [&](K kind) {
+        return std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.kind == kind; });
+    };
+    auto firstCode = [&](std::initializer_list<std::uint16_t> codes) {
+        return std::find_if(items.begin(), items.end(), [&](const Item& i) {
+            return !i.nested && std::find(codes.begin(), codes.end(), codeOf(i)) != codes.end();
+        });
+    };
+    auto eof = [&] { return items.end() - 1; }; // the EOF record ends the list
+    if (find(K::Index) == items.end()) items.insert(items.begin() + 1, Item{K::Index, false, {}});
+    if (find(K::Dimensions) == items.end()) {
+        // Before what follows the cells in a sheet: drawings, notes, the window.
+        auto at = firstCode({rec::kMsoDrawing, rec::kObj, rec::kNote, rec::kWindow2, rec::kScl, rec::kPane,
+                             rec::kSelection, rec::kEof});
+        if (auto m = find(K::Merged); m < at) at = m;
+        at = items.insert(at, Item{K::Dimensions, false, {}});
+        items.insert(at + 1, Item{K::Cells, false, {}});
     }
-}
-
-// Records of a left-out kind that hold nothing to lose: a page-break record without breaks, as some
-// writers put into every sheet, the text box of a note, which its NOTE record names, and the arrows
-// of a filter. (An
-// MSODRAWING alone is no drawing either: LibreOffice puts an empty one into every sheet.)
-static bool nothingToLose(const Record& r) {
-    if (r.code == 0x001A || r.code == 0x001B) return r.size < 2 || biff::le16(r.data) == 0;
-    // OBJ: its first part (ftCmo) gives the object type: 0x19 a note, 0x14 a drop-down, which is
-    // the arrow of a filter or a validation (named as such) when it is a user-interface object.
-    if (r.code == 0x005D) {
-        if (r.size < 10 || biff::le16(r.data) != 0x0015) return false;
-        const std::uint16_t type = biff::le16(r.data + 4), flags = biff::le16(r.data + 8);
-        return type == 0x0019 || (type == 0x0014 && (flags & 0x0100));
+    if (find(K::Cells) == items.end()) items.insert(find(K::Dimensions) + 1, Item{K::Cells, false, {}});
+    if (find(K::Columns) == items.end()) items.insert(find(K::Dimensions), Item{K::Columns, false, {}});
+    if (find(K::Protection) == items.end()) items.insert(find(K::Columns), Item{K::Protection, false, {}});
+    const bool window = firstCode({rec::kWindow2}) != items.end();
+    if (find(K::Merged) == items.end()) {
+        // After the window settings.
+        auto last = items.end();
+        for (auto it = items.begin(); it != items.end(); ++it)
+            if (!it->nested &&
+                (codeOf(*it) == rec::kWindow2 || codeOf(*it) == rec::kScl || codeOf(*it) == rec::kPane ||
+                 codeOf(*it) == rec::kSelection || codeOf(*it) == rec::kPlv))
+                last = it;
+        items.insert(last == items.end() ? eof() : last + 1, Item{K::Merged, false, {}});
     }
-    return false;
-}
-
-static bool keptAfterCells(std::uint16_t code) {
-    switch (code) {
-    case rec::kWindow2:
-    case rec::kPlv:
-    case rec::kScl:
-    case rec::kPane:
-    case rec::kSelection:
-    case rec::kSheetExt:
-        return true;
-    default:
-        return false;
-    }
+    if (!window) items.insert(find(K::Merged), Item{K::Window, false, {}});
+    if (find(K::FeatProtection) == items.end()) items.insert(eof(), Item{K::FeatProtection, false, {}});
 }
 
 Result SheetReader::read(qint64 offset, qint64& end) {
-    biff::RecordReader reader(stream_, offset);
     Record r;
-    if (!reader.next(r)) {
-        if (reader.failed()) return Result{false, reader.error()};
+    if (!reader_.next(r)) {
+        if (reader_.failed()) return Result{false, reader_.error()};
         return Result::failure(
             ErrorKind::DamagedRecords,
             QStringLiteral("Damaged workbook: sheet \"%1\" starts at offset %2, beyond the end "
@@ -530,38 +568,51 @@ Result SheetReader::read(qint64 offset, qint64& end) {
     Result res = checkBof(r, type);
     if (!res) return res;
     sheet_.fresh_ = false;
-    int nested = 0; // substreams inside the sheet (embedded charts), skipped whole
-    while (reader.next(r)) {
+    sheet_.items_.clear();
+    keep(r);
+    int nested = 0; // substreams inside the sheet (embedded charts), kept whole
+    while (reader_.next(r)) {
         if (nested > 0) {
             if (r.code == rec::kBof)
                 ++nested;
             else if (r.code == rec::kEof)
                 --nested;
+            keep(r, true);
             continue;
         }
-        if (pendingString_ && r.code != rec::kString && r.code != rec::kShrFmla && r.code != rec::kArray &&
-            r.code != rec::kTable) {
+        if (pendingString_ >= 0 && r.code != rec::kString && r.code != rec::kShrFmla &&
+            r.code != rec::kArray && r.code != rec::kTable) {
+            const Sheet::Formula& f = sheet_.formulas_[std::size_t(pendingString_)];
             warn(r, QStringLiteral("the text result of the formula in (%1, %2) is missing; it reads as empty")
-                        .arg(pendingRow_ + 1)
-                        .arg(pendingCol_ + 1));
-            pendingString_ = nullptr;
+                        .arg(f.row + 1)
+                        .arg(f.col + 1));
+            pendingString_ = -1;
+        }
+        if (r.code != rec::kShrFmla && r.code != rec::kArray && r.code != rec::kTable &&
+            r.code != rec::kString)
+            lastFormula_ = -1;
+        if (isCellRecord(r.code) || r.code == rec::kRow) {
+            if (!cellsStarted_) {
+                mark(Item::Kind::Dimensions);
+                mark(Item::Kind::Cells);
+                cellsStarted_ = true;
+            }
         }
         switch (r.code) {
         case rec::kEof:
             finishProtection();
-            if (!dropped_.isEmpty()) {
-                QStringList names = dropped_.values();
-                names.sort();
-                warn(r, QStringLiteral("sheet \"%1\" holds %2, which are not kept when the workbook is saved")
-                            .arg(sheet_.name_, names.join(QLatin1String(", "))));
-                BiffCodec::addLoss(
-                    wb_,
-                    QStringLiteral("sheet \"%1\": %2").arg(sheet_.name_, names.join(QLatin1String(", "))));
-            }
+            sheet_.loadedProtection_ = sheet_.protection_;
+            keep(r);
+            finishItems();
+            for (Sheet::Row& row : sheet_.rows_)
+                if (row.cells.capacity() > row.cells.size() + row.cells.size() / 4 + 4)
+                    row.cells.shrink_to_fit();
             end = r.end;
+            if (reader_.failed()) return Result{false, reader_.error()};
             return Result::success();
         case rec::kBof:
             ++nested;
+            keep(r, true);
             break;
         case rec::kNumber:
         case rec::kRk:
@@ -580,81 +631,114 @@ Result SheetReader::read(qint64 offset, qint64& end) {
         case rec::kString:
             res = onString(r);
             break;
+        case rec::kShrFmla:
+        case rec::kArray:
+        case rec::kTable:
+            if (lastFormula_ < 0) {
+                warn(r, QStringLiteral("a formula's shared part without its formula was skipped"));
+            } else {
+                const QByteArray raw = reader_.raw(r);
+                auto& bytes = sheet_.formulaBytes_;
+                bytes.insert(bytes.end(), raw.constData(), raw.constData() + raw.size());
+                sheet_.formulas_[std::size_t(lastFormula_)].tailSize += std::uint32_t(raw.size());
+            }
+            break;
         case rec::kRow:
             res = onRow(r);
             break;
+        case rec::kIndex:
+            mark(Item::Kind::Index);
+            break;
+        case rec::kDbCell:
+            break;
+        case rec::kDimensions:
+            mark(Item::Kind::Dimensions);
+            mark(Item::Kind::Cells);
+            cellsStarted_ = true;
+            res = onDimensions(r);
+            break;
         case rec::kColInfo:
+            mark(Item::Kind::Columns);
             res = onColInfo(r);
             break;
         case rec::kDefColWidth:
+            mark(Item::Kind::Columns);
             if (r.size >= 2) sheet_.defColWidth_ = biff::le16(r.data);
             break;
         case rec::kStandardWidth:
+            mark(Item::Kind::Columns);
             if (r.size >= 2) sheet_.standardWidth_ = biff::le16(r.data);
             break;
         case rec::kMergedCells:
+            mark(Item::Kind::Merged);
             res = onMergedCells(r);
             break;
         case rec::kProtect:
+            keepIn(Item::Kind::Protection, r);
             locked_ = r.size >= 2 && biff::le16(r.data) != 0;
             break;
         case rec::kObjProtect:
+            keepIn(Item::Kind::Protection, r);
             objects_ = r.size >= 2 && biff::le16(r.data) != 0;
             break;
         case rec::kScenProtect:
+            keepIn(Item::Kind::Protection, r);
             scenarios_ = r.size >= 2 && biff::le16(r.data) != 0;
             break;
         case rec::kPassword:
+            keepIn(Item::Kind::Protection, r);
             sheet_.password_ = QByteArray(reinterpret_cast<const char*>(r.data), qsizetype(r.size));
             break;
         case rec::kFeatHeadr:
-            res = onFeatHeadr(r);
+            if (onFeatHeadr(r))
+                keepIn(Item::Kind::FeatProtection, r);
+            else
+                keep(r);
             break;
         default:
-            if (keptBeforeCells(r.code))
-                sheet_.settings_.push_back(rawBytes(stream_, r));
-            else if (keptAfterCells(r.code))
-                sheet_.window_.push_back(rawBytes(stream_, r));
-            else if (const char* what = droppedFeature(r.code); what && !nothingToLose(r))
-                dropped_.insert(QLatin1String(what));
+            keep(r);
             break;
         }
         if (res && overBudget_)
             res = damaged(r,
                           QStringLiteral("the cells need more memory than a file of this size can describe"));
+        if (res && reader_.failed()) res = Result{false, reader_.error()};
         if (!res) return res;
     }
-    if (reader.failed()) return Result{false, reader.error()};
+    if (reader_.failed()) return Result{false, reader_.error()};
     return Result::failure(
         ErrorKind::DamagedRecords,
         QStringLiteral("Damaged workbook: sheet \"%1\" (from offset %2) ends without an EOF "
                        "record; the file is truncated.")
             .arg(sheet_.name_)
             .arg(offset),
-        reader.pos());
+        reader_.pos());
 }
 
-static Result readSst(const Record& r, QList<QString>& sst, Workbook& wb) {
+static Result readSst(const Record& r, StringPool& pool, std::uint32_t& count, Workbook& wb) {
     if (r.size < 8) return tooShort(r);
     Cursor c(r);
     std::uint32_t total, unique;
     c.u32(total);
     c.u32(unique);
     // Each string takes at least three bytes: never trust the count for the reservation.
-    sst.reserve(qsizetype(std::min<std::uint32_t>(unique, r.size / 3 + 1)));
+    const std::uint32_t room = std::min<std::uint32_t>(unique, r.size / 3 + 1);
+    pool.reserve(room, qint64(r.size) + 5 * qint64(room) + 64);
+    QString s;
     for (std::uint32_t i = 0; i < unique; ++i) {
         if (c.remaining() == 0)
             return damaged(r, QStringLiteral("the table declares %1 strings, but its data ends after %2")
                                   .arg(unique)
                                   .arg(i));
-        QString s;
-        if (!c.string(s))
+        Cursor::Rich rich;
+        if (!c.richString(s, rich))
             return damaged(r, QStringLiteral("string %1 runs past the end of the table (at byte %2 of %3)")
                                   .arg(i)
                                   .arg(c.pos())
                                   .arg(r.size));
-        sst.push_back(std::move(s));
+        pool.add(s, rich.runs, rich.runCount, rich.ext, rich.extSize);
     }
+    count = unique;
     if (c.remaining() > 0)
         BiffCodec::addWarning(
             wb, r.offset, r.code,
@@ -662,10 +746,6 @@ static Result readSst(const Record& r, QList<QString>& sst, Workbook& wb) {
                            "was ignored")
                 .arg(unique));
     return Result::success();
-}
-
-void BiffCodec::addLoss(Workbook& wb, const QString& what) {
-    if (!wb.globals_->losses.contains(what)) wb.globals_->losses.push_back(what);
 }
 
 void BiffCodec::addWarning(Workbook& wb, qint64 offset, int record, const QString& message) {
@@ -676,10 +756,16 @@ void BiffCodec::addWarning(Workbook& wb, qint64 offset, int record, const QStrin
 }
 
 Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
+    container::MemorySource src(stream);
+    return read(src, wb);
+}
+
+Result BiffCodec::read(container::Source& stream, Workbook& wb) {
     WorkbookGlobals& g = *wb.globals_;
     g = WorkbookGlobals{};
     wb.sheets_.clear();
     wb.warnings_.clear();
+    wb.attachSheets();
 
     biff::RecordReader reader(stream, 0);
     Record r;
@@ -691,10 +777,10 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
     Result res = checkBof(r, type);
     if (!res) return res;
     if (type != kBofGlobals) return damaged(r, QStringLiteral("the workbook globals were expected first"));
-    g.records.push_back({GlobalRecord::Kind::Raw, rawBytes(stream, r)});
+    g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
 
     std::vector<SheetEntry> entries;
-    QList<QString> sst;
+    std::uint32_t sstCount = 0;
     bool haveSst = false, haveBound = false, ended = false;
     while (!ended && reader.next(r)) {
         switch (r.code) {
@@ -721,25 +807,21 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
         }
         case rec::kSst:
             if (haveSst) return damaged(r, QStringLiteral("a second shared string table"));
-            res = readSst(r, sst, wb);
+            res = readSst(r, g.strings, sstCount, wb);
             if (!res) return res;
             haveSst = true;
             g.records.push_back({GlobalRecord::Kind::Sst, {}});
             break;
-        case rec::kExtSst:
-        case rec::kMsoDrawingGroup: // the drawings it describes are not kept
-            break;
-        case rec::kObjProj:
-            addLoss(wb, QStringLiteral("macros"));
+        case rec::kExtSst: // rebuilt with the table
             break;
         case rec::kTabId:
             g.records.push_back({GlobalRecord::Kind::TabId, {}});
             break;
         case rec::kWindow1:
-            g.records.push_back({GlobalRecord::Kind::Window1, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::Window1, reader.raw(r)});
             break;
         case rec::kSupBook:
-            g.records.push_back({GlobalRecord::Kind::SupBook, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::SupBook, reader.raw(r)});
             break;
         case rec::kFormat: {
             Cursor c(r);
@@ -748,18 +830,18 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
             if (!c.u16(index) || !c.string(code))
                 return damaged(r, QStringLiteral("the format code runs past the record"));
             g.formats.insert(index, code);
-            g.records.push_back({GlobalRecord::Kind::Raw, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;
         }
         case rec::kXf:
             if (r.size < 6) return tooShort(r);
             g.xfs.push_back(
                 {biff::le16(r.data), biff::le16(r.data + 2), (biff::le16(r.data + 4) & 0x0004) != 0});
-            g.records.push_back({GlobalRecord::Kind::Raw, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;
         case rec::kDateMode:
             g.date1904 = r.size >= 2 && biff::le16(r.data) != 0;
-            g.records.push_back({GlobalRecord::Kind::Raw, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;
         case rec::kEof:
             ended = true;
@@ -767,9 +849,10 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
         case rec::kBof:
             return damaged(r, QStringLiteral("the workbook globals end without an EOF record"));
         default:
-            g.records.push_back({GlobalRecord::Kind::Raw, rawBytes(stream, r)});
+            g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;
         }
+        if (reader.failed()) return Result{false, reader.error()};
     }
     if (reader.failed()) return Result{false, reader.error()};
     if (!ended)
@@ -792,20 +875,19 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
                    QStringLiteral("the workbook has no cell formats; the default ones were added"));
         WorkbookGlobals d = defaultGlobals();
         std::vector<GlobalRecord> kept;
+        auto codeOf = [](const GlobalRecord& gr) {
+            return gr.bytes.size() >= 2
+                       ? biff::le16(reinterpret_cast<const unsigned char*>(gr.bytes.constData()))
+                       : std::uint16_t(0);
+        };
         for (GlobalRecord& gr : g.records) {
-            const std::uint16_t code =
-                gr.bytes.size() >= 2
-                    ? biff::le16(reinterpret_cast<const unsigned char*>(gr.bytes.constData()))
-                    : 0;
+            const std::uint16_t code = codeOf(gr);
             if (gr.kind == GlobalRecord::Kind::Raw &&
                 (code == rec::kXf || code == rec::kStyle || code == rec::kFont))
                 continue;
             if (gr.kind == GlobalRecord::Kind::BoundSheets)
                 for (const GlobalRecord& dr : d.records) {
-                    const std::uint16_t dc =
-                        dr.bytes.size() >= 2
-                            ? biff::le16(reinterpret_cast<const unsigned char*>(dr.bytes.constData()))
-                            : 0;
+                    const std::uint16_t dc = codeOf(dr);
                     if (dr.kind == GlobalRecord::Kind::Raw &&
                         (dc == rec::kFont || dc == rec::kXf || dc == rec::kStyle))
                         kept.push_back(dr);
@@ -818,18 +900,27 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
     }
     g.defaultXf = std::uint16_t(cellXf - g.xfs.begin());
 
-    // Sheets in stream order; substreams must not overlap.
+    // The tabs in BOUNDSHEET order; worksheets become sheets of the model.
+    for (const SheetEntry& e : entries) {
+        Tab tab;
+        tab.state = e.state;
+        tab.type = e.type;
+        tab.name = e.name;
+        if (e.type == 0) {
+            Sheet& sheet = newSheet(wb, e.name);
+            g.tabs.pop_back(); // newSheet appended one
+            sheet.visibility_ = e.state;
+            tab.sheet = int(wb.sheets_.size()) - 1;
+        }
+        g.tabs.push_back(std::move(tab));
+    }
+
+    // Substreams in stream order; they must not overlap.
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return entries[a].offset < entries[b].offset; });
-    std::map<std::size_t, Sheet*> made;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].type == 0) made[i] = nullptr;
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (made.count(i)) made[i] = &newSheet(wb, entries[i].name);
     SheetReader::Budget budget{std::max<qint64>(4 << 20, 64 * stream.size()),
                                std::max<qint64>(16 << 20, 64 * stream.size())};
     qint64 previousEnd = 0;
@@ -846,29 +937,38 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
                     .arg(qint64(e.offset) >= stream.size() ? QStringLiteral("beyond the stream")
                                                            : QStringLiteral("inside another sheet")),
                 e.recordOffset, rec::kBoundSheet);
-        if (!made.count(i)) {
-            // Chart, macro and module sheets are not kept; skip their substream.
-            addWarning(wb, e.recordOffset, rec::kBoundSheet,
-                       QStringLiteral("sheet \"%1\" is not a worksheet and was left out").arg(e.name));
-            addLoss(wb, QStringLiteral("sheet \"%1\" (a chart or macro sheet)").arg(e.name));
-            biff::RecordReader skip(stream, e.offset);
+        Tab& tab = g.tabs[i];
+        biff::RecordReader sheetReader(stream, e.offset);
+        if (tab.sheet < 0) {
+            // Chart, macro and module sheets are kept as they are.
             int depth = 0;
             qint64 end = e.offset;
-            while (skip.next(r)) {
+            bool closed = false;
+            while (sheetReader.next(r)) {
+                tab.records.push_back(sheetReader.raw(r));
                 if (r.code == rec::kBof) ++depth;
                 if (r.code == rec::kEof && --depth <= 0) {
                     end = r.end;
+                    closed = true;
                     break;
                 }
             }
-            if (skip.failed()) return Result{false, skip.error()};
+            if (sheetReader.failed()) return Result{false, sheetReader.error()};
+            if (!closed || tab.records.empty() ||
+                biff::le16(reinterpret_cast<const unsigned char*>(tab.records.front().constData())) !=
+                    rec::kBof)
+                return Result::failure(
+                    ErrorKind::DamagedRecords,
+                    QStringLiteral(
+                        "Damaged workbook: sheet \"%1\" (from offset %2) is no complete substream.")
+                        .arg(e.name)
+                        .arg(e.offset),
+                    e.offset);
             previousEnd = end;
             continue;
         }
-        Sheet& sheet = *made[i];
-        sheet.visibility_ = e.state;
-        sheet.strings_ = sst;
-        SheetReader sr(stream, wb, sheet, sst, g, budget);
+        Sheet& sheet = wb.sheets_[std::size_t(tab.sheet)];
+        SheetReader sr(sheetReader, wb, sheet, sstCount, g, budget);
         qint64 end = 0;
         res = sr.read(e.offset, end);
         if (!res) return res;
@@ -877,6 +977,7 @@ Result BiffCodec::read(const QByteArray& stream, Workbook& wb) {
     if (wb.sheets_.empty())
         return Result::failure(ErrorKind::DamagedRecords,
                                QStringLiteral("The workbook holds no worksheet that could be read."), 0);
+    g.edited = false;
     return Result::success();
 }
 

@@ -50,6 +50,18 @@ QString name(int code) {
         {kArray, "ARRAY"},
         {kTable, "TABLE"},
         {kPalette, "PALETTE"},
+        {kName, "NAME"},
+        {kNote, "NOTE"},
+        {kObj, "OBJ"},
+        {kMsoDrawing, "MSODRAWING"},
+        {kMsoDrawingGroup, "MSODRAWINGGROUP"},
+        {kTxo, "TXO"},
+        {kCondFmt, "CONDFMT"},
+        {kCf, "CF"},
+        {kDval, "DVAL"},
+        {kDv, "DV"},
+        {kHLink, "HLINK"},
+        {kExternSheet, "EXTERNSHEET"},
     };
     const char* n = names.value(code, nullptr);
     const QString hex = QStringLiteral("0x%1")

@@ -101,6 +101,20 @@ inline constexpr std::uint16_t kFeatHeadr = 0x0867;
 inline constexpr std::uint16_t kPlv = 0x088B;
 inline constexpr std::uint16_t kHeaderFooter = 0x089C;
 inline constexpr std::uint16_t kBkHim = 0x00E9;
+inline constexpr std::uint16_t kName = 0x0018;
+inline constexpr std::uint16_t kNote = 0x001C;
+inline constexpr std::uint16_t kHorizontalPageBreaks = 0x001B;
+inline constexpr std::uint16_t kObj = 0x005D;
+inline constexpr std::uint16_t kMsoDrawing = 0x00EC;
+inline constexpr std::uint16_t kTxo = 0x01B6;
+inline constexpr std::uint16_t kCondFmt = 0x01B0;
+inline constexpr std::uint16_t kCf = 0x01B1;
+inline constexpr std::uint16_t kDval = 0x01B2;
+inline constexpr std::uint16_t kHLink = 0x01B8;
+inline constexpr std::uint16_t kDv = 0x01BE;
+inline constexpr std::uint16_t kHLinkTooltip = 0x0800;
+inline constexpr std::uint16_t kFeat = 0x0868;
+inline constexpr std::uint16_t kChartBrai = 0x1051;
 
 // The record's name for messages, e.g. "SST (0x00FC)".
 QString name(int code);

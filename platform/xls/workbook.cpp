@@ -2,12 +2,16 @@
 #include "platform/xls/workbook.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
+#include <unistd.h>
+
 #include "platform/files/files.h"
+#include "platform/xls/biffstream.h"
 #include "platform/xls/codec.h"
 #include "platform/xls/container.h"
 
@@ -90,10 +94,11 @@ bool wholeNumber(const QString& text, double& value) {
 // ---- Sheet
 
 const Sheet::Cell* Sheet::cell(int row, int col) const {
-    if (row < 0 || col < 0 || std::size_t(row) >= rows_.size()) return nullptr;
+    if (row < 0 || col < 0 || std::size_t(row) >= rows_.size() || col >= kMaxCols) return nullptr;
     const std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
-    if (std::size_t(col) >= cells.size()) return nullptr;
-    return &cells[std::size_t(col)];
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    return it != cells.end() && it->col == col ? &*it : nullptr;
 }
 
 std::uint16_t Sheet::defaultXf(int row, int col) const {
@@ -106,57 +111,106 @@ std::uint16_t Sheet::defaultXf(int row, int col) const {
 
 Sheet::Cell& Sheet::cellForWrite(int row, int col) {
     checkCell(row, col);
+    globals_->edited = true;
     if (rows_.size() <= std::size_t(row)) rows_.resize(std::size_t(row) + 1);
     std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
-    if (cells.size() <= std::size_t(col)) cells.resize(std::size_t(col) + 1);
-    Cell& c = cells[std::size_t(col)];
-    if (c.xf == 0) c.xf = defaultXf(row, col);
-    return c;
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    if (it == cells.end() || it->col != col) {
+        Cell c;
+        c.col = std::uint8_t(col);
+        c.xf = defaultXf(row, col);
+        it = cells.insert(it, c);
+    }
+    return *it;
 }
 
-std::uint32_t Sheet::addString(const QString& s) {
-    strings_.push_back(s);
-    return std::uint32_t(strings_.size() - 1);
+double Sheet::number(const Cell& c) const {
+    switch (c.kind) {
+    case Kind::Rk:
+        return biff::decodeRk(c.v);
+    case Kind::Double:
+        return numbers_[c.v];
+    case Kind::Boolean:
+        return c.v ? 1 : 0;
+    case Kind::Formula: {
+        const Formula& f = formulas_[c.v];
+        return f.type == CellType::Number || f.type == CellType::Boolean ? f.number : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+CellType Sheet::typeOf(const Cell& c) const {
+    switch (c.kind) {
+    case Kind::Blank:
+        return CellType::Empty;
+    case Kind::Text:
+        return CellType::Text;
+    case Kind::Rk:
+    case Kind::Double:
+        return CellType::Number;
+    case Kind::Boolean:
+        return CellType::Boolean;
+    case Kind::Error:
+        return CellType::Error;
+    case Kind::Formula:
+        return formulas_[c.v].type;
+    }
+    return CellType::Empty;
+}
+
+void Sheet::setString(Cell& c, QStringView text) {
+    c.kind = Kind::Text;
+    c.v = globals_->strings.add(text);
 }
 
 int Sheet::lastRow() const {
     for (std::size_t r = rows_.size(); r-- > 0;)
         for (const Cell& c : rows_[r].cells)
-            if (c.type != CellType::Empty) return int(r);
+            if (typeOf(c) != CellType::Empty) return int(r);
     return -1;
 }
 
 int Sheet::lastCol() const {
     int last = -1;
     for (const Row& row : rows_)
-        for (std::size_t c = row.cells.size(); c-- > std::size_t(last + 1);)
-            if (row.cells[c].type != CellType::Empty) {
-                last = int(c);
+        for (std::size_t i = row.cells.size(); i-- > 0;) {
+            if (row.cells[i].col <= last) break;
+            if (typeOf(row.cells[i]) != CellType::Empty) {
+                last = row.cells[i].col;
                 break;
             }
+        }
     return last;
 }
 
 CellType Sheet::cellType(int row, int col) const {
     const Cell* c = cell(row, col);
-    return c ? c->type : CellType::Empty;
+    return c ? typeOf(*c) : CellType::Empty;
+}
+
+bool Sheet::hasFormula(int row, int col) const {
+    const Cell* c = cell(row, col);
+    return c && c->kind == Kind::Formula;
 }
 
 CellValue Sheet::value(int row, int col) const {
     CellValue v;
     const Cell* c = cell(row, col);
     if (!c) return v;
-    v.type = c->type;
-    switch (c->type) {
+    v.type = typeOf(*c);
+    switch (v.type) {
     case CellType::Text:
-        v.text = strings_[qsizetype(c->str)];
+        v.text = globals_->strings.text(c->kind == Kind::Formula ? formulas_[c->v].str : c->v);
         break;
     case CellType::Number:
     case CellType::Boolean:
-        v.number = c->number;
+        v.number = number(*c);
         break;
     case CellType::Error:
-        v.errorCode = c->errorCode;
+        v.errorCode = c->kind == Kind::Formula ? formulas_[c->v].errorCode : std::uint8_t(c->v);
         break;
     case CellType::Empty:
         break;
@@ -167,19 +221,20 @@ CellValue Sheet::value(int row, int col) const {
 QString Sheet::text(int row, int col) const {
     const Cell* c = cell(row, col);
     if (!c) return {};
-    switch (c->type) {
+    switch (typeOf(*c)) {
     case CellType::Text:
-        return strings_[qsizetype(c->str)];
+        return globals_->strings.text(c->kind == Kind::Formula ? formulas_[c->v].str : c->v);
     case CellType::Boolean:
-        return c->number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return number(*c) != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case CellType::Error:
-        return errorText(c->errorCode);
+        return errorText(c->kind == Kind::Formula ? formulas_[c->v].errorCode : std::uint8_t(c->v));
     case CellType::Empty:
         return {};
     case CellType::Number: {
+        const double v = number(*c);
         const NumberFormat& f = globals_->formatOfXf(c->xf);
-        if (f.isGeneral()) return formatGeneral(c->number, globals_->decimal);
-        return f.format(c->number, globals_->date1904, globals_->decimal, globals_->group);
+        if (f.isGeneral()) return formatGeneral(v, globals_->decimal);
+        return f.format(v, globals_->date1904, globals_->decimal, globals_->group);
     }
     }
     return {};
@@ -199,7 +254,7 @@ Sheet::ColumnTexts Sheet::columnTexts(int col, int first, int last) const {
     ColumnTexts out;
     if (last < first) return out;
     out.ofRow.resize(std::size_t(last - first + 1));
-    std::vector<int> ofString(std::size_t(strings_.size()), -1);
+    std::unordered_map<std::uint32_t, int> ofString;
     std::unordered_map<NumberKey, int, NumberKeyHash> ofNumber;
     std::unordered_map<std::uint32_t, int> ofOther; // booleans and errors
     int empty = -1;
@@ -210,27 +265,30 @@ Sheet::ColumnTexts Sheet::columnTexts(int col, int first, int last) const {
     for (int row = first; row <= last; ++row) {
         const Cell* c = cell(row, col);
         int& id = out.ofRow[std::size_t(row - first)];
-        if (!c || c->type == CellType::Empty) {
+        const CellType type = c ? typeOf(*c) : CellType::Empty;
+        if (type == CellType::Empty) {
             if (empty < 0) empty = add(QString());
             id = empty;
-        } else if (c->type == CellType::Text) {
-            int& known = ofString[c->str];
-            if (known < 0) known = add(strings_[qsizetype(c->str)]);
-            id = known;
-        } else {
+        } else if (type == CellType::Text) {
+            const std::uint32_t str = c->kind == Kind::Formula ? formulas_[c->v].str : c->v;
+            auto [it, fresh] = ofString.try_emplace(str, -1);
+            if (fresh) it->second = add(globals_->strings.text(str));
+            id = it->second;
+        } else if (type == CellType::Number) {
+            const double v = number(*c);
             NumberKey key{0, c->xf};
-            if (c->type == CellType::Number) {
-                std::memcpy(&key.bits, &c->number, sizeof key.bits);
-                auto [it, fresh] = ofNumber.try_emplace(key, -1);
-                if (fresh) it->second = add(text(row, col));
-                id = it->second;
-            } else {
-                const std::uint32_t other = std::uint32_t(c->type) << 16 | std::uint32_t(c->errorCode) << 8 |
-                                            std::uint32_t(c->number != 0);
-                auto [it, fresh] = ofOther.try_emplace(other, -1);
-                if (fresh) it->second = add(text(row, col));
-                id = it->second;
-            }
+            std::memcpy(&key.bits, &v, sizeof key.bits);
+            auto [it, fresh] = ofNumber.try_emplace(key, -1);
+            if (fresh) it->second = add(text(row, col));
+            id = it->second;
+        } else {
+            const std::uint8_t code =
+                c->kind == Kind::Formula ? formulas_[c->v].errorCode : std::uint8_t(c->v);
+            const std::uint32_t other =
+                std::uint32_t(type) << 16 | std::uint32_t(code) << 8 | std::uint32_t(number(*c) != 0);
+            auto [it, fresh] = ofOther.try_emplace(other, -1);
+            if (fresh) it->second = add(text(row, col));
+            id = it->second;
         }
     }
     return out;
@@ -242,9 +300,7 @@ void Sheet::setText(int row, int col, const QString& text) {
         clear(row, col);
         return;
     }
-    Cell& c = cellForWrite(row, col);
-    c.type = CellType::Text;
-    c.str = addString(text);
+    setString(cellForWrite(row, col), text);
 }
 
 bool Sheet::setNumberFromText(int row, int col, const QString& text) {
@@ -265,26 +321,40 @@ void Sheet::setNumber(int row, int col, double value) {
     checkCell(row, col);
     if (!std::isfinite(value)) throw std::invalid_argument("a cell cannot hold an infinite number or NaN");
     Cell& c = cellForWrite(row, col);
-    c.type = CellType::Number;
-    c.number = value;
+    std::uint32_t rk;
+    if (biff::encodeRk(value, rk)) {
+        c.kind = Kind::Rk;
+        c.v = rk;
+    } else if (c.kind == Kind::Double) {
+        numbers_[c.v] = value;
+    } else {
+        c.kind = Kind::Double;
+        c.v = std::uint32_t(numbers_.size());
+        numbers_.push_back(value);
+    }
 }
 
 void Sheet::clear(int row, int col) {
     checkCell(row, col);
     if (std::size_t(row) >= rows_.size()) return;
     std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
-    if (std::size_t(col) >= cells.size()) return;
-    Cell& c = cells[std::size_t(col)];
-    const std::uint16_t xf = c.xf;
-    c = Cell{};
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    if (it == cells.end() || it->col != col) return;
+    globals_->edited = true;
     // A cell in the plain default format needs no record once its value is gone.
-    if (xf != globals_->defaultXf) c.xf = xf;
-    while (!cells.empty() && cells.back().type == CellType::Empty && cells.back().xf == 0)
-        cells.pop_back();
+    if (it->xf == globals_->defaultXf) {
+        cells.erase(it);
+    } else {
+        it->kind = Kind::Blank;
+        it->v = 0;
+    }
 }
 
 void Sheet::deleteRow(int row) {
     checkRow(row);
+    globals_->edited = true;
+    detail::RowShifter::prepare(*this, row, -1);
     if (std::size_t(row) < rows_.size()) rows_.erase(rows_.begin() + row);
     QList<CellRange> kept;
     for (CellRange m : merged_) {
@@ -295,10 +365,13 @@ void Sheet::deleteRow(int row) {
         kept.push_back(m);
     }
     merged_ = kept;
+    detail::RowShifter::shift(*this, row, -1);
 }
 
 void Sheet::insertRow(int row) {
     checkRow(row);
+    globals_->edited = true;
+    detail::RowShifter::prepare(*this, row, +1);
     if (std::size_t(row) < rows_.size()) {
         rows_.insert(rows_.begin() + row, Row{});
         if (rows_.size() > std::size_t(kMaxRows)) rows_.pop_back();
@@ -313,6 +386,7 @@ void Sheet::insertRow(int row) {
         kept.push_back(m);
     }
     merged_ = kept;
+    detail::RowShifter::shift(*this, row, +1);
 }
 
 int Sheet::columnWidth(int col) const {
@@ -355,8 +429,7 @@ void Sheet::fitColumnWidth(int col) {
     checkCell(0, col);
     int widest = 0;
     for (std::size_t r = 0; r < rows_.size(); ++r)
-        if (std::size_t(col) < rows_[r].cells.size() &&
-            rows_[r].cells[std::size_t(col)].type != CellType::Empty)
+        if (const Cell* c = cell(int(r), col); c && typeOf(*c) != CellType::Empty)
             widest = std::max(widest, textWidth(text(int(r), col)));
     if (widest == 0) return; // an empty column keeps its width
     setColumnWidth(col, std::min(widest + 256, 255 * 256));
@@ -370,7 +443,9 @@ void Sheet::fitColumnWidths() {
 
 // ---- Workbook
 
-Workbook::Workbook() : globals_(new WorkbookGlobals(defaultGlobals())) {}
+Workbook::Workbook() : globals_(new WorkbookGlobals(defaultGlobals())) {
+    attachSheets();
+}
 
 Workbook::~Workbook() {
     delete globals_;
@@ -392,6 +467,7 @@ Workbook& Workbook::operator=(const Workbook& o) {
 Workbook::Workbook(Workbook&& o) noexcept
     : globals_(o.globals_), sheets_(std::move(o.sheets_)), warnings_(std::move(o.warnings_)) {
     o.globals_ = nullptr;
+    attachSheets();
 }
 
 Workbook& Workbook::operator=(Workbook&& o) noexcept {
@@ -407,6 +483,7 @@ Workbook& Workbook::operator=(Workbook&& o) noexcept {
 }
 
 void Workbook::attachSheets() {
+    if (globals_) globals_->sheets = &sheets_;
     for (Sheet& s : sheets_)
         s.globals_ = globals_;
 }
@@ -418,9 +495,30 @@ Workbook Workbook::createEmpty(const QString& firstSheetName) {
     return wb;
 }
 
+namespace {
+
+// Reads a workbook from a file's bytes, wherever they lie.
+Result loadFrom(container::Source& file, Workbook& into, const WorkbookGlobals* previous) {
+    std::unique_ptr<container::StreamSource> stream;
+    container::OtherEntries others;
+    Result r = container::openWorkbookStream(file, stream, &others);
+    if (!r) return r;
+    Workbook loaded;
+    r = detail::BiffCodec::read(*stream, loaded);
+    if (!r) return r;
+    WorkbookGlobals& g = detail::BiffCodec::globals(loaded);
+    g.others = std::move(others);
+    g.decimal = previous ? previous->decimal : QChar(u'.');
+    g.group = previous ? previous->group : QChar(u',');
+    into = std::move(loaded);
+    return Result::success();
+}
+
+} // namespace
+
 Result Workbook::load(const QString& path) {
-    QByteArray bytes;
-    const files::Result fr = files::readAll(path, bytes);
+    int fd = -1;
+    const files::Result fr = files::openForReading(path, fd);
     if (!fr) {
         Result failed =
             Result::failure(ErrorKind::FileNotReadable,
@@ -428,39 +526,90 @@ Result Workbook::load(const QString& path) {
         failed.error.code = fr.code;
         return failed;
     }
-    Result r = loadFromBytes(bytes);
-    if (!r) r.error.message = QStringLiteral("%1 (%2)").arg(r.error.message, path);
+    container::FileSource file(fd);
+    Result r = loadFrom(file, *this, globals_);
+    ::close(fd);
+    if (!r) {
+        if (r.error.kind == ErrorKind::FileNotReadable && file.error()) {
+            r.error.code = file.error();
+            r.error.message = QStringLiteral("The workbook \"%1\" cannot be read: %2")
+                                  .arg(path, files::errorText(file.error()));
+        } else {
+            r.error.message = QStringLiteral("%1 (%2)").arg(r.error.message, path);
+        }
+    }
     return r;
 }
 
 Result Workbook::loadFromBytes(const QByteArray& fileBytes) {
-    QByteArray stream;
-    container::OtherEntries others;
-    Result r = container::readWorkbookStream(fileBytes, stream, &others);
+    container::MemorySource file(fileBytes);
+    return loadFrom(file, *this, globals_);
+}
+
+namespace {
+
+class ArraySink final : public container::Sink {
+public:
+    explicit ArraySink(QByteArray& to) : to_(to) {}
+    bool write(const char* data, qint64 n) override {
+        to_.append(data, qsizetype(n));
+        return true;
+    }
+
+private:
+    QByteArray& to_;
+};
+
+// Bytes straight into the file that the atomic rewrite makes.
+class FileSink final : public container::Sink {
+public:
+    explicit FileSink(const files::WriteBytes& to) : to_(to) {}
+    bool write(const char* data, qint64 n) override {
+        if (to_(data, n)) return true;
+        refused = true;
+        return false;
+    }
+    bool refused = false;
+
+private:
+    const files::WriteBytes& to_;
+};
+
+Result internalFault() {
+    return Result::failure(ErrorKind::TooLarge,
+                           QStringLiteral("The workbook could not be written: its stream did not come out at "
+                                          "the size that was measured for it."));
+}
+
+} // namespace
+
+Result Workbook::toBytes(QByteArray& out) const {
+    detail::BiffCodec::Writer writer(*this);
+    Result r = writer.prepare();
     if (!r) return r;
-    Workbook loaded;
-    r = detail::BiffCodec::read(stream, loaded);
-    if (!r) return r;
-    loaded.globals_->others = std::move(others);
-    loaded.globals_->decimal = globals_ ? globals_->decimal : QChar(u'.');
-    loaded.globals_->group = globals_ ? globals_->group : QChar(u',');
-    *this = std::move(loaded);
+    out.clear();
+    out.reserve(qsizetype(container::compoundFileSize(writer.size(), globals_->others)));
+    ArraySink sink(out);
+    if (!container::writeCompoundFile(
+            sink, writer.size(), [&](container::Sink& s) { return writer.write(s); }, globals_->others))
+        return internalFault();
     return Result::success();
 }
 
-Result Workbook::toBytes(QByteArray& out) const {
-    QByteArray stream;
-    Result r = detail::BiffCodec::write(*this, stream);
-    if (!r) return r;
-    return container::writeWorkbookFile(stream, out, globals_->others);
-}
-
 Result Workbook::save(const QString& path) const {
-    QByteArray bytes;
-    Result r = toBytes(bytes);
+    detail::BiffCodec::Writer writer(*this);
+    Result r = writer.prepare();
     if (!r) return r;
-    const files::Result fr = files::writeAtomic(path, bytes);
+    bool refused = false;
+    const files::Result fr = files::writeAtomic(path, [&](const files::WriteBytes& write) {
+        FileSink sink(write);
+        const bool ok = container::writeCompoundFile(
+            sink, writer.size(), [&](container::Sink& s) { return writer.write(s); }, globals_->others);
+        refused = sink.refused;
+        return ok;
+    });
     if (!fr) {
+        if (!refused && fr.code == ECANCELED) return internalFault();
         Result failed =
             Result::failure(ErrorKind::FileNotReadable,
                             QStringLiteral("The workbook \"%1\" cannot be saved: %2").arg(path, fr.message));
@@ -504,7 +653,10 @@ Result Workbook::addSheet(const QString& name) {
             return Result::failure(
                 ErrorKind::TooLarge,
                 QStringLiteral("The sheet name \"%1\" must not contain \"%2\".").arg(name, c));
-    if (sheetIndex(name) >= 0)
+    const bool taken = std::any_of(globals_->tabs.begin(), globals_->tabs.end(), [&](const Tab& t) {
+        return t.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (taken || sheetIndex(name) >= 0)
         return Result::failure(ErrorKind::TooLarge,
                                QStringLiteral("A sheet named \"%1\" exists already.").arg(name));
     detail::BiffCodec::newSheet(*this, name);
@@ -515,6 +667,10 @@ Sheet& detail::BiffCodec::newSheet(Workbook& wb, const QString& name) {
     Sheet& s = wb.sheets_.emplace_back();
     s.name_ = name;
     s.globals_ = wb.globals_;
+    Tab tab;
+    tab.sheet = int(wb.sheets_.size()) - 1;
+    tab.name = name;
+    wb.globals_->tabs.push_back(tab);
     return s;
 }
 

@@ -98,7 +98,8 @@ struct WorkbookGlobals;
 namespace detail {
 struct BiffCodec;
 class SheetReader;
-class SheetWriter;
+template <class Out> class SheetWriter;
+struct RowShifter;
 } // namespace detail
 
 // One worksheet of a Workbook, owned by it. References stay valid while the workbook lives
@@ -138,7 +139,10 @@ public:
     void setNumber(int row, int col, double value);
     void clear(int row, int col); // removes the value, keeps the cell's format
 
-    // Whole-row edits: rows below move up / down; merged ranges and row formats move with them.
+    // Whole-row edits: rows below move up / down, and with them what names their cells: row
+    // formats, merged ranges, formulas and defined names (references to a deleted row become
+    // #REF!), notes, web links, validations, conditional formats, page breaks, drawings' anchors
+    // and chart ranges. What cannot follow is named in the workbook's losses().
     void deleteRow(int row);
     void insertRow(int row); // an empty row at row; a row pushed past the last row is lost
 
@@ -154,50 +158,90 @@ public:
 
     const QList<CellRange>& mergedCells() const { return merged_; }
 
-private:
-    friend class Workbook;
-    friend struct detail::BiffCodec;
-    friend class detail::SheetReader;
-    friend class detail::SheetWriter;
+    // Whether the cell holds a formula (its value is the result the file keeps for it).
+    bool hasFormula(int row, int col) const;
 
+    // The layer's own representation, which only its reader, writer and row moves use.
+    // One cell in eight bytes: its column, what it holds, its format and its value (a string of the
+    // workbook's pool, a number in RK form or in numbers_, a code, or a formula in formulas_).
+    enum class Kind : std::uint8_t { Blank, Text, Rk, Double, Boolean, Error, Formula };
     struct Cell {
-        CellType type = CellType::Empty;
-        std::uint8_t errorCode = 0;
+        std::uint8_t col = 0;
+        Kind kind = Kind::Blank;
         std::uint16_t xf = 0;
-        std::uint32_t str = 0; // index into strings_
-        double number = 0;
+        std::uint32_t v = 0;
     };
     struct Row {
-        std::vector<Cell> cells;       // by column; a cell with type Empty and xf 0 is absent
+        std::vector<Cell> cells;       // by column, only cells with a value or a format
         std::uint16_t height = 0x00FF; // twips
         std::uint16_t xf = 0;
         std::uint32_t flags = 0x0100; // ROW option words as read, without the XF bits
         bool hasRecord = false;       // written even without cells (custom height or format)
     };
+    // A formula as the file holds it, and the result it keeps for it.
+    struct Formula {
+        std::uint32_t bytes = 0, size = 0;    // in formulaBytes_: options, chn, cce, rgce and extra data
+        std::uint32_t tail = 0, tailSize = 0; // whole records that belong to it (SHRFMLA, ARRAY, TABLE)
+        std::uint16_t row = 0;
+        std::uint8_t col = 0;
+        CellType type = CellType::Empty;
+        std::uint8_t errorCode = 0;
+        std::uint32_t str = 0;
+        double number = 0;
+    };
     struct ColInfo {
         int first = 0, last = 0;
         std::uint16_t width = 0, xf = 15, flags = 0;
     };
+    // The records of a loaded sheet in their order: kept ones as read, and the places that the
+    // writer fills from the model.
+    struct Item {
+        enum class Kind : std::uint8_t {
+            Raw,
+            Index,
+            Protection,
+            Columns,
+            Dimensions,
+            Cells,
+            Window,
+            Merged,
+            FeatProtection
+        };
+        Kind kind = Kind::Raw;
+        bool nested = false; // inside an embedded chart's substream
+        QByteArray bytes;    // the whole records with their CONTINUE parts: Raw, and protection as read
+    };
+
+private:
+    friend class Workbook;
+    friend struct detail::BiffCodec;
+    friend class detail::SheetReader;
+    template <class Out> friend class detail::SheetWriter;
+    friend struct detail::RowShifter;
 
     const Cell* cell(int row, int col) const;
     Cell& cellForWrite(int row, int col);
     std::uint16_t defaultXf(int row, int col) const;
-    std::uint32_t addString(const QString& s);
+    void setString(Cell& c, QStringView text);
+    double number(const Cell& c) const;
+    CellType typeOf(const Cell& c) const;
 
-    const WorkbookGlobals* globals_ = nullptr; // set by the owning workbook
+    WorkbookGlobals* globals_ = nullptr; // set by the owning workbook
     QString name_;
     std::vector<Row> rows_;
-    QList<QString> strings_; // the loaded SST shared, then the texts set since
+    std::vector<double> numbers_;
+    std::vector<Formula> formulas_;
+    std::vector<unsigned char> formulaBytes_;
     QList<ColInfo> cols_;
     std::uint16_t defColWidth_ = 8; // DEFCOLWIDTH, characters
     int standardWidth_ = -1;        // STANDARDWIDTH, 1/256 characters; -1 none
     std::uint16_t protection_ = 0;
-    std::uint8_t visibility_ = 0; // BOUNDSHEET state: visible, hidden, very hidden
-    bool fresh_ = true;           // made here, not loaded: written with default settings
-    QByteArray password_;         // PASSWORD record data of a protected sheet
+    std::uint16_t loadedProtection_ = 0; // as read: while it stays, its records are written as read
+    std::uint8_t visibility_ = 0;        // BOUNDSHEET state: visible, hidden, very hidden
+    bool fresh_ = true;                  // made here, not loaded: written with default settings
+    QByteArray password_;                // PASSWORD record data of a protected sheet
     QList<CellRange> merged_;
-    QList<QByteArray> settings_; // kept records before the cells (page setup, calc, ...)
-    QList<QByteArray> window_;   // kept records after the cells (WINDOW2, SCL, PANE, ...)
+    std::vector<Item> items_; // a loaded sheet's records
 };
 
 // An in-memory .xls workbook: the globals of the file it was loaded from (fonts, formats, XF,
@@ -239,11 +283,13 @@ public:
     // Separators of displayed numbers; "." and "," unless set (the platform's regional format).
     void setNumberSeparators(QChar decimal, QChar group);
 
-    // Oddities repaired by the last load, and sheet features that a save leaves out.
+    // Oddities repaired by the last load.
     const QList<Warning>& warnings() const { return warnings_; }
-    // What a save leaves out of what the last load found, one text per sheet or kind ("sheet
-    // \"Data\": drawings, notes"); empty when a save keeps everything. The compound file's other
-    // streams (document properties and the rest) are always written back.
+    // What a save leaves out or changes of what the file held, one text each: what a row
+    // insertion or deletion could not move along (a note on a deleted row, a formula whose
+    // references cannot be read...). Empty when a save keeps everything; it only grows until
+    // the next load. Every record the layer does not model is written back as read, and the
+    // compound file's other streams too.
     QStringList losses() const;
 
 private:

@@ -163,15 +163,17 @@ bool TXLSForm::SaveExcelFile() {
     const QString& path = store_.jobs.CurrentJob.ExcelFileName;
     if (path.isEmpty()) return false;
     if (!lockForWriting(path)) return false;
-    if (!lossesTold_) {
-        lossesTold_ = true;
-        const QStringList losses = DataXlsFile.losses();
-        if (!losses.isEmpty())
-            store_.messages().MessageDlg(
-                QStringLiteral("The job workbook \"%1\" holds what the program cannot keep. Saving it leaves "
-                               "out:\n%2")
-                    .arg(path, losses.join(u'\n')),
-                MsgDlgType::Warning, mbOK);
+    // What a row insertion or deletion could not take along, said before the save that writes it.
+    QStringList fresh;
+    for (const QString& loss : DataXlsFile.losses())
+        if (!lossesTold_.contains(loss)) fresh << loss;
+    if (!fresh.isEmpty()) {
+        lossesTold_ << fresh;
+        store_.messages().MessageDlg(
+            QStringLiteral("Saving the job workbook \"%1\" changes what the program could not keep as it "
+                           "was:\n%2")
+                .arg(path, fresh.join(u'\n')),
+            MsgDlgType::Warning, mbOK);
     }
     const xls::Result r = DataXlsFile.save(path);
     if (!r) {
@@ -253,7 +255,7 @@ bool TXLSForm::OpenExcelFile() {
         job.BookmarkFile = BookmarkFileOf(f);
     }
 
-    lossesTold_ = false;
+    lossesTold_.clear();
     if (!f.isEmpty() && files::existsFile(f)) {
         if (!lockForOpening(f)) return false;
         const xls::Result loaded = DataXlsFile.load(f);

@@ -190,5 +190,5 @@ private:
     files::DocumentLock lock_;
     bool readOnly_ = false;
     QString readOnlyFile_;
-    bool lossesTold_ = false;
+    QStringList lossesTold_; // what the workbook layer could not keep, said once each
 };

@@ -169,11 +169,16 @@ TEST(Interop, EverySaveKeepsTheStreamsBesideTheWorkbook) {
               3);
 }
 
-// What a save leaves out is named per sheet, so that a caller can say so before it saves.
-TEST(Interop, LossesNameWhatASaveLeavesOut) {
+// A save leaves nothing out; what a row move could not keep is named, so that a caller can say so.
+TEST(Interop, LossesNameWhatARowMoveCouldNotKeep) {
     xls::Workbook wb;
     ASSERT_TRUE(wb.load(fixture("with_properties.xls")).ok);
-    EXPECT_EQ(wb.losses(), QStringList{QStringLiteral("sheet \"Eins\": drawings, notes")});
+    EXPECT_TRUE(wb.losses().isEmpty()) << wb.losses().join("; ").toStdString();
+    wb.sheet(0).deleteRow(0); // the row of its note
+    const QString losses = wb.losses().join(u'\n');
+    EXPECT_TRUE(
+        losses.contains(QLatin1String("sheet \"Eins\": the note on cell A1 was removed with its row")))
+        << losses.toStdString();
     ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
     EXPECT_TRUE(wb.losses().isEmpty()) << wb.losses().join("; ").toStdString();
     EXPECT_TRUE(xls::Workbook::createEmpty().losses().isEmpty());

@@ -98,32 +98,24 @@ TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
     }
 }
 
-// LibreOffice puts an empty drawing into every sheet, both programs give a note
-// a text box and a filter its arrows: none of them is a drawing that a save
-// would lose.
-TEST(Peers, OnlyWhatASaveLeavesOutIsNamed) {
-    for (const char* program : kPrograms) {
-        const xls::Workbook header = loadFixture(QStringLiteral("%1_header.xls").arg(QLatin1String(program)));
-        EXPECT_TRUE(header.warnings().isEmpty())
-            << program << ": " << header.warnings()[0].message.toStdString();
-        EXPECT_TRUE(header.losses().isEmpty()) << program << ": " << header.losses().join("; ").toStdString();
-
-        const xls::Workbook job = loadFixture(QStringLiteral("%1_job.xls").arg(QLatin1String(program)));
-        EXPECT_EQ(job.losses(), (QStringList{"sheet \"Data\": formulas (saved as their results), notes",
-                                             "sheet \"Formate\": formulas (saved as their results)"}))
-            << program;
-        const xls::Workbook extras = loadFixture(QStringLiteral("%1_extras.xls").arg(QLatin1String(program)));
-        EXPECT_EQ(extras.losses(), QStringList{"sheet \"Übersicht 2024 – Ελλάδα\": filters, "
-                                               "formulas (saved as their results), hyperlinks"})
-            << program;
-    }
+// What the programs made loads without a word, and a save leaves nothing out of it.
+TEST(Peers, NothingIsLeftOut) {
+    for (const char* program : kPrograms)
+        for (const char* kind : {"header", "job", "extras", "features"}) {
+            const QString name = QStringLiteral("%1_%2.xls").arg(QLatin1String(program), QLatin1String(kind));
+            const xls::Workbook wb = loadFixture(name);
+            EXPECT_TRUE(wb.warnings().isEmpty())
+                << name.toStdString() << ": " << wb.warnings()[0].message.toStdString();
+            EXPECT_TRUE(wb.losses().isEmpty())
+                << name.toStdString() << ": " << wb.losses().join("; ").toStdString();
+        }
 }
 
 // What the programs made comes back from our save as it was loaded: every cell
 // of every sheet, merged cells, protection and column widths.
 TEST(Peers, ASaveKeepsWhatTheProgramMade) {
     for (const char* program : kPrograms)
-        for (const char* kind : {"header", "job", "extras"}) {
+        for (const char* kind : {"header", "job", "extras", "features"}) {
             const QString name = QStringLiteral("%1_%2.xls").arg(QLatin1String(program), QLatin1String(kind));
             const xls::Workbook loaded = loadFixture(name);
             QByteArray bytes;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 
 #include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
@@ -140,9 +141,17 @@ TEST(Reader, HandBuiltRecordsOfEveryCellKind) {
     EXPECT_EQ(s.cellType(4, 4), xls::CellType::Text);
     EXPECT_EQ(s.cellType(6, 2), xls::CellType::Empty);
     EXPECT_EQ(s.lastRow(), 7);
-    // The formulas load with their results; a save keeps the results only, and says so.
-    ASSERT_EQ(wb.warnings().size(), 1);
-    EXPECT_TRUE(wb.warnings().first().message.contains(QLatin1String("formulas")));
+    // The formulas load with their results, and a save keeps them as formulas with those results.
+    EXPECT_TRUE(wb.warnings().isEmpty()) << wb.warnings().value(0).message.toStdString();
+    EXPECT_TRUE(wb.losses().isEmpty());
+    QByteArray bytes;
+    ASSERT_TRUE(wb.toBytes(bytes).ok);
+    xls::Workbook back;
+    ASSERT_TRUE(back.loadFromBytes(bytes).ok);
+    for (const auto& [row, col] : {std::pair{4, 0}, {4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}) {
+        EXPECT_TRUE(back.sheet(0).hasFormula(row, col)) << row << "," << col;
+        EXPECT_EQ(back.sheet(0).text(row, col), s.text(row, col)) << row << "," << col;
+    }
 }
 
 TEST(Reader, OdditiesLoadWithWarningsAndSafeDefaults) {
@@ -284,6 +293,48 @@ TEST(Reader, FarCellsInATinyFileAreRefused) {
     const xls::Result r = wb.loadFromBytes(file);
     EXPECT_EQ(r.error.kind, xls::ErrorKind::DamagedRecords);
     EXPECT_TRUE(r.error.message.contains(QLatin1String("more memory"))) << r.error.message.toStdString();
+}
+
+// One changed row number in a cell record, past the sheet's own dimensions, is damage: such a file
+// must not read as tens of thousands of records without a word.
+TEST(Reader, ARowBeyondTheSheetsDimensionsIsDamage) {
+    xls::Workbook peer;
+    ASSERT_TRUE(peer.load(QStringLiteral(QE_TEST_DATA_DIR "/fixtures/calc_job.xls")).ok);
+    QByteArray file, stream;
+    ASSERT_TRUE(peer.toBytes(file).ok);
+    ASSERT_TRUE(xls::container::readWorkbookStream(file, stream).ok);
+    // The first record of each code in the data sheet, which begins at the first BOF after the globals.
+    QMap<int, qsizetype> first;
+    int bofs = 0;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int code = quint8(stream[at]) | quint8(stream[at + 1]) << 8;
+        const int len = quint8(stream[at + 2]) | quint8(stream[at + 3]) << 8;
+        if (code == 0x0809) ++bofs;
+        if (bofs == 2 && !first.contains(code)) first[code] = at;
+        if (bofs == 3) break;
+        at += 4 + len;
+    }
+    const struct {
+        int code;
+        int row;
+    } cases[] = {{0x00FD, 41006}, {0x00BD, 63743}, {0x027E, 63743}, {0x0006, 41006}, {0x0201, 65535}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(first.contains(c.code));
+        QByteArray damaged = stream;
+        damaged[first[c.code] + 4] = char(c.row & 0xFF);
+        damaged[first[c.code] + 5] = char(c.row >> 8);
+        QByteArray bad;
+        ASSERT_TRUE(xls::container::writeWorkbookFile(damaged, bad).ok);
+        xls::Workbook wb;
+        const xls::Result r = wb.loadFromBytes(bad);
+        EXPECT_EQ(r.error.kind, xls::ErrorKind::DamagedRecords) << r.error.message.toStdString();
+        EXPECT_TRUE(r.error.message.contains(QStringLiteral("row %1").arg(c.row + 1)) &&
+                    r.error.message.contains(QLatin1String("beyond the sheet's dimensions")))
+            << r.error.message.toStdString();
+    }
+    xls::Workbook good;
+    EXPECT_TRUE(good.loadFromBytes(file).ok);
 }
 
 // Every prefix of a good file is refused cleanly or read; none crashes or hangs.

@@ -618,30 +618,87 @@ TEST_F(XlsFormTest, AWorkbookThatCannotBeWrittenIsNotOpened) {
     EXPECT_FALSE(QFile::exists(file + ".lock"));
 }
 
-// What the workbook layer cannot keep is named once, before the first save that loses it.
-TEST_F(XlsFormTest, TheFirstSaveSaysWhatItLeavesOut) {
-    const QString file = path("drawn.xls");
+// The notes of a job workbook as python3-xlrd reads them: "row,col: note | text of its cell".
+QStringList notesOf(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd\n"
+                            "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                            "for (r, c), n in sorted(s.cell_note_map.items()):\n"
+                            "    print('%d,%d: %s | %s' % (r, c, n.text, s.cell_value(r, c)))\n"),
+             file});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A record that the mask inserts before others leaves every note on the cell it was written to,
+// and a saved workbook keeps what the user added in the spreadsheet program.
+TEST_F(XlsFormTest, ARecordInsertedBeforeOthersKeepsTheirNotesOnTheirCells) {
+    for (const QString program : {"calc", "gnumeric"}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString file = path(program + "_features.xls");
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/") + program + "_features.xls", file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList before = notesOf(file);
+        ASSERT_EQ(before.size(), 3); // on the descriptions of three records
+        messages.shown.clear();
+        ASSERT_TRUE(openJob(file));
+        DATASET rec;
+        rec.Field[1] = "Eisenzeit";
+        rec.Field[4] = "Neuer Fund";
+        std::uint32_t n = 2; // before record 2, and so before every noted record
+        ASSERT_TRUE(store.xls.AppendDataSet(n, rec));
+        store.xls.UpdateIndex();
+        ASSERT_TRUE(store.xls.SaveExcelFile());
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+
+        QStringList moved;
+        for (const QString& note : before) {
+            const int row = note.section(u',', 0, 0).toInt();
+            moved << QString::number(row >= 2 ? row + 1 : row) + u',' + note.section(u',', 1);
+        }
+        EXPECT_EQ(notesOf(file), moved);
+        EXPECT_EQ(readBook(file).sheet(0).text(2, 3), "Neuer Fund");
+    }
+}
+
+// What a deleted record takes along that the user added (a note, a web link) is said once, at the
+// save that writes it.
+TEST_F(XlsFormTest, ASaveSaysOnceWhatADeletedRecordTookAlong) {
+    const QString file = path("features.xls");
     ASSERT_TRUE(
-        QFile::copy(QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/with_properties.xls"), file));
+        QFile::copy(QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/calc_features.xls"), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(openJob(file));
-    EXPECT_TRUE(messages.shown.empty()); // opening loses nothing
+    ASSERT_TRUE(store.xls.SaveExcelFile());
+    EXPECT_TRUE(messages.shown.empty()); // opening and saving loses nothing
+
+    std::uint32_t n = 7; // the record in row 8, whose description has a note
+    ASSERT_TRUE(store.xls.DeleteDataSetRow(n));
+    store.xls.UpdateIndex();
     ASSERT_TRUE(store.xls.SaveExcelFile());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].type, MsgDlgType::Warning);
-    EXPECT_TRUE(messages.shown[0].text.contains("sheet \"Eins\": drawings, notes"))
+    EXPECT_TRUE(messages.shown[0].text.contains("the note on cell V8 was removed with its row"))
         << messages.shown[0].text.toStdString();
     ASSERT_TRUE(store.xls.SaveExcelFile());
     EXPECT_EQ(messages.shown.size(), 1u);
-    // Opened again, it has nothing left to lose.
-    ASSERT_TRUE(openJob(file));
+
+    n = 5; // a web link on its cell W6
+    ASSERT_TRUE(store.xls.DeleteDataSetRow(n));
     ASSERT_TRUE(store.xls.SaveExcelFile());
-    EXPECT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(messages.shown[1].text.contains("the web link on cell W6 was removed with its row"))
+        << messages.shown[1].text.toStdString();
+    EXPECT_FALSE(messages.shown[1].text.contains("V8"));
+    EXPECT_EQ(notesOf(file).size(), 2); // of the three
 }
 
-// LibreOffice Calc and Gnumeric put an empty drawing into every sheet or a text box around a note;
-// a job workbook that a user edited and saved there opens with its records as the program showed
-// them, and its first save names only what it loses.
+// A job workbook that a user edited and saved in LibreOffice Calc or Gnumeric opens with its
+// records as the program showed them, and saves without a word.
 TEST_F(XlsFormTest, AJobWorkbookSavedByLibreOfficeOrGnumericOpensWithItsRecords) {
     for (const QString program : {"calc", "gnumeric"}) {
         SCOPED_TRACE(program.toStdString());
@@ -665,11 +722,7 @@ TEST_F(XlsFormTest, AJobWorkbookSavedByLibreOfficeOrGnumericOpensWithItsRecords)
         rec.Field[25] = "Gräberfeld";
         ASSERT_TRUE(store.xls.WriteDataSet(2, 1, rec));
         ASSERT_TRUE(store.xls.SaveExcelFile());
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_TRUE(
-            messages.shown[0].text.contains("sheet \"Data\": formulas (saved as their results), notes\n"))
-            << messages.shown[0].text.toStdString();
-        EXPECT_FALSE(messages.shown[0].text.contains("drawings")) << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString(); // nothing is left out
 
         const xls::Workbook saved = readBook(file);
         EXPECT_EQ(saved.sheet(0).text(2, 24), "Gräberfeld");

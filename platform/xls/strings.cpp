@@ -1,0 +1,136 @@
+// The texts of a workbook's cells, kept compact: Latin-1 in one byte a character, runs and phonetic data as
+// read.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/xls/biffstream.h"
+#include "platform/xls/codec.h"
+
+namespace xls {
+
+namespace {
+
+// An entry: flags (bit 0 two-byte characters, bit 2 phonetic data, bit 3 runs), the character
+// count, the run count and the phonetic data's size when there are, then the characters, runs
+// and phonetic data.
+constexpr std::uint8_t kWide = 0x01, kExt = 0x04, kRich = 0x08;
+
+bool fitsLatin1(QStringView s) {
+    for (QChar c : s)
+        if (c.unicode() > 0xFF) return false;
+    return true;
+}
+
+} // namespace
+
+StringPool::StringPool(const StringPool& o) : offsets_(o.offsets_) {
+    chunks_.reserve(o.chunks_.size());
+    for (const Chunk& c : o.chunks_) {
+        Chunk& d = chunks_.emplace_back();
+        d.base = c.base, d.limit = c.limit, d.size = c.size;
+        d.bytes.reset(new unsigned char[c.limit]);
+        std::memcpy(d.bytes.get(), c.bytes.get(), c.size);
+    }
+}
+
+StringPool& StringPool::operator=(const StringPool& o) {
+    if (this != &o) {
+        StringPool copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void StringPool::reserve(std::uint32_t n, qint64 bytes) {
+    offsets_.reserve(offsets_.size() + n);
+    if (chunks_.empty()) {
+        Chunk& c = chunks_.emplace_back();
+        c.limit = std::uint32_t(std::clamp<qint64>(bytes, 256, 0x7FFFFFFF));
+        c.bytes.reset(new unsigned char[c.limit]); // filled as texts come; never cleared first
+    }
+}
+
+std::uint32_t StringPool::room(std::uint32_t bytes, unsigned char*& p) {
+    if (chunks_.empty() || chunks_.back().limit - chunks_.back().size < bytes) {
+        // A new chunk; the rest of the last one stays unused, so that no text moves.
+        const std::uint32_t base = chunks_.empty() ? 0 : chunks_.back().base + chunks_.back().limit;
+        Chunk& c = chunks_.emplace_back();
+        c.base = base;
+        c.limit = std::max(kChunk, bytes);
+        c.bytes.reset(new unsigned char[c.limit]);
+    }
+    Chunk& c = chunks_.back();
+    p = c.bytes.get() + c.size;
+    c.size += bytes;
+    return c.base + (c.size - bytes);
+}
+
+const unsigned char* StringPool::at(std::uint32_t offset) const {
+    auto it = std::upper_bound(chunks_.begin(), chunks_.end(), offset,
+                               [](std::uint32_t o, const Chunk& c) { return o < c.base; });
+    --it;
+    return it->bytes.get() + (offset - it->base);
+}
+
+std::uint32_t StringPool::add(QStringView text) {
+    return add(text, nullptr, 0, nullptr, 0);
+}
+
+std::uint32_t StringPool::add(QStringView text, const unsigned char* runs, std::uint16_t runCount,
+                              const unsigned char* ext, std::uint32_t extSize) {
+    const bool wide = !fitsLatin1(text);
+    const std::uint32_t length = std::uint32_t(text.size());
+    const std::uint32_t head = 1 + 4 + (runCount ? 2 : 0) + (extSize ? 4 : 0);
+    const std::uint32_t bytes = head + length * (wide ? 2 : 1) + 4u * runCount + extSize;
+    unsigned char* p = nullptr;
+    const std::uint32_t offset = room(bytes, p);
+    p[0] = std::uint8_t((wide ? kWide : 0) | (runCount ? kRich : 0) | (extSize ? kExt : 0));
+    biff::put32(p + 1, length);
+    unsigned char* q = p + 5;
+    if (runCount) biff::put16(q, runCount), q += 2;
+    if (extSize) biff::put32(q, extSize), q += 4;
+    const char16_t* c = reinterpret_cast<const char16_t*>(text.data());
+    if (wide) {
+        for (std::uint32_t i = 0; i < length; ++i)
+            biff::put16(q + 2 * i, std::uint16_t(c[i]));
+        q += 2 * length;
+    } else {
+        for (std::uint32_t i = 0; i < length; ++i)
+            q[i] = std::uint8_t(c[i]);
+        q += length;
+    }
+    if (runCount) std::memcpy(q, runs, 4u * runCount), q += 4u * runCount;
+    if (extSize) std::memcpy(q, ext, extSize);
+    offsets_.push_back(offset);
+    return std::uint32_t(offsets_.size() - 1);
+}
+
+StringPool::View StringPool::view(std::uint32_t i) const {
+    View v;
+    if (i >= offsets_.size()) return v;
+    const unsigned char* p = at(offsets_[i]);
+    const std::uint8_t flags = p[0];
+    v.wide = flags & kWide;
+    v.length = biff::le32(p + 1);
+    const unsigned char* q = p + 5;
+    if (flags & kRich) v.runCount = biff::le16(q), q += 2;
+    if (flags & kExt) v.extSize = biff::le32(q), q += 4;
+    v.chars = q;
+    q += v.charBytes();
+    if (v.runCount) v.runs = q, q += 4u * v.runCount;
+    if (v.extSize) v.ext = q;
+    return v;
+}
+
+QString StringPool::text(std::uint32_t i) const {
+    const View v = view(i);
+    if (v.length == 0) return {};
+    if (!v.wide) return QString::fromLatin1(reinterpret_cast<const char*>(v.chars), qsizetype(v.length));
+    QString s(qsizetype(v.length), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    for (std::uint32_t k = 0; k < v.length; ++k)
+        d[k] = char16_t(biff::le16(v.chars + 2 * k));
+    return s;
+}
+
+} // namespace xls
