@@ -714,9 +714,10 @@ Layout layOut(qint64 workbookSize, const OtherEntries& others) {
 
     // Sectors in order: the Workbook stream, the other large streams, the mini stream, the mini
     // FAT, the directory, the FAT and the DIFAT.
+    // A small Workbook stream (only ever given by tests) lies in the mini stream like any other.
     std::uint32_t next = 0;
-    l.workbookSectors = sectorsFor(workbookSize, kSector);
-    l.entries[1].start = workbookSize > 0 ? 0 : kEndOfChain;
+    l.workbookSectors = workbookSize >= kMiniCutoff ? sectorsFor(workbookSize, kSector) : 0;
+    l.entries[1].start = l.workbookSectors ? 0 : kEndOfChain;
     next = l.workbookSectors;
     for (std::size_t i = 2; i < l.entries.size(); ++i) {
         OutEntry& e = l.entries[i];
@@ -725,7 +726,7 @@ Layout layOut(qint64 workbookSize, const OtherEntries& others) {
         next += sectorsFor(e.size, kSector);
     }
     l.bigSectors = next - l.workbookSectors;
-    for (std::size_t i = 2; i < l.entries.size(); ++i) {
+    for (std::size_t i = 1; i < l.entries.size(); ++i) {
         OutEntry& e = l.entries[i];
         if (e.type != 2 || e.size >= kMiniCutoff || e.size == 0) continue;
         e.start = l.miniSectors;
@@ -834,21 +835,22 @@ bool writeCompoundFile(Sink& out, qint64 workbookSize, const std::function<bool(
 
     SectorWriter w(out);
     if (!w.bytes(h, kSector)) return false;
-    {
+    // A stream's bytes: the Workbook stream's from fill, which must give exactly its size.
+    auto stream = [&](const OutEntry& e) {
+        if (e.data) return w.bytes(e.data->constData(), e.size);
         CountingSink counted(w);
-        if (!fill(counted) || counted.count != workbookSize) return false;
-    }
-    if (!w.pad()) return false;
-    for (std::size_t i = 2; i < l.entries.size(); ++i) {
+        return fill(counted) && counted.count == workbookSize;
+    };
+    for (std::size_t i = 1; i < l.entries.size(); ++i) {
         const OutEntry& e = l.entries[i];
         if (e.type != 2 || e.size < kMiniCutoff) continue;
-        if (!w.bytes(e.data->constData(), e.size) || !w.pad()) return false;
+        if (!stream(e) || !w.pad()) return false;
     }
     std::vector<std::uint32_t> miniFat;
-    for (std::size_t i = 2; i < l.entries.size(); ++i) {
+    for (std::size_t i = 1; i < l.entries.size(); ++i) {
         const OutEntry& e = l.entries[i];
         if (e.type != 2 || e.size >= kMiniCutoff || e.size == 0) continue;
-        if (!w.bytes(e.data->constData(), e.size) || !w.pad(64)) return false;
+        if (!stream(e) || !w.pad(64)) return false;
         const std::uint32_t n = sectorsFor(e.size, 64);
         for (std::uint32_t k = 0; k < n; ++k)
             miniFat.push_back(k + 1 < n ? e.start + k + 1 : kEndOfChain);
@@ -887,8 +889,7 @@ bool writeCompoundFile(Sink& out, qint64 workbookSize, const std::function<bool(
         for (std::uint32_t k = 0; k < count; ++k)
             fat[start + k] = k + 1 < count ? start + k + 1 : kEndOfChain;
     };
-    chain(0, l.workbookSectors);
-    for (std::size_t i = 2; i < l.entries.size(); ++i) {
+    for (std::size_t i = 1; i < l.entries.size(); ++i) {
         const OutEntry& e = l.entries[i];
         if (e.type == 2 && e.size >= kMiniCutoff) chain(e.start, sectorsFor(e.size, kSector));
     }

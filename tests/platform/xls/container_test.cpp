@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
 
@@ -87,6 +89,69 @@ TEST(Container, SectorTablesThatLoopOrLeadOutside) {
         EXPECT_TRUE(r.error.message.contains(QLatin1String(c.mentions)))
             << c.what << ": " << r.error.message.toStdString();
     }
+}
+
+// What the layer writes, libgsf reads as we wrote it: the Workbook stream (large enough to need
+// DIFAT sectors), small streams in the mini stream, a large one beside it, storages with class ids.
+TEST(Container, LibgsfReadsTheCompoundFilesWeWrite) {
+    QByteArray stream(9 * 1024 * 1024 + 123, '\0');
+    for (qsizetype i = 0; i < stream.size(); ++i)
+        stream[i] = char((i * 7 + i / 511) & 0xFF);
+    xls::container::OtherEntries others;
+    others.rootClsid = QByteArray("0123456789abcdef");
+    xls::container::Entry small{"\x05SummaryInformation", false, QByteArray(300, 'S'), {}, {}};
+    xls::container::Entry exact{"Exact", false, QByteArray(4096, 'E'), {}, {}};
+    xls::container::Entry storage{"_VBA_PROJECT_CUR", true, {}, QByteArray("fedcba9876543210"), {}};
+    storage.children.push_back({"VBA", true, {}, {}, {{"dir", false, QByteArray(5000, 'd'), {}, {}}}});
+    storage.children.push_back({"PROJECT", false, QByteArray(65, 'p'), {}, {}});
+    others.entries = {small, exact, storage, {"Empty", false, {}, {}, {}}};
+    QByteArray file;
+    ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file, others).ok);
+    ASSERT_TRUE(xls::container::check(file).ok);
+
+    GsfInput* input =
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()), file.size(), FALSE);
+    GError* err = nullptr;
+    GsfInfile* ole = gsf_infile_msole_new(input, &err);
+    g_object_unref(input);
+    ASSERT_NE(ole, nullptr) << (err ? err->message : "");
+    auto read = [](GsfInput* in) {
+        QByteArray b(qsizetype(gsf_input_size(in)), '\0');
+        if (!b.isEmpty())
+            EXPECT_TRUE(gsf_input_read(in, size_t(b.size()), reinterpret_cast<guint8*>(b.data())));
+        return b;
+    };
+    GsfInput* book = gsf_infile_child_by_name(ole, "Workbook");
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(read(book), stream);
+    g_object_unref(book);
+    for (const char* name : {"\x05SummaryInformation", "Exact", "Empty"}) {
+        GsfInput* in = gsf_infile_child_by_name(ole, name);
+        ASSERT_NE(in, nullptr) << name;
+        const auto it = std::find_if(others.entries.begin(), others.entries.end(),
+                                     [&](const auto& e) { return e.name == name; });
+        EXPECT_EQ(read(in), it->data) << name;
+        g_object_unref(in);
+    }
+    GsfInput* dir = gsf_infile_child_by_vname(ole, "_VBA_PROJECT_CUR", "VBA", "dir", nullptr);
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(read(dir), QByteArray(5000, 'd'));
+    g_object_unref(dir);
+    GsfInput* vba = gsf_infile_child_by_name(ole, "_VBA_PROJECT_CUR");
+    guint8 clsid[16];
+    ASSERT_TRUE(gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(vba), clsid));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(clsid), 16), QByteArray("fedcba9876543210"));
+    g_object_unref(vba);
+    g_object_unref(ole);
+
+    // And the layer reads back what it wrote, the other entries too.
+    QByteArray back;
+    xls::container::OtherEntries again;
+    ASSERT_TRUE(xls::container::readWorkbookStream(file, back, &again).ok);
+    EXPECT_EQ(back, stream);
+    ASSERT_EQ(again.entries.size(), 4u);
+    EXPECT_EQ(again.rootClsid, others.rootClsid);
+    EXPECT_EQ(again.entries[2].children[0].children[0].data, QByteArray(5000, 'd'));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // reader with scripts of their own (dump_records.py, dump_features.py).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/xls/container.h"
 #include "platform/xls/workbook.h"
 
 namespace {
@@ -378,6 +380,90 @@ TEST(Keeps, ARowInsertedOrDeletedTakesWhatNamesCellsAlong) {
             ASSERT_TRUE(back.load(saved).ok);
             EXPECT_TRUE(back.warnings().isEmpty());
         }
+}
+
+void putRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
+    const char head[4] = {char(code & 0xFF), char(code >> 8), char(data.size() & 0xFF),
+                          char(data.size() >> 8)};
+    out.append(head, 4);
+    out.append(data);
+}
+
+QByteArray words(std::initializer_list<std::uint16_t> w) {
+    QByteArray b;
+    for (std::uint16_t v : w)
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    return b;
+}
+
+// A chart sheet (and any other sheet that is no worksheet) is written back as it was, in its place
+// among the tabs; its name stays taken.
+TEST(Keeps, AChartSheetIsWrittenBackAsItWas) {
+    QByteArray globals, data, chart;
+    putRecord(globals, 0x0809, words({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    qsizetype bound[3];
+    const char* names[] = {"Data", "Chart1", "Notes"};
+    const std::uint8_t types[] = {0, 2, 0};
+    for (int i = 0; i < 3; ++i) {
+        bound[i] = globals.size() + 4;
+        putRecord(globals, 0x0085,
+                  words({0, 0}) + char(0) + char(types[i]) + char(std::strlen(names[i])) + char(0) +
+                      names[i]);
+    }
+    putRecord(globals, 0x000A, {});
+    auto sheet = [](QByteArray& out, const QByteArray& text) {
+        putRecord(out, 0x0809, words({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+        putRecord(out, 0x0200, words({0, 0, 1, 0, 0, 1, 0}));
+        putRecord(out, 0x0204, words({0, 0, 15, std::uint16_t(text.size())}) + char(0) + text);
+        putRecord(out, 0x000A, {});
+    };
+    putRecord(chart, 0x0809, words({0x0600, 0x0020, 0, 0, 0, 0, 0, 0}));
+    putRecord(chart, 0x1001, words({0}));                                // UNITS
+    putRecord(chart, 0x1002, words({0, 0, 0, 0, 0x0100, 0, 0x0080, 0})); // CHART
+    putRecord(chart, 0x1051,
+              QByteArray::fromHex("0102000000000b003b000001000e0006000600")); // a series' range
+    putRecord(chart, 0x000A, {});
+    QByteArray stream = globals;
+    QByteArray sheets[3];
+    sheet(sheets[0], "eins");
+    sheets[1] = chart;
+    sheet(sheets[2], "drei");
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype at = stream.size();
+        for (int k = 0; k < 4; ++k)
+            stream[bound[i] + k] = char((at >> (8 * k)) & 0xFF);
+        stream += sheets[i];
+    }
+    QByteArray file;
+    ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file).ok);
+    xls::Workbook wb;
+    const xls::Result loaded = wb.loadFromBytes(file);
+    ASSERT_TRUE(loaded.ok) << loaded.error.message.toStdString();
+    EXPECT_TRUE(wb.losses().isEmpty());
+    ASSERT_EQ(wb.sheetNames(), (QStringList{"Data", "Notes"}));
+    EXPECT_EQ(wb.sheet(1).text(0, 0), QStringLiteral("drei"));
+    EXPECT_FALSE(wb.addSheet(QStringLiteral("chart1")).ok);
+    wb.sheet(1).setText(1, 0, QStringLiteral("vier"));
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("chart.xls"));
+    ASSERT_TRUE(wb.save(saved).ok);
+    const QJsonArray subs = python("dump_records.py", saved)[QLatin1String("substreams")].toArray();
+    ASSERT_EQ(subs.size(), 4);
+    QStringList kept;
+    for (const QJsonValue& r : subs[2].toArray())
+        kept << QString::number(r[0].toInt(), 16) + u':' + r[1].toString();
+    QStringList made;
+    for (qsizetype at = 0; at < chart.size();) {
+        const int code = quint8(chart[at]) | quint8(chart[at + 1]) << 8,
+                  len = quint8(chart[at + 2]) | quint8(chart[at + 3]) << 8;
+        made << QString::number(code, 16) + u':' + QString::fromLatin1(chart.mid(at + 4, len).toHex());
+        at += 4 + len;
+    }
+    EXPECT_EQ(kept, made);
+    // python3-xlrd finds the worksheets by their tabs around it.
+    const QMap<QString, QString> cells = xlrdCells(saved);
+    EXPECT_EQ(cells.value(QStringLiteral("1,1,0")), QStringLiteral("1:vier"));
 }
 
 } // namespace
