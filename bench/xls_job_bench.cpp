@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,21 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
+
+// The process's CPU time in milliseconds (all its threads; the kernel's share of a write included).
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of one step.
+struct Timer {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuMs();
+    double wallMs() const { return msSince(wall); }
+    double cpuMsSince() const { return cpuMs() - cpu; }
+};
 
 // Records as users enter them: a few cultures, sites, co-workers and quotes; many plates, figures and
 // measures; a description and an inventory number of their own; texts in several scripts.
@@ -130,21 +146,23 @@ int childSave(const QString& file, int runs) {
     QByteArray bytes;
     if (!wb.toBytes(bytes).ok) return 2;
     const QString dir = QFileInfo(file).absolutePath();
-    std::vector<double> save, floor;
+    std::vector<double> save, floor, saveCpu, floorCpu;
     for (int i = 0; i < runs; ++i) {
-        auto t0 = Clock::now();
+        Timer t;
         if (!wb.save(dir + QStringLiteral("/saved.xls")).ok) return 3;
-        save.push_back(msSince(t0));
-        t0 = Clock::now();
+        save.push_back(t.wallMs());
+        saveCpu.push_back(t.cpuMsSince());
+        t = Timer();
         if (!files::writeAtomic(dir + QStringLiteral("/floor.xls"), bytes)) return 3;
-        floor.push_back(msSince(t0));
+        floor.push_back(t.wallMs());
+        floorCpu.push_back(t.cpuMsSince());
     }
-    for (double v : save)
-        std::printf("%f ", v);
-    std::printf("\n");
-    for (double v : floor)
-        std::printf("%f ", v);
-    std::printf("\n%lld\n", static_cast<long long>(bytes.size()));
+    for (const auto* list : {&save, &floor, &saveCpu, &floorCpu}) {
+        for (double v : *list)
+            std::printf("%f ", v);
+        std::printf("\n");
+    }
+    std::printf("%lld\n", static_cast<long long>(bytes.size()));
     return 0;
 }
 
@@ -158,17 +176,17 @@ int childLoadPeak(const QString& file) {
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
     const long before = statusKb("VmRSS:");
     xls::Workbook wb;
-    const auto t0 = Clock::now();
+    const Timer t;
     if (!wb.load(file).ok) return 2;
-    const double ms = msSince(t0);
-    std::printf("%ld %ld %f\n", statusKb("VmHWM:") - before, statusKb("VmRSS:") - before, ms);
+    const double ms = t.wallMs(), cpu = t.cpuMsSince();
+    std::printf("%ld %ld %f %f\n", statusKb("VmHWM:") - before, statusKb("VmRSS:") - before, ms, cpu);
     return 0;
 }
 
 // ---- The parent: files, children, figures.
 
 struct Figures {
-    Stats save, floor;
+    Stats save, floor, saveCpu, floorCpu;
     qint64 bytes = 0;
 };
 
@@ -195,16 +213,19 @@ std::vector<double> numbers(const QString& line) {
     return v;
 }
 
-double xlrdSeconds(const QString& file) {
+// xlrd's wall and CPU time in seconds.
+std::vector<double> xlrdSeconds(const QString& file) {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
-                                                 QStringLiteral("import sys, time, xlrd\n"
-                                                                "t = time.perf_counter()\n"
-                                                                "b = xlrd.open_workbook(sys.argv[1])\n"
-                                                                "print(time.perf_counter() - t)\n"),
-                                                 file});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) return -1;
-    return p.readAllStandardOutput().trimmed().toDouble();
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, time, xlrd\n"
+                            "t, c = time.perf_counter(), time.process_time()\n"
+                            "b = xlrd.open_workbook(sys.argv[1])\n"
+                            "print(time.perf_counter() - t, "
+                            "time.process_time() - c)\n"),
+             file});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) return {-1, -1};
+    return numbers(QString::fromUtf8(p.readAllStandardOutput().trimmed()));
 }
 
 } // namespace
@@ -238,48 +259,63 @@ int main(int argc, char** argv) {
                 runChild({QStringLiteral("--save"), files[i], QString::number(runs)}, hugetlb);
             f[i].save = stats(numbers(out[0]));
             f[i].floor = stats(numbers(out[1]));
-            f[i].bytes = out[2].toLongLong();
+            f[i].saveCpu = stats(numbers(out[2]));
+            f[i].floorCpu = stats(numbers(out[3]));
+            f[i].bytes = out[4].toLongLong();
             std::printf(
-                "save of %5d rows (%lld bytes): min %7.1f median %7.1f ms; floor min %7.1f median %7.1f ms; "
-                "save/floor (medians) %.2f (goal <= 3)\n",
+                "save of %5d rows (%lld bytes): wall min %7.1f median %7.1f ms, floor min %7.1f median %7.1f "
+                "ms, "
+                "save/floor (medians) %.2f (goal <= 3)\n"
+                "  %*s CPU  min %7.1f median %7.1f ms, floor min %7.1f median %7.1f ms, save/floor (medians) "
+                "%.2f\n",
                 sizes[i], static_cast<long long>(f[i].bytes), f[i].save.min, f[i].save.median, f[i].floor.min,
-                f[i].floor.median, f[i].save.median / f[i].floor.median);
+                f[i].floor.median, f[i].save.median / f[i].floor.median, 29, "", f[i].saveCpu.min,
+                f[i].saveCpu.median, f[i].floorCpu.min, f[i].floorCpu.median,
+                f[i].saveCpu.median / f[i].floorCpu.median);
         }
         const double bytesRatio = double(f[1].bytes) / double(f[0].bytes);
-        std::printf("save(65,535)/save(10,000): min %.2f median %.2f; bytes %.2f; over the bytes: %.2f (goal "
-                    "<= 1.3)\n",
-                    f[1].save.min / f[0].save.min, f[1].save.median / f[0].save.median, bytesRatio,
-                    f[1].save.median / f[0].save.median / bytesRatio);
+        std::printf("save(65,535)/save(10,000): wall min %.2f median %.2f, CPU min %.2f median %.2f; bytes "
+                    "%.2f; wall (medians) over the bytes %.2f, CPU %.2f (goal <= 1.3)\n",
+                    f[1].save.min / f[0].save.min, f[1].save.median / f[0].save.median,
+                    f[1].saveCpu.min / f[0].saveCpu.min, f[1].saveCpu.median / f[0].saveCpu.median,
+                    bytesRatio, f[1].save.median / f[0].save.median / bytesRatio,
+                    f[1].saveCpu.median / f[0].saveCpu.median / bytesRatio);
 
-        std::vector<double> peak, ms;
+        std::vector<double> peak, ms, cpu;
         for (int k = 0; k < runs; ++k) {
             const std::vector<double> v = numbers(runChild({QStringLiteral("--load"), files[1]}, hugetlb)[0]);
             peak.push_back(v[0] / 1024.0);
             ms.push_back(v[2]);
+            cpu.push_back(v[3]);
         }
         const double fileMb = QFileInfo(files[1]).size() / 1048576.0;
-        const Stats p = stats(peak), t = stats(ms);
+        const Stats p = stats(peak), t = stats(ms), c = stats(cpu);
         std::printf(
             "load of 65,535 rows: peak above the process before it min %.1f median %.1f MB = %.2f times the "
-            "file's %.1f MB (goal <= 2); time min %.1f median %.1f ms\n",
-            p.min, p.median, p.median / fileMb, fileMb, t.min, t.median);
+            "file's %.1f MB (goal <= 2); wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms\n",
+            p.min, p.median, p.median / fileMb, fileMb, t.min, t.median, c.min, c.median);
     }
 
     std::printf("\n== load against python3-xlrd (its own time, without the interpreter's start)\n");
     for (int i = 0; i < 2; ++i) {
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, oursCpu, theirs, theirsCpu;
         for (int k = 0; k < runs; ++k) {
             xls::Workbook wb;
-            const auto t0 = Clock::now();
+            const Timer t;
             if (!wb.load(files[i]).ok) return 1;
-            ours.push_back(msSince(t0));
-            theirs.push_back(xlrdSeconds(files[i]) * 1000);
+            ours.push_back(t.wallMs());
+            oursCpu.push_back(t.cpuMsSince());
+            const std::vector<double> x = xlrdSeconds(files[i]);
+            theirs.push_back(x[0] * 1000);
+            theirsCpu.push_back(x.back() * 1000);
         }
-        const Stats o = stats(ours), x = stats(theirs);
-        std::printf("load of %5d rows: ours min %.1f median %.1f ms; xlrd min %.0f median %.0f ms; xlrd/ours "
-                    "(medians) "
-                    "%.1f (goal >= 15)\n",
-                    sizes[i], o.min, o.median, x.min, x.median, x.median / o.median);
+        const Stats o = stats(ours), x = stats(theirs), oc = stats(oursCpu), xc = stats(theirsCpu);
+        std::printf(
+            "load of %5d rows: ours wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms; xlrd wall "
+            "min %.0f median %.0f ms, CPU min %.0f median %.0f ms; xlrd/ours (medians) wall %.1f, CPU %.1f "
+            "(goal >= 15)\n",
+            sizes[i], o.min, o.median, oc.min, oc.median, x.min, x.median, xc.min, xc.median,
+            x.median / o.median, xc.median / oc.median);
     }
     return 0;
 }

@@ -117,8 +117,9 @@ TEST(Container, LibgsfReadsTheCompoundFilesWeWrite) {
     ASSERT_NE(ole, nullptr) << (err ? err->message : "");
     auto read = [](GsfInput* in) {
         QByteArray b(qsizetype(gsf_input_size(in)), '\0');
-        if (!b.isEmpty())
+        if (!b.isEmpty()) {
             EXPECT_TRUE(gsf_input_read(in, size_t(b.size()), reinterpret_cast<guint8*>(b.data())));
+        }
         return b;
     };
     GsfInput* book = gsf_infile_child_by_name(ole, "Workbook");

@@ -325,7 +325,9 @@ TEST(Keeps, ARowInsertedOrDeletedTakesWhatNamesCellsAlong) {
             const QString saved = dir.filePath(QStringLiteral("moved.xls"));
             ASSERT_TRUE(wb.save(saved).ok);
             const QString losses = wb.losses().join(u'\n');
-            if (*c.loss) EXPECT_TRUE(losses.contains(QLatin1String(c.loss))) << losses.toStdString();
+            if (*c.loss) {
+                EXPECT_TRUE(losses.contains(QLatin1String(c.loss))) << losses.toStdString();
+            }
             for (const QString& l : wb.losses())
                 EXPECT_TRUE(l.contains(QLatin1String("was removed with its row"))) << l.toStdString();
 
