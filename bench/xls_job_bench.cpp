@@ -214,8 +214,14 @@ std::vector<double> numbers(const QString& line) {
 }
 
 // xlrd's wall and CPU time in seconds.
-std::vector<double> xlrdSeconds(const QString& file) {
+std::vector<double> xlrdSeconds(const QString& file, bool hugetlb) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (hugetlb)
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    else
+        env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import sys, time, xlrd\n"
@@ -281,41 +287,46 @@ int main(int argc, char** argv) {
                     bytesRatio, f[1].save.median / f[0].save.median / bytesRatio,
                     f[1].saveCpu.median / f[0].saveCpu.median / bytesRatio);
 
-        std::vector<double> peak, ms, cpu;
-        for (int k = 0; k < runs; ++k) {
-            const std::vector<double> v = numbers(runChild({QStringLiteral("--load"), files[1]}, hugetlb)[0]);
-            peak.push_back(v[0] / 1024.0);
-            ms.push_back(v[2]);
-            cpu.push_back(v[3]);
+        // Loads in fresh processes, as a job opens after the program starts, beside python3-xlrd in its
+        // own fresh process.
+        for (int i = 0; i < 2; ++i) {
+            std::vector<double> peak, ms, cpu, xlrd, xlrdCpu;
+            for (int k = 0; k < runs; ++k) {
+                const std::vector<double> v =
+                    numbers(runChild({QStringLiteral("--load"), files[i]}, hugetlb)[0]);
+                peak.push_back(v[0] / 1024.0);
+                ms.push_back(v[2]);
+                cpu.push_back(v[3]);
+                const std::vector<double> x = xlrdSeconds(files[i], hugetlb);
+                xlrd.push_back(x[0] * 1000);
+                xlrdCpu.push_back(x.back() * 1000);
+            }
+            const double fileMb = QFileInfo(files[i]).size() / 1048576.0;
+            const Stats p = stats(peak), t = stats(ms), c = stats(cpu), x = stats(xlrd), xc = stats(xlrdCpu);
+            std::printf(
+                "load of %5d rows: peak above the process before it min %.1f median %.1f MB = %.2f times "
+                "the file's %.1f MB (goal <= 2 at 65,535)\n"
+                "  ours wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms; xlrd wall min %.0f "
+                "median %.0f ms, CPU min %.0f median %.0f ms; xlrd/ours (medians) wall %.1f, CPU %.1f "
+                "(goal >= 15)\n",
+                sizes[i], p.min, p.median, p.median / fileMb, fileMb, t.min, t.median, c.min, c.median, x.min,
+                x.median, xc.min, xc.median, x.median / t.median, xc.median / c.median);
         }
-        const double fileMb = QFileInfo(files[1]).size() / 1048576.0;
-        const Stats p = stats(peak), t = stats(ms), c = stats(cpu);
-        std::printf(
-            "load of 65,535 rows: peak above the process before it min %.1f median %.1f MB = %.2f times the "
-            "file's %.1f MB (goal <= 2); wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms\n",
-            p.min, p.median, p.median / fileMb, fileMb, t.min, t.median, c.min, c.median);
     }
 
-    std::printf("\n== load against python3-xlrd (its own time, without the interpreter's start)\n");
+    std::printf("\n== loads again in this process, whose heap served loads before\n");
     for (int i = 0; i < 2; ++i) {
-        std::vector<double> ours, oursCpu, theirs, theirsCpu;
+        std::vector<double> ours, oursCpu;
         for (int k = 0; k < runs; ++k) {
             xls::Workbook wb;
             const Timer t;
             if (!wb.load(files[i]).ok) return 1;
             ours.push_back(t.wallMs());
             oursCpu.push_back(t.cpuMsSince());
-            const std::vector<double> x = xlrdSeconds(files[i]);
-            theirs.push_back(x[0] * 1000);
-            theirsCpu.push_back(x.back() * 1000);
         }
-        const Stats o = stats(ours), x = stats(theirs), oc = stats(oursCpu), xc = stats(theirsCpu);
-        std::printf(
-            "load of %5d rows: ours wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms; xlrd wall "
-            "min %.0f median %.0f ms, CPU min %.0f median %.0f ms; xlrd/ours (medians) wall %.1f, CPU %.1f "
-            "(goal >= 15)\n",
-            sizes[i], o.min, o.median, oc.min, oc.median, x.min, x.median, xc.min, xc.median,
-            x.median / o.median, xc.median / oc.median);
+        const Stats o = stats(ours), oc = stats(oursCpu);
+        std::printf("load of %5d rows: wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms\n", sizes[i],
+                    o.min, o.median, oc.min, oc.median);
     }
     return 0;
 }
