@@ -57,7 +57,7 @@ bool RecordReader::next(Record& r) {
     r.offset = pos_;
     r.breaks.clear();
     qint64 p = pos_ + 4 + len;
-    if (merged_.capacity() > (std::size_t(1) << 20)) std::vector<unsigned char>().swap(merged_);
+    if (merged_.capacity() > (std::size_t(1) << 20)) decltype(merged_)().swap(merged_);
     if (p + 4 <= size_ && le16(d + 4 + len) == rec::kContinue && code != rec::kContinue) {
         // The size of all parts first, so that a long record (a large string table) is copied once.
         qint64 total = len;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "platform/xls/container.h"
+#include "platform/xls/largememory.h"
 #include "platform/xls/workbook.h"
 
 namespace xls::biff {
@@ -48,7 +49,7 @@ private:
     qint64 pos_;
     std::vector<unsigned char> window_;
     qint64 windowStart_ = 0, windowSize_ = 0;
-    std::vector<unsigned char> merged_;
+    std::vector<unsigned char, LargeAllocator<unsigned char>> merged_;
     Error error_;
 };
 

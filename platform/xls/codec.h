@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "platform/xls/container.h"
+#include "platform/xls/largememory.h"
 #include "platform/xls/numberformat.h"
 #include "platform/xls/workbook.h"
 
@@ -62,7 +63,7 @@ private:
     // sized for a load, later ones of kChunk bytes. An offset counts from the first chunk.
     static constexpr std::uint32_t kChunk = 1u << 20;
     struct Chunk {
-        std::unique_ptr<unsigned char[]> bytes; // limit bytes, filled up to size
+        LargeBlock bytes; // limit bytes, filled up to size
         std::uint32_t base = 0, limit = 0, size = 0;
     };
     std::vector<Chunk> chunks_;

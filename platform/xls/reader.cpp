@@ -106,6 +106,8 @@ private:
     using Item = Sheet::Item;
 
     Cell* place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf, Result& res);
+    std::vector<Cell>& cellsOf(std::uint16_t row);
+    void closeRow();
     void warn(const Record& r, const QString& what) { BiffCodec::addWarning(wb_, r.offset, r.code, what); }
     void setNumber(Cell& c, double v);
     void mark(Item::Kind kind);
@@ -137,6 +139,10 @@ private:
     bool locked_ = false, objects_ = false, scenarios_ = false;
     int allowed_ = -1;
     bool cellsStarted_ = false;
+    // The row whose cells are being read, gathered in open_ and then given a vector of their
+    // exact size: no growing vectors and no slack, whose pages a fresh process pays for.
+    int openRow_ = -1;
+    std::vector<Cell> open_;
 };
 
 void SheetReader::mark(Item::Kind kind) {
@@ -181,7 +187,7 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
         xf = g_.defaultXf;
     }
     if (!growRows(std::size_t(row) + 1)) return nullptr;
-    std::vector<Cell>& cells = sheet_.rows_[row].cells;
+    std::vector<Cell>& cells = cellsOf(row);
     Cell* c;
     if (cells.empty() || cells.back().col < col) {
         if (--budget_.cells < 0) {
@@ -205,6 +211,22 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
     c->col = std::uint8_t(col);
     c->xf = xf;
     return c;
+}
+
+std::vector<Sheet::Cell>& SheetReader::cellsOf(std::uint16_t row) {
+    if (row == openRow_) return open_;
+    closeRow();
+    std::vector<Cell>& kept = sheet_.rows_[row].cells;
+    if (!kept.empty()) return kept; // a row whose cells came earlier takes the rest where they are
+    openRow_ = row;
+    return open_;
+}
+
+void SheetReader::closeRow() {
+    if (openRow_ < 0) return;
+    sheet_.rows_[std::size_t(openRow_)].cells.assign(open_.begin(), open_.end());
+    open_.clear();
+    openRow_ = -1;
 }
 
 bool SheetReader::growRows(std::size_t count) {
@@ -411,9 +433,6 @@ Result SheetReader::onRow(const Record& r) {
     if (!growRows(std::size_t(index) + 1))
         return damaged(r, QStringLiteral("the cells need more memory than a file of this size can describe"));
     Sheet::Row& row = rows[index];
-    // Room for the row's cells at once.
-    const std::uint16_t first = biff::le16(r.data + 2), last = biff::le16(r.data + 4);
-    if (row.cells.empty() && last > first) row.cells.reserve(std::min<std::size_t>(last - first, kMaxCols));
     row.height = biff::le16(r.data + 6) & 0x7FFF;
     const std::uint16_t w1 = biff::le16(r.data + 12), w2 = biff::le16(r.data + 14);
     row.flags = std::uint32_t(w1) | std::uint32_t(w2 & 0xF000) << 16;
@@ -604,9 +623,7 @@ Result SheetReader::read(qint64 offset, qint64& end) {
             sheet_.loadedProtection_ = sheet_.protection_;
             keep(r);
             finishItems();
-            for (Sheet::Row& row : sheet_.rows_)
-                if (row.cells.capacity() > row.cells.size() + row.cells.size() / 4 + 4)
-                    row.cells.shrink_to_fit();
+            closeRow();
             end = r.end;
             if (reader_.failed()) return Result{false, reader_.error()};
             return Result::success();

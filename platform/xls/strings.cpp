@@ -28,7 +28,7 @@ StringPool::StringPool(const StringPool& o) : offsets_(o.offsets_) {
     for (const Chunk& c : o.chunks_) {
         Chunk& d = chunks_.emplace_back();
         d.base = c.base, d.limit = c.limit, d.size = c.size;
-        d.bytes.reset(new unsigned char[c.limit]);
+        d.bytes = LargeBlock(c.limit);
         std::memcpy(d.bytes.get(), c.bytes.get(), c.size);
     }
 }
@@ -46,7 +46,7 @@ void StringPool::reserve(std::uint32_t n, qint64 bytes) {
     if (chunks_.empty()) {
         Chunk& c = chunks_.emplace_back();
         c.limit = std::uint32_t(std::clamp<qint64>(bytes, 256, 0x7FFFFFFF));
-        c.bytes.reset(new unsigned char[c.limit]); // filled as texts come; never cleared first
+        c.bytes = LargeBlock(c.limit); // filled as texts come; never cleared first
     }
 }
 
@@ -57,7 +57,7 @@ std::uint32_t StringPool::room(std::uint32_t bytes, unsigned char*& p) {
         Chunk& c = chunks_.emplace_back();
         c.base = base;
         c.limit = std::max(kChunk, bytes);
-        c.bytes.reset(new unsigned char[c.limit]);
+        c.bytes = LargeBlock(c.limit);
     }
     Chunk& c = chunks_.back();
     p = c.bytes.get() + c.size;

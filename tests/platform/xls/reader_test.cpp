@@ -295,6 +295,42 @@ TEST(Reader, FarCellsInATinyFileAreRefused) {
     EXPECT_TRUE(r.error.message.contains(QLatin1String("more memory"))) << r.error.message.toStdString();
 }
 
+// Cells of a row that come apart (another row between them, a column before one read already, one
+// cell twice) all land where they belong.
+TEST(Reader, CellsOfARowInAnyOrder) {
+    QByteArray stream;
+    putRecord(stream, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    const qsizetype at = stream.size() + 4;
+    putRecord(stream, 0x0085, le({0, 0, 0}) + QByteArray("\x01\x00S", 3));
+    putRecord(stream, 0x000A, {});
+    for (int k = 0; k < 4; ++k)
+        stream[at + k] = char((stream.size() >> (8 * k)) & 0xFF);
+    putRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+    const struct {
+        std::uint16_t row, col, value;
+    } cells[] = {{1, 1, 2}, {0, 0, 9}, {1, 0, 3}, {2, 5, 4}, {1, 3, 5}, {0, 0, 1}, {1, 2, 6}};
+    for (const auto& c : cells) {
+        const std::uint32_t rk = std::uint32_t(c.value) << 2 | 2;
+        putRecord(stream, 0x027E,
+                  le({c.row, c.col, 15, std::uint16_t(rk & 0xFFFF), std::uint16_t(rk >> 16)}));
+    }
+    putRecord(stream, 0x000A, {});
+    QByteArray file;
+    ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file).ok);
+    xls::Workbook wb;
+    ASSERT_TRUE(wb.loadFromBytes(file).ok);
+    const xls::Sheet& s = wb.sheet(0);
+    const struct {
+        int row, col;
+        const char* text;
+    } shown[] = {{0, 0, "1"}, {1, 0, "3"}, {1, 1, "2"}, {1, 2, "6"},
+                 {1, 3, "5"}, {2, 5, "4"}, {0, 1, ""},  {2, 0, ""}};
+    for (const auto& c : shown)
+        EXPECT_EQ(s.text(c.row, c.col), QLatin1String(c.text)) << c.row << "," << c.col;
+    EXPECT_EQ(s.lastRow(), 2);
+    EXPECT_EQ(s.lastCol(), 5);
+}
+
 // One changed row number in a cell record, past the sheet's own dimensions, is damage: such a file
 // must not read as tens of thousands of records without a word.
 TEST(Reader, ARowBeyondTheSheetsDimensionsIsDamage) {

@@ -1,0 +1,49 @@
+// Large buffers of a load (the string table and its texts) in memory that may be backed by huge pages.
+#pragma once
+
+#include <cstddef>
+
+namespace xls {
+
+// From 2 MiB on, memory of its own that the kernel may back with huge pages: a fresh process
+// otherwise takes a page fault for every 4 KiB that a load touches, and on some machines that is
+// most of the load's time. Smaller sizes come from the ordinary heap. Throws std::bad_alloc.
+void* allocateLarge(std::size_t bytes);
+// bytes as given to allocateLarge.
+void freeLarge(void* p, std::size_t bytes) noexcept;
+
+template <class T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U> LargeAllocator(const LargeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { freeLarge(p, n * sizeof(T)); }
+    template <class U> bool operator==(const LargeAllocator<U>&) const noexcept { return true; }
+};
+
+// A block of allocateLarge, freed with it.
+class LargeBlock {
+public:
+    LargeBlock() = default;
+    explicit LargeBlock(std::size_t bytes)
+        : p_(static_cast<unsigned char*>(allocateLarge(bytes))), bytes_(bytes) {}
+    LargeBlock(LargeBlock&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+    LargeBlock& operator=(LargeBlock&& o) noexcept {
+        if (this != &o) {
+            if (p_) freeLarge(p_, bytes_);
+            p_ = o.p_, bytes_ = o.bytes_;
+            o.p_ = nullptr;
+        }
+        return *this;
+    }
+    ~LargeBlock() {
+        if (p_) freeLarge(p_, bytes_);
+    }
+    unsigned char* get() const { return p_; }
+
+private:
+    unsigned char* p_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+} // namespace xls
