@@ -15,7 +15,7 @@ namespace {
 // Rows sampled for the paper's level of each column, and the share of a column's samples darker than
 // its paper: most of a column is paper even through a large figure or a block of text, and the
 // scanner's bed above and below the page is a small part of it.
-constexpr int kPaperRows = 512;
+constexpr int kPaperRows = 256;
 constexpr double kPaperQuantile = 0.75;
 // A column this many grey levels darker than the page's paper is shaded; a shadow leaves a third of
 // the paper's light at least (the darkest fold about four tenths).
@@ -194,6 +194,7 @@ QImage liftedShadows(const QImage& scan) {
                     levelOf(x, b * rows / bands, (b + 1) * rows / bands, kBandQuantile);
         bandPaper[std::size_t(b)] = withoutLines(bandLevel, step);
     }
+    // Only the shaded columns change: the rest of the scan is copied as it is.
     std::vector<int> rowLift(static_cast<std::size_t>(w), 256);
     auto liftAt = [&](int y) {
         // Band b's level holds at its middle row, y = (b + 0.5) * h / bands.
@@ -210,26 +211,24 @@ QImage liftedShadows(const QImage& scan) {
         }
     };
     if (image.depth() == 32) {
-        QImage out(w, h, QImage::Format_RGB32);
+        QImage out = image.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < h; ++y) {
             liftAt(y);
-            const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x) {
+            for (int x : columns) {
                 const int f = rowLift[std::size_t(x)];
-                o[x] = qRgb(std::min(255, qRed(in[x]) * f >> 8), std::min(255, qGreen(in[x]) * f >> 8),
-                            std::min(255, qBlue(in[x]) * f >> 8));
+                o[x] = qRgb(std::min(255, qRed(o[x]) * f >> 8), std::min(255, qGreen(o[x]) * f >> 8),
+                            std::min(255, qBlue(o[x]) * f >> 8));
             }
         }
         return out;
     }
-    QImage out(w, h, QImage::Format_Grayscale8);
+    QImage out = image.copy();
     for (int y = 0; y < h; ++y) {
         liftAt(y);
-        const std::uint8_t* in = image.constScanLine(y);
         std::uint8_t* o = out.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            o[x] = std::uint8_t(std::min(255, in[x] * rowLift[std::size_t(x)] >> 8));
+        for (int x : columns)
+            o[x] = std::uint8_t(std::min(255, o[x] * rowLift[std::size_t(x)] >> 8));
     }
     return out;
 }
