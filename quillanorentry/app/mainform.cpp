@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/version.h"
+#include "platform/cursors/screencursors.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/instance/instance.h"
 #include "quillanorentry/app/aboutbox.h"
@@ -177,9 +178,9 @@ void TMainForm::showCurrentJob() {
 
 void TMainForm::setBusy(bool busy) {
     if (busy) {
-        if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (busyDepth_++ == 0) cursors::beginBusy();
     } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
-        QApplication::restoreOverrideCursor();
+        cursors::endBusy();
     }
 }
 

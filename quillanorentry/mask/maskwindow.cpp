@@ -1,4 +1,5 @@
 // The mask window's own steps without the window: creation, showing, closing, the culture change.
+#include "platform/cursors/screencursors.h"
 #include "platform/files/files.h"
 #include "quillanorentry/mask/mask.h"
 
@@ -21,6 +22,14 @@ void TMask::resetCreationFlags() {
 bool TMask::FormCreate() {
     ProgramSettings& s = store_.settings;
     ReferenceWorkbooks& refs = store_.refs;
+    // The busy cursor of every window; without its file the platform's wait cursor serves.
+    if (!s.RootDir.isEmpty()) {
+        QString error;
+        cursors::loadScreenCursor(cursors::kBusyCursor,
+                                  s.RootDir + files::sep() + QStringLiteral("Cursors") + files::sep() +
+                                      QStringLiteral("hourglas.ani"),
+                                  error);
+    }
     StatusTexts[{3, 0}] = QStringLiteral("ScansDir: ");
     StatusTexts[{3, 1}] = store_.jobs.CurrentJob.ScansDirectory;
     resetCreationFlags();
@@ -64,9 +73,12 @@ bool TMask::FormCreate() {
 void TMask::FormShow() {
     ToggleEditImageGroup(false);
     const bool automatic = store_.settings.WorkMode == wmAutomatic;
-    for (const char* name : {"ObjectLabelImageEnView", "ComplexLabelImageEnView", "ObjectLabel", "ComplexLabel"})
+    for (const char* name :
+         {"ObjectLabelImageEnView", "ComplexLabelImageEnView", "ObjectLabel", "ComplexLabel"})
         controls[QString::fromLatin1(name)].visible = automatic;
     const JobHistory& job = store_.jobs.CurrentJob;
+    // The job may have changed since the last show (a new workbook, another job of the history).
+    StatusTexts[{3, 1}] = job.ScansDirectory;
     controls["VerbundenCheckBox1"].checked = job.Verbunden1;
     controls["VerbundenCheckBox2"].checked = job.Verbunden2;
     controls["VerbundenCheckBox3"].checked = job.Verbunden3;

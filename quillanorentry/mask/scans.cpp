@@ -40,6 +40,7 @@ bool TMask::OpenScanClick(AnalyzerHooks& hooks) {
     const bool opened = hooks.OpenScanInAnalyzer(chosen);
     const QFileInfo fi(chosen);
     store_.jobs.CurrentJob.ScansDirectory = fi.absolutePath();
+    StatusTexts[{3, 1}] = store_.jobs.CurrentJob.ScansDirectory;
     QString prefix, plate, letter;
     AnalyzeScanName(fi.fileName(), prefix, plate, letter);
     controls["Prefix1ComboBox"].text = prefix;

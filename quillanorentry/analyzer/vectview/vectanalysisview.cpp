@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "platform/cursors/screencursors.h"
 #include "quillanorentry/analyzer/vectview/vectobjects.h"
 
 namespace analyzer::vectview {
@@ -29,10 +30,10 @@ const QImage& VectAnalysisView::image() const {
 
 void VectAnalysisView::setBusy(bool busy) {
     if (busy) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        cursors::beginBusy();
         ++busyDepth_;
     } else if (busyDepth_ > 0) {
-        QGuiApplication::restoreOverrideCursor();
+        cursors::endBusy();
         --busyDepth_;
     }
 }
@@ -59,6 +60,10 @@ int VectAnalysisView::addObject(const VectorObject& object) {
 
 std::vector<VectorObject> VectAnalysisView::objects() const {
     return readVectorObjects(vect_.model());
+}
+
+void VectAnalysisView::saveUndoState() {
+    vect_.model().SaveObjectsState();
 }
 
 void VectAnalysisView::clearComposition() {

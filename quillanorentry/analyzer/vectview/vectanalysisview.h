@@ -28,6 +28,7 @@ public:
     void prepareObjectDrawing() override;
     int addObject(const VectorObject& object) override;
     std::vector<VectorObject> objects() const override;
+    void saveUndoState() override;
 
     void clearComposition() override;
 

@@ -20,6 +20,7 @@
 
 #include "common/datetimeformat.h"
 #include "common/version.h"
+#include "platform/cursors/screencursors.h"
 #include "platform/files/files.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/imaging/scale.h"
@@ -482,18 +483,16 @@ void TBrowseQuillanor1::afterFiles() {
 void TBrowseQuillanor1::rotateSelection(double angle) {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const QString& f : paths) {
-        const imaging::IoResult r = turnFileInPlace(f, angle);
-        if (!r) {
-            QApplication::restoreOverrideCursor();
-            afterFiles();
-            messages_.show(dialogs::MsgType::Error, r.message, dialogs::Button::OK);
-            return;
+    imaging::IoResult result = imaging::IoResult::success();
+    {
+        cursors::BusyCursor busy;
+        for (const QString& f : paths) {
+            result = turnFileInPlace(f, angle);
+            if (!result) break;
         }
     }
-    QApplication::restoreOverrideCursor();
     afterFiles();
+    if (!result) messages_.show(dialogs::MsgType::Error, result.message, dialogs::Button::OK);
 }
 
 void TBrowseQuillanor1::rotateFree() {
@@ -502,14 +501,16 @@ void TBrowseQuillanor1::rotateFree() {
 
 void TBrowseQuillanor1::AddScale() {
     const QStringList paths = selectedPaths();
-    for (const QString& f : paths) {
-        bool skipped = false;
-        const imaging::IoResult r = addScaleToFile(f, imaging::Scale, env_.AutoRotateScale, skipped);
-        if (!r) {
-            messages_.show(dialogs::MsgType::Error, r.message, dialogs::Button::OK);
-            break;
+    imaging::IoResult result = imaging::IoResult::success();
+    {
+        cursors::BusyCursor busy;
+        for (const QString& f : paths) {
+            bool skipped = false;
+            result = addScaleToFile(f, imaging::Scale, env_.AutoRotateScale, skipped);
+            if (!result) break;
         }
     }
+    if (!result) messages_.show(dialogs::MsgType::Error, result.message, dialogs::Button::OK);
     afterFiles();
 }
 

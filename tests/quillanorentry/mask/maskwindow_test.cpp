@@ -1,7 +1,11 @@
 // Tests of the mask window's own steps without the window: its creation loads the reference data,
 // the bookmark and the last search; showing it follows the work mode and the job's links; leaving
 // the culture box changes the culture; closing saves what waits.
+#include <QDir>
+#include <QFile>
+
 #include "mask_fixture.h"
+#include "platform/cursors/screencursors.h"
 
 using namespace masktest;
 
@@ -42,6 +46,31 @@ TEST_F(MaskWindowTest, CreationLoadsTheReferenceDataTheBookmarkAndTheLastSearch)
     EXPECT_FALSE(tmask.controls["InsertImageFromTemp"].enabled);
     EXPECT_EQ((tmask.StatusTexts[{3, 1}]), path("scans"));
     EXPECT_FALSE(store.settings.TempDir.isEmpty());
+}
+
+// The busy cursor every window shows is the one the build drew, loaded from the program's folders.
+TEST_F(MaskWindowTest, CreationLoadsTheBusyCursor) {
+    cursors::setScreenCursor(cursors::kBusyCursor, cursors::AnimatedCursor{});
+    store.settings.RootDir = path("root");
+    QDir().mkpath(path("root/Cursors"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QE_ROOT_DIR) + "/Cursors/hourglas.ani",
+                            path("root/Cursors/hourglas.ani")));
+    ASSERT_TRUE(tmask.FormCreate());
+    const cursors::AnimatedCursor* busy = cursors::screenCursor(cursors::kBusyCursor);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_FALSE(busy->isNull());
+    EXPECT_GE(busy->frames.size(), 2u);
+    EXPECT_EQ(busy->frames[0].image.size(), QSize(32, 32));
+    cursors::setScreenCursor(cursors::kBusyCursor, cursors::AnimatedCursor{});
+}
+
+// The scans folder shown is the current job's at every show, also after the job changed.
+TEST_F(MaskWindowTest, EveryShowShowsTheCurrentJobsScansFolder) {
+    ASSERT_TRUE(tmask.FormCreate());
+    EXPECT_EQ((tmask.StatusTexts[{3, 1}]), path("scans"));
+    store.jobs.CurrentJob.ScansDirectory = path("scans/M/Meier1998");
+    tmask.FormShow();
+    EXPECT_EQ((tmask.StatusTexts[{3, 1}]), path("scans/M/Meier1998"));
 }
 
 TEST_F(MaskWindowTest, ShowingFollowsTheWorkModeAndTheJobsLinks) {
