@@ -7,6 +7,7 @@
 
 #include "platform/imaging/histogram.h"
 #include "platform/imaging/pixelsupport.h"
+#include "platform/imaging/progress.h"
 
 namespace imaging {
 
@@ -23,6 +24,7 @@ template <typename White> QImage toMono(const QImage& img, White white) {
     out.setDotsPerMeterY(img.dotsPerMeterY());
     const int w = img.width();
     for (int y = 0; y < img.height(); ++y) {
+        reportProgress(y, img.height());
         const uchar* s = grey.constScanLine(y);
         uchar* d = out.scanLine(y);
         std::memset(d, 0, size_t(out.bytesPerLine()));

@@ -9,6 +9,7 @@
 
 #include "platform/imaging/blackwhite.h"
 #include "platform/imaging/pixelsupport.h"
+#include "platform/imaging/progress.h"
 
 namespace imaging {
 
@@ -217,6 +218,7 @@ QImage reduceColors(const QImage& img, int n) {
     int i = 0;
     bool known = false; // runs of one colour skip the lookup
     for (int y = 0; y < rgb.height(); ++y) {
+        reportProgress(y, rgb.height());
         const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         uchar* d8 = out.scanLine(y);
         QRgb* d32 = reinterpret_cast<QRgb*>(d8);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/imaging/pixelsupport.h"
+#include "platform/imaging/progress.h"
 
 namespace imaging {
 
@@ -79,7 +80,8 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     const int r = params.windowSize / 2;
     std::vector<float> strength(n, 0.0f);
     std::vector<float> positive;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        reportProgress(y, h);
         for (int x = 0; x < w; ++x) {
             if (!candidate(x, y)) continue;
             double sumOn = 0, sumOff = 0;
@@ -100,6 +102,7 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
                 positive.push_back(float(g));
             }
         }
+    }
 
     QImage out(w, h, QImage::Format_Grayscale8);
     if (out.isNull()) throw std::bad_alloc();

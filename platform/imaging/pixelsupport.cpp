@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/imaging/progress.h"
+
 namespace imaging {
 
 bool isGreyImage(const QImage& img) {
@@ -88,14 +90,34 @@ void requireRange(const char* name, double value, double lo, double hi) {
     }
 }
 
+namespace {
+
+// Runs body over [first, end) in pieces, telling after each how far the rows of [0, of) have come:
+// the band of the calling thread stands for all, which run at its pace.
+void bodyReporting(int first, int end, int of, const std::function<void(int, int)>& body) {
+    constexpr int kReports = 20;
+    const int piece = std::max(1, (end - first + kReports - 1) / kReports);
+    for (int a = first; a < end; a += piece) {
+        const int b = std::min(end, a + piece);
+        body(a, b);
+        reportProgress(b - first, of);
+    }
+}
+
+} // namespace
+
 void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body) {
     constexpr qint64 kMinPixelsPerThread = 1 << 18;
     const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     const qint64 byWork =
         std::max<qint64>(1, qint64(rows) * std::max<qint64>(1, pixelsPerRow) / kMinPixelsPerThread);
     const int bands = int(std::min<qint64>({qint64(hw), byWork, qint64(std::max(rows, 1))}));
+    const bool reporting = progressWanted();
     if (bands <= 1) {
-        body(0, rows);
+        if (reporting)
+            bodyReporting(0, rows, rows, body);
+        else
+            body(0, rows);
         return;
     }
     // A failure in any band (out of memory) reaches the caller instead of ending the program.
@@ -114,7 +136,16 @@ void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, in
         const int first = b * step, end = std::min(rows, first + step);
         if (first < end) threads.emplace_back(guarded, b, first, end);
     }
-    guarded(0, 0, std::min(rows, step));
+    if (reporting) {
+        const int end0 = std::min(rows, step);
+        try {
+            bodyReporting(0, end0, end0, body);
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
+    } else {
+        guarded(0, 0, std::min(rows, step));
+    }
     for (std::thread& t : threads)
         t.join();
     for (const std::exception_ptr& e : errors)

@@ -180,6 +180,15 @@ static QImage clipboardImage() {
     return cb ? cb->image() : QImage();
 }
 
+QImage throughClipboard(const QImage& picture) {
+    auto* cb = QGuiApplication::clipboard();
+    if (!cb) return picture;
+    cb->setImage(picture);
+    const QImage pasted = cb->image();
+    // A clipboard that keeps no image (no display to hold it) must not lose the picture.
+    return pasted.isNull() ? picture : pasted;
+}
+
 bool pasteCommand(ImageView& view) {
     const QImage pasted = clipboardImage();
     view.deselect();

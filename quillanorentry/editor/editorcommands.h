@@ -60,6 +60,9 @@ void copyCommand(const ImageView& view);
 void cutCommand(ImageView& view);
 bool pasteCommand(ImageView& view);
 bool pasteRectCommand(ImageView& view);
+// Puts the picture on the clipboard and gives back what the clipboard then holds (the picture
+// itself when the clipboard keeps none): the scale's way into its preview.
+QImage throughClipboard(const QImage& picture);
 // Merge (pop-up): all layers into one image, the selection dropped.
 void mergeLayersCommand(ImageView& view);
 // The tool panel's Copy and Move: the selection onto a new layer (Move clears its place); the base

@@ -4,23 +4,19 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include "platform/dialogs/widgets/imagefiledialog.h"
+
 namespace editor {
 
+// The editor's files are images: its open and save dialogs show the one selected.
 QString QtEditorPrompts::saveFileName(QWidget* parent, const QString& caption, const QString& start,
                                       const QString& filter, const QString& defaultSuffix) {
-    QFileDialog dlg(parent, caption, start, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    if (!defaultSuffix.isEmpty()) dlg.setDefaultSuffix(defaultSuffix);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return dlg.selectedFiles().first();
+    return dialogs::saveImageFile(parent, caption, start, filter, defaultSuffix);
 }
 
 QStringList QtEditorPrompts::openFileNames(QWidget* parent, const QString& caption, const QString& startDir,
                                            const QString& filter, bool several) {
-    if (several) return QFileDialog::getOpenFileNames(parent, caption, startDir, filter);
-    const QString one = QFileDialog::getOpenFileName(parent, caption, startDir, filter);
-    return one.isEmpty() ? QStringList() : QStringList{one};
+    return dialogs::openImageFiles(parent, caption, startDir, filter, several);
 }
 
 bool QtEditorPrompts::askText(QWidget* parent, const QString& caption, const QString& label, QString& text) {

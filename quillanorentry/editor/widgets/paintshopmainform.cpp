@@ -20,8 +20,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/cursors/screencursors.h"
 #include "platform/files/files.h"
 #include "platform/imaging/colorcount.h"
+#include "platform/imaging/progress.h"
 #include "platform/imaging/scale.h"
 #include "quillanorentry/editor/editorcommands.h"
 #include "quillanorentry/editor/editorstate.h"
@@ -147,6 +149,13 @@ QAction* TPaintShopMainForm::addCommand(QMenu* menu, const QString& caption, std
 void TPaintShopMainForm::onView(const std::function<void(ImageView&)>& command) {
     TMDIChild* child = activeChild();
     if (!child) return;
+    cursors::BusyCursor busy;
+    // The operation's reports move the bar; it runs on this thread, so the bar is painted between
+    // its steps, while no click reaches the windows.
+    imaging::ProgressScope progress([this](int percent) {
+        progressBar->setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     command(*child->ImageEnVect1);
 }
 
@@ -481,10 +490,7 @@ void TPaintShopMainForm::buildToolPanel() {
         },
         false));
     row3->addAction(addCommand(nullptr, "Save Scale", [this] {
-        onView([this](ImageView& v) {
-            copyCommand(v);
-            ImageEnView3->setImage(v.selectedImage());
-        });
+        onView([this](ImageView& v) { ImageEnView3->setImage(throughClipboard(v.selectedImage())); });
         if (!imaging::Scale.ScaleDir.isEmpty() && !files::existsDir(imaging::Scale.ScaleDir))
             files::makePath(imaging::Scale.ScaleDir);
         const QString dir = files::withTrailingSep(env_.TempDir) + "Scale";

@@ -2,9 +2,13 @@
 // zoom, counting and Save As in Temp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -256,7 +260,11 @@ TEST_F(Frame, SaveScaleAndAddScaleThroughTheTools) {
     child->ImageEnVect1->selectRect(QPoint(0, 0), QPoint(199, 39));
     const QString scaleFile = dir.filePath("ActualScale01.png");
     prompts.saveAnswers.push_back(scaleFile);
+    QGuiApplication::clipboard()->setImage(colour(5, 5, qRgb(1, 2, 3)));
     frame.action("Save Scale")->trigger();
+    // The scale went through the clipboard into the preview.
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(200, 40));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().pixel(3, 3), qRgb(0, 0, 255));
     EXPECT_EQ(imaging::Scale.Width, 200u);
     EXPECT_EQ(imaging::Scale.Height, 40u);
     EXPECT_EQ(fileImage(dir.filePath(QString::fromUtf8("ActualScale01_90°.png"))).size(), QSize(40, 200));
@@ -266,6 +274,33 @@ TEST_F(Frame, SaveScaleAndAddScaleThroughTheTools) {
     frame.action("Remove Scale")->trigger();
     EXPECT_TRUE(imaging::Scale.ScaleFile.isEmpty());
     imaging::Scale = imaging::TScale{};
+}
+
+// A long operation's reports move the progress bar, which stands at 0 again when it has ended.
+TEST_F(Frame, ProgressBarFollowsALongOperation) {
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, ((x + y) * 5) & 255));
+    child->ImageEnVect1->setImage(big);
+    for (const char* command : {"Edge detection", "Convert to BW", "&Rotate"}) {
+        SCOPED_TRACE(command);
+        if (QString(command) == "&Rotate") frame.EditRotationAngle->setText(QLocale().toString(7.5));
+        std::vector<int> values;
+        QObject::connect(frame.progressBar, &QProgressBar::valueChanged, &frame,
+                         [&values](int v) { values.push_back(v); });
+        if (QString(command) == "Convert to BW") {
+            QTimer::singleShot(0, [this] { frame.fConvBW->accept(); });
+        }
+        frame.action(command)->trigger();
+        QObject::disconnect(frame.progressBar, &QProgressBar::valueChanged, &frame, nullptr);
+        ASSERT_GE(values.size(), 3u);
+        EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; }));
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end() - 1));
+        EXPECT_EQ(values.back(), 0);
+        EXPECT_EQ(frame.progressBar->value(), 0);
+    }
 }
 
 TEST_F(Frame, PickColorTakesThePixelUnderThePressOnce) {
