@@ -58,6 +58,7 @@ QString ProgramMaskServices::ChooseImageFile(const QString& folder, const QStrin
     choice.folder = folder;
     choice.filter = QStringLiteral(
         "Images (*.tif *.tiff *.TIF *.jpg *.jpeg *.JPG *.png *.PNG *.gif *.GIF *.bmp *.jp2);;All files (*)");
+    choice.imagePreview = true;
     const QString chosen = shell_.chooseFile(choice);
     return chosen.isEmpty() ? QString() : files::toNative(chosen);
 }

@@ -1,11 +1,15 @@
 // The desktop services of the program: Qt's file dialog and the desktop's "open".
 #include "quillanorentry/app/shellservices.h"
 
+#include <memory>
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
+
+#include "platform/dialogs/widgets/imagefiledialog.h"
 
 namespace {
 
@@ -27,7 +31,11 @@ bool OfferedAsProgram(const QFileInfo& entry) {
 }
 
 QString DesktopShellServices::chooseFile(const FileChoice& choice) {
-    QFileDialog dialog(parent_, choice.title, choice.folder, choice.filter);
+    std::unique_ptr<QFileDialog> made =
+        choice.imagePreview
+            ? std::make_unique<dialogs::ImageFileDialog>(parent_, choice.title, choice.folder, choice.filter)
+            : std::make_unique<QFileDialog>(parent_, choice.title, choice.folder, choice.filter);
+    QFileDialog& dialog = *made;
     if (choice.programsOnly) {
         // A proxy model works in Qt's own dialog only.
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -17,6 +17,8 @@ struct FileChoice {
     // Only folders and executable files are offered: no name pattern tells programs apart where
     // they have no ".exe".
     bool programsOnly = false;
+    // Images: the selected one is shown beside the list.
+    bool imagePreview = false;
 };
 
 // Whether a chooser of programs offers the entry: a folder or an executable file.

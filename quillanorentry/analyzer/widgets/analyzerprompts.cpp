@@ -5,24 +5,22 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "platform/dialogs/widgets/imagefiledialog.h"
+
 namespace analyzer::widgets {
 
 namespace {
-const QString kImageFilter =
-    QStringLiteral("Portable Network Graphics (PNG) (*.png);;Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp)");
+const QString kImageFilter = QStringLiteral(
+    "Portable Network Graphics (PNG) (*.png);;Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp)");
 }
 
+// The scale's dialogs show the image selected.
 QString QtAnalyzerPrompts::saveImageFile(QWidget* parent, const QString& caption, const QString& proposed) {
-    QFileDialog dialog(parent, caption, proposed, kImageFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return dialogs::saveImageFile(parent, caption, proposed, kImageFilter, QStringLiteral("png"));
 }
 
 QString QtAnalyzerPrompts::openImageFile(QWidget* parent, const QString& caption, const QString& folder) {
-    QFileDialog dialog(parent, caption, folder, kImageFilter);
+    dialogs::ImageFileDialog dialog(parent, caption, folder, kImageFilter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("png"));

@@ -1,0 +1,104 @@
+// Image file dialogs with a preview.
+#include "platform/dialogs/widgets/imagefiledialog.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+ImageFileDialog::ImageFileDialog(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter)
+    : QFileDialog(parent, caption, folder, filter) {
+    // The desktop's dialog takes no widget of ours.
+    setOption(QFileDialog::DontUseNativeDialog);
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("ImagePreview"));
+    picture_ = new QLabel(pane);
+    picture_->setObjectName(QStringLiteral("PreviewPicture"));
+    picture_->setFixedSize(kPreviewSide, kPreviewSide);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setFrameShape(QFrame::StyledPanel);
+    caption_ = new QLabel(pane);
+    caption_->setObjectName(QStringLiteral("PreviewText"));
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setWordWrap(true);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(6, 0, 0, 0);
+    column->addWidget(picture_);
+    column->addWidget(caption_);
+    column->addStretch(1);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    else
+        layout()->addWidget(pane);
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { showPreview(path); });
+    // A file selected without becoming the current one (the name proposed, a selection made in code)
+    // is shown too.
+    if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            const QStringList chosen = selectedFiles();
+            if (!chosen.isEmpty() && QFileInfo(chosen.first()).isFile()) showPreview(chosen.first());
+        });
+}
+
+QString ImageFileDialog::previewText() const {
+    return caption_->text();
+}
+
+QImage ImageFileDialog::previewOf(const QString& path, QSize box, QSize* fullSize) {
+    if (fullSize) *fullSize = QSize();
+    if (!QFileInfo(path).isFile()) return {};
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // Brought down while it is read where the format can, so that a large scan costs little.
+    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (fullSize) *fullSize = size.isValid() ? size : image.size();
+    if (image.width() > box.width() || image.height() > box.height())
+        image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+void ImageFileDialog::showPreview(const QString& path) {
+    QSize full;
+    shown_ = previewOf(path, QSize(kPreviewSide, kPreviewSide), &full);
+    if (shown_.isNull()) {
+        picture_->clear();
+        caption_->clear();
+        return;
+    }
+    picture_->setPixmap(QPixmap::fromImage(shown_));
+    caption_->setText(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height()));
+}
+
+QStringList openImageFiles(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter, bool several) {
+    ImageFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+QString saveImageFile(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
+                      const QString& defaultSuffix) {
+    ImageFileDialog dialog(parent, caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+    if (!QFileInfo(proposed).isDir()) dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace dialogs
