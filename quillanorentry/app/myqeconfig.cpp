@@ -50,7 +50,11 @@ TMyQEConfig::TMyQEConfig(ProgramSettings& settings, i18n::Dispatcher& languages,
 
     languages_.addWindow(this, kTable);
     labelTabs();
-    connect(&languages_, &i18n::Dispatcher::languageChanged, this, [this] { labelTabs(); });
+    connect(&languages_, &i18n::Dispatcher::languageChanged, this, [this] {
+        labelTabs();
+        tickActiveLanguage();
+    });
+    tickActiveLanguage();
     FormCreate();
 }
 
@@ -58,6 +62,13 @@ void TMyQEConfig::labelTabs() {
     const char* const keys[] = {"HelpersTab", "LanguageTab", "OptionsTab"};
     for (int i = 0; i < 3; ++i)
         tabs_->setTabText(i, languages_.text(kTable, QString::fromLatin1(keys[i])));
+}
+
+// The interface's language is the ticked one, however it was chosen (the system's language at the
+// start, this tab, a language switched elsewhere).
+void TMyQEConfig::tickActiveLanguage() {
+    const int n = languages_.language();
+    if (n >= 1 && n <= i18n::kLanguageCount) languageButtons_[std::size_t(n - 1)]->setChecked(true);
 }
 
 QWidget* TMyQEConfig::helpersTab() {
@@ -89,7 +100,6 @@ QWidget* TMyQEConfig::languageTab() {
         group->addButton(button, n);
         grid->addWidget(button, (n - 1) % 10, (n - 1) / 10);
     }
-    languageButtons_[0]->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this](int n) {
         rules_.ChangeLanguage(n);
         languageButtons_[std::size_t(n - 1)]->setChecked(true);

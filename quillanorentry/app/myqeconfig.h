@@ -47,6 +47,7 @@ private:
     QWidget* helpersTab();
     QWidget* languageTab();
     QWidget* optionsTab();
+    void tickActiveLanguage();
     void labelTabs();
     void FormCreate();
 

@@ -104,10 +104,9 @@ update::WebUpdate& TWebUpdaterForm1::web() {
 void TWebUpdaterForm1::UpdateProgramm() {
     // The program's dates and times are written with these from now on, whatever the locale says.
     SetDateTimeSeparators(u'.', u':');
-    if (showChecked_) return;
-    showChecked_ = true;
     update::WebUpdate& w = web();
-    if (w.busy()) return; // the wizard's check runs already
+    // Never two at once: a check (the last show's or the wizard's) or an install runs already.
+    if (w.busy()) return;
     announce_ = true;
     w.check();
 }

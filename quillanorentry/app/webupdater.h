@@ -27,10 +27,10 @@ update::Config UpdaterConfig(const settings::Store& store, const QString& progra
                              const QString& rootDir);
 
 // "<program> Updater": created once at start, shown modally by the main window's "Install
-// Update!" item. Its check runs once per run, when the main window is first shown, and never
-// blocks the window; the wizard downloads and installs a newer signed version and then asks the
-// program to restart. The update itself is made at the first check from the configuration
-// function (the program folders are known by then). Messages outlive the window.
+// Update!" item. Its check runs each time the main window is shown, in the background (never
+// blocking the window, never two at once); the wizard downloads and installs a newer signed version and then
+// asks the program to restart. The update itself is made at the first check from the configuration function
+// (the program folders are known by then). Messages outlive the window.
 class TWebUpdaterForm1 : public QDialog {
     Q_OBJECT
 public:
@@ -40,7 +40,7 @@ public:
                      QWidget* parent = nullptr);
     ~TWebUpdaterForm1() override;
 
-    // The main window's show: the first call of the run starts the check; a newer version is
+    // The main window's show: starts a check unless one runs already; a newer version is
     // announced with kNewVersionText when the answer comes.
     void UpdateProgramm();
     // The update wizard: check (unless a newer version is known), ask, download and install.
@@ -66,7 +66,6 @@ private:
     std::function<update::Config()> makeConfig_;
     dialogs::Messages& messages_;
     std::unique_ptr<update::WebUpdate> web_;
-    bool showChecked_ = false;
     bool announce_ = false; // the running check is the show's: announce a newer version
     bool wizard_ = false;   // the running check is the wizard's: offer the install
     QProgressBar* ProgressBar1_;

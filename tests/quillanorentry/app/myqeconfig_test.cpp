@@ -176,6 +176,20 @@ TEST_F(Config, LanguageButtonsSwitchTheInterfaceForTheRun) {
     EXPECT_TRUE(f.registry.readString(regkeys::params(), "Language").isEmpty());
 }
 
+// The interface's language is the ticked one: chosen from the system at the start (before the
+// dialog was made) or switched while it exists.
+TEST_F(Config, TheActiveLanguagesButtonIsTicked) {
+    for (const int n : {6, 15, 19}) {
+        SCOPED_TRACE(n);
+        languages.setLanguage(n);
+        create();
+        EXPECT_TRUE(window->languageButton(n)->isChecked());
+        EXPECT_FALSE(window->languageButton(1)->isChecked());
+        languages.setLanguage(2);
+        EXPECT_TRUE(window->languageButton(2)->isChecked());
+    }
+}
+
 TEST_F(Config, TheSpreadsheetProgramChooser) {
     config.ExcelProgrammPath = "/opt/office/program/soffice";
     create();

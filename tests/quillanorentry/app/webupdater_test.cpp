@@ -1,5 +1,6 @@
-// Tests of the updater window against an update server on 127.0.0.1: the show's check (once per
-// run, never blocking, announced only for a newer signed version) and the wizard's install.
+// Tests of the updater window against an update server on 127.0.0.1: the show's check (at every
+// show, never blocking, never two at once, announced only for a newer signed version) and the
+// wizard's install.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -185,12 +186,12 @@ TEST_F(Updater, TheShowsCheckAnnouncesOnlyANewerSignedVersion) {
         if (row.announced) {
             EXPECT_EQ(f.messages.shown().back().type, dialogs::MsgType::Custom);
         }
-        // Once per run.
+        // The next show asks again and tells again.
         w->UpdateProgramm();
-        QTest::qWait(50);
-        EXPECT_EQ(f.messages.shown().size(), before + (row.announced ? 1 : 0));
+        ASSERT_TRUE(waitForCheck(*w));
+        EXPECT_EQ(f.messages.shown().size(), before + (row.announced ? 2 : 0));
         if (!row.closedPort) {
-            EXPECT_EQ(server.requests[kControlPath], 1);
+            EXPECT_EQ(server.requests[kControlPath], 2);
         }
         EXPECT_FALSE(QFile::exists(f.path("root/Programm/QuillanorEntry")));
     }
@@ -220,20 +221,27 @@ TEST_F(Updater, TheCheckSetsTheProgramsDateAndTimeSeparators) {
     QLocale::setDefault(saved);
 }
 
-TEST_F(Updater, TheMainWindowChecksAtItsFirstShowOnly) {
-    offer("1.0.1.0", package, key);
+TEST_F(Updater, TheMainWindowChecksAtEveryShowButNeverTwiceAtOnce) {
+    offer("1.0.1.0", package, key, 300);
     FakeShell shell;
     i18n::Dispatcher languages;
     auto updater = window(server.base());
     TMainForm form(f.store, f.mask, shell, f.messages, languages, QLocale(QLocale::English), QString());
     form.setWindows({nullptr, nullptr, nullptr, updater.get()});
     form.show();
-    ASSERT_TRUE(waitForCheck(*updater));
+    // Shown again while the first check waits for its answer: no second one.
     form.hide();
     form.show();
+    ASSERT_TRUE(waitForCheck(*updater));
     QTest::qWait(50);
     EXPECT_EQ(server.requests[kControlPath], 1);
     EXPECT_EQ(f.messages.texts(), QStringList(TWebUpdaterForm1::kNewVersionText));
+    // Shown once more after the answer (edit mode ended): a new check.
+    form.hide();
+    form.show();
+    ASSERT_TRUE(waitForCheck(*updater));
+    EXPECT_EQ(server.requests[kControlPath], 2);
+    EXPECT_EQ(f.messages.texts().size(), 2);
 }
 
 TEST_F(Updater, TheWizardInstallsASignedPackageAndAsksForARestart) {
