@@ -78,6 +78,8 @@ public:
     virtual int addObject(const VectorObject& object) = 0;
     // The live objects in ascending handle order.
     virtual std::vector<VectorObject> objects() const = 0;
+    // The objects as they stand become the newest step of the objects' undo.
+    virtual void saveUndoState() = 0;
 
     // The hidden composition view: white background, cleared.
     virtual void clearComposition() = 0;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <set>
+
+#include <QRect>
 
 #include "quillanorentry/analyzer/drawing.h"
 #include "quillanorentry/analyzer/frame.h"
@@ -98,6 +101,45 @@ bool isAnalysisObject(MyObjKind kind) {
            kind == MyObjKind::myiekLink;
 }
 
+// The box of an object (of a polyline its points' box).
+QRect boxOf(const VectorObject& o) {
+    if (o.kind != DrawKind::Polyline || o.points.empty())
+        return QRect(QPoint(std::min(o.left, o.right), std::min(o.top, o.bottom)),
+                     QPoint(std::max(o.left, o.right), std::max(o.top, o.bottom)));
+    QRect b(o.points.front(), o.points.front());
+    for (const QPoint p : o.points)
+        b = b.united(QRect(p, p));
+    return b;
+}
+
+qint64 areaOf(const QRect& r) {
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+// A box of the analysis that a user's object already stands for: they overlap by at least half of
+// the smaller one.
+bool coveredBy(const TRectangle& r, const std::vector<QRect>& boxes) {
+    const QRect mine(QPoint(int(std::floor(r.left)), int(std::floor(r.top))),
+                     QPoint(int(std::ceil(r.right)), int(std::ceil(r.bottom))));
+    for (const QRect& b : boxes) {
+        const qint64 smaller = std::min(areaOf(mine), areaOf(b));
+        if (smaller > 0 && 2 * areaOf(mine.intersected(b)) >= smaller) return true;
+    }
+    return false;
+}
+
+// Drops the items of a list (and of its parallel polyline list) that a user's object stands for.
+void giveWay(TRectangles& rects, TPolylines& polylines, const std::vector<QRect>& users) {
+    if (users.empty()) return;
+    for (std::uint32_t i = 1; i <= rects.count; ++i) {
+        if (!coveredBy(rects[i], users)) continue;
+        rects[i].Delete = true;
+        if (i <= polylines.count) polylines[i].Delete = true;
+    }
+    compact(rects);
+    compact(polylines);
+}
+
 // The analysis's fixed pixel distances hold for pages of about 300 dpi; other scans get them scaled.
 constexpr Real kBaseDpi = 300;
 constexpr Real kDpiPerMillimetre = 25.4L;
@@ -166,8 +208,8 @@ void AnalysisPipeline::orderForReading(AnalysisLists& l) const {
 void AnalysisPipeline::PrepareAnalyze() {
     BusyCursor busy(view_);
     AnalysisLists& l = lists;
+    drawnShapes_.clear();
     // Nothing of an earlier scan may be analyzed should this preparation fail half-way.
-    analyzed_ = false;
     l.AnalysisState = 0;
     preparedCandidates_.clear();
     preparedHulls_.clear();
@@ -295,10 +337,24 @@ void AnalysisPipeline::Analyze() {
          {&l.OCRCharRects, &l.ComplexCharRects, &l.OCRLabelRects, &l.ComplexLabelRects, &l.ImageObjectRects})
         r->clear();
     l.Links.clear();
-    if (analyzed_)
-        for (const VectorObject& o : view_.objects())
-            if (isAnalysisObject(o.myKind)) view_.removeObject(o.handle);
-    analyzed_ = true;
+    // The whole run is one step of the objects' undo.
+    view_.saveUndoState();
+    // What an earlier run drew gives way to this run; the objects the user drew, or changed since,
+    // stay, and this run draws nothing in their place.
+    std::vector<QRect> usersFigures, usersLabels, usersComplexLabels;
+    for (const VectorObject& o : view_.objects()) {
+        if (!isAnalysisObject(o.myKind)) continue;
+        if (drawnShapes_.count(shapeKey(o))) {
+            view_.removeObject(o.handle);
+            continue;
+        }
+        if (o.myKind == MyObjKind::myiekImgObj || o.myKind == MyObjKind::myiekImgObjPolygon)
+            usersFigures.push_back(boxOf(o));
+        else if (o.myKind == MyObjKind::myiekOCRLabel)
+            usersLabels.push_back(boxOf(o));
+        else if (o.myKind == MyObjKind::myiekComplexLabel)
+            usersComplexLabels.push_back(boxOf(o));
+    }
     takeMarkedBoxesBack(view_, l);
 
     GetFrameAndLabels(view_, l);
@@ -326,6 +382,8 @@ void AnalysisPipeline::Analyze() {
 
     uniteCharactersIntoLabels(l, p, LabelKind::Number);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex);
+    giveWay(l.OCRLabelRects, l.OCRLabelPolylines, usersLabels);
+    giveWay(l.ComplexLabelRects, l.ComplexLabelPolylines, usersComplexLabels);
 
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
     JoinDiagnostics diagnostics;
@@ -351,6 +409,7 @@ void AnalysisPipeline::Analyze() {
             TPoint& q = l.ImageObjectPolylines[i].PointArr[k];
             q = {std::trunc(q.x), std::trunc(q.y)};
         }
+    giveWay(l.ImageObjectRects, l.ImageObjectPolylines, usersFigures);
 
     // Sub-frame numbers before the rows: a tall figure in one panel must not merge two rows of the
     // panel beside it into one.
@@ -364,14 +423,49 @@ void AnalysisPipeline::Analyze() {
     compact(l.ImageObjectPolylines);
     areaAndCentroid(l.ImageObjectPolylines);
 
+    const std::set<int> before = handlesOf(view_.objects());
     if (params.LinkRule1 != LabelPosition::NoLabel) {
         linkObjectsToLabels(l, params, labelReach());
         DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
     }
 
     DrawObjects(view_, l);
+    rememberDrawn(before, false);
     view_.refreshCounters();
     view_.refresh();
+}
+
+std::set<int> AnalysisPipeline::handlesOf(const std::vector<VectorObject>& objects) {
+    std::set<int> handles;
+    for (const VectorObject& o : objects)
+        handles.insert(o.handle);
+    return handles;
+}
+
+QByteArray AnalysisPipeline::shapeKey(const VectorObject& o) {
+    QByteArray key;
+    key += char(o.myKind);
+    key += char(o.kind);
+    const auto add = [&key](int v) { key += QByteArray::number(v) + ','; };
+    if (o.kind == DrawKind::Polyline) {
+        for (const QPoint p : o.points) {
+            add(p.x());
+            add(p.y());
+        }
+    } else {
+        for (const int v : {o.left, o.top, o.right, o.bottom})
+            add(v);
+    }
+    return key;
+}
+
+void AnalysisPipeline::rememberDrawn(const std::set<int>& before, bool linksOnly) {
+    // As the view gives them back, so that a Redraw's round trip finds them again.
+    for (const VectorObject& o : view_.objects()) {
+        if (before.count(o.handle) || !isAnalysisObject(o.myKind)) continue;
+        if (linksOnly && o.myKind != MyObjKind::myiekLink) continue;
+        drawnShapes_.insert(shapeKey(o));
+    }
 }
 
 void AnalysisPipeline::Redraw() {
@@ -384,8 +478,9 @@ void AnalysisPipeline::Redraw() {
     compact(l.ImageObjectPolylines);
 
     const bool linking = params.LinkRule1 != LabelPosition::NoLabel;
+    const bool linkedAutomatically = linking && !ManualLinks && workMode == WorkMode::Automatic;
     if (linking) {
-        if (!ManualLinks && workMode == WorkMode::Automatic)
+        if (linkedAutomatically)
             linkObjectsToLabels(l, params, labelReach());
         else if (ManualLinks)
             AssignLinks2OCRLabelsAndImageObjects(l);
@@ -396,6 +491,8 @@ void AnalysisPipeline::Redraw() {
 
     if (linking) {
         DrawShortestDistancesAsLinks(view_, l.Links, kGreen);
+        // Links made here are the analysis' as much as those of Analyze.
+        if (linkedAutomatically) rememberDrawn({}, true);
         if (params.ShowDiagnostics) {
             DrawLinks(view_, l.Links, kGreen);
             DrawLinks(view_, l.Links, kRed);

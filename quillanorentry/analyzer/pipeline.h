@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <vector>
+
+#include <QByteArray>
 
 #include "quillanorentry/analyzer/analysisview.h"
 #include "quillanorentry/analyzer/outlinetracer.h"
@@ -38,8 +42,10 @@ public:
 
     // Characters, labels, image objects, rows, links; draws them. Does nothing unless prepared.
     // Every run starts from the candidates and sub-frames PrepareAnalyze left and replaces the objects
-    // an earlier run drew, so pressing it again gives the same objects once. The header, footer and
-    // scale boxes are taken as they stand in the view and drawn again once.
+    // an earlier run drew (as they were drawn), so pressing it again gives the same objects once.
+    // The objects the user drew or changed stay, and the run draws no figure or label where one of
+    // them stands. The header, footer and scale boxes are taken as they stand in the view and drawn
+    // again once. The run is one undo step of the objects.
     void Analyze();
 
     // Rebuilds the lists from the view's objects, orders, links and draws them again.
@@ -64,6 +70,11 @@ public:
     void orderForReading(AnalysisLists& lists) const;
 
 private:
+    static std::set<int> handlesOf(const std::vector<VectorObject>& objects);
+    // An object's kind and place in whole pixels: what tells an object the analysis drew.
+    static QByteArray shapeKey(const VectorObject& o);
+    // Remembers the analysis objects (or the links only) the view holds beyond the handles before.
+    void rememberDrawn(const std::set<int>& before, bool linksOnly);
     void drawJoin(const TPoint& from, const TPoint& to, const TPolyline& bridge, std::uint32_t colour);
     // The bridges of joins: 5 pixels at 300 dpi, wider on finer scans, never under 2.
     Real bridgeWidth() const;
@@ -79,7 +90,9 @@ private:
     // The candidates and sub-frames as PrepareAnalyze left them.
     TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;
-    bool analyzed_ = false;
+    // The objects the analysis drew for this scan (Analyze, and the links of a Redraw), as the view
+    // gives them back; an object the user changed is no longer among them.
+    std::set<QByteArray> drawnShapes_;
 };
 
 } // namespace analyzer

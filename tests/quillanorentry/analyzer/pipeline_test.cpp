@@ -201,6 +201,75 @@ TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
     expectTruth(plate, run.pipeline.lists, run.view, "after redraw");
 }
 
+// A second run replaces only what the earlier one drew: a figure the user corrected, a box, a label
+// and a link the user drew stay, and the run draws nothing where the user's objects stand. Each run
+// is one undo step of the objects.
+TEST(Pipeline, SecondAnalyzeKeepsTheUsersObjects) {
+    const Plate plate = makePlate(PlateOptions{});
+    const std::size_t n = plate.figures.size();
+    ASSERT_GE(n, 2u);
+    Session run(plate.page, plate.params);
+    run.pipeline.PrepareAnalyze();
+    run.view.undoStates.clear();
+    run.pipeline.Analyze();
+    ASSERT_EQ(run.view.undoStates.size(), 1u);
+    EXPECT_TRUE(run.view.undoStates[0].size() < run.view.live.size()); // the state before the run
+
+    // The user moves the first figure's polygon by 3 pixels (the command ends with a Redraw), then
+    // draws a box where nothing was found, a label beside it and a link between them, and runs
+    // Analyze again.
+    VectorObject corrected = run.view.ofKind(MyObjKind::myiekImgObjPolygon).front();
+    for (QPoint& p : corrected.points)
+        p += QPoint(3, 0);
+    run.view.removeObject(corrected.handle);
+    run.view.draw(corrected);
+    run.pipeline.Redraw();
+    VectorObject box;
+    box.myKind = MyObjKind::myiekImgObj;
+    box.left = 5, box.top = 5, box.right = 25, box.bottom = 25;
+    run.view.draw(box);
+    VectorObject label = box;
+    label.myKind = MyObjKind::myiekOCRLabel;
+    label.left = 30, label.right = 40;
+    run.view.draw(label);
+    VectorObject link;
+    link.kind = DrawKind::Line;
+    link.myKind = MyObjKind::myiekLink;
+    link.left = 15, link.top = 15, link.right = 35, link.bottom = 15;
+    run.view.draw(link);
+    run.pipeline.ManualLinks = true;
+
+    run.view.undoStates.clear();
+    const auto beforeRun = run.view.live;
+    run.pipeline.Analyze();
+    ASSERT_EQ(run.view.undoStates.size(), 1u);
+    EXPECT_EQ(run.view.undoStates[0].size(), beforeRun.size());
+
+    const auto polygons = run.view.ofKind(MyObjKind::myiekImgObjPolygon);
+    EXPECT_EQ(polygons.size(), n); // the corrected one and n - 1 of this run
+    EXPECT_EQ(std::count_if(polygons.begin(), polygons.end(),
+                            [&](const VectorObject& o) { return o.points == corrected.points; }),
+              1);
+    EXPECT_EQ(run.pipeline.lists.ImageObjectRects.count, n - 1);
+    const auto boxes = run.view.ofKind(MyObjKind::myiekImgObj);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].left, 5);
+    const auto labels = run.view.ofKind(MyObjKind::myiekOCRLabel);
+    EXPECT_EQ(labels.size(), n + 1);
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](const VectorObject& o) { return o.left == 30; }),
+              1);
+    const auto links = run.view.ofKind(MyObjKind::myiekLink);
+    EXPECT_EQ(std::count_if(links.begin(), links.end(),
+                            [](const VectorObject& o) { return o.left == 15 && o.right == 35; }),
+              1);
+    EXPECT_EQ(links.size(), n); // the user's and n - 1 of this run
+
+    // A third run changes nothing more.
+    const std::size_t objects = run.view.live.size();
+    run.pipeline.Analyze();
+    EXPECT_EQ(run.view.live.size(), objects);
+}
+
 // Header, footer and scale boxes are the user's: Analyze leaves each of them once in the view, however
 // they got there, and brings back none that the user removed.
 TEST(Pipeline, AnalyzeKeepsMarkedBoxesOnce) {

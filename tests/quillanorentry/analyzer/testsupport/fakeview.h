@@ -66,6 +66,9 @@ public:
             out.push_back(o);
         return out;
     }
+    // The objects as they stood at each saved undo state.
+    std::vector<std::map<int, analyzer::VectorObject>> undoStates;
+    void saveUndoState() override { undoStates.push_back(live); }
     void clearComposition() override { ++compositionClears; }
     bool hasSelection() const override { return selected; }
     void removeSelection() override { selected = false; }
