@@ -35,6 +35,8 @@ bool TMask::SaveEditedRecord() {
     QString srcDir, srcFile;
     FindImageOfDataSet(store_.records.ShownDataSet, srcDir, srcFile);
     for (;;) {
+        // Named by the fields as the row will give them back, so that the image is found again.
+        store_.xls.AsReadBack(rec);
         if (!BuildTargetName(TargetDir, TargetFileName, rec)) {
             reportNameProblem();
             lastEditSave_ = EditSaveOutcome::Keep;
@@ -92,7 +94,8 @@ bool TMask::SaveEditedRecord() {
 }
 
 bool TMask::ReplaceRecordImage() {
-    const DATASET& rec = store_.records.ActualDataSet;
+    DATASET& rec = store_.records.ActualDataSet;
+    store_.xls.AsReadBack(rec);
     store_.settings.Config.PictureNameMode = store_.settings.Config.LastFoundPictureNameMode;
     if (TempImageFiles.isEmpty()) {
         reportError(tx("IDS_64"), tx("IDS_77"));
@@ -137,6 +140,7 @@ bool TMask::InsertClonedRecord() {
     SourceDir = files::withTrailingSep(first.path());
     SourceFileName = first.fileName();
     for (;;) {
+        store_.xls.AsReadBack(store_.records.ActualDataSet);
         if (!BuildTargetName(TargetDir, TargetFileName, store_.records.ActualDataSet)) {
             reportNameProblem();
             return false;

@@ -181,7 +181,8 @@ void TMask::FuOComboBoxExit() {
     const ReferenceWorkbooks& refs = store_.refs;
     const Site* chosen = nullptr;
     for (int number : refs.SitesOrder)
-        if (number >= 1 && number <= refs.Sites.size() && refs.Sites[number - 1][6] == name && !name.isEmpty()) {
+        if (number >= 1 && number <= refs.Sites.size() && refs.Sites[number - 1][6] == name &&
+            !name.isEmpty()) {
             chosen = &refs.Sites[number - 1];
             break;
         }
@@ -686,24 +687,29 @@ bool TMask::TakeBackLastEntry() {
                     german + QStringLiteral(" Es wurde nichts zur\u00fcckgenommen."));
         return false;
     };
-    if (AppendedThisRun.empty())
-        return refuse(QStringLiteral("No record was saved in this run."),
-                      QStringLiteral("In dieser Sitzung wurde kein Datensatz gespeichert."));
-    const std::uint32_t n = AppendedThisRun.back();
-    if (n < 1 || n > x.RecordCount || rowKey(n) != appendedKeys_.back()) {
-        // Changed since it was saved (an edit, another program's row): it is no entry to take back.
+    // The record this run appended last, while its row still holds it as saved (an insertion may
+    // lie before the end); otherwise the workbook's last record, whichever run appended it.
+    std::uint32_t n = x.RecordCount;
+    while (!AppendedThisRun.empty()) {
+        const std::uint32_t last = AppendedThisRun.back();
+        if (last >= 1 && last <= x.RecordCount && rowKey(last) == appendedKeys_.back()) {
+            n = last;
+            break;
+        }
+        // Changed since it was saved (an edit, another program's row): no longer this run's entry.
         AppendedThisRun.pop_back();
         appendedKeys_.pop_back();
-        return refuse(QStringLiteral("The last record saved is no longer as it was saved."),
-                      QStringLiteral("Der zuletzt gespeicherte Datensatz ist nicht mehr, wie er gespeichert wurde."));
     }
+    if (n < 1)
+        return refuse(QStringLiteral("The job workbook holds no record."),
+                      QStringLiteral("Die Auftragsdatei enth\u00e4lt keinen Datensatz."));
     DATASET rec;
     x.ReadDataSet(n, 1, rec);
     QString folder, file;
     if (!FindImageOfDataSet(rec, folder, file))
         return refuse(QStringLiteral("The image of the last record was not found: ") + folder + file + u'.',
-                      QStringLiteral("Das Bild des letzten Datensatzes wurde nicht gefunden: ") + folder + file +
-                          u'.');
+                      QStringLiteral("Das Bild des letzten Datensatzes wurde nicht gefunden: ") + folder +
+                          file + u'.');
     const QString image = folder + file;
     // The waiting images are PNG files: an image of another format goes back converted.
     const QString back = files::withTrailingSep(store_.settings.TempDir) + QStringLiteral("Image0001.png");

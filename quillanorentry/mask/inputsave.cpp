@@ -152,7 +152,9 @@ bool TMask::CopyAndCheckAll(InputSaveHooks& hooks) {
         rec.Field[fld::KomplexAlpha] = tx("IDS_58");
     if (!rec.Field[fld::KomplexAlpha].isEmpty())
         rec.Field[fld::KomplexNr] = PadWithZeros(rec.Field[fld::KomplexNr], 4);
-    ComputeDerivedTexts(rec);
+    // The image is named by the fields as the row will give them back (numbers without leading
+    // zeros, padded to their widths), so that every later lookup of the record finds it there.
+    store_.xls.AsReadBack(rec);
 
     CheckFigureRange(rec.Field[fld::Abb1], rec.Field[fld::Abb1Alpha], rec.Field[fld::Abb2],
                      rec.Field[fld::Abb2Alpha], rec.Field[fld::Bis]);

@@ -341,11 +341,12 @@ public:
     void CopyFromClipboard1Click(MaskClipboard& clipboard);
     void Copy2Clipboard1Click(MaskClipboard& clipboard);
 
-    // Undo ("Rückgängig"): takes back the record that this run appended last: its image goes
-    // back into the temporary folder as "Image0001.png" (a ".gif" image converted, so that the
-    // list of waiting images takes it), and only then its row is deleted; the record is shown
-    // for entering again and the workbook saved. Nothing is taken back (and the user is told why)
-    // when this run appended none, its row no longer holds it, or its image cannot be put back.
+    // Undo ("Rückgängig"): takes back the record that this run appended last (while its row
+    // still holds it as saved), else the workbook's last record, also one of an earlier run: its
+    // image goes back into the temporary folder as "Image0001.png" (a ".gif" image converted, so
+    // that the list of waiting images takes it), and only then its row is deleted; the record is
+    // shown for entering again and the workbook saved. Nothing is taken back (and the user is told
+    // why) when the workbook holds no record or the image cannot be put back.
     void UndoClick(InputSaveHooks& hooks);
     // The taking back itself; true when the row was deleted.
     bool TakeBackLastEntry();

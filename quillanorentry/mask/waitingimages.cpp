@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QSet>
 #include <QFileInfo>
 #include <QImageReader>
@@ -86,27 +85,12 @@ QString ComplexLabelOf(const QString& imagePath) {
 int ClearTempFolder(const QString& tempDir, QStringList* left) {
     int failed = 0;
     const QString temp = files::withTrailingSep(tempDir);
-    // The folders below the temporary folder, deepest first, without following links out of it;
-    // "Flat" keeps the records' images of the FlatAdmin layout and "Scale" the scale images.
-    QStringList folders;
-    const QDir top(temp);
-    for (const QString& sub : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
-        if (sub.compare(QLatin1String("Flat"), Qt::CaseInsensitive) == 0 ||
-            sub.compare(QLatin1String("Scale"), Qt::CaseInsensitive) == 0)
-            continue;
-        const QString root = temp + sub;
-        folders << root;
-        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            folders << it.next();
-    }
-    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
-        return a.count(u'/') > b.count(u'/');
-    });
-    folders << temp;
-    for (const QString& f : folders) {
-        const QString folder = files::withTrailingSep(f);
+    // The label strips lie in "Texts"; every other subfolder holds what is no waiting image ("Flat"
+    // the FlatAdmin layout's images, "Scale" the scales, and whatever the user keeps there).
+    const QString texts = temp + QStringLiteral("Texts");
+    for (const QString& folder : {texts + files::sep(), temp}) {
+        // A link in its place leads out of the temporary folder.
+        if (folder != temp && QFileInfo(texts).isSymLink()) continue;
         for (const char* pattern : {"*.png", "*.tif", "*.gif"}) {
             for (const QString& name : filesByName(folder, {QString::fromLatin1(pattern)})) {
                 // Not there under the name it is listed by: a name that is no text (told below).
@@ -227,7 +211,8 @@ bool TempImageEditor::SaveInOrder(const QString& scanName) {
         names[i] = EditorName(scanName, int(i) + 1, 0);
         if (!writePng(items_[i].picture, names[i])) ok = false;
         if (hasLabel[i] && !files::writeAtomic(ObjectLabelOf(names[i]), labels[i]).ok) ok = false;
-        written << QFileInfo(names[i]).absoluteFilePath() << QFileInfo(ObjectLabelOf(names[i])).absoluteFilePath();
+        written << QFileInfo(names[i]).absoluteFilePath()
+                << QFileInfo(ObjectLabelOf(names[i])).absoluteFilePath();
     }
     // Only once every image is under its new name do the old files go, so that one image is one file.
     if (!ok) return false;

@@ -29,10 +29,9 @@ QString ObjectLabelOf(const QString& imagePath);
 // The complex label: the same name with ".gif" and "ImageObject" with the four-digit object
 // number after it (15 characters) removed; empty when the name has no "ImageObject".
 QString ComplexLabelOf(const QString& imagePath);
-// Deletes every png, tif and gif file of tempDir and of its subfolders ("Texts" and any other),
-// but those of "Flat" (the records' images of the FlatAdmin layout) and "Scale" (the scale
-// images); links to folders are not followed. The number of files that could not be deleted;
-// left, when given, gets each with the reason.
+// Deletes every png, tif and gif file of tempDir + "Texts" and then of tempDir; no other subfolder
+// is touched, and a link in place of "Texts" is not followed. The number of files that could not be
+// deleted; left, when given, gets each with the reason.
 int ClearTempFolder(const QString& tempDir, QStringList* left = nullptr);
 
 // The logic of the editor of waiting images: the images of the temporary folder in the editor's

@@ -337,8 +337,20 @@ bool TXLSForm::ReadDataSet(std::uint32_t n, int sheet, DATASET& rec) {
     rec.oldTyp = f[fld::Typ];
     bool ok = false;
     rec.nIndex = std::uint32_t(Str2Int(f[fld::LfdNr], 10, ok));
+    padNumberFields(rec);
+    ComputeDerivedTexts(rec);
+
+    // The record read is the one whose image is looked up: another record's lookup (the mask's
+    // current one, without an image yet) would set the picture-name mode by an image not looked for.
+    const bool found = store_.mask().FindImageOfDataSet(rec);
+    store_.records.ShownDataSet = rec;
+    return found;
+}
+
+void TXLSForm::padNumberFields(DATASET& rec) {
+    bool ok = false;
     const auto pad = [&](int field, int width) {
-        QString& v = f[std::size_t(field)];
+        QString& v = rec.Field[std::size_t(field)];
         if (Str2Int(v, 10, ok) != 0 && v.size() < width) v = PadWithZeros(v, width);
     };
     pad(fld::KomplexNr, 4);
@@ -346,11 +358,26 @@ bool TXLSForm::ReadDataSet(std::uint32_t n, int sheet, DATASET& rec) {
     pad(fld::Abb2, 2);
     pad(fld::Tafel, 3);
     pad(fld::Charge, 2);
-    ComputeDerivedTexts(rec);
+}
 
-    const bool found = store_.mask().FindImageOfDataSet(store_.records.ActualDataSet);
-    store_.records.ShownDataSet = rec;
-    return found;
+void TXLSForm::AsReadBack(DATASET& rec) const {
+    const FieldMappings& m = store_.fields;
+    for (int i = 1; i <= kFieldCount; ++i) {
+        QString& v = rec.Field[std::size_t(i)];
+        const QString& type = m.FieldType[std::size_t(i)];
+        if ((type == u"#" || type == u"Int") && !v.isEmpty()) {
+            // Written as a number, it comes back as the number's own text; a text that is no whole
+            // number is refused by the writer and left as it is here.
+            try {
+                bool ok = false;
+                v = QString::number(Str2IntStrict(checkedWholeNumber(v), 10, ok));
+            } catch (const ConvertError&) {
+            }
+        }
+        TrimTrailingBlanks(v);
+    }
+    padNumberFields(rec);
+    ComputeDerivedTexts(rec);
 }
 
 std::vector<TXLSForm::CellWrite> TXLSForm::planRecordWrite(const xls::Sheet* sheet, int row,

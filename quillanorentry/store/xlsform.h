@@ -100,12 +100,17 @@ public:
     void Copy2ExcelAsIntegerX(int sheet, const QString& text, int row, int col);
     void Copy2ExcelAsTrueInteger(int sheet, qint64 value, int row, int col);
 
-    // Reads record n of the sheet into rec, lets the mask locate the image of ActualDataSet and
+    // Reads record n of the sheet into rec, lets the mask locate the image of rec and
     // copies rec into ShownDataSet; returns whether the image was found. n = 0 (the header row)
     // reads nothing and gives false.
     bool ReadDataSet(std::uint32_t n, int sheet, DATASET& rec);
     // The most characters a cell of the workbook format holds.
     static constexpr int kMaxCellText = 32767;
+    // Brings rec's fields into the form in which the workbook gives them back once the record is
+    // written: the numbers of number fields as numbers (no leading zeros, no sign), then padded to
+    // the reader's fixed widths (complex 4, figures 2, plate 3, batch 2). An image named from the
+    // record so is found again under the record read back.
+    void AsReadBack(DATASET& rec) const;
     // The three record writers throw std::runtime_error while the workbook is open read-only.
     // Writes rec over record n of the sheet, touching only the cells whose text changes. Every
     // field is checked before any cell is written: a "#" or "Int" field that is no whole number
@@ -153,6 +158,8 @@ public:
     bool IndexBuilt(std::uint8_t order) const;
 
 private:
+    // The reader's zero padding of the number fields the program needs at fixed widths.
+    static void padNumberFields(DATASET& rec);
     struct CellWrite {
         int col;  // 0-based
         int kind; // as Copy2Excel

@@ -57,12 +57,20 @@ protected:
     }
     // What the user typed: plate T007, figure 01, by Bea, batch 02, quote Q.
     void fillMask() {
-        const std::pair<const char*, const char*> values[] = {
-            {"CultureComboBox", "Latene"}, {"CodeEdit", "AT"},   {"FuOComboBox", "Hallstatt"},
-            {"SiteTypeComboBox", "Cemetery"}, {"HauptTypComboBox", "Fibel"}, {"AnzahlEdit", "1"},
-            {"Prefix2ComboBox", "T"},      {"Tafel2Edit", "7"},  {"Abb1Edit", "01"},
-            {"ZitatEdit", "Q"},            {"BearbeiterEdit", "Bea"}, {"ChargeEdit", "02"},
-            {"KomplexEdit", "12"},         {"KomplexAlphaEdit", "a"}};
+        const std::pair<const char*, const char*> values[] = {{"CultureComboBox", "Latene"},
+                                                              {"CodeEdit", "AT"},
+                                                              {"FuOComboBox", "Hallstatt"},
+                                                              {"SiteTypeComboBox", "Cemetery"},
+                                                              {"HauptTypComboBox", "Fibel"},
+                                                              {"AnzahlEdit", "1"},
+                                                              {"Prefix2ComboBox", "T"},
+                                                              {"Tafel2Edit", "7"},
+                                                              {"Abb1Edit", "01"},
+                                                              {"ZitatEdit", "Q"},
+                                                              {"BearbeiterEdit", "Bea"},
+                                                              {"ChargeEdit", "02"},
+                                                              {"KomplexEdit", "12"},
+                                                              {"KomplexAlphaEdit", "a"}};
         for (const auto& [control, value] : values)
             tmask.controls[control].text = value;
     }
@@ -92,6 +100,60 @@ TEST_F(DispatchTest, InputRoadThroughTheProgramsHooksMovesEachWaitingImageAndSav
     EXPECT_TRUE(tmask.controls["EditRadioButton"].enabled);
     EXPECT_TRUE(dialog.captions.isEmpty());
     EXPECT_EQ(tmask.AppendedThisRun, (std::vector<std::uint32_t>{1, 2}));
+}
+
+// An image lands where the record read back from its row names it: the workbook keeps the number
+// fields as numbers and gives them back padded to their widths, whatever form they were typed in.
+// Reading that record then finds the image in the job's layout, which stays the one in use.
+TEST_F(DispatchTest, TheImageLandsWhereTheRecordReadBackNamesIt) {
+    const struct {
+        const char* name;
+        const char* complex;
+        const char* letter;
+        const char* batch;
+        const char* folder; // below the quote's site folders in the layout "New"
+    } cases[] = {
+        {"a number the exit did not pad", "7", "", "02", "Bea/02/Q/AT/Hallstatt/0007/"},
+        {"more zeros than the width", "00007", "", "02", "Bea/02/Q/AT/Hallstatt/0007/"},
+        {"with a letter", "7", "b", "02", "Bea/02/Q/AT/Hallstatt/0007b/"},
+        {"complex 0 with a letter", "0", "a", "02", "Bea/02/Q/AT/Hallstatt/0a/"},
+        {"a sign", "+12", "", "2", "Bea/02/Q/AT/Hallstatt/0012/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("images")).removeRecursively();
+        QFile::remove(path("job.xls"));
+        newJob();
+        store.settings.Config.PictureNameMode = pnmNew;
+        store.settings.Config.LastFoundPictureNameMode = pnmNew;
+        tmask.controls["KomplexEdit"].text = c.complex;
+        tmask.controls["KomplexAlphaEdit"].text = c.letter;
+        tmask.controls["ChargeEdit"].text = c.batch;
+        writePng(temp + "a.png", 0xff0000aa);
+        tmask.SaveButtonClick(saveHooks);
+        ASSERT_EQ(rowsOnDisk(), 1);
+        EXPECT_EQ(filesBelow(path("images")), QStringList{QString(c.folder) + "Q.T007.01.png"});
+
+        DATASET probe;
+        EXPECT_TRUE(store.xls.ReadDataSet(1, 1, probe));
+        EXPECT_EQ(store.settings.Config.PictureNameMode, pnmNew);
+    }
+}
+
+// Reading a record looks up that record's image, not the one the mask holds (here the next entry,
+// which has none yet), so the layout in use does not fall back to FlatEntry.
+TEST_F(DispatchTest, ReadingARecordLooksUpItsOwnImage) {
+    newJob();
+    store.settings.Config.PictureNameMode = pnmNew;
+    store.settings.Config.LastFoundPictureNameMode = pnmNew;
+    writePng(temp + "a.png", 0xff0000aa);
+    tmask.SaveButtonClick(saveHooks);
+    ASSERT_EQ(rowsOnDisk(), 1);
+    ASSERT_EQ(store.records.ActualDataSet.Field[fld::Abb1], "02"); // the next entry, no image yet
+    DATASET probe;
+    EXPECT_TRUE(store.xls.ReadDataSet(1, 1, probe));
+    EXPECT_EQ(store.settings.Config.PictureNameMode, pnmNew);
+    EXPECT_TRUE(tmask.ImageFile.startsWith("Q.T007.01.")) << tmask.ImageFile.toStdString();
 }
 
 TEST_F(DispatchTest, RecordWhoseSaveFailedReachesTheFileWhenTheMaskCloses) {
@@ -277,9 +339,9 @@ TEST_F(DispatchTest, InputModeButtonDuringACloneEmptiesTheRecordsFiguresAndTexts
     EXPECT_FALSE(tmask.MaskUnchanged);
     const DATASET& r = store.records.ActualDataSet;
     EXPECT_EQ(r.Field[51], "");
-    EXPECT_EQ(r.Field[fld::Zitat], "B");        // beyond the emptied fields
-    EXPECT_EQ(r.Field[fld::Abb1], "06");        // the figure after the cloned one
-    EXPECT_EQ(r.Field[12], "");                 // one of the measures emptied
+    EXPECT_EQ(r.Field[fld::Zitat], "B"); // beyond the emptied fields
+    EXPECT_EQ(r.Field[fld::Abb1], "06"); // the figure after the cloned one
+    EXPECT_EQ(r.Field[12], "");          // one of the measures emptied
     EXPECT_EQ(store.records.PreviousDataSet.Field[51], "");
     EXPECT_FALSE(tmask.EditImageGroupEnabled);
 }
@@ -462,6 +524,37 @@ TEST_F(DispatchTest, UndoTakesBackTheAppendedRecordNotTheOneAtASortPosition) {
     tmask.UndoClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 1);
     EXPECT_EQ(diskCell(1, fld::Zitat), "Z");
+}
+
+// A record saved in an earlier run is taken back as well: the workbook's last record, with its
+// image waiting again; with no record at all the user is told so.
+TEST_F(DispatchTest, UndoTakesBackTheWorkbooksLastRecordOfAnEarlierRun) {
+    open({rec(1, "Q", 7, 1), rec(2, "Q", 7, 2)});
+    job = path("job.xls");
+    temp = store.settings.TempDir;
+    QDir().mkpath(temp);
+    writePng(imageOf("Q", 7, 1).replace(".gif", ".png"), 0xff000011);
+    writePng(imageOf("Q", 7, 2).replace(".gif", ".png"), 0xff000022);
+    ASSERT_TRUE(tmask.AppendedThisRun.empty());
+
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 1);
+    EXPECT_EQ(diskCell(1, fld::Abb1), "1");
+    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff000022U);
+    EXPECT_FALSE(QFile::exists(flat("T007.02.png")));
+    EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + "Image0001.png"});
+    EXPECT_EQ(tmask.controls["Abb1Edit"].text, "02");
+
+    QFile::remove(temp + "Image0001.png");
+    tmask.UndoClick(saveHooks);
+    EXPECT_EQ(rowsOnDisk(), 0);
+    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff000011U);
+
+    const auto before = dialogsShown.shown().size();
+    QFile::remove(temp + "Image0001.png");
+    tmask.UndoClick(saveHooks);
+    ASSERT_EQ(dialogsShown.shown().size(), before + 1);
+    EXPECT_TRUE(dialogsShown.texts().last().startsWith("The job workbook holds no record."));
 }
 
 TEST_F(DispatchTest, SearchMovesToTheNextRecordHoldingTheText) {

@@ -119,30 +119,28 @@ TEST_F(WaitingImagesTest, LoadingWithoutImagesInCloneModeGoesBackToTheWritePosit
     EXPECT_EQ(store.xls.RecordPosition, 4u);
 }
 
-TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfTheFolderAndItsSubfolders) {
+TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfTheFolderAndOfTextsOnly) {
     writePng(temp + "a.png", 0xff000001);
     touch(temp + "a.tif");
     touch(temp + "a.gif");
     touch(temp + "Texts/t.png");
     touch(temp + "Texts/t.gif");
+    touch(temp + "Texts/t.tif");
     touch(temp + "keep.txt");
+    // No other subfolder holds waiting images: the FlatAdmin layout's images, the scales and
+    // whatever else lies below stay.
     touch(temp + "sub/deep.png");
     touch(temp + "sub/deeper/x.tif");
-    // The records' images of the FlatAdmin layout and the scales are no temporary images.
     touch(temp + "Flat/Q/T007.01.gif");
     touch(temp + "Scale/ActualScale01.png");
-    // A link out of the folder is not followed.
-    touch(path("elsewhere/mine.png"));
-    ASSERT_TRUE(QFile::link(path("elsewhere"), temp + "link"));
     tmask.ToggleEditImageGroup(true);
     EXPECT_TRUE(tmask.ClearTempButton1Click(views));
     EXPECT_EQ(namesIn(temp), QStringList{"keep.txt"});
     EXPECT_TRUE(namesIn(temp + "Texts").isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(temp + "sub/deep.png"));
-    EXPECT_FALSE(QFileInfo::exists(temp + "sub/deeper/x.tif"));
+    EXPECT_TRUE(QFileInfo::exists(temp + "sub/deep.png"));
+    EXPECT_TRUE(QFileInfo::exists(temp + "sub/deeper/x.tif"));
     EXPECT_TRUE(QFileInfo::exists(temp + "Flat/Q/T007.01.gif"));
     EXPECT_TRUE(QFileInfo::exists(temp + "Scale/ActualScale01.png"));
-    EXPECT_TRUE(QFileInfo::exists(path("elsewhere/mine.png")));
     EXPECT_FALSE(tmask.EditImageGroupEnabled);
     // An empty folder changes nothing and clears the views again.
     EXPECT_TRUE(tmask.ClearTempButton1Click(views));
@@ -194,6 +192,16 @@ TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableNa
     struct stat st {};
     EXPECT_EQ(::lstat(rawPath(tooLong).constData(), &st), 0);
     ::unlink(rawPath(tooLong).constData()); // the temporary folder's cleanup goes by name
+}
+
+// "Texts" as a link leads out of the temporary folder: nothing there is deleted.
+TEST_F(WaitingImagesTest, ClearTempFollowsNoLinkInPlaceOfTexts) {
+    touch(path("elsewhere/mine.png"));
+    ASSERT_TRUE(QFile::link(path("elsewhere"), temp + "Texts"));
+    touch(temp + "a.png");
+    EXPECT_TRUE(tmask.ClearTempButton1Click(views));
+    EXPECT_TRUE(QFileInfo::exists(path("elsewhere/mine.png")));
+    EXPECT_FALSE(QFileInfo::exists(temp + "a.png"));
 }
 
 TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
