@@ -108,6 +108,8 @@ void MainFormCommands::StartInputMode() {
         store_.CopyDataSetToMaskBuffer();
         mask_.AutoIncrementFiguresGesamt();
         store_.ReadLastDataSet(store_.records.ActualDataSet);
+        // The number shown is the next record's, as after a Save, not the last one's of the registry.
+        store_.records.ActualDataSet.Field[fld::LfdNr] = QString::number(store_.xls.RecordCount + 1);
         mask_.ShowActualDataSet();
         mask_.LoadTempImages();
     }

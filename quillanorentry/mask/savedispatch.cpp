@@ -20,7 +20,8 @@ void MaskSaveHooks::LoadTempImages() {
     mask_.LoadTempImagesIntoMask(views_);
 }
 
-ExistingImageAnswer MaskSaveHooks::AskImageAlreadyExists(const QString& caption, const QString& existingImage) {
+ExistingImageAnswer MaskSaveHooks::AskImageAlreadyExists(const QString& caption,
+                                                         const QString& existingImage) {
     return dialog_.AskImageAlreadyExists(caption, existingImage);
 }
 
@@ -125,9 +126,12 @@ void TMask::editSave(InputSaveHooks& hooks) {
         SetSaveEnabled(false);
         bool saved = rewritten;
         if (!rewritten && lastEditSave_ == EditSaveOutcome::Rewrite) saved = RewriteRecordRow();
-        if (saved)
+        if (saved) {
             saveWorkbook();
-        else if (lastEditSave_ == EditSaveOutcome::Rewrite)
+            // The image may have moved with the record: shown from where it lies now, its path in
+            // the status bar.
+            if (rewritten) ShowRecordImage();
+        } else if (lastEditSave_ == EditSaveOutcome::Rewrite)
             reportRowRefused();
     }
     MaskUnchanged = false;
@@ -173,15 +177,15 @@ void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
     if (store_.records.ChangeFlags[0]) saveWorkbook();
     SetNavigationEnabled(false);
     for (const char* name :
-         {"GoLastError", "GoNextError", "SearchOrphans", "SortGroupBox", "ZitatButton", "KomplexButton",
-          "DateTimeButton", "BearbeiterButton", "SortedByLabel", "SortiertNach", "FirstButton", "BackButton",
-          "ForeButton", "LastButton", "GotoButton", "RecordEdit", "GoNextItem", "GoLastItem", "GoNextSubItem",
-          "GoLastSubItem"})
+         {"GoLastError",   "GoNextError",    "SearchOrphans",    "SortGroupBox",  "ZitatButton",
+          "KomplexButton", "DateTimeButton", "BearbeiterButton", "SortedByLabel", "SortiertNach",
+          "FirstButton",   "BackButton",     "ForeButton",       "LastButton",    "GotoButton",
+          "RecordEdit",    "GoNextItem",     "GoLastItem",       "GoNextSubItem", "GoLastSubItem"})
         controls[QString::fromLatin1(name)].visible = false;
     if (!store_.settings.Config.StandardUser)
         for (const char* name :
-             {"AdministrationGroupBox", "DataErrors", "DeleteDoubles", "MissingFiguresButton1", "CreateSubplates",
-              "Move2FlatButton1", "Move2QuillanorButton1"})
+             {"AdministrationGroupBox", "DataErrors", "DeleteDoubles", "MissingFiguresButton1",
+              "CreateSubplates", "Move2FlatButton1", "Move2QuillanorButton1"})
             controls[QString::fromLatin1(name)].visible = false;
     x.ReadLastRecord(rec);
     store_.ReadLastDataSet(rec);
@@ -206,7 +210,8 @@ void TMask::InsertImageFromTempClick(InputSaveHooks& hooks) {
 bool TMask::FormClose() {
     bool saved = true;
     // A change whose save failed waits in the workbook in memory until now.
-    if (store_.records.ChangeFlags[0] && !store_.jobs.CurrentJob.ExcelFileName.isEmpty()) saved = saveWorkbook();
+    if (store_.records.ChangeFlags[0] && !store_.jobs.CurrentJob.ExcelFileName.isEmpty())
+        saved = saveWorkbook();
     if (SitesChanged) {
         const bool sites = store_.refs.SaveSitesDatabase();
         if (sites) SitesChanged = false;

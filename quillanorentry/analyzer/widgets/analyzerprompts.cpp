@@ -2,8 +2,8 @@
 #include "quillanorentry/analyzer/widgets/analyzerprompts.h"
 
 #include <QFileDialog>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "platform/dialogs/widgets/imagefiledialog.h"
 
@@ -32,11 +32,10 @@ QString QtAnalyzerPrompts::chooseFolder(QWidget* parent, const QString& caption,
     return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
-std::unique_ptr<QPrinter> QtAnalyzerPrompts::choosePrinter(QWidget* parent) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
-    if (dialog.exec() != QDialog::Accepted) return nullptr;
-    return printer;
+std::unique_ptr<QPrinter> QtAnalyzerPrompts::defaultPrinter() {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
 } // namespace analyzer::widgets

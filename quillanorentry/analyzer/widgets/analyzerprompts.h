@@ -32,17 +32,17 @@ public:
     virtual QString openImageFile(QWidget* parent, const QString& caption, const QString& folder) = 0;
     // A folder; empty on Cancel.
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
-    // The printer to print on, set up by the user; nullptr on Cancel.
-    virtual std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) = 0;
+    // The printer the system has set up as its default; nullptr when none is set up.
+    virtual std::unique_ptr<QPrinter> defaultPrinter() = 0;
 };
 
-// Qt's file and print dialogs.
+// Qt's file dialogs and the system's default printer.
 class QtAnalyzerPrompts : public AnalyzerPrompts {
 public:
     QString saveImageFile(QWidget* parent, const QString& caption, const QString& proposed) override;
     QString openImageFile(QWidget* parent, const QString& caption, const QString& folder) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
-    std::unique_ptr<QPrinter> choosePrinter(QWidget* parent) override;
+    std::unique_ptr<QPrinter> defaultPrinter() override;
 };
 
 // What the analyzer window asks of the program's other windows. The program implements it with the

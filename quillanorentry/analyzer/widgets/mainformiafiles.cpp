@@ -21,6 +21,7 @@
 #include "quillanorentry/analyzer/vectview/vectorfiles.h"
 #include "quillanorentry/analyzer/widgets/analyzerrules.h"
 #include "quillanorentry/analyzer/widgets/mainformiashared.h"
+#include "quillanorentry/editor/editorcommands.h"
 #include "quillanorentry/editor/widgets/editordialogs.h"
 
 namespace analyzer::widgets {
@@ -244,7 +245,8 @@ void TMainFormIA::SaveScaleSpeedButton1Click() {
                                 QStringLiteral("Select the scale on the scan first."), dialogs::Button::OK);
         return;
     }
-    const QImage selected = ImageEnVect1->selectedImage();
+    // The selected scale goes through the clipboard, as the editor's does.
+    const QImage selected = editor::throughClipboard(ImageEnVect1->selectedImage());
     const AnalyzerSettings s = settings();
     const QString folder = ScaleFolder(s.TempDir);
     if (!files::existsDir(folder)) {

@@ -14,8 +14,13 @@ QImage TMainFormIA::mergedImage() const {
 
 void TMainFormIA::PrintSpeedButton1Click() {
     if (ImageEnVect1->image().isNull()) return;
-    std::unique_ptr<QPrinter> printer = env_.prompts->choosePrinter(this);
-    if (!printer) return;
+    // The page goes to the system's printer, as the button has always printed: no dialog between.
+    std::unique_ptr<QPrinter> printer = env_.prompts->defaultPrinter();
+    if (!printer) {
+        showError(QStringLiteral("No printer is set up: the page cannot be printed. Set up a printer in the "
+                                 "system's printer settings and press Print again."));
+        return;
+    }
     const QImage page = mergedImage();
     printer->setFullPage(true);
     QPainter painter;

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include "platform/cursors/screencursors.h"
+
 namespace analyzer::widgets::detail {
 
 // The mouse-mode buttons of the tool panel, in their order.
@@ -13,13 +15,7 @@ extern const QStringList kMouseModeCaptions;
 // The Qt cursor for one of the program's cursor numbers.
 Qt::CursorShape cursorOf(int programCursor);
 
-// The busy cursor for the lifetime of the guard.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// The program's busy cursor for the lifetime of the guard.
+using BusyCursor = cursors::BusyCursor;
 
 } // namespace analyzer::widgets::detail

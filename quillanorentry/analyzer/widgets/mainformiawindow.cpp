@@ -231,6 +231,29 @@ void TMainFormIA::buildToolPanel() {
     view->addWidget(PickColorCheckBox);
 }
 
+namespace {
+
+// A counter panel at least as wide as its width and never narrower than its text ("300 x 300 dpi").
+class CounterLabel : public QLabel {
+public:
+    CounterLabel(int least, QWidget* parent) : QLabel(parent), least_(least) {}
+    QSize minimumSizeHint() const override {
+        QSize s = QLabel::minimumSizeHint();
+        s.setWidth(std::max(s.width(), least_));
+        return s;
+    }
+    QSize sizeHint() const override {
+        QSize s = QLabel::sizeHint();
+        s.setWidth(std::max(s.width(), least_));
+        return s;
+    }
+
+private:
+    int least_;
+};
+
+} // namespace
+
 void TMainFormIA::buildCounterBar() {
     AdvOfficeStatusBar1 = new QWidget(this);
     AdvOfficeStatusBar1->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
@@ -239,8 +262,8 @@ void TMainFormIA::buildCounterBar() {
     row->setSpacing(4);
     const auto panels = counterPanels();
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        auto* label = new QLabel(panels[i].caption, AdvOfficeStatusBar1);
-        label->setMinimumWidth(std::max(panels[i].width, label->sizeHint().width()));
+        auto* label = new CounterLabel(panels[i].width, AdvOfficeStatusBar1);
+        label->setText(panels[i].caption);
         if (panels[i].caption.isEmpty()) label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         counters_[i] = label;
         row->addWidget(label);

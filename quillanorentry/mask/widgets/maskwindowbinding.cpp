@@ -69,11 +69,17 @@ bool TMaskWindow::enabledByWindow(const Bound& b) const {
 
 void TMaskWindow::setHighlight(QWidget* widget, const MaskControl& c) {
     QPalette p = widget->palette();
-    const QColor base = c.red      ? kPicked
-                        : c.yellow ? kChanged
-                                   : QApplication::palette(widget).color(QPalette::Base);
-    if (p.color(QPalette::Base) == base) return;
+    const QPalette plain = QApplication::palette(widget);
+    const QColor base = c.red ? kPicked : c.yellow ? kChanged : plain.color(QPalette::Base);
+    // On red the text is white: the style's text colour there can hardly be read.
+    const QColor text = c.red ? QColor(Qt::white) : plain.color(QPalette::Text);
+    const QColor buttonText = c.red ? QColor(Qt::white) : plain.color(QPalette::ButtonText);
+    if (p.color(QPalette::Base) == base && p.color(QPalette::Text) == text &&
+        p.color(QPalette::ButtonText) == buttonText)
+        return;
     p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, buttonText);
     screenHelper_.SetOwnPalette(widget, p);
 }
 

@@ -1,11 +1,14 @@
 // The entry mask's window: its controls made under their object names and laid out.
 #include "quillanorentry/mask/widgets/maskwindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +22,26 @@ namespace {
 // The window's widths of the status panels: panel 0 of every bar, then bar 1's panels 1 to 6.
 constexpr int kPanel0Width = 60;
 constexpr int kBar1Widths[] = {kPanel0Width, 600, 60, 130, 80, 80, 80};
+
+// A status panel at least as wide as its width and never narrower than its text, whatever the
+// language: the layout may shrink the stretching path panel, never cut a caption.
+class PanelLabel : public QLabel {
+public:
+    PanelLabel(int least, QWidget* parent) : QLabel(parent), least_(least) {}
+    QSize minimumSizeHint() const override {
+        QSize s = QLabel::minimumSizeHint();
+        s.setWidth(std::max(s.width(), least_));
+        return s;
+    }
+    QSize sizeHint() const override {
+        QSize s = QLabel::sizeHint();
+        s.setWidth(std::max(s.width(), least_));
+        return s;
+    }
+
+private:
+    int least_;
+};
 
 } // namespace
 
@@ -53,6 +76,8 @@ QWidget* TMaskWindow::button(const char* name, const char* caption, QWidget* par
     // Enter in a field never presses a button.
     b->setAutoDefault(false);
     b->setDefault(false);
+    // "+1" reads "+1" also in a right-to-left language, which would turn it into "1+".
+    if (QByteArray(caption) == "+1") b->setLayoutDirection(Qt::LeftToRight);
     bind(b, Kind::Button);
     return b;
 }
@@ -444,10 +469,9 @@ void TMaskWindow::buildLayout() {
             std::vector<QLabel*> panels;
             const int count = b == 1 ? 7 : 2;
             for (int p = 0; p < count; ++p) {
-                auto* l = new QLabel(bar);
-                l->setObjectName(QStringLiteral("StatusBar%1Panel%2").arg(b).arg(p));
                 const int width = b == 1 ? kBar1Widths[p] : (p == 0 ? kPanel0Width : 0);
-                if (width > 0 && !(b == 1 && p == 1)) l->setFixedWidth(width);
+                QLabel* l = b == 1 && p == 1 ? new QLabel(bar) : new PanelLabel(width, bar);
+                l->setObjectName(QStringLiteral("StatusBar%1Panel%2").arg(b).arg(p));
                 if (b == 1 && p == 1) l->setMinimumWidth(kBar1Widths[1] / 2);
                 bar->addWidget(l, (p == 1) ? 1 : 0);
                 panels.push_back(l);

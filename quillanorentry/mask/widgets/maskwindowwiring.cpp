@@ -11,19 +11,20 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "platform/cursors/screencursors.h"
 #include "quillanorentry/mask/waitingimages.h"
 #include "quillanorentry/mask/widgets/spinbutton.h"
 
 namespace {
 
-// Shows the busy cursor while it lives.
+// Shows the program's busy cursor (screen cursor 1) while it lives.
 class BusyCursor {
 public:
     explicit BusyCursor(bool on) : on_(on) {
-        if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (on_) cursors::beginBusy();
     }
     ~BusyCursor() {
-        if (on_) QApplication::restoreOverrideCursor();
+        if (on_) cursors::endBusy();
     }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;

@@ -73,8 +73,8 @@ TEST_F(ImageDialog, TheSelectedImageIsShownBesideTheList) {
         SCOPED_TRACE(c.file);
         d.selectFile(dir.filePath(c.file));
         // The list fills in the background; the selection follows once the folder is read.
-        QTest::qWaitFor([&] { return d.previewImage().size() == c.shown && d.previewText() == c.text; },
-                        5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d.previewImage().size() == c.shown && d.previewText() == c.text; }, 5000));
         EXPECT_EQ(d.previewImage().size(), c.shown);
         EXPECT_EQ(d.previewText(), QString(c.text));
         EXPECT_EQ(d.findChild<QLabel*>("PreviewPicture")->pixmap().isNull(), c.shown.isEmpty());

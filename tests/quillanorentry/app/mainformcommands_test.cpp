@@ -170,6 +170,7 @@ TEST_F(Commands, InputModeCreatesAMissingWorkbookAndShowsTheLastRecord) {
     last.Field[fld::Culture] = "Hallstatt";
     last.Field[fld::Zitat] = "Meier 1998";
     last.Field[fld::Tafel] = "012";
+    last.Field[fld::LfdNr] = "7"; // the number the last saved record had
     f.store.settings.WriteLastDataSet(last, f.store.fields, PlateToOpen{"T", "12", "a"});
     f.store.jobs.CurrentJob = job(f.path("jobs/New.xls"));
     QDir().mkpath(f.path("jobs"));
@@ -186,6 +187,7 @@ TEST_F(Commands, InputModeCreatesAMissingWorkbookAndShowsTheLastRecord) {
                            "ShowActualDataSet", "LoadTempImages", "ShowMaskModal(0)"}));
     EXPECT_EQ(shown.Field[fld::Culture], "Hallstatt");
     EXPECT_EQ(shown.Field[fld::Zitat], "Meier 1998");
+    EXPECT_EQ(shown.Field[fld::LfdNr], "1"); // the next record of the new workbook
     EXPECT_EQ(f.mask.plate, (PlateToOpen{"T", "12", "a"}));
     EXPECT_EQ(view.busy, 0);
 }

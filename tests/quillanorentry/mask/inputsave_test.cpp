@@ -148,9 +148,11 @@ TEST_F(InputSaveTest, ReplaceOverwritesTheImageAndWritesNoRowCancelChangesNothin
 
 TEST_F(InputSaveTest, ComplexLetterAndPadding) {
     struct Case {
-        QString number, letter, rowNumber, rowLetter;
+        QString number, letter, rowNumber, rowLetter, cell;
     };
-    const Case cases[] = {{"", "", "", "Strf"}, {"7", "a", "0007", "a"}, {"12", "", "12", ""}};
+    // The record saved is as its row gives it back, the number padded to four digits with or
+    // without a letter; the cell holds the number.
+    const Case cases[] = {{"", "", "", "Strf", ""}, {"7", "a", "0007", "a", "7"}, {"12", "", "0012", "", "12"}};
     int n = 0;
     for (const Case& c : cases) {
         touch(hooks.folder + QStringLiteral("/Image%1.gif").arg(n), "x");
@@ -161,8 +163,8 @@ TEST_F(InputSaveTest, ComplexLetterAndPadding) {
         tmask.SaveButtonClick(hooks);
         ++n;
         ASSERT_EQ(store.xls.RecordCount, std::uint32_t(n));
-        // The record as written (the cell of a number shows it without its padding).
         EXPECT_EQ(store.records.PreviousDataSet.Field[fld::KomplexNr], c.rowNumber) << n;
+        EXPECT_EQ(row(n, fld::KomplexNr), c.cell) << n;
         EXPECT_EQ(row(n, fld::KomplexAlpha), c.rowLetter) << n;
     }
 }

@@ -47,7 +47,7 @@ public:
         asked << caption + ": " + start;
         return folder;
     }
-    std::unique_ptr<QPrinter> choosePrinter(QWidget*) override {
+    std::unique_ptr<QPrinter> defaultPrinter() override {
         if (pdf.isEmpty()) return nullptr;
         auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
@@ -79,16 +79,31 @@ inline QString word(analyzer::LabelPosition p) {
 
 // A parameter workbook holding the parameters in rows 2 to 26 of column 2.
 inline bool writeParams(const QString& path, const analyzer::AnalyzerParams& p) {
-    const QStringList rows = {QString::number(p.MinArea), "0", "0", "0",
-                              QString::number(p.ComplexCharXMax), QString::number(p.ComplexCharXMin),
-                              QString::number(p.ComplexCharYMax), QString::number(p.ComplexCharYMin),
-                              word(p.ComplexLabelPosition), word(p.ComplexLabelPosition2),
-                              p.ShowDiagnostics ? "True" : "False", QString::number(p.CharBoxXMax),
-                              QString::number(p.CharBoxYMax), "0", QString::number(p.JoinDistance),
-                              QString::number(p.MaxRows), QString::number(p.OCRCharXMax),
-                              QString::number(p.OCRCharXMin), QString::number(p.OCRCharYMax),
-                              QString::number(p.OCRCharYMin), word(p.LinkRule1), word(p.LinkRule2),
-                              word(p.LinkRule3), "1", "0"};
+    const QStringList rows = {QString::number(p.MinArea),
+                              "0",
+                              "0",
+                              "0",
+                              QString::number(p.ComplexCharXMax),
+                              QString::number(p.ComplexCharXMin),
+                              QString::number(p.ComplexCharYMax),
+                              QString::number(p.ComplexCharYMin),
+                              word(p.ComplexLabelPosition),
+                              word(p.ComplexLabelPosition2),
+                              p.ShowDiagnostics ? "True" : "False",
+                              QString::number(p.CharBoxXMax),
+                              QString::number(p.CharBoxYMax),
+                              "0",
+                              QString::number(p.JoinDistance),
+                              QString::number(p.MaxRows),
+                              QString::number(p.OCRCharXMax),
+                              QString::number(p.OCRCharXMin),
+                              QString::number(p.OCRCharYMax),
+                              QString::number(p.OCRCharYMin),
+                              word(p.LinkRule1),
+                              word(p.LinkRule2),
+                              word(p.LinkRule3),
+                              "1",
+                              "0"};
     xls::Workbook book = xls::Workbook::createEmpty("Params");
     xls::Sheet& sheet = book.sheet(0);
     sheet.setText(0, 0, "Parameter");

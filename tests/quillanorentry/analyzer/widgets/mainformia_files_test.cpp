@@ -3,7 +3,9 @@
 // the scale.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -42,8 +44,8 @@ TEST(AnalyzerWindowFiles, AnAnalysedPlateIsSeparatedIntoWaitingImagesAndTheWindo
     ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan(".tif")));
     f.trigger("Analyze");
     const int figures = int(f.plate.figures.size());
-    EXPECT_EQ(f.counter(3), figures);  // Polygons
-    EXPECT_EQ(f.counter(5), figures);  // OCRLabels
+    EXPECT_EQ(f.counter(3), figures);     // Polygons
+    EXPECT_EQ(f.counter(5), figures);     // OCRLabels
     EXPECT_GE(f.counter(9), figures - 1); // Links
     EXPECT_EQ(f.counter(7), int(f.plate.complexLabels.size()));
 
@@ -154,7 +156,8 @@ TEST(AnalyzerWindowFiles, SaveImagesWritesTheCutOutsIntoTheChosenFolder) {
     QDir(f.dir.path()).mkpath("Out");
     f.prompts.folder = f.path("Out");
     f.trigger("Save Images");
-    EXPECT_EQ(filesIn(f.path("Out")), QStringList({"ImageObjectTaf012a0001.png", "ImageObjectTaf012a0002.png"}));
+    EXPECT_EQ(filesIn(f.path("Out")),
+              QStringList({"ImageObjectTaf012a0001.png", "ImageObjectTaf012a0002.png"}));
     QImage second;
     imaging::IOParams params;
     ASSERT_TRUE(imaging::readImageFile(f.path("Out/ImageObjectTaf012a0002.png"), second, params));
@@ -181,11 +184,15 @@ TEST(AnalyzerWindowFiles, ScreenShotsAreNumberedInTheProgramsFolder) {
     EXPECT_EQ(shot.size(), f.w().size());
 }
 
-TEST(AnalyzerWindowFiles, PrintGivesOnePageAndNothingWithoutAPrinter) {
+TEST(AnalyzerWindowFiles, PrintGivesOnePageAndAMessageWithoutAPrinter) {
     AnalyzerFixture f;
     ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan(".png")));
     addBox(f.model(), MyObjKind::myiekImgObj, 100, 100, 300, 260);
-    f.trigger("Print"); // the user cancels
+    f.trigger("Print"); // no printer is set up
+    ASSERT_EQ(f.messages.shown().size(), 1u);
+    EXPECT_TRUE(f.messages.texts()[0].startsWith("No printer is set up"))
+        << f.messages.texts()[0].toStdString();
+    f.messages = dialogs::ScriptedMessages{};
     f.prompts.pdf = f.path("page.pdf");
     f.trigger("Print");
     QFile pdf(f.prompts.pdf);
@@ -206,7 +213,10 @@ TEST(AnalyzerWindowFiles, TheScaleIsSavedFromTheSelectionOpenedAndRemoved) {
     f.w().ImageEnVect1->selectRect(QPoint(100, 200), QPoint(399, 239));
     const QString file = f.path("Temp/Scale/ActualScale01.png");
     f.prompts.saveFile = file;
+    QGuiApplication::clipboard()->setImage(QImage(3, 3, QImage::Format_RGB32));
     f.trigger("Save Scale");
+    // It went through the clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(300, 40));
     EXPECT_TRUE(f.prompts.asked.last().endsWith(file));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(imaging::Scale.ScaleFile, "ActualScale01.png");

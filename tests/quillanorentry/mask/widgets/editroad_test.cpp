@@ -38,10 +38,12 @@ TEST_F(EditRoad, ACorrectedFigureMovesTheImageAndRewritesTheRow) {
         EXPECT_FALSE(control<QPushButton>("SaveButton")->isEnabled());
         QTest::keyClick(control("Abb1Edit"), Qt::Key_Tab);
         press("SaveButton");
-        seen << text("Abb1Edit");
+        // The image is shown from its new place, its path in the status bar.
+        seen << text("Abb1Edit") << mask().statusText(1, 1);
+        EXPECT_EQ(mask().ImageEnViewForMask->image().width(), 43);
     });
     EXPECT_TRUE(program->mainForm().isVisible());
-    EXPECT_EQ(seen, QStringList({"03", image("T007.03.gif"), "04"}));
+    EXPECT_EQ(seen, QStringList({"03", image("T007.03.gif"), "04", image("T007.04.gif")}));
     EXPECT_EQ(messages.texts(), QStringList());
     EXPECT_FALSE(QFile::exists(image("T007.03.gif")));
     EXPECT_EQ(widthOf(image("T007.04.gif")), 43);

@@ -1,7 +1,12 @@
 // The mask window on the mask core: its controls under their names, the binding both ways, the
 // controls it keeps disabled, the image views with rotation and saving, the status bars, the
 // screenshot, the browser and the editor of waiting images, and how it closes.
+#include <cstdlib>
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QTimer>
 
@@ -123,6 +128,74 @@ TEST_F(MaskWindowTest, CaptionsFollowTheLanguage) {
     EXPECT_EQ(tmask.texts.text("IDS_32"), "Gr\u00e4berfeld");
     languages.setLanguage(1);
     EXPECT_EQ(tmask.texts.text("IDS_32"), "Cemetery");
+}
+
+// The mode captions come from the table in every language; German keeps the program's own words.
+TEST_F(MaskWindowTest, ModeCaptionsAreTranslated) {
+    const struct {
+        int language;
+        const char* entry;
+        const char* input;
+        const char* link;
+        const char* alpha;
+    } cases[] = {
+        {1, "EntryMode", "InputMode", "Verb.1", "AlphaMode"},
+        {2, "EntryMode", "InputMode", "Verb.1", "AlphaMode"},
+        {6, "Mode de saisie", "Saisie", "Li\u00e9 1", "Mode lettres"},
+        {15, "Tryb wprowadzania", "Wprowadzanie", "Powi\u0105z.1", "Tryb liter"},
+        {19, "\u0648\u0636\u0639 \u0627\u0644\u0625\u062f\u062e\u0627\u0644",
+         "\u0625\u062f\u062e\u0627\u0644", "\u0631\u0628\u0637 1",
+         "\u0648\u0636\u0639 \u0627\u0644\u062d\u0631\u0648\u0641"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        languages.setLanguage(c.language);
+        EXPECT_EQ(window->control<QGroupBox>("EntryModeGroupBox")->title(), QString::fromUtf8(c.entry));
+        EXPECT_EQ(window->control<QRadioButton>("InputRadioButton")->text(), QString::fromUtf8(c.input));
+        EXPECT_EQ(w<QCheckBox>("VerbundenCheckBox1")->text(), QString::fromUtf8(c.link));
+        EXPECT_EQ(w<QCheckBox>("AlphaModeCheckBox")->text(), QString::fromUtf8(c.alpha));
+    }
+    languages.setLanguage(1);
+}
+
+// Right to left the "+1" buttons still read "+1"; a status panel is as wide as its text.
+TEST_F(MaskWindowTest, PlusOneReadsLeftToRightAndPanelsFitTheirTexts) {
+    window->resize(1280, 800);
+    window->show();
+    languages.setLanguage(19);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    for (const char* name : {"IncAbbGesamt", "IncCharge"}) {
+        EXPECT_EQ(button(name)->layoutDirection(), Qt::LeftToRight) << name;
+        EXPECT_EQ(button(name)->text().remove(QChar(0x200E)), "+1") << name;
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    languages.setLanguage(6);
+    tmask.StatusTexts[{1, 0}] = tmask.texts.text("IDS_2");
+    tmask.StatusTexts[{1, 3}] = "ImageMode: Image not found!";
+    tmask.StatusTexts[{3, 0}] = "ScansDir: ";
+    window->runStep([] {});
+    QApplication::processEvents();
+    for (const auto& [bar, panel] : {std::pair{1, 0}, std::pair{1, 3}, std::pair{3, 0}}) {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("StatusBar%1Panel%2").arg(bar).arg(panel));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+    }
+    languages.setLanguage(1);
+}
+
+// A list that turns red shows its text in white, which can be read on red.
+TEST_F(MaskWindowTest, ARedListKeepsReadableText) {
+    tmask.controls["HauptTypComboBox"].red = true;
+    window->runStep([] {});
+    auto* box = w<QComboBox>("HauptTypComboBox");
+    const QColor base = box->palette().color(QPalette::Base), text = box->palette().color(QPalette::Text);
+    EXPECT_EQ(base, QColor(0xFF, 0, 0));
+    EXPECT_GT(std::abs(qGray(base.rgb()) - qGray(text.rgb())), 120);
+    tmask.controls["HauptTypComboBox"].red = false;
+    window->runStep([] {});
+    EXPECT_EQ(box->palette().color(QPalette::Text), QApplication::palette(box).color(QPalette::Text));
 }
 
 TEST_F(MaskWindowTest, TheCreationColoursTheFocusedControlWhenTheSettingSaysSo) {
