@@ -141,7 +141,11 @@ void TMainFormIA::buildToolPanel() {
     addCommand(QStringLiteral("Show Vectors"), [this] { ShowVectorsButtonClick(); });
     for (const char* c : {"Separate", "Remove All", "Hide ImgObjs", "Hide OCRLabels", "Show Vectors"})
         addToPanel(modes, QString::fromLatin1(c));
-    modes->addSeparator();
+    // The files and scales on a row of their own: one row of every command is wider than a 1280
+    // pixel screen.
+    addToolBarBreak();
+    auto* filesBar = addToolBar(QStringLiteral("Files"));
+    filesBar->setMovable(false);
     addCommand(QStringLiteral("Save Vectors"), [this] { SaveVectorsButton1Click(); });
     addCommand(QStringLiteral("Load Vectors"), [this] { LoadVectorsButton1Click(); });
     addCommand(QStringLiteral("Save Frame"), [this] { SaveFrameButton1Click(); });
@@ -151,17 +155,17 @@ void TMainFormIA::buildToolPanel() {
     addCommand(QStringLiteral("Print"), [this] { PrintSpeedButton1Click(); });
     for (const char* c :
          {"Save Vectors", "Load Vectors", "Save Frame", "Save Tiff", "Save Images", "ScreenShot", "Print"})
-        addToPanel(modes, QString::fromLatin1(c));
-
-    addToolBarBreak();
-    auto* image = addToolBar(QStringLiteral("Image"));
-    image->setMovable(false);
+        addToPanel(filesBar, QString::fromLatin1(c));
+    filesBar->addSeparator();
     addCommand(QStringLiteral("Save Scale"), [this] { SaveScaleSpeedButton1Click(); });
     addCommand(QStringLiteral("Open Scale"), [this] { OpenScaleSpeedButtonClick(); });
     addCommand(QStringLiteral("Remove Scale"), [this] { RemoveScaleSpeedButton1Click(); });
     for (const char* c : {"Save Scale", "Open Scale", "Remove Scale"})
-        addToPanel(image, QString::fromLatin1(c));
-    image->addSeparator();
+        addToPanel(filesBar, QString::fromLatin1(c));
+
+    addToolBarBreak();
+    auto* image = addToolBar(QStringLiteral("Image"));
+    image->setMovable(false);
     addCommand(QStringLiteral("Rot.180°"), [this] { Rotate180Click(); });
     addCommand(QStringLiteral("Rotate L."), [this] { RotateLeftClick(); });
     addCommand(QStringLiteral("Rotate R."), [this] { RotateRightClick(); });
@@ -190,7 +194,9 @@ void TMainFormIA::buildToolPanel() {
     addCommand(QStringLiteral("Move"), nullptr);
     for (const char* c : {"Skew", "Crop", "Layer", "Image Props", "Move"})
         addToPanel(image, QString::fromLatin1(c));
-    image->addSeparator();
+    addToolBarBreak();
+    auto* analysis = addToolBar(QStringLiteral("Analysis"));
+    analysis->setMovable(false);
     addCommand(QStringLiteral("Clear"), [this] { ClearButton1Click(); });
     addCommand(QStringLiteral("Analyze"), [this] { AnalyzeButton1Click(); });
     addCommand(QStringLiteral("Params"), [this] { ParamsButton1Click(); });
@@ -199,9 +205,9 @@ void TMainFormIA::buildToolPanel() {
     addCommand(QStringLiteral("SelRect"), [this] { editor_->SelectObjects(); });
     addCommand(QStringLiteral("SelPoly"), nullptr);
     for (const char* c : {"Clear", "Analyze", "Params", "PaintShop", "OCRCharXMax", "SelRect", "SelPoly"})
-        addToPanel(image, QString::fromLatin1(c));
+        addToPanel(analysis, QString::fromLatin1(c));
 
-    addToolBarBreak();
+    // The view's controls beside the analysis commands, on the same row.
     auto* view = addToolBar(QStringLiteral("View"));
     view->setMovable(false);
     view->addWidget(new QLabel(QStringLiteral(" Size "), view));
@@ -222,7 +228,7 @@ void TMainFormIA::buildToolPanel() {
     TrackBar1 = new QSlider(Qt::Horizontal, view);
     TrackBar1->setRange(kZoomMin, kZoomMax);
     TrackBar1->setValue(100);
-    TrackBar1->setMinimumWidth(300);
+    TrackBar1->setMinimumWidth(200);
     view->addWidget(TrackBar1);
     connect(TrackBar1, &QSlider::valueChanged, this,
             [this](int position) { guarded([this, position] { TrackBar1Change(position); }); });
@@ -257,11 +263,20 @@ private:
 void TMainFormIA::buildCounterBar() {
     AdvOfficeStatusBar1 = new QWidget(this);
     AdvOfficeStatusBar1->setObjectName(QStringLiteral("AdvOfficeStatusBar1"));
-    auto* row = new QHBoxLayout(AdvOfficeStatusBar1);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
+    // The counters on one row, the position and the scan's size on a second: on one row they are
+    // wider than a 1280 pixel screen and their captions would overlap.
+    auto* rows = new QVBoxLayout(AdvOfficeStatusBar1);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    QHBoxLayout* row = nullptr;
     const auto panels = counterPanels();
     for (std::size_t i = 0; i < panels.size(); ++i) {
+        if (i == 0 || i == 18) {
+            if (row) row->addStretch(1);
+            row = new QHBoxLayout;
+            row->setSpacing(4);
+            rows->addLayout(row);
+        }
         auto* label = new CounterLabel(panels[i].width, AdvOfficeStatusBar1);
         label->setText(panels[i].caption);
         if (panels[i].caption.isEmpty()) label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
