@@ -1,14 +1,24 @@
-// Benchmarks of the image analyzer on generated 600-dpi A4 plates and a 400-dpi two-page spread: the
-// whole pipeline and the tracing pass, on a plain plate and on dense publication-like pages with the
-// shipped default parameters. The peer is Qt's conversion of the same page to one bit, a single pass
-// over every pixel.
+// Benchmarks of the image analyzer on generated A4 plates at 600 and 300 dpi and a 400-dpi two-page
+// spread: the whole pipeline (PrepareAnalyze and Analyze, with the view and pipeline kept from page to
+// page as the window keeps them) on a plain plate, on a dense publication-like page and on the spread, and
+// the tracing pass beside OpenCV's threshold + findContours on the same page, one thread each. Run on one
+// core:
+//   taskset -c N build/bench/bench/analyzer_bench
+// and once more with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (fresh memory made cheap on both sides).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+
+#if QE_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/paramsworkbook.h"
@@ -17,19 +27,35 @@
 #include "tests/quillanorentry/analyzer/testsupport/pagegenerator.h"
 #include "tests/quillanorentry/analyzer/testsupport/plategenerator.h"
 
+#include "benchsupport.h"
+
 namespace {
 
+using analyzertest::ScanFormat;
+
 // 20 figures with 20 number labels, a frame and its complex label, specks, a figure on the top edge.
-const analyzertest::Plate& plate() {
-    static const analyzertest::Plate p = [] {
-        analyzertest::PlateOptions o;
-        o.dpi = 600;
-        o.rows = 5;
-        o.columns = 4;
-        o.skewDegrees = 0.2;
-        return analyzertest::makePlate(o);
-    }();
-    return p;
+const analyzertest::Plate& plate(int dpi) {
+    static std::map<int, analyzertest::Plate> plates;
+    auto it = plates.find(dpi);
+    if (it != plates.end()) return it->second;
+    analyzertest::PlateOptions o;
+    o.dpi = dpi;
+    o.rows = 5;
+    o.columns = 4;
+    o.skewDegrees = 0.2;
+    return plates.emplace(dpi, analyzertest::makePlate(o)).first->second;
+}
+
+QImage plateScan(int dpi, ScanFormat format) {
+    const analyzertest::Plate& p = plate(dpi);
+    switch (format) {
+    case ScanFormat::Mono:
+        return p.mono();
+    case ScanFormat::Colour:
+        return p.colour();
+    default:
+        return p.page;
+    }
 }
 
 // The peak resident size since the last reset (Linux: VmHWM, which writing 5 to clear_refs resets),
@@ -49,18 +75,19 @@ double peakMegabytes() {
 
 // A dense framed page: many figures, running header, caption, body text, scale bar, hatched sections
 // and decoration, askew.
-const analyzertest::PublicationPage& publication(analyzertest::ScanFormat format) {
-    static std::map<int, analyzertest::PublicationPage> pages;
-    auto it = pages.find(int(format));
+const analyzertest::PublicationPage& publication(int dpi, ScanFormat format) {
+    static std::map<std::pair<int, int>, analyzertest::PublicationPage> pages;
+    const auto key = std::make_pair(dpi, int(format));
+    auto it = pages.find(key);
     if (it != pages.end()) return it->second;
     analyzertest::PageRecipe recipe = analyzertest::pageRecipe(75);
-    recipe.dpi = 600;
+    recipe.dpi = dpi;
     recipe.layout = analyzertest::PageLayout::Frame;
     recipe.skewDegrees = 0.8;
     recipe.header = recipe.caption = recipe.pageNumber = recipe.scaleBar = recipe.bodyText = true;
     recipe.letters = true;
     recipe.format = format;
-    return pages.emplace(int(format), analyzertest::makePage(recipe)).first->second;
+    return pages.emplace(key, analyzertest::makePage(recipe)).first->second;
 }
 
 // A two-page spread at 400 dpi as a book scanner makes it: a framed plate beside one in panels, the
@@ -92,14 +119,15 @@ const analyzer::AnalyzerParams& defaultParams() {
     return p;
 }
 
+// The view and the pipeline live as long as the window: made once, the page analysed again and again.
 void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::AnalyzerParams& params) {
+    analyzertest::FakeView view(scan);
+    analyzer::AnalysisPipeline pipeline(view);
+    pipeline.params = params;
+    pipeline.workMode = analyzer::WorkMode::Automatic;
     std::size_t objects = 0, links = 0;
     resetPeak();
     for (auto _ : state) {
-        analyzertest::FakeView view(scan);
-        analyzer::AnalysisPipeline pipeline(view);
-        pipeline.params = params;
-        pipeline.workMode = analyzer::WorkMode::Automatic;
         pipeline.PrepareAnalyze();
         pipeline.Analyze();
         objects = pipeline.lists.ImageObjectRects.count;
@@ -111,85 +139,112 @@ void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::An
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-void BM_PipelineMonoPage(benchmark::State& state) {
-    runPipeline(state, plate().mono(), plate().params);
+void BM_PipelinePlate(benchmark::State& state) {
+    const int dpi = int(state.range(0));
+    runPipeline(state, plateScan(dpi, ScanFormat(state.range(1))), plate(dpi).params);
 }
-BENCHMARK(BM_PipelineMonoPage)->Unit(benchmark::kMillisecond);
-
-void BM_PipelineGreyPage(benchmark::State& state) {
-    runPipeline(state, plate().page, plate().params);
+void BM_PipelinePublication(benchmark::State& state) {
+    runPipeline(state, publication(int(state.range(0)), ScanFormat(state.range(1))).image, defaultParams());
 }
-BENCHMARK(BM_PipelineGreyPage)->Unit(benchmark::kMillisecond);
-
-void BM_PipelineColourPage(benchmark::State& state) {
-    runPipeline(state, plate().colour(), plate().params);
+void pipelineArgs(benchmark::internal::Benchmark* b) {
+    for (int dpi : {600, 300})
+        for (ScanFormat f : {ScanFormat::Mono, ScanFormat::Grey, ScanFormat::Colour})
+            b->Args({dpi, int(f)});
+    b->ArgNames({"dpi", "format"});
 }
-BENCHMARK(BM_PipelineColourPage)->Unit(benchmark::kMillisecond);
-
-void BM_PipelinePublicationMono(benchmark::State& state) {
-    runPipeline(state, publication(analyzertest::ScanFormat::Mono).image, defaultParams());
-}
-BENCHMARK(BM_PipelinePublicationMono)->Unit(benchmark::kMillisecond);
-
-void BM_PipelinePublicationGrey(benchmark::State& state) {
-    runPipeline(state, publication(analyzertest::ScanFormat::Grey).image, defaultParams());
-}
-BENCHMARK(BM_PipelinePublicationGrey)->Unit(benchmark::kMillisecond);
-
-void BM_PipelinePublicationColour(benchmark::State& state) {
-    runPipeline(state, publication(analyzertest::ScanFormat::Colour).image, defaultParams());
-}
-BENCHMARK(BM_PipelinePublicationColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelinePlate)->Apply(pipelineArgs)->Apply(benchsupport::honest);
+BENCHMARK(BM_PipelinePublication)->Apply(pipelineArgs)->Apply(benchsupport::honest);
 
 void BM_PipelineSpread400(benchmark::State& state) {
     runPipeline(state, spread().image, defaultParams());
 }
-BENCHMARK(BM_PipelineSpread400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelineSpread400)->Apply(benchsupport::honest);
 
-// The peer: one pass over every pixel of the same grey page.
-void BM_PeerQtOneBitConversion(benchmark::State& state) {
-    const QImage& page = publication(analyzertest::ScanFormat::Grey).image;
+// Tracing as the pipeline traces: into a mask it keeps.
+void BM_TraceKeptMask(benchmark::State& state) {
+    const QImage scan = plateScan(600, ScanFormat(state.range(0)));
+    analyzer::DarkMask mask;
+    std::size_t points = 0;
     for (auto _ : state) {
-        QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
-        benchmark::DoNotOptimize(mono.constBits());
+        analyzer::darkMask(scan, mask);
+        const auto contours = analyzer::traceOutlinesOnMask(mask, 4);
+        points = contours.size();
+        benchmark::DoNotOptimize(contours.data());
     }
+    state.counters["points"] = double(points);
+    state.counters["Mpixel_per_s"] = benchmark::Counter(double(scan.width()) * scan.height() / 1e6,
+                                                        benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PeerQtOneBitConversion)->Unit(benchmark::kMillisecond);
-
-void BM_PeerQtOneBitConversionSpread(benchmark::State& state) {
-    const QImage& page = spread().image;
-    for (auto _ : state) {
-        QImage mono = page.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither);
-        benchmark::DoNotOptimize(mono.constBits());
-    }
-}
-BENCHMARK(BM_PeerQtOneBitConversionSpread)->Unit(benchmark::kMillisecond);
-
-void trace(benchmark::State& state, const QImage& scan) {
+// A mask of its own each time (its memory comes back from the page store).
+void BM_TraceNewMask(benchmark::State& state) {
+    const QImage scan = plateScan(600, ScanFormat(state.range(0)));
     for (auto _ : state) {
         auto contours = analyzer::traceOutlines(scan, 4);
         benchmark::DoNotOptimize(contours.data());
     }
-    const double pixels = double(scan.width()) * scan.height();
-    state.counters["Mpixel_per_s"] =
-        benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
+void traceArgs(benchmark::internal::Benchmark* b) {
+    for (ScanFormat f : {ScanFormat::Mono, ScanFormat::Grey, ScanFormat::Colour})
+        b->Arg(int(f));
+    b->ArgName("format");
+}
+BENCHMARK(BM_TraceKeptMask)->Apply(traceArgs)->Apply(benchsupport::honest);
+BENCHMARK(BM_TraceNewMask)->Apply(traceArgs)->Apply(benchsupport::honest);
 
-void BM_TraceMonoPage(benchmark::State& state) {
-    trace(state, plate().mono());
+#if QE_HAVE_OPENCV
+// The peer: OpenCV's threshold (after its grey conversion for colour) and findContours listing every
+// boundary, outer and hole, as our tracer does, with straight runs compressed; one thread. The
+// threshold is the level our tracer chose for the page; the peer's work planes are kept as ours are.
+// A 1-bit page is given to it as 8-bit, since OpenCV reads no packed bits.
+void BM_PeerOpenCvThresholdFindContours(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const ScanFormat format = ScanFormat(state.range(0));
+    QImage scan = plateScan(600, format);
+    if (format == ScanFormat::Mono) scan = scan.convertToFormat(QImage::Format_Grayscale8);
+    const analyzer::DarkMask ours = analyzer::darkMask(plateScan(600, format));
+    const double level = format == ScanFormat::Mono ? 128 : 256 - ours.threshold; // grey below it is dark
+    const bool colour = scan.format() != QImage::Format_Grayscale8;
+    const cv::Mat image(scan.height(), scan.width(), colour ? CV_8UC4 : CV_8UC1,
+                        const_cast<uchar*>(scan.constBits()), std::size_t(scan.bytesPerLine()));
+    cv::Mat grey, binary;
+    std::vector<std::vector<cv::Point>> contours;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        if (colour) cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
+        cv::threshold(colour ? grey : image, binary, level - 0.5, 255, cv::THRESH_BINARY_INV);
+        cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+        points = 0;
+        for (const auto& c : contours)
+            points += c.size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["points"] = double(points + contours.size());
 }
-BENCHMARK(BM_TraceMonoPage)->Unit(benchmark::kMillisecond);
-
-void BM_TraceGreyPage(benchmark::State& state) {
-    trace(state, plate().page);
-}
-BENCHMARK(BM_TraceGreyPage)->Unit(benchmark::kMillisecond);
-
-void BM_TraceColourPage(benchmark::State& state) {
-    trace(state, plate().colour());
-}
-BENCHMARK(BM_TraceColourPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerOpenCvThresholdFindContours)->Apply(traceArgs)->Apply(benchsupport::honest);
+#endif
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchsupport::Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    std::printf("\n");
+    const char* formats[] = {"mono", "grey", "colour"};
+    for (int f = 0; f < 3; ++f) {
+        const std::string a = "/format:" + std::to_string(f);
+        recorder.compare(std::string("Tracing a 600-dpi ") + formats[f] + " plate (kept mask)",
+                         "BM_TraceKeptMask" + a, "BM_PeerOpenCvThresholdFindContours" + a,
+                         "ours at least 1.3 times as fast as the peer (ours / peer <= 0.77)");
+    }
+    for (const char* kind : {"BM_PipelinePlate", "BM_PipelinePublication"})
+        for (int f = 0; f < 3; ++f) {
+            const std::string at600 = std::string(kind) + "/dpi:600/format:" + std::to_string(f);
+            const std::string at300 = std::string(kind) + "/dpi:300/format:" + std::to_string(f);
+            recorder.compare(std::string("Pipeline ") + kind + " " + formats[f] + ": 600 dpi against 300 dpi",
+                             at600, at300, "600 dpi <= 120 ms, and <= 5 times the 300-dpi page");
+        }
+    return 0;
+}

@@ -1,18 +1,25 @@
-// A 600-dpi colour page (4960 × 7016, RGB32): halving with the Lanczos filter beside libvips'
-// `vips resize` (its file read and write timed apart by `vips copy`), and a quarter turn beside a copy
-// of the page's bytes. Run on one core: taskset -c N build/bench/bench/imaging_turn_resize_bench
-// (vips is then given one thread too). libvips-tools is a benchmark peer only, not a dependency.
-#include <chrono>
+// A 600-dpi colour page (4960 × 7016, RGB32): halving with the Lanczos filter beside libvips' resize,
+// and quarter turns beside libvips' rotate and beside a copy of the page's bytes, all in this process
+// on one thread. Run on one core:
+//   taskset -c N build/bench/bench/imaging_turn_resize_bench
+// and once more with GLIBC_TUNABLES=glibc.malloc.hugetlb=1. libvips (libvips-dev) is a benchmark peer
+// only; without it its figures are skipped.
+// glib's headers name members "signals", which Qt's keywords would replace: they come first.
+#if QE_HAVE_VIPS
+#include <vips/vips.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <cstring>
 
-#include "platform/imaging/imageio.h"
+#include <QThread>
+
+#include "platform/imaging/pagememory.h"
 #include "platform/imaging/resample.h"
 #include "platform/imaging/rotate.h"
+
+#include "benchsupport.h"
 
 namespace {
 
@@ -44,8 +51,9 @@ void BM_LanczosHalveColourPage(benchmark::State& state) {
         benchmark::DoNotOptimize(out.constBits());
     }
 }
-BENCHMARK(BM_LanczosHalveColourPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LanczosHalveColourPage)->Apply(benchsupport::honest);
 
+// A quarter turn as the program makes it: a new image (from the page store) each time.
 void BM_QuarterTurnColourPage(benchmark::State& state) {
     const QImage& page = colourPage();
     for (auto _ : state) {
@@ -53,72 +61,102 @@ void BM_QuarterTurnColourPage(benchmark::State& state) {
         benchmark::DoNotOptimize(out.constBits());
     }
 }
-BENCHMARK(BM_QuarterTurnColourPage)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuarterTurnColourPage)->Arg(1)->Arg(3)->Apply(benchsupport::honest);
 
-// The peer of the turn: a new image of the same bytes (allocated and copied as the turn's is).
-void BM_CopyColourPage(benchmark::State& state) {
+// The yardstick of the turn: memcpy of the page's bytes into a buffer kept from one copy to the next.
+void BM_MemcpyColourPage(benchmark::State& state) {
+    const QImage& page = colourPage();
+    const std::size_t bytes = std::size_t(page.sizeInBytes());
+    imaging::PageBytes target;
+    target.resizeForOverwrite(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), page.constBits(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK(BM_MemcpyColourPage)->Apply(benchsupport::honest);
+
+// Qt's copy of the page: a new image of malloc's (a fresh mapping each time) and a memcpy.
+void BM_QtCopyColourPage(benchmark::State& state) {
     const QImage& page = colourPage();
     for (auto _ : state) {
         QImage out = page.copy();
         benchmark::DoNotOptimize(out.constBits());
     }
 }
-BENCHMARK(BM_CopyColourPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtCopyColourPage)->Apply(benchsupport::honest);
 
-// vips as Debian installs it; QE_VIPS names another one.
-QString vipsProgram() {
-    const QString env = qEnvironmentVariable("QE_VIPS");
-    return env.isEmpty() ? QStringLiteral("/usr/bin/vips") : env;
-}
-
-// The page in vips' own uncompressed format, made once by vips from a raw PPM.
-const QString& vipsPage() {
-    static QTemporaryDir dir;
-    static const QString page = [] {
-        const QString ppm = dir.filePath(QStringLiteral("page.ppm")),
-                      v = dir.filePath(QStringLiteral("page.v"));
-        if (!colourPage().convertToFormat(QImage::Format_RGB888).save(ppm)) return QString();
-        if (QProcess::execute(vipsProgram(), {QStringLiteral("copy"), ppm, v}) != 0) return QString();
-        QFile::remove(ppm);
-        return v;
+#if QE_HAVE_VIPS
+// libvips on the same pixels in memory (four bands of bytes), its result written to memory as a
+// program using it would, one thread, its operation cache off.
+bool vipsReady() {
+    static const bool ready = [] {
+        if (VIPS_INIT("imaging_turn_resize_bench") != 0) return false;
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        return true;
     }();
-    return page;
+    return ready;
 }
 
-void runVips(benchmark::State& state, const QStringList& operation) {
-    if (!QFile::exists(vipsProgram()) || vipsPage().isEmpty()) {
-        state.SkipWithError("vips is not installed (apt-get install libvips-tools)");
+template <typename Operation> void runVips(benchmark::State& state, Operation op) {
+    if (!vipsReady()) {
+        state.SkipWithError("libvips did not start");
         return;
     }
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out.v"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+    const QImage& page = colourPage();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(vipsProgram(), QStringList{operation.first(), vipsPage(), out} + operation.mid(1));
-        const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        const auto end = std::chrono::steady_clock::now();
-        if (!ok) {
-            state.SkipWithError("vips failed");
+        VipsImage* in = vips_image_new_from_memory(page.constBits(), std::size_t(page.sizeInBytes()),
+                                                   page.width(), page.height(), 4, VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        if (!in || op(in, &out) != 0) {
+            if (in) g_object_unref(in);
+            state.SkipWithError(vips_error_buffer());
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        std::size_t size = 0;
+        void* pixels = vips_image_write_to_memory(out, &size);
+        benchmark::DoNotOptimize(pixels);
+        g_free(pixels);
+        g_object_unref(out);
+        g_object_unref(in);
     }
 }
 
-void BM_VipsResizeHalfLanczos(benchmark::State& state) {
-    runVips(state, {QStringLiteral("resize"), QStringLiteral("0.5"), QStringLiteral("--kernel"),
-                    QStringLiteral("lanczos3")});
+void BM_PeerVipsResizeHalfLanczos(benchmark::State& state) {
+    runVips(state, [](VipsImage* in, VipsImage** out) {
+        return vips_resize(in, out, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+    });
 }
-void BM_VipsCopyOnly(benchmark::State& state) {
-    runVips(state, {QStringLiteral("copy")});
+BENCHMARK(BM_PeerVipsResizeHalfLanczos)->Apply(benchsupport::honest);
+
+void BM_PeerVipsRotate(benchmark::State& state) {
+    const VipsAngle angle = state.range(0) == 1 ? VIPS_ANGLE_D270 : VIPS_ANGLE_D90; // vips turns clockwise
+    runVips(state, [angle](VipsImage* in, VipsImage** out) { return vips_rot(in, out, angle, nullptr); });
 }
-BENCHMARK(BM_VipsResizeHalfLanczos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_VipsCopyOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PeerVipsRotate)->Arg(1)->Arg(3)->Apply(benchsupport::honest);
+#endif
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("threads for the operations: %d\n", QThread::idealThreadCount());
+    benchsupport::Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    std::printf("\n");
+    for (const char* q : {"1", "3"}) {
+        recorder.compare(
+            std::string("Quarter turn (") + q + ") of a 600-dpi colour page against memcpy of its bytes",
+            std::string("BM_QuarterTurnColourPage/") + q, "BM_MemcpyColourPage", "ours / peer <= 2");
+        recorder.compare(std::string("Quarter turn (") + q + ") against libvips' rotate",
+                         std::string("BM_QuarterTurnColourPage/") + q, std::string("BM_PeerVipsRotate/") + q);
+    }
+    recorder.compare("Qt's copy of the page (a new image) against memcpy into a kept buffer",
+                     "BM_QtCopyColourPage", "BM_MemcpyColourPage");
+    recorder.compare("Lanczos halving of a 600-dpi colour page", "BM_LanczosHalveColourPage",
+                     "BM_PeerVipsResizeHalfLanczos");
+    return 0;
+}

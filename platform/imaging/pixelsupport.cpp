@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <QThread>
+
 #include "platform/imaging/progress.h"
 
 namespace imaging {
@@ -108,7 +110,8 @@ void bodyReporting(int first, int end, int of, const std::function<void(int, int
 
 void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body) {
     constexpr qint64 kMinPixelsPerThread = 1 << 18;
-    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (a process bound to one core gets one band).
+    const unsigned hw = unsigned(std::clamp(QThread::idealThreadCount(), 1, 8));
     const qint64 byWork =
         std::max<qint64>(1, qint64(rows) * std::max<qint64>(1, pixelsPerRow) / kMinPixelsPerThread);
     const int bands = int(std::min<qint64>({qint64(hw), byWork, qint64(std::max(rows, 1))}));

@@ -41,7 +41,8 @@ void unpackMonoRow(const QImage& img, int y, uint8_t* out);
 // Throws std::invalid_argument naming the parameter and its wrong value unless lo <= value <= hi.
 void requireRange(const char* name, double value, double lo, double hi);
 
-// Runs body(firstRow, endRow) over [0, rows) in a few threads when the work is large enough.
+// Runs body(firstRow, endRow) over [0, rows) in a few threads when the work is large enough, never
+// more than the cores the process may run on.
 void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body);
 
 } // namespace imaging

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/pagememory.h"
 #include "platform/imaging/pixelsupport.h"
 
 #if defined(__SSE2__)
@@ -299,6 +300,115 @@ void filterLineAlongX(const uchar* src, int srcLen, uchar* dst, const std::vecto
     filterLine<C>(src, srcLen, dst, taps);
 }
 
+// The source's lines in the work layout (8-bit grey, RGB32 or ARGB32 premultiplied): the image's own
+// lines where it has that layout, else each line converted when it is needed, never the whole page.
+class SourceRows {
+public:
+    SourceRows(const QImage& img, QImage::Format work) : img_(img), work_(work) {
+        const QImage::Format f = img.format();
+        if (f == work) {
+            kind_ = Kind::Direct;
+        } else if (f == QImage::Format_Mono || f == QImage::Format_MonoLSB || f == QImage::Format_Indexed8) {
+            kind_ = f == QImage::Format_Indexed8 ? Kind::Indexed : Kind::Bits;
+            const QList<QRgb> colours = img.colorTable();
+            for (int i = 0; i < 256; ++i) {
+                const QRgb c = i < colours.size() ? colours[i] : qRgb(0, 0, 0);
+                grey_[i] = uint8_t(luma(c));
+                table_[i] = work == QImage::Format_RGB32 ? (c | 0xFF000000u) : qPremultiply(c);
+            }
+        } else if (f == QImage::Format_ARGB32 && work == QImage::Format_ARGB32_Premultiplied) {
+            kind_ = Kind::Premultiply;
+        } else if (f == QImage::Format_RGB888 && work == QImage::Format_RGB32) {
+            kind_ = Kind::Rgb888;
+        } else {
+            kind_ = Kind::Qt;
+        }
+    }
+
+    bool direct() const { return kind_ == Kind::Direct; }
+    int bytesPerPixel() const { return work_ == QImage::Format_Grayscale8 ? 1 : 4; }
+
+    // Line y: the image's own, or converted into buffer (width × bytesPerPixel() bytes).
+    const uchar* line(int y, uchar* buffer) const {
+        const uchar* s = img_.constScanLine(y);
+        const int w = img_.width();
+        auto* out32 = reinterpret_cast<QRgb*>(buffer);
+        if (kind_ == Kind::Direct || !buffer) return s;
+        switch (kind_) {
+        case Kind::Direct:
+            return s;
+        case Kind::Bits: {
+            const bool msb = img_.format() == QImage::Format_Mono;
+            for (int x = 0; x < w; ++x) {
+                const int bit = msb ? (s[x >> 3] >> (7 - (x & 7))) & 1 : (s[x >> 3] >> (x & 7)) & 1;
+                if (bytesPerPixel() == 1)
+                    buffer[x] = grey_[bit];
+                else
+                    out32[x] = table_[bit];
+            }
+            return buffer;
+        }
+        case Kind::Indexed:
+            for (int x = 0; x < w; ++x) {
+                if (bytesPerPixel() == 1)
+                    buffer[x] = grey_[s[x]];
+                else
+                    out32[x] = table_[s[x]];
+            }
+            return buffer;
+        case Kind::Premultiply:
+            for (int x = 0; x < w; ++x)
+                out32[x] = qPremultiply(reinterpret_cast<const QRgb*>(s)[x]);
+            return buffer;
+        case Kind::Rgb888:
+            for (int x = 0; x < w; ++x)
+                out32[x] = qRgb(s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+            return buffer;
+        case Kind::Qt: {
+            QImage one(s, w, 1, img_.bytesPerLine(), img_.format());
+            if (img_.format() == QImage::Format_Indexed8) one.setColorTable(img_.colorTable());
+            const QImage converted = one.convertToFormat(work_);
+            std::memcpy(buffer, converted.constScanLine(0), size_t(w) * size_t(bytesPerPixel()));
+            return buffer;
+        }
+        }
+        return s;
+    }
+
+private:
+    enum class Kind { Direct, Bits, Indexed, Premultiply, Rgb888, Qt };
+    const QImage& img_;
+    QImage::Format work_;
+    Kind kind_ = Kind::Direct;
+    uint8_t grey_[256] = {};
+    QRgb table_[256] = {};
+};
+
+// A few source lines in the work layout for the output lines being made: converted lines are held in
+// slots by line number, so that a line each output line shares with the one before is converted once.
+class HeldLines {
+public:
+    HeldLines(const SourceRows& rows, int width, size_t lineCount)
+        : rows_(rows), lineBytes_(size_t(width) * size_t(rows.bytesPerPixel())),
+          buffer_(rows.direct() ? 0 : lineCount * lineBytes_), held_(rows.direct() ? 0 : lineCount, -1) {}
+    const uchar* line(int y) {
+        if (rows_.direct()) return rows_.line(y, nullptr);
+        const size_t slot = size_t(y) % held_.size();
+        uchar* at = buffer_.data() + slot * lineBytes_;
+        if (held_[slot] != y) {
+            rows_.line(y, at);
+            held_[slot] = y;
+        }
+        return at;
+    }
+
+private:
+    const SourceRows& rows_;
+    size_t lineBytes_;
+    std::vector<uchar> buffer_;
+    std::vector<int> held_;
+};
+
 size_t maxTaps(const std::vector<Taps>& taps) {
     size_t n = 1;
     for (const Taps& t : taps)
@@ -311,8 +421,9 @@ size_t maxTaps(const std::vector<Taps>& taps) {
 // taken: along y first (each output line from the source lines it needs, then along x) when the image
 // loses height, else along x first (source lines filtered along x into a small ring while the output
 // lines that need them are made).
-template <int C> void resampleSeparable(const QImage& src, QImage& dst, const FilterSpec& spec) {
-    const int w = src.width(), h = src.height(), w2 = dst.width(), h2 = dst.height();
+template <int C>
+void resampleSeparable(const QImage& img, const SourceRows& src, QImage& dst, const FilterSpec& spec) {
+    const int w = img.width(), h = img.height(), w2 = dst.width(), h2 = dst.height();
     const std::vector<Taps> xTaps = computeTaps(w, w2, spec), yTaps = computeTaps(h, h2, spec);
     uchar* dbits = dst.bits();
     const qsizetype dbpl = dst.bytesPerLine();
@@ -321,10 +432,11 @@ template <int C> void resampleSeparable(const QImage& src, QImage& dst, const Fi
         forRowBands(h2, qint64(w) * qint64(taps), [&](int first, int end) {
             std::vector<uchar> mid(size_t(w) * C);
             std::vector<const uchar*> rows(taps);
+            HeldLines lines(src, w, taps);
             for (int y2 = first; y2 < end; ++y2) {
                 const Taps& t = yTaps[size_t(y2)];
                 for (size_t k = 0; k < t.weights.size(); ++k)
-                    rows[k] = src.constScanLine(std::min(t.first + int(k), h - 1));
+                    rows[k] = lines.line(std::min(t.first + int(k), h - 1));
                 filterColumns(rows.data(), t.weights.data(), t.weights.size(), mid.data(), mid.size());
                 filterLineAlongX<C>(mid.data(), w, dbits + y2 * dbpl, xTaps);
             }
@@ -337,6 +449,7 @@ template <int C> void resampleSeparable(const QImage& src, QImage& dst, const Fi
         std::vector<uchar> ring(ringRows * lineBytes);
         std::vector<int> held(ringRows, -1); // which source line each slot holds
         std::vector<const uchar*> rows(ringRows);
+        std::vector<uchar> converted(src.direct() ? 0 : size_t(w) * C);
         for (int y2 = first; y2 < end; ++y2) {
             const Taps& t = yTaps[size_t(y2)];
             for (size_t k = 0; k < t.weights.size(); ++k) {
@@ -344,7 +457,7 @@ template <int C> void resampleSeparable(const QImage& src, QImage& dst, const Fi
                 const size_t slot = size_t(sy) % ringRows;
                 uchar* line = ring.data() + slot * lineBytes;
                 if (held[slot] != sy) {
-                    filterLineAlongX<C>(src.constScanLine(sy), w, line, xTaps);
+                    filterLineAlongX<C>(src.line(sy, converted.data()), w, line, xTaps);
                     held[slot] = sy;
                 }
                 rows[k] = line;
@@ -377,19 +490,20 @@ inline int32_t sourcePos(int i, int srcLen, int dstLen) {
     return int32_t(std::lround(std::clamp(p, 0.0, double(srcLen - 1)) * 65536.0));
 }
 
-template <int C> void resampleFastLinear(const QImage& src, QImage& dst) {
-    const int w = src.width(), h = src.height(), w2 = dst.width(), h2 = dst.height();
+template <int C> void resampleFastLinear(const QImage& img, const SourceRows& src, QImage& dst) {
+    const int w = img.width(), h = img.height(), w2 = dst.width(), h2 = dst.height();
     std::vector<int32_t> xs(static_cast<size_t>(w2));
     for (int x = 0; x < w2; ++x)
         xs[size_t(x)] = sourcePos(x, w, w2);
     uchar* dbits = dst.bits();
     const qsizetype dbpl = dst.bytesPerLine();
     forRowBands(h2, w2, [&](int first, int end) {
+        HeldLines lines(src, w, 2);
         for (int y2 = first; y2 < end; ++y2) {
             const int32_t py = sourcePos(y2, h, h2);
             const int y0 = py >> 16, y1 = std::min(y0 + 1, h - 1), fy = (py >> 8) & 0xFF;
-            const uchar* r0 = src.constScanLine(y0);
-            const uchar* r1 = src.constScanLine(y1);
+            const uchar* r0 = lines.line(y0);
+            const uchar* r1 = lines.line(y1);
             uchar* d = dbits + y2 * dbpl;
             for (int x2 = 0; x2 < w2; ++x2) {
                 const int32_t px = xs[size_t(x2)];
@@ -407,7 +521,7 @@ template <int C> void resampleFastLinear(const QImage& src, QImage& dst) {
 // Point sampling in the image's own format; 1-bit images by bits.
 QImage resamplePoints(const QImage& img, int w2, int h2) {
     const int w = img.width(), h = img.height();
-    QImage out(w2, h2, img.format());
+    QImage out = newPageImage(w2, h2, img.format());
     if (out.isNull()) throw std::bad_alloc();
     out.setColorTable(img.colorTable());
     std::vector<int> xs(static_cast<size_t>(w2));
@@ -453,16 +567,17 @@ QImage resample(const QImage& img, int width, int height, ResampleFilter filter)
         const bool grey = isGreyImage(img) && img.depth() <= 8;
         const bool alpha = img.hasAlphaChannel();
         // Premultiplied alpha keeps colour from bleeding out of transparent pixels.
-        const QImage src =
-            grey ? toLuma8(img)
-                 : img.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        out = QImage(width, height, src.format());
+        const QImage::Format work = grey    ? QImage::Format_Grayscale8
+                                    : alpha ? QImage::Format_ARGB32_Premultiplied
+                                            : QImage::Format_RGB32;
+        const SourceRows src(img, work);
+        out = newPageImage(width, height, work);
         if (out.isNull()) throw std::bad_alloc();
         const FilterSpec& spec = kFilters[index];
         if (filter == ResampleFilter::FastLinear) {
-            grey ? resampleFastLinear<1>(src, out) : resampleFastLinear<4>(src, out);
+            grey ? resampleFastLinear<1>(img, src, out) : resampleFastLinear<4>(img, src, out);
         } else {
-            grey ? resampleSeparable<1>(src, out, spec) : resampleSeparable<4>(src, out, spec);
+            grey ? resampleSeparable<1>(img, src, out, spec) : resampleSeparable<4>(img, src, out, spec);
         }
         // Exact weights keep RGB32 opaque; negative lobes can still lift colour above alpha.
         if (alpha) fixAlpha(out);

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
+#include "platform/imaging/pagememory.h"
 #include "platform/imaging/pixelsupport.h"
 
 #if defined(__SSE2__)
@@ -108,70 +110,107 @@ template <size_t N> void turnBytes(const QImage& src, QImage& dst, bool ccw) {
 }
 
 #if defined(__SSE2__)
-// One quarter turn of a 32-bit image: 4 × 4 blocks of pixels transposed in registers inside tiles that
-// stay in cache, so each destination line is written 16 bytes at a time; the edges that do not fill a
-// block go pixel by pixel.
+// Four rows of four 32-bit pixels transposed: c[j] holds column j of the rows, top row first.
+inline void transpose4x4(const uchar* s, qsizetype sbpl, __m128i c[4]) {
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sbpl));
+    const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * sbpl));
+    const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * sbpl));
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    c[0] = _mm_unpacklo_epi64(t0, t1);
+    c[1] = _mm_unpackhi_epi64(t0, t1);
+    c[2] = _mm_unpacklo_epi64(t2, t3);
+    c[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// One quarter turn of a 32-bit image, as a copy of its bytes is made. Destination column t takes
+// source row t (counter-clockwise) or h - 1 - t (clockwise, the source read bottom-up), so both turns
+// write every destination line in ascending order. The page goes in tiles a few columns wide and many
+// rows tall: each source line is fetched once and used whole while it is in cache, each destination
+// line is written in one go of 16-byte stores, and the lines a tile writes whole bypass the cache
+// (streaming stores), so that they are not read in first. 4 × 4 blocks are transposed in registers;
+// the columns and rows that do not fill a block go pixel by pixel.
 void turn32(const QImage& src, QImage& dst, bool ccw) {
     const int w = src.width(), h = src.height();
-    const uchar* sbits = src.constBits();
     const qsizetype sbpl = src.bytesPerLine();
+    const uchar* rowT0 = src.constBits() + (ccw ? 0 : qsizetype(h - 1) * sbpl); // source row of t = 0
+    const qsizetype step = ccw ? sbpl : -sbpl;                                  // to the row of t + 1
     uchar* dbits = dst.bits();
     const qsizetype dbpl = dst.bytesPerLine();
-    const auto put = [&](int x, int y, const uchar* from) {
-        const int dx = ccw ? y : h - 1 - y, dy = ccw ? w - 1 - x : x;
-        std::memcpy(dbits + dy * dbpl + qsizetype(dx) * 4, from, 4);
+    const auto destRow = [&](int x) { return dbits + qsizetype(ccw ? w - 1 - x : x) * dbpl; };
+    const auto put = [&](int x, int t) {
+        std::memcpy(destRow(x) + qsizetype(t) * 4, rowT0 + t * step + qsizetype(x) * 4, 4);
     };
     const int w4 = w & ~3, h4 = h & ~3;
-    constexpr int kTile = 64;
-    // Bands of whole blocks; the last band also takes the rows below the last block.
+    constexpr int kTileRows = 1024, kTileColumns = 16;
+    // Streaming stores need 16-byte aligned addresses.
+    const bool streamable = dbpl % 16 == 0 && reinterpret_cast<std::uintptr_t>(dbits) % 16 == 0;
     const int blockRows = h4 / 4;
     forRowBands(std::max(blockRows, 1), qint64(w) * 4, [&](int firstBlock, int endBlock) {
-        const int y0 = firstBlock * 4, y1 = std::min(h4, endBlock * 4);
-        for (int ty = y0; ty < y1; ty += kTile) {
-            const int tyEnd = std::min(y1, ty + kTile);
-            for (int tx = 0; tx < w4; tx += kTile) {
-                const int txEnd = std::min(w4, tx + kTile);
-                for (int y = ty; y < tyEnd; y += 4) {
-                    const uchar* s0 = sbits + y * sbpl;
-                    for (int x = tx; x < txEnd; x += 4) {
-                        const uchar* s = s0 + qsizetype(x) * 4;
-                        __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                        __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + sbpl));
-                        __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * sbpl));
-                        __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * sbpl));
-                        // Transposed: c_j holds column x + j of the four rows.
-                        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-                        const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-                        __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
-                                        _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
-                        for (int j = 0; j < 4; ++j) {
-                            uchar* d;
-                            if (ccw) {
-                                d = dbits + qsizetype(w - 1 - x - j) * dbpl + qsizetype(y) * 4;
-                            } else {
-                                c[j] = _mm_shuffle_epi32(c[j], 0x1B); // bottom row first
-                                d = dbits + qsizetype(x + j) * dbpl + qsizetype(h - 4 - y) * 4;
+        const int t0 = firstBlock * 4, t1 = std::min(h4, endBlock * 4);
+        for (int tt = t0; tt < t1; tt += kTileRows) {
+            const int ttEnd = std::min(t1, tt + kTileRows);
+            for (int tx = 0; tx < w4; tx += kTileColumns) {
+                const int txEnd = std::min(w4, tx + kTileColumns);
+                for (int x = tx; x < txEnd; x += 4) {
+                    uchar* rows[4];
+                    for (int j = 0; j < 4; ++j)
+                        rows[j] = destRow(x + j);
+                    // The blocks whose stores fall in lines that this run of every one of the four
+                    // rows covers whole: [tStream, tEnd).
+                    int tStream = ttEnd, tEnd = ttEnd;
+                    if (streamable) {
+                        tStream = tt;
+                        for (int j = 0; j < 4 && tStream < tEnd; ++j) {
+                            const auto run0 = reinterpret_cast<std::uintptr_t>(rows[j] + qsizetype(tt) * 4);
+                            const auto run1 = run0 + std::uintptr_t(ttEnd - tt) * 4;
+                            const std::uintptr_t lo = (run0 + 63) & ~std::uintptr_t(63);
+                            const std::uintptr_t hi = run1 & ~std::uintptr_t(63);
+                            if (hi <= lo) {
+                                tStream = tEnd = ttEnd;
+                                break;
                             }
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), c[j]);
+                            tStream = std::max(tStream, tt + int(lo - run0) / 4);
+                            tEnd = std::min(tEnd, ttEnd - int(run1 - hi) / 4);
                         }
+                        if (tEnd < tStream) tStream = tEnd = ttEnd;
                     }
+                    const uchar* column = rowT0 + qsizetype(x) * 4;
+                    const auto sweep = [&](int from, int to, bool stream) {
+                        __m128i c[4];
+                        for (int t = from; t < to; t += 4) {
+                            transpose4x4(column + t * step, step, c);
+                            for (int j = 0; j < 4; ++j) {
+                                auto* d = reinterpret_cast<__m128i*>(rows[j] + qsizetype(t) * 4);
+                                if (stream)
+                                    _mm_stream_si128(d, c[j]);
+                                else
+                                    _mm_storeu_si128(d, c[j]);
+                            }
+                        }
+                    };
+                    sweep(tt, tStream, false);
+                    sweep(tStream, tEnd, true);
+                    sweep(tEnd, ttEnd, false);
                 }
             }
             // The columns right of the last whole block.
-            for (int y = ty; y < tyEnd; ++y)
+            for (int t = tt; t < ttEnd; ++t)
                 for (int x = w4; x < w; ++x)
-                    put(x, y, sbits + y * sbpl + qsizetype(x) * 4);
+                    put(x, t);
         }
         if (endBlock >= std::max(blockRows, 1))
-            for (int y = h4; y < h; ++y)
+            for (int t = h4; t < h; ++t)
                 for (int x = 0; x < w; ++x)
-                    put(x, y, sbits + y * sbpl + qsizetype(x) * 4);
+                    put(x, t);
+        _mm_sfence(); // the streamed lines reach memory before the image is used
     });
 }
 #endif
 
 QImage quarterTurn(const QImage& src, bool ccw) {
-    QImage dst(src.height(), src.width(), src.format());
+    QImage dst = newPageImage(src.height(), src.width(), src.format());
     if (dst.isNull()) throw std::bad_alloc();
     dst.setColorTable(src.colorTable());
     dst.setDotsPerMeterX(src.dotsPerMeterY());

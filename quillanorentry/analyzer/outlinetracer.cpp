@@ -30,17 +30,23 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace analyzer {
 
 namespace {
 
-constexpr std::uint8_t kDark = 1;
-constexpr std::uint8_t kVisited = 2; // the pixel's top edge has been traced (dark below, light above)
 constexpr std::uint64_t kPaperSamples = 10000;
 // Dark is at least this share of the way from the paper to the ink, the ink's level being that of
 // this share of the pixels, the darkest.
 constexpr double kFaintShare = 0.2;
 constexpr double kInkShare = 0.01;
+// The paper's level is counted on every third pixel of every third row.
+constexpr int kSampleStep = 3;
+// Colour rows are converted this many at a time where the format is not read directly.
+constexpr int kBandRows = 64;
 
 int greyOf(int r, int g, int b) {
     return (21 * r + 71 * g + 8 * b) / 100;
@@ -51,10 +57,34 @@ int greyOf(QRgb c) {
 
 bool isColour(const QImage& image) {
     const QPixelFormat f = image.pixelFormat();
-    return f.colorModel() == QPixelFormat::RGB && image.depth() >= 24;
+    return (f.colorModel() == QPixelFormat::RGB || f.colorModel() == QPixelFormat::BGR) &&
+           image.depth() >= 24;
 }
 
-void maskFromMono(const QImage& image, DarkMask& mask) {
+using Histogram = std::array<std::uint64_t, 256>;
+
+// The mask's rows: the margin row above and below and the margin cell at each end of a row are
+// written here, the image's cells by the format's pass.
+std::uint8_t* cellRow(DarkMask& mask, int y) {
+    return mask.cells.data() + std::size_t(y + 1) * std::size_t(mask.width) + 1;
+}
+void writeMargins(DarkMask& mask) {
+    const std::size_t w = std::size_t(mask.width);
+    std::memset(mask.cells.data(), 0, w);
+    std::memset(mask.cells.data() + (std::size_t(mask.height) - 1) * w, 0, w);
+    for (int y = 1; y + 1 < mask.height; ++y) {
+        std::uint8_t* row = mask.cells.data() + std::size_t(y) * w;
+        row[0] = row[w - 1] = 0;
+    }
+}
+
+// The sampled greys of a row of written cells (darkness 255 less grey) go to the histogram.
+void sampleRow(const std::uint8_t* cells, int w, Histogram& histogram) {
+    for (int x = 0; x < w; x += kSampleStep)
+        ++histogram[255u - cells[x]];
+}
+
+void cellsFromMono(const QImage& image, DarkMask& mask) {
     const QList<QRgb> table = image.colorTable();
     // Without a table Qt shows index 0 as black.
     const std::uint8_t dark0 = table.size() > 0 ? (greyOf(table[0]) < 128) : 1;
@@ -70,105 +100,168 @@ void maskFromMono(const QImage& image, DarkMask& mask) {
     const int w = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const uchar* line = image.constScanLine(y);
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
+        std::uint8_t* out = cellRow(mask, y);
         int x = 0;
         for (; x + 8 <= w; x += 8)
             std::memcpy(out + x, expand[line[x >> 3]], 8);
         for (; x < w; ++x)
             out[x] = expand[line[x >> 3]][x & 7];
     }
+    mask.threshold = 1;
 }
 
-// 32-bit pixels (0xAARRGGBB) in one pass over the image: each cell takes the pixel's grey value
-// (21 R + 71 G + 8 B) div 100, which is below the mean colour's grey exactly when the pixel is dark by
-// that rule, while the row sums accumulate. Returns that grey. Plain integer arithmetic that the
-// compiler turns into vector code.
-int greyCellsFromRgb32(const QImage& image, DarkMask& mask) {
-    const int w = image.width(), h = image.height();
-    std::uint64_t sumR = 0, sumG = 0, sumB = 0;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        std::uint32_t r = 0, g = 0, b = 0;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t v = row[x];
-            const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
-            r += red;
-            g += green;
-            b += blue;
-            out[x] = std::uint8_t((21 * red + 71 * green + 8 * blue) / 100);
-        }
-        sumR += r / std::uint32_t(w);
-        sumG += g / std::uint32_t(w);
-        sumB += b / std::uint32_t(w);
-    }
-    return greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
-}
-
-// 3-byte pixels the same way.
-int greyCellsFromRgb888(const QImage& image, DarkMask& mask) {
-    const int w = image.width(), h = image.height();
-    std::uint64_t sumR = 0, sumG = 0, sumB = 0;
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = image.constScanLine(y);
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        std::uint64_t r = 0, g = 0, b = 0;
-        for (int x = 0; x < w; ++x) {
-            r += row[3 * x];
-            g += row[3 * x + 1];
-            b += row[3 * x + 2];
-            out[x] = std::uint8_t(greyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
-        }
-        sumR += r / w;
-        sumG += g / w;
-        sumB += b / w;
-    }
-    return greyOf(int(sumR / h), int(sumG / h), int(sumB / h));
-}
-
-// Grey pages: each cell takes the pixel's grey value.
-void greyCellsFromGrey(const QImage& image, DarkMask& mask) {
+// Grey through a table (8-bit grey is the identity table): darkness per cell, the paper sampled.
+void cellsFromTable(const QImage& image, const std::uint8_t (&grey)[256], DarkMask& mask,
+                    Histogram& histogram) {
     const int w = image.width();
-    if (image.format() == QImage::Format_Grayscale8) {
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(&mask.cells[std::size_t(y + 1) * mask.width + 1], image.constScanLine(y),
-                        std::size_t(w));
-        return;
-    }
-    if (image.format() == QImage::Format_Indexed8) {
-        std::uint8_t lut[256];
-        const QList<QRgb> table = image.colorTable();
-        for (int v = 0; v < 256; ++v)
-            lut[v] = std::uint8_t(v < table.size() ? greyOf(table[v]) : 0);
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar* line = image.constScanLine(y);
-            std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-            for (int x = 0; x < w; ++x)
-                out[x] = lut[line[x]];
-        }
-        return;
-    }
+    std::uint8_t darkness[256];
+    for (int v = 0; v < 256; ++v)
+        darkness[v] = std::uint8_t(255 - grey[v]);
+    const bool identity = image.format() == QImage::Format_Grayscale8;
     for (int y = 0; y < image.height(); ++y) {
-        std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        for (int x = 0; x < w; ++x)
-            out[x] = std::uint8_t(greyOf(image.pixel(x, y)));
+        const uchar* line = image.constScanLine(y);
+        std::uint8_t* out = cellRow(mask, y);
+        if (identity)
+            for (int x = 0; x < w; ++x)
+                out[x] = std::uint8_t(255 - line[x]);
+        else
+            for (int x = 0; x < w; ++x)
+                out[x] = darkness[line[x]];
+        if (y % kSampleStep == 0) sampleRow(out, w, histogram);
     }
+}
+
+// Formats read pixel by pixel (grey below 200 is dark).
+void cellsFromPixels(const QImage& image, DarkMask& mask, Histogram& histogram) {
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* out = cellRow(mask, y);
+        for (int x = 0; x < w; ++x)
+            out[x] = std::uint8_t(255 - greyOf(image.pixel(x, y)));
+        if (y % kSampleStep == 0) sampleRow(out, w, histogram);
+    }
+}
+
+// The running sums of the row means of a colour page.
+struct ColourMeans {
+    std::uint64_t r = 0, g = 0, b = 0;
+    int rows = 0;
+    int grey() const { return rows > 0 ? greyOf(int(r / rows), int(g / rows), int(b / rows)) : 0; }
+};
+
+// One row of 32-bit pixels (0xAARRGGBB, in memory B, G, R, A): each cell takes 255 less the grey
+// (21 R + 71 G + 8 B) div 100, while the row sums accumulate. With SSE2 eight pixels at a time: the
+// weighted sums by two multiply-adds, the division by 100 as (x × 41944) >> 22 (exact up to 255 × 100),
+// the channel sums by sums of absolute differences.
+void rgb32Row(const std::uint32_t* row, int w, std::uint8_t* out, ColourMeans& means) {
+    std::uint64_t r = 0, g = 0, b = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_setr_epi16(8, 71, 21, 0, 8, 71, 21, 0);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i by100 = _mm_set1_epi16(short(41944));
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i blueMask = _mm_set1_epi32(0xFF), greenMask = _mm_set1_epi32(0xFF00),
+                  redMask = _mm_set1_epi32(0xFF0000);
+    __m128i sumR = zero, sumG = zero, sumB = zero;
+    // Four pixels' weighted sums as 32-bit lanes.
+    const auto weighted = [&](__m128i v) {
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights);
+        return _mm_madd_epi16(_mm_packs_epi32(lo, hi), ones);
+    };
+    const auto channels = [&](__m128i v) {
+        sumB = _mm_add_epi64(sumB, _mm_sad_epu8(_mm_and_si128(v, blueMask), zero));
+        sumG = _mm_add_epi64(sumG, _mm_sad_epu8(_mm_and_si128(v, greenMask), zero));
+        sumR = _mm_add_epi64(sumR, _mm_sad_epu8(_mm_and_si128(v, redMask), zero));
+    };
+    for (; x + 8 <= w; x += 8) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4));
+        channels(v0);
+        channels(v1);
+        const __m128i sums = _mm_packs_epi32(weighted(v0), weighted(v1));
+        const __m128i grey = _mm_srli_epi16(_mm_mulhi_epu16(sums, by100), 6);
+        const __m128i dark = _mm_sub_epi16(all, grey);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(dark, dark));
+    }
+    const auto total = [](__m128i v) {
+        std::uint64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+        return lanes[0] + lanes[1];
+    };
+    b = total(sumB);
+    g = total(sumG);
+    r = total(sumR);
+#endif
+    for (; x < w; ++x) {
+        const std::uint32_t v = row[x];
+        const std::uint32_t red = (v >> 16) & 0xFF, green = (v >> 8) & 0xFF, blue = v & 0xFF;
+        r += red;
+        g += green;
+        b += blue;
+        out[x] = std::uint8_t(255 - (21 * red + 71 * green + 8 * blue) / 100);
+    }
+    means.r += r / std::uint64_t(w);
+    means.g += g / std::uint64_t(w);
+    means.b += b / std::uint64_t(w);
+    ++means.rows;
+}
+
+void rgb888Row(const uchar* row, int w, std::uint8_t* out, ColourMeans& means) {
+    std::uint64_t r = 0, g = 0, b = 0;
+    for (int x = 0; x < w; ++x) {
+        r += row[3 * x];
+        g += row[3 * x + 1];
+        b += row[3 * x + 2];
+        out[x] = std::uint8_t(255 - greyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
+    }
+    means.r += r / std::uint64_t(w);
+    means.g += g / std::uint64_t(w);
+    means.b += b / std::uint64_t(w);
+    ++means.rows;
+}
+
+// Colour pages; returns the mean colour's grey.
+int cellsFromColour(const QImage& image, DarkMask& mask, Histogram& histogram) {
+    const int w = image.width(), h = image.height();
+    ColourMeans means;
+    const QImage::Format f = image.format();
+    const bool direct32 =
+        f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    if (direct32 || f == QImage::Format_RGB888) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* out = cellRow(mask, y);
+            if (direct32)
+                rgb32Row(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w, out, means);
+            else
+                rgb888Row(image.constScanLine(y), w, out, means);
+            if (y % kSampleStep == 0) sampleRow(out, w, histogram);
+        }
+        return means.grey();
+    }
+    // Other layouts a band of rows at a time, never the whole page converted.
+    for (int y0 = 0; y0 < h; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, h - y0);
+        const QImage band(image.constScanLine(y0), w, rows, image.bytesPerLine(), f);
+        const QImage rgb = band.convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < rows; ++i) {
+            std::uint8_t* out = cellRow(mask, y0 + i);
+            rgb32Row(reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(i)), w, out, means);
+            if ((y0 + i) % kSampleStep == 0) sampleRow(out, w, histogram);
+        }
+    }
+    return means.grey();
 }
 
 // The grey below which the paper itself would turn dark: the paper's level (the median grey; most of
-// a plate page is paper) less four times its grain, at least 10 levels.
-// Counted on every third pixel of every third row. No limit (256) on a page darker than mid-grey, nor
-// on an image too small to be a page.
-template <typename RowOf> int paperLimit(RowOf rowOf, int w, int h) {
-    std::array<std::uint64_t, 256> histogram{};
+// a plate page is paper) less four times its grain, at least 10 levels. No limit (256) on a page
+// darker than mid-grey, nor on an image too small to be a page.
+int paperLimit(const Histogram& histogram) {
     std::uint64_t n = 0;
-    for (int y = 0; y < h; y += 3) {
-        const std::uint8_t* row = rowOf(y);
-        for (int x = 0; x < w; x += 3) {
-            ++histogram[row[x]];
-            ++n;
-        }
-    }
+    for (std::uint64_t c : histogram)
+        n += c;
     // A few pixels tell nothing of a paper.
     if (n < kPaperSamples) return 256;
     auto quantile = [&histogram, n](double share) {
@@ -189,13 +282,9 @@ template <typename RowOf> int paperLimit(RowOf rowOf, int w, int h) {
     return median - std::max({10, int(std::ceil(4 * sigma)), contrast});
 }
 
-// Cells holding grey values become 1 below the limit, 0 otherwise.
-void classifyGreyCells(DarkMask& mask, int w, int h, int limit) {
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-        for (int x = 0; x < w; ++x)
-            row[x] = int(row[x]) < limit;
-    }
+// Dark is a grey below the limit: a darkness of at least 256 less the limit.
+int thresholdForGreyLimit(int limit) {
+    return std::clamp(256 - limit, 1, 256);
 }
 
 // Directions in clockwise order on the screen: turning right adds 1.
@@ -220,7 +309,7 @@ public:
         int vx = x, vy = y, d = East;
         long long twiceArea = 0;
         do {
-            if (d == East) mask_.cells[index(vx, vy)] |= kVisited;
+            if (d == East) markTraced(index(vx, vy));
             addPoint(chain, vx + kAheadLeftX[d], vy + kAheadLeftY[d]);
             const int nx = vx + kStepX[d], ny = vy + kStepY[d];
             twiceArea += (long long)vx * ny - (long long)vy * nx;
@@ -240,8 +329,11 @@ public:
     }
 
 private:
-    std::size_t index(int x, int y) const { return std::size_t(y) * mask_.width + x; }
-    bool dark(int x, int y) const { return mask_.cells[index(x, y)] & kDark; }
+    std::size_t index(int x, int y) const {
+        return std::size_t(y) * std::size_t(mask_.width) + std::size_t(x);
+    }
+    bool dark(int x, int y) const { return mask_.cells[index(x, y)] >= mask_.threshold; }
+    void markTraced(std::size_t i) { mask_.traced[i >> 3] |= std::uint8_t(1u << (i & 7)); }
 
     static void addPoint(std::vector<ContourPoint>& chain, int x, int y) {
         const ContourPoint p{x, y};
@@ -290,53 +382,52 @@ void reduce(const std::vector<ContourPoint>& chain, int quality, std::vector<Con
     }
 }
 
+bool traced(const DarkMask& mask, std::size_t i) {
+    return (mask.traced[i >> 3] >> (i & 7)) & 1;
+}
+
 } // namespace
 
-DarkMask darkMask(const QImage& image) {
-    DarkMask mask;
-    if (image.isNull()) return mask;
-    mask.width = image.width() + 2;
-    mask.height = image.height() + 2;
-    mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+void darkMask(const QImage& image, DarkMask& mask) {
+    if (image.isNull()) {
+        mask.width = mask.height = 0;
+        mask.cells.clear();
+        mask.traced.clear();
+        mask.threshold = 1;
+        return;
+    }
+    const int w = image.width(), h = image.height();
+    mask.width = w + 2;
+    mask.height = h + 2;
+    mask.cells.resizeForOverwrite(std::size_t(mask.width) * std::size_t(mask.height));
+    writeMargins(mask);
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-        maskFromMono(image, mask);
-        return mask;
+        cellsFromMono(image, mask);
+        return;
     }
     // Dark by the rule of the format (below the mean colour's grey, or below 200), but never where
     // the paper itself lies: on a page of grey or tinted paper with the grain of a scan, half the
     // paper is darker than the mean, and a yellowed page may be darker than 200 all over.
+    Histogram histogram{};
     int limit = 200;
-    const int w = image.width(), h = image.height();
-    if (image.format() == QImage::Format_Grayscale8) {
-        // Straight from the image to the mask, in one pass.
-        limit = std::min(limit, paperLimit([&image](int y) { return image.constScanLine(y); }, w, h));
-        for (int y = 0; y < h; ++y) {
-            const uchar* line = image.constScanLine(y);
-            std::uint8_t* out = &mask.cells[std::size_t(y + 1) * mask.width + 1];
-            for (int x = 0; x < w; ++x)
-                out[x] = int(line[x]) < limit;
-        }
-        return mask;
-    }
     if (isColour(image)) {
-        switch (image.format()) {
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied:
-            limit = greyCellsFromRgb32(image, mask);
-            break;
-        case QImage::Format_RGB888:
-            limit = greyCellsFromRgb888(image, mask);
-            break;
-        default:
-            limit = greyCellsFromRgb32(image.convertToFormat(QImage::Format_RGB32), mask);
-        }
+        limit = cellsFromColour(image, mask, histogram);
+    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Indexed8) {
+        std::uint8_t grey[256];
+        const QList<QRgb> table = image.colorTable();
+        const bool identity = image.format() == QImage::Format_Grayscale8;
+        for (int v = 0; v < 256; ++v)
+            grey[v] = identity ? std::uint8_t(v) : std::uint8_t(v < table.size() ? greyOf(table[v]) : 0);
+        cellsFromTable(image, grey, mask, histogram);
     } else {
-        greyCellsFromGrey(image, mask);
+        cellsFromPixels(image, mask, histogram);
     }
-    const auto cellRow = [&mask](int y) { return &mask.cells[std::size_t(y + 1) * mask.width + 1]; };
-    limit = std::min(limit, paperLimit(cellRow, w, h));
-    classifyGreyCells(mask, w, h, limit);
+    mask.threshold = thresholdForGreyLimit(std::min(limit, paperLimit(histogram)));
+}
+
+DarkMask darkMask(const QImage& image) {
+    DarkMask mask;
+    darkMask(image, mask);
     return mask;
 }
 
@@ -356,12 +447,42 @@ double darkShare(const DarkMask& mask, int left, int top, int right, int bottom)
     if (right < left || bottom < top) return 0;
     long long dark = 0;
     for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* row = &mask.cells[std::size_t(y) * mask.width];
+        const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
         for (int x = left; x <= right; ++x)
-            dark += row[x] & kDark;
+            dark += row[x] >= mask.threshold;
     }
     return double(dark) / (double(right - left + 1) * (bottom - top + 1));
 }
+
+namespace {
+
+// The cells of a row that start a contour not yet followed: dark, below a light cell. Sixteen cells
+// at a time are compared with the threshold (x ≥ t exactly when max(x, t) = x).
+template <typename Found> void scanRow(const DarkMask& mask, int y, Found&& found) {
+    const int w = mask.width;
+    const std::uint8_t* above = mask.cells.data() + std::size_t(y - 1) * std::size_t(w);
+    const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(w);
+    const int t = mask.threshold;
+    int x = 1;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(char(t));
+    for (; x + 16 <= w - 1; x += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+        const __m128i darkRow = _mm_cmpeq_epi8(_mm_max_epu8(r, limit), r);
+        const __m128i darkAbove = _mm_cmpeq_epi8(_mm_max_epu8(a, limit), a);
+        unsigned bits = unsigned(_mm_movemask_epi8(_mm_andnot_si128(darkAbove, darkRow)));
+        while (bits != 0) {
+            found(x + __builtin_ctz(bits));
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; x + 1 < w; ++x)
+        if (row[x] >= t && above[x] < t) found(x);
+}
+
+} // namespace
 
 std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
     quality = std::max(quality, 1);
@@ -370,39 +491,26 @@ std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
         std::vector<ContourPoint> points;
     };
     std::vector<Contour> contours;
-    Tracer tracer(mask);
-    std::vector<ContourPoint> chain;
-    const int w = mask.width;
-    for (int y = 1; y + 1 < mask.height; ++y) {
-        const std::uint8_t* above = &mask.cells[std::size_t(y - 1) * w];
-        const std::uint8_t* row = &mask.cells[std::size_t(y) * w];
-        int x = 1;
-        while (x + 1 < w) {
-            // Skip eight cells at a time while none is dark below light without being traced.
-            if (x + 8 < w) {
-                std::uint64_t a, r;
-                std::memcpy(&a, above + x, 8);
-                std::memcpy(&r, row + x, 8);
-                const std::uint64_t start = r & ~a & ~(r >> 1) & 0x0101010101010101ULL;
-                if (start == 0) {
-                    x += 8;
-                    continue;
-                }
-            }
-            if ((row[x] & kDark) && !(above[x] & kDark) && !(row[x] & kVisited)) {
+    std::vector<ContourPoint> out;
+    // A mask without dark cells (or none at all) has no contours.
+    if (mask.width >= 3 && mask.height >= 3 && mask.threshold <= 255) {
+        mask.traced.assign((std::size_t(mask.width) * std::size_t(mask.height) + 7) / 8, 0);
+        Tracer tracer(mask);
+        std::vector<ContourPoint> chain;
+        const std::size_t w = std::size_t(mask.width);
+        for (int y = 1; y + 1 < mask.height; ++y)
+            scanRow(mask, y, [&](int x) {
+                if (traced(mask, std::size_t(y) * w + std::size_t(x))) return;
                 tracer.trace(x, y, chain);
                 Contour c;
                 c.start = chain.front();
                 reduce(chain, quality, c.points);
                 contours.push_back(std::move(c));
-            }
-            ++x;
-        }
+            });
     }
     std::stable_sort(contours.begin(), contours.end(), [](const Contour& a, const Contour& b) {
         return a.start.y < b.start.y || (a.start.y == b.start.y && a.start.x < b.start.x);
     });
-    std::vector<ContourPoint> out;
     std::size_t total = 1;
     for (const Contour& c : contours)
         total += c.points.size() + 1;

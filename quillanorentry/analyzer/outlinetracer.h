@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "platform/imaging/pagememory.h"
+
 namespace analyzer {
 
 // A point of the contour list; a separator has x = y = kContourSeparator.
@@ -17,20 +19,34 @@ struct ContourPoint {
 inline constexpr std::int32_t kContourSeparator = 2147483647;
 inline constexpr ContourPoint kSeparator{kContourSeparator, kContourSeparator};
 
-// The page's object pixels as a mask with a one-pixel light margin: (width + 2) x (height + 2) bytes,
-// 1 for dark. Image pixel (x, y) is mask cell (x + 1, y + 1).
+// The page's object pixels as a mask with a one-pixel light margin: (width + 2) x (height + 2) cells.
+// Image pixel (x, y) is mask cell (x + 1, y + 1). Dark pixels:
 //  - 1-bit images: the pixels whose palette colour is dark (grey below 128).
 //  - colour images of 8 bits per channel: grey (21 R + 71 G + 8 B) div 100 below the grey of the mean
 //    colour, each mean channel being the integer mean of the integer row means.
 //  - any other format: grey below 200.
 // In colour and grey images never a pixel as light as the paper: the grey must also lie below the
 // paper's level (the median grey) less four times its noise, and at least 10 levels below it.
+// A cell holds the pixel's darkness and is dark when that reaches the threshold, which the paper's
+// level and the mean colour set once the page has been read: so the page is read once and every
+// cell written once. 1-bit pages give darkness 0 or 1 with threshold 1, grey and colour pages
+// 255 less the grey. The margin is 0. Owned by its user, who keeps it for the next page: its
+// planes keep their memory.
 struct DarkMask {
     int width = 0;  // of the padded grid
     int height = 0; // of the padded grid
-    std::vector<std::uint8_t> cells;
+    imaging::PageBytes cells;
+    int threshold = 1; // 1 to 256; 256: no cell is dark
+    // The top edges already followed (one bit per cell), the tracer's own marks.
+    imaging::PageBytes traced;
+
+    bool dark(int x, int y) const {
+        return cells[std::size_t(y) * std::size_t(width) + std::size_t(x)] >= threshold;
+    }
 };
 DarkMask darkMask(const QImage& image);
+// The same into a mask that is kept, reusing its memory.
+void darkMask(const QImage& image, DarkMask& mask);
 
 // Traces every boundary between object pixels and the rest and returns the contour list: a separator
 // before each contour and one after the last (a page without dark shapes gives one separator).
@@ -39,7 +55,7 @@ DarkMask darkMask(const QImage& image);
 // so the list closes each contour itself (a contour of one point stays one point).
 std::vector<ContourPoint> traceOutlines(const QImage& image, int quality = 4);
 std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality = 4);
-// The same on a mask that is kept: its cells keep their dark bit (1) and gain marks of their own.
+// The same on a mask that is kept: its cells stay as they are (its marks are its own).
 std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality = 4);
 
 // The share of dark cells among the cells strictly inside a box of grid coordinates (a contour's

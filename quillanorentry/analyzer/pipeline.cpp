@@ -226,7 +226,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark.
     {
         const QImage lifted = liftedShadows(scan);
-        mask_ = darkMask(lifted.isNull() ? scan : lifted);
+        darkMask(lifted.isNull() ? scan : lifted, mask_);
     }
     // A first resolution from the scan's size; a landscape scan may hold the two pages of a spread.
     const int sizeDpi = dpiFromSize(scan.width(), scan.height(), scan.width() > scan.height());

@@ -637,9 +637,17 @@ void TPropertiesDlg::ShowPropertyIOParams(const imaging::IOParams* params) {
 }
 
 void TPropertiesDlg::setPreview(const QImage& image) {
-    preview->setPixmap(image.isNull() ? QPixmap()
-                                      : QPixmap::fromImage(image.scaled(preview->size(), Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation)));
+    if (image.isNull()) {
+        preview->setPixmap(QPixmap());
+        return;
+    }
+    // Area averages straight from the image's own pixels: a page is never converted whole for a
+    // thumbnail (Qt's smooth scaling turns a 1-bit page into 32 bits first).
+    const QSize size = image.size().scaled(preview->size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    preview->setPixmap(QPixmap::fromImage(
+        size.width() < image.width() || size.height() < image.height()
+            ? imaging::resample(image, size.width(), size.height(), imaging::ResampleFilter::Nearest)
+            : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 } // namespace editor

@@ -168,3 +168,44 @@ TEST(Resample, ColourChannelsMatchTheirGreyResults) {
         }
     }
 }
+
+namespace {
+
+// Every layout is filtered from its lines converted one at a time: the result is that of the image
+// converted whole to the work layout first (8-bit grey for grey images, RGB32 or premultiplied ARGB32
+// for the others), both when reducing (lines along y first) and enlarging (along x first), and on
+// images tall enough to be split between threads.
+TEST(Resample, LinesConvertedOneAtATimeGiveTheWholeConversion) {
+    struct Case {
+        QImage::Format format;
+        bool greyTable;
+    } cases[] = {{QImage::Format_Mono, true},     {QImage::Format_MonoLSB, true},
+                 {QImage::Format_Indexed8, true}, {QImage::Format_Indexed8, false},
+                 {QImage::Format_RGB888, false},  {QImage::Format_ARGB32, false},
+                 {QImage::Format_RGB16, false},   {QImage::Format_Grayscale16, false}};
+    for (const Case& c : cases) {
+        QImage img = imagetest::randomImage(301, 777, c.format, 11);
+        if (c.format == QImage::Format_Indexed8 && c.greyTable) {
+            QList<QRgb> grey;
+            for (int i = 0; i < 256; ++i)
+                grey.append(qRgb(255 - i, 255 - i, 255 - i));
+            img.setColorTable(grey);
+        }
+        const bool grey = c.greyTable;
+        const QImage whole =
+            grey ? img.convertToFormat(QImage::Format_Grayscale8)
+                 : img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+        for (ResampleFilter f :
+             {ResampleFilter::Lanczos3, ResampleFilter::Nearest, ResampleFilter::FastLinear})
+            for (QSize to : {QSize(97, 203), QSize(640, 1500)}) {
+                QImage a = imaging::resample(img, to.width(), to.height(), f);
+                QImage b = imaging::resample(whole, to.width(), to.height(), f);
+                if (b.format() == QImage::Format_ARGB32_Premultiplied)
+                    b = b.convertToFormat(QImage::Format_ARGB32);
+                EXPECT_EQ(a, b) << "format " << c.format << " filter " << int(f) << " to " << to.width();
+            }
+    }
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "imagetestsupport.h"
 #include "platform/imaging/flip.h"
@@ -63,6 +65,34 @@ TEST(Rotate, ExactTurnsKeepFormatAndPlacePixels) {
                 EXPECT_EQ(wrong, 0) << "quarter turns " << q;
             }
         }
+    }
+}
+
+// Colour pages are turned in tiles many rows tall, with the destination lines a tile covers whole
+// written past the cache: every pixel lands where it belongs whatever the size (tile edges, sizes off
+// the 4 × 4 blocks and the 16-byte lines) and whatever the source's alignment in memory.
+TEST(Rotate, ColourTurnsInTilesPlaceEveryPixelWhateverTheAlignment) {
+    for (QSize size : {QSize(1031, 1029), QSize(1028, 1100), QSize(260, 2053), QSize(2048, 1024)}) {
+        const QImage img = randomImage(size.width(), size.height(), QImage::Format_RGB32, 5);
+        // The same pixels four bytes into a buffer of its own, with lines of an odd number of words.
+        const qsizetype bpl = qsizetype(size.width()) * 4 + 4;
+        std::vector<uchar> buffer(std::size_t(bpl) * std::size_t(size.height()) + 4);
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(buffer.data() + 4 + y * bpl, img.constScanLine(y), std::size_t(size.width()) * 4);
+        const QImage shifted(buffer.data() + 4, size.width(), size.height(), bpl, QImage::Format_RGB32);
+        for (const QImage* source : {&img, &shifted})
+            for (int q : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " q " << q);
+                const QImage out = imaging::rotateQuarterTurns(*source, q);
+                ASSERT_EQ(out.size(), size.transposed());
+                int wrong = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QPoint to = landing(q, x, y, size.width(), size.height());
+                        wrong += out.pixel(to) != source->pixel(x, y);
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
     }
 }
 

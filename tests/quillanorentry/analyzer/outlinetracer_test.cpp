@@ -32,6 +32,14 @@ QImage art(std::initializer_list<const char*> rows) {
 
 using Contours = std::vector<std::vector<ContourPoint>>;
 
+int darkCells(const analyzer::DarkMask& mask) {
+    int n = 0;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            n += mask.dark(x, y);
+    return n;
+}
+
 // Splits the list at its separators, checking that it starts and ends with one.
 Contours split(const std::vector<ContourPoint>& list) {
     EXPECT_FALSE(list.empty());
@@ -131,10 +139,7 @@ TEST(OutlineTracer, DarkPixelsPerFormat) {
         const analyzer::DarkMask mask = analyzer::darkMask(image);
         EXPECT_EQ(mask.width, image.width() + 2);
         EXPECT_EQ(mask.height, image.height() + 2);
-        int n = 0;
-        for (std::uint8_t c : mask.cells)
-            n += c;
-        return n;
+        return darkCells(mask);
     };
 
     QImage grey(3, 1, QImage::Format_Grayscale8);
@@ -175,6 +180,52 @@ TEST(OutlineTracer, DarkPixelsPerFormat) {
     EXPECT_EQ(darkCount(indexed), 1); // grey 188 < 200
 }
 
+// A mask kept for the next page (as the analyzer keeps it) gives what a new one gives, whatever the
+// page before it left in its cells and marks, and a traced mask traces again the same. Colour layouts
+// read in bands give the cells of the same page in RGB32.
+TEST(OutlineTracer, AKeptMaskServesTheNextPage) {
+    auto page = [](int w, int h, int seed) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(qRgb(236, 232, 220));
+        std::uint32_t r = std::uint32_t(seed);
+        for (int i = 0; i < 40; ++i) {
+            r = r * 1103515245u + 12345u;
+            const int x = int(r >> 8) % (w - 40), y = int(r >> 4) % (h - 40);
+            const int s = 5 + int(r % 33);
+            for (int yy = y; yy < y + s; ++yy)
+                for (int xx = x; xx < x + s; ++xx)
+                    if ((xx - x - s / 2) * (xx - x - s / 2) + (yy - y - s / 2) * (yy - y - s / 2) < s * s / 4)
+                        img.setPixel(xx, yy, qRgb(40 + i, 30, 90));
+        }
+        return img;
+    };
+    const QImage big = page(2200, 2100, 1); // a mask of page size
+    const QImage small = page(300, 200, 2);
+    const QImage pages[] = {big,
+                            small.convertToFormat(QImage::Format_Grayscale8),
+                            small.convertToFormat(QImage::Format_Grayscale8)
+                                .convertToFormat(QImage::Format_Mono, Qt::ThresholdDither),
+                            big.convertToFormat(QImage::Format_RGBX8888),
+                            small.convertToFormat(QImage::Format_BGR888),
+                            big};
+    analyzer::DarkMask kept;
+    for (const QImage& p : pages) {
+        const std::vector<ContourPoint> fresh = analyzer::traceOutlines(p, 4);
+        analyzer::darkMask(p, kept);
+        EXPECT_EQ(analyzer::traceOutlinesOnMask(kept, 4), fresh) << p.format();
+        EXPECT_EQ(analyzer::traceOutlinesOnMask(kept, 4), fresh) << p.format();
+        EXPECT_GT(fresh.size(), 40u) << p.format();
+    }
+    const analyzer::DarkMask rgb = analyzer::darkMask(big);
+    for (QImage::Format f : {QImage::Format_RGBX8888, QImage::Format_RGBA8888, QImage::Format_BGR888,
+                             QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied}) {
+        const analyzer::DarkMask other = analyzer::darkMask(big.convertToFormat(f));
+        EXPECT_EQ(other.threshold, rgb.threshold) << f;
+        EXPECT_TRUE(std::equal(other.cells.begin(), other.cells.end(), rgb.cells.begin(), rgb.cells.end()))
+            << f;
+    }
+}
+
 // A page of grey or tinted paper with the grain of a scan: the paper is never dark, however its grey
 // stands to 200 or to the mean colour, nor are faint marks on it (the reverse page showing through);
 // the ink is.
@@ -209,10 +260,7 @@ TEST(OutlineTracer, PaperIsNeverDark) {
                 page.scanLine(y)[x] = uchar(c.paper - c.faint);
         const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
         const analyzer::DarkMask mask = analyzer::darkMask(scan);
-        int dark = 0;
-        for (std::uint8_t cell : mask.cells)
-            dark += cell;
-        EXPECT_EQ(dark, 50 * 200) << c.name;
+        EXPECT_EQ(darkCells(mask), 50 * 200) << c.name;
     }
 }
 
