@@ -2,12 +2,15 @@
 // (every tenth missing, some finds entered twice, gaps in plates and figures): the marks of
 // missing images, of duplicates, the list of missing plates and figures, and the sub-plate letters
 // once their images have moved (the moves themselves are bound by the disk). The workbook's own
-// save on the same job is the peer; each tool saves once when it changed something.
+// save on the same job is the peer; each tool saves once when it changed something. Prints how each
+// tool's time grows from 2,500 to 10,000 records. Run on one core: taskset -c N build/bench/bench/admin_bench
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <string>
 
+#include "benchsupport.h"
 #include "maskjob.h"
 
 namespace {
@@ -41,7 +44,7 @@ template <bool (TMask::*tool)()> void BM_Tool(benchmark::State& state) {
     state.counters["records"] = double(f.store->xls.RecordCount);
 }
 
-#define QE_SIZES ->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define QE_SIZES ->Arg(2500)->Arg(5000)->Arg(10000)->Apply(benchsupport::honest)->Iterations(1)
 BENCHMARK(BM_SaveExcelFile) QE_SIZES;
 BENCHMARK_TEMPLATE(BM_Tool, &TMask::DataErrorsClick)->Name("DataErrors") QE_SIZES;
 BENCHMARK_TEMPLATE(BM_Tool, &TMask::MarkDoublesClick)->Name("MarkDoubles") QE_SIZES;
@@ -50,4 +53,17 @@ BENCHMARK_TEMPLATE(BM_Tool, &TMask::CreateSubplatesClick)->Name("CreateSubplates
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchsupport::Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    std::printf("\n");
+    for (const char* tool :
+         {"BM_SaveExcelFile", "DataErrors", "MarkDoubles", "MissingPlatesAndFigures", "CreateSubplates"})
+        recorder.scaling(std::string(tool) + " from 2,500 to 10,000 records", std::string(tool) + "/2500",
+                         std::string(tool) + "/10000", 4,
+                         std::string(tool) == "MissingPlatesAndFigures" ? "<= 1.3 times linear" : "");
+    return 0;
+}

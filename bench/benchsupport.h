@@ -89,6 +89,24 @@ public:
         if (!goal.empty()) std::printf("  goal: %s\n", goal.c_str());
     }
 
+    // How the time grows with the work: time(large) / time(small) against factor, the ratio of the work.
+    void scaling(const std::string& what, const std::string& small, const std::string& large, double factor,
+                 const std::string& goal = {}) const {
+        const Figure* a = find(small);
+        const Figure* b = find(large);
+        if (!a || !b) return;
+        std::printf("%s\n  %s: wall %.1f / %.1f ms, CPU %.1f / %.1f ms (min / median)\n", what.c_str(),
+                    small.c_str(), a->wallMin, a->wallMedian, a->cpuMin, a->cpuMedian);
+        std::printf("  %s: wall %.1f / %.1f ms, CPU %.1f / %.1f ms\n", large.c_str(), b->wallMin,
+                    b->wallMedian, b->cpuMin, b->cpuMedian);
+        std::printf(
+            "  %.0f times the work takes: wall %.2f (min) %.2f (median), CPU %.2f (min) %.2f (median) "
+            "times the time; against linear: wall %.2f, CPU %.2f (min)\n",
+            factor, b->wallMin / a->wallMin, b->wallMedian / a->wallMedian, b->cpuMin / a->cpuMin,
+            b->cpuMedian / a->cpuMedian, b->wallMin / a->wallMin / factor, b->cpuMin / a->cpuMin / factor);
+        if (!goal.empty()) std::printf("  goal: %s\n", goal.c_str());
+    }
+
 private:
     static double toMs(benchmark::TimeUnit u) {
         switch (u) {

@@ -94,6 +94,8 @@ void requireRange(const char* name, double value, double lo, double hi) {
 
 namespace {
 
+thread_local int rowThreadsOff = 0;
+
 // Runs body over [first, end) in pieces, telling after each how far the rows of [0, of) have come:
 // the band of the calling thread stands for all, which run at its pace.
 void bodyReporting(int first, int end, int of, const std::function<void(int, int)>& body) {
@@ -108,10 +110,18 @@ void bodyReporting(int first, int end, int of, const std::function<void(int, int
 
 } // namespace
 
+RowThreadsOff::RowThreadsOff() {
+    ++rowThreadsOff;
+}
+
+RowThreadsOff::~RowThreadsOff() {
+    --rowThreadsOff;
+}
+
 void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body) {
     constexpr qint64 kMinPixelsPerThread = 1 << 18;
     // The cores this process may run on (a process bound to one core gets one band).
-    const unsigned hw = unsigned(std::clamp(QThread::idealThreadCount(), 1, 8));
+    const unsigned hw = rowThreadsOff > 0 ? 1u : unsigned(std::clamp(QThread::idealThreadCount(), 1, 8));
     const qint64 byWork =
         std::max<qint64>(1, qint64(rows) * std::max<qint64>(1, pixelsPerRow) / kMinPixelsPerThread);
     const int bands = int(std::min<qint64>({qint64(hw), byWork, qint64(std::max(rows, 1))}));

@@ -42,7 +42,18 @@ void unpackMonoRow(const QImage& img, int y, uint8_t* out);
 void requireRange(const char* name, double value, double lo, double hi);
 
 // Runs body(firstRow, endRow) over [0, rows) in a few threads when the work is large enough, never
-// more than the cores the process may run on.
+// more than the cores the process may run on, and on the calling thread alone while it holds a
+// RowThreadsOff.
 void forRowBands(int rows, qint64 pixelsPerRow, const std::function<void(int, int)>& body);
+
+// While one lives, the operations called on its thread start no threads of their own: for threads
+// that are themselves one of many workers (the browser's thumbnailers).
+class RowThreadsOff {
+public:
+    RowThreadsOff();
+    ~RowThreadsOff();
+    RowThreadsOff(const RowThreadsOff&) = delete;
+    RowThreadsOff& operator=(const RowThreadsOff&) = delete;
+};
 
 } // namespace imaging

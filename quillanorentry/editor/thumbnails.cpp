@@ -15,9 +15,12 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include "platform/imaging/imageio.h"
+#include "platform/imaging/pixelsupport.h"
+#include "platform/imaging/resample.h"
 
 namespace editor {
 
@@ -266,23 +269,30 @@ QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
             *info =
                 ImageInfo{turned ? size.height() : size.width(), turned ? size.width() : size.height(), 0, 0};
         }
-        // Decoded at the thumbnail's size where the format can (JPEG), else scaled smoothly after.
-        if (size.width() > cacheSide || size.height() > cacheSide)
+        // Decoded at the thumbnail's size where the format itself can (JPEG). Elsewhere Qt would read the
+        // whole page and scale it as 32-bit pixels, a page-sized conversion for every thumbnail.
+        if ((size.width() > cacheSide || size.height() > cacheSide) &&
+            reader.supportsOption(QImageIOHandler::ScaledSize))
             reader.setScaledSize(
                 size.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
     QImage img = reader.read();
     if (img.isNull()) return QImage();
     if (info && !info->valid()) *info = ImageInfo{img.width(), img.height(), 0, 0};
-    if (img.width() > cacheSide || img.height() > cacheSide)
-        img = img.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (img.width() > cacheSide || img.height() > cacheSide) {
+        // Area averages from the image's own pixels, a line at a time.
+        const QSize shown =
+            img.size().scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        img = imaging::resample(img, shown.width(), shown.height(), imaging::ResampleFilter::Nearest);
+    }
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads)
     : QObject(parent), root_(thumbcache::defaultRoot()) {
     qRegisterMetaType<editor::ImageInfo>("editor::ImageInfo");
-    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // One per core the process may run on (a process bound to one core gets one).
+    const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
     for (int i = 0; i < n; ++i)
         workers_.emplace_back([this] { work(); });
 }
@@ -382,6 +392,8 @@ bool ThumbnailLoader::nextJob(Job& job) {
 void ThumbnailLoader::work() {
     // Below the GUI thread: on a busy machine the window keeps answering while thumbnails are made.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    // The workers are the parallelism: an operation in one of them starts no threads of its own.
+    const imaging::RowThreadsOff oneThread;
     for (;;) {
         Job job;
         QString root;
