@@ -3,15 +3,16 @@
 // shared cache, how long the GUI thread was ever blocked, how busy the cores were, and scrolling.
 //
 //   browser_bench [folder]    the scans are made in the folder (default build/bench/scans2000) once
+//   QE_BENCH_FIRST_SCREEN_ONLY=1 leaves out the whole folder and the scrolling (minutes on one core)
 //
 // A timing program, not Google Benchmark: it drives the window's event loop. The figures go on the
 // issue; nothing here is asserted.
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 #include <random>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/imaging/imageio.h"
@@ -111,61 +113,88 @@ double cpuSeconds() {
 }
 
 // The longest time the GUI thread did not come back to its event loop, from a timer that should fire
-// every 5 ms, and how much of that time the thread itself ran (the rest it waited for a core, which
-// a busy machine's scheduler decides, not this program).
+// every 5 ms, split by the scheduler's own account of the thread (/proc/thread-self/schedstat): how
+// long it ran, how long it was ready but waited for a core (other programs on a shared core), and the
+// rest, when it slept on something (a lock, the disk): the part this program answers for.
 class BlockWatch {
 public:
     BlockWatch() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            const qint64 cpu = threadCpu();
-            if (now - last_ > worst_) {
-                worst_ = now - last_;
+            const Sched s = sched();
+            const qint64 gap = now - last_, ran = s.ran - lastSched_.ran,
+                         queued = s.queued - lastSched_.queued;
+            const qint64 slept = std::max<qint64>(0, gap - ran - queued);
+            if (gap > worst_) {
+                worst_ = gap;
                 worstAt_ = last_;
-                worstCpu_ = cpu - lastCpu_;
+                worstCpu_ = ran;
+                worstQueued_ = queued;
             }
-            if (cpu - lastCpu_ > worstRunning_) worstRunning_ = cpu - lastCpu_;
-            if (now - last_ > 50'000'000) ++over50_;
+            worstRunning_ = std::max(worstRunning_, ran);
+            worstSlept_ = std::max(worstSlept_, slept);
+            if (gap > 50'000'000) ++over50_;
+            if (gap - queued > 50'000'000) ++over50Own_;
             last_ = now;
-            lastCpu_ = cpu;
+            lastSched_ = s;
         });
     }
     void start() {
-        worst_ = worstCpu_ = worstRunning_ = 0;
-        over50_ = 0;
+        worst_ = worstCpu_ = worstQueued_ = worstRunning_ = worstSlept_ = 0;
+        over50_ = over50Own_ = 0;
         last_ = 0; // what runs before the first tick counts too
         clock_.start();
-        lastCpu_ = threadCpu();
+        lastSched_ = sched();
         timer_.start();
     }
     double worstMs() const { return worst_ / 1e6; }
     double worstAtMs() const { return worstAt_ / 1e6; }
     double worstCpuMs() const { return worstCpu_ / 1e6; }
+    double worstQueuedMs() const { return worstQueued_ / 1e6; }
     // The most the GUI thread itself ran between two ticks.
     double worstRunningMs() const { return worstRunning_ / 1e6; }
+    // The longest the GUI thread slept between two ticks beyond the timer's own wait.
+    double worstSleptMs() const { return worstSlept_ / 1e6; }
     int over50() const { return over50_; }
+    // Stalls over 50 ms without the time the thread was ready and waited for a core.
+    int over50Own() const { return over50Own_; }
 
 private:
-    static qint64 threadCpu() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    struct Sched {
+        qint64 ran = 0, queued = 0;
+    };
+    static Sched sched() {
+        Sched s;
+        if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            long long ran = 0, queued = 0;
+            if (std::fscanf(f, "%lld %lld", &ran, &queued) == 2) s = Sched{ran, queued};
+            std::fclose(f);
+        }
+        return s;
     }
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 last_ = 0, lastCpu_ = 0;
-    qint64 worst_ = 0, worstAt_ = 0, worstCpu_ = 0, worstRunning_ = 0;
-    int over50_ = 0;
+    qint64 last_ = 0;
+    Sched lastSched_;
+    qint64 worst_ = 0, worstAt_ = 0, worstCpu_ = 0, worstQueued_ = 0, worstRunning_ = 0, worstSlept_ = 0;
+    int over50_ = 0, over50Own_ = 0;
 };
 
-// The items whose cells lie in the list's viewport.
+// The items whose cells lie in the list's viewport: the list lays them out in order, so the search
+// ends at the first item below the viewport once some were in it (the polling stays cheap beside
+// the window's own work).
 std::vector<QModelIndex> visibleItems(const TBrowseQuillanor1& b) {
     std::vector<QModelIndex> shown;
     const QRect area = b.fileList->viewport()->rect();
-    for (int r = 0; r < b.files->rowCount(); ++r) {
+    const QModelIndex top = b.fileList->indexAt(QPoint(1, 1));
+    for (int r = top.isValid() ? top.row() : 0; r < b.files->rowCount(); ++r) {
         const QModelIndex i = b.files->index(r, 0);
-        if (b.fileList->visualRect(i).intersects(area)) shown.push_back(i);
+        const QRect cell = b.fileList->visualRect(i);
+        if (cell.intersects(area))
+            shown.push_back(i);
+        else if (!shown.empty() && cell.top() > area.bottom())
+            break;
     }
     return shown;
 }
@@ -178,12 +207,17 @@ bool allThumbnailed(const std::vector<QModelIndex>& items) {
 
 struct Run {
     double firstScreenMs = -1;
+    double firstScreenCpuMs = -1; // the process, all threads
+    int made = 0;                 // thumbnails delivered when the run ended
     double allMs = -1;
     double worstBlockMs = 0;
     double worstBlockAtMs = 0;
     double worstBlockCpuMs = 0;
+    double worstBlockQueuedMs = 0;
     double worstRunningMs = 0;
+    double worstSleptMs = 0;
     int over50 = 0;
+    int over50Own = 0;
     double browseMs = 0;
     double coresBusy = 0;
     int visible = 0;
@@ -215,13 +249,20 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
     browser.BrowseFolder(folder);
     Run run;
     run.browseMs = clock.nsecsElapsed() / 1e6;
-    QDeadlineTimer deadline(600000);
+    // All of a folder on one core takes minutes: the run ends after this long at most.
+    QDeadlineTimer deadline(waitForAll ? 240000 : 60000);
+    int delivered = 0;
+    QObject::connect(browser.thumbnailLoader, &editor::ThumbnailLoader::thumbnailReady, &browser,
+                     [&delivered] { ++delivered; });
     while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until something happens, as the program's own event loop does (the watch's timer
+        // wakes it every 5 ms at least); a loop that never slept would take the core from the workers.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const auto shown = visibleItems(browser);
         if (run.firstScreenMs < 0 && browser.files->rowCount() >= kScans && !shown.empty() &&
             allThumbnailed(shown)) {
             run.firstScreenMs = clock.nsecsElapsed() / 1e6;
+            run.firstScreenCpuMs = (cpuSeconds() - cpu0) * 1e3;
             run.visible = int(shown.size());
             if (!waitForAll) break;
         }
@@ -230,11 +271,15 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
             break;
         }
     }
+    run.made = delivered;
     run.worstBlockMs = watch.worstMs();
     run.worstBlockAtMs = watch.worstAtMs();
     run.worstBlockCpuMs = watch.worstCpuMs();
+    run.worstBlockQueuedMs = watch.worstQueuedMs();
     run.worstRunningMs = watch.worstRunningMs();
+    run.worstSleptMs = watch.worstSleptMs();
     run.over50 = watch.over50();
+    run.over50Own = watch.over50Own();
     run.coresBusy = (cpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
     return run;
 }
@@ -261,7 +306,7 @@ void scrollThrough(const QString& folder, const QString& cache) {
     browser.BrowseFolder(folder);
     QDeadlineTimer ready(30000);
     while (browser.files->rowCount() < kScans && !ready.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     BlockWatch watch;
     watch.start();
     QScrollBar* bar = browser.fileList->verticalScrollBar();
@@ -271,18 +316,54 @@ void scrollThrough(const QString& folder, const QString& cache) {
         QElapsedTimer step;
         step.start();
         while (step.elapsed() < 100)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ++pages;
         complete += allThumbnailed(visibleItems(browser)) ? 1 : 0;
         while (step.elapsed() < 150)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     std::printf("scrolling (a page every 150 ms): %d of %d pages fully thumbnailed within 100 ms; GUI "
-                "blocked at most %.1f ms\n",
-                complete, pages, watch.worstMs());
+                "blocked at most %.1f ms (%.1f ms of it waiting for a core), stalls over 50 ms: %d (%d "
+                "without the wait "
+                "for a core)\n",
+                complete, pages, watch.worstMs(), watch.worstQueuedMs(), watch.over50(), watch.over50Own());
 }
 
 } // namespace
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void printRuns(const char* what, const std::vector<Run>& runs) {
+    std::vector<double> wall, cpu, stall, own;
+    for (const Run& r : runs) {
+        wall.push_back(r.firstScreenMs);
+        cpu.push_back(r.firstScreenCpuMs);
+        stall.push_back(r.worstBlockMs);
+        own.push_back(r.worstBlockMs - r.worstBlockQueuedMs);
+    }
+    std::printf(
+        "%s, first screen (%d thumbnails), %zu runs: wall %.0f / %.0f ms, CPU (process) %.0f / %.0f ms "
+        "(min / median); goal <= 1000 ms\n",
+        what, runs.empty() ? 0 : runs[0].visible, runs.size(), *std::min_element(wall.begin(), wall.end()),
+        median(wall), *std::min_element(cpu.begin(), cpu.end()), median(cpu));
+    std::printf(
+        "  GUI thread's longest stall: %.1f / %.1f ms, of it not waiting for a core %.1f / %.1f ms (min / "
+        "median); goal <= 50 ms\n",
+        *std::min_element(stall.begin(), stall.end()), median(stall),
+        *std::min_element(own.begin(), own.end()), median(own));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& r = runs[i];
+        std::printf(
+            "  run %zu: %.0f ms wall, %.0f ms CPU; longest stall %.1f ms at %.0f ms (ran %.1f, waited for a "
+            "core %.1f), longest sleep %.1f ms, longest run %.1f ms; stalls over 50 ms: %d (%d without the "
+            "wait for a core); listing %.0f ms\n",
+            i + 1, r.firstScreenMs, r.firstScreenCpuMs, r.worstBlockMs, r.worstBlockAtMs, r.worstBlockCpuMs,
+            r.worstBlockQueuedMs, r.worstSleptMs, r.worstRunningMs, r.over50, r.over50Own, r.browseMs);
+    }
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -293,21 +374,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not make the scans\n");
         return 1;
     }
+    std::printf("cores: %u, of them this process may use: %d\n", std::thread::hardware_concurrency(),
+                QThread::idealThreadCount());
+    std::printf("thumbnail workers: %d\n", editor::ThumbnailLoader(nullptr).threadCount());
+    std::fflush(stdout);
+    const QString scans = QDir::cleanPath(folder);
+    // The first screen, each run with a cache of its own that starts empty, then again from that cache.
+    const int runs = std::max(3, qEnvironmentVariableIntValue("QE_BENCH_REPETITIONS"));
+    std::vector<QTemporaryDir> caches(static_cast<size_t>(runs));
+    std::vector<Run> cold, warm;
+    for (QTemporaryDir& c : caches)
+        cold.push_back(openFolder(scans, c.filePath(QStringLiteral("thumbnails")), false));
+    printRuns("empty cache", cold);
+    for (QTemporaryDir& c : caches)
+        warm.push_back(openFolder(scans, c.filePath(QStringLiteral("thumbnails")), false));
+    printRuns("filled cache", warm);
+    std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("QE_BENCH_FIRST_SCREEN_ONLY")) return 0;
+    // The whole folder once, and scrolling through it from the filled cache.
     QTemporaryDir cacheHome;
     const QString cache = cacheHome.filePath(QStringLiteral("thumbnails"));
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
-    const Run cold = openFolder(QDir::cleanPath(folder), cache, true);
+    const Run all = openFolder(scans, cache, true);
     std::printf(
-        "empty cache: first screen (%d thumbnails) %.0f ms, all %d thumbnails %.0f ms, cores busy %.2f\n",
-        cold.visible, cold.firstScreenMs, kScans, cold.allMs, cold.coresBusy);
-    std::printf("  GUI thread: longest stall %.1f ms at %.0f ms (it ran %.1f ms of it), longest run without "
-                "returning to its loop %.1f ms, stalls over 50 ms: %d; the listing took %.0f ms\n",
-                cold.worstBlockMs, cold.worstBlockAtMs, cold.worstBlockCpuMs, cold.worstRunningMs,
-                cold.over50, cold.browseMs);
-    const Run warm = openFolder(QDir::cleanPath(folder), cache, false);
-    std::printf(
-        "filled cache: first screen (%d thumbnails) %.0f ms, GUI longest stall %.1f ms (it ran %.1f ms)\n",
-        warm.visible, warm.firstScreenMs, warm.worstBlockMs, warm.worstBlockCpuMs);
-    scrollThrough(QDir::cleanPath(folder), cache);
+        "empty cache, the whole folder: %d of %d thumbnails in %.0f ms (-1: not all within the run's "
+        "limit), cores busy %.2f; GUI thread's longest stall %.1f ms (waited for a core %.1f ms), stalls "
+        "over 50 ms: %d (%d without the wait for a core)\n",
+        all.made, kScans, all.allMs, all.coresBusy, all.worstBlockMs, all.worstBlockQueuedMs, all.over50,
+        all.over50Own);
+    scrollThrough(scans, cache);
     return 0;
 }

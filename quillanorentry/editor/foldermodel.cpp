@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QAbstractFileIconProvider>
 #include <QCollator>
 #include <QDir>
@@ -75,27 +79,52 @@ void FolderModel::list() {
     entries_.clear();
     rowOf_.clear();
     if (!folder_.isEmpty()) {
-        const QFileInfoList found =
-            QDir(folder_).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
-        entries_.reserve(static_cast<size_t>(found.size()));
-        for (const QFileInfo& fi : found) {
-            Entry e;
-            e.name = fi.fileName();
-            e.path = fi.absoluteFilePath();
-            e.dir = fi.isDir();
-            e.image = !e.dir && imaging::fileTypeForPath(e.name) != imaging::FileType::Unknown;
-            e.size = e.dir ? 0 : fi.size();
-            e.modified = fi.lastModified();
-            entries_.push_back(e);
+        // Read with the system's own calls: a QFileInfo per file converts each modification time to
+        // local time (the time zone checked every time), a cost that grows with the folder in the GUI thread.
+        const QByteArray where = QFile::encodeName(folder_);
+        entries_.reserve(256);
+        if (DIR* dir = ::opendir(where.constData())) {
+            const int fd = ::dirfd(dir);
+            while (const dirent* d = ::readdir(dir)) {
+                const char* raw = d->d_name;
+                if (raw[0] == '.') continue; // ".", ".." and hidden files
+                struct stat st {};
+                // Links are followed; a dangling one is listed as itself.
+                if (::fstatat(fd, raw, &st, 0) != 0 && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                Entry e;
+                e.name = QFile::decodeName(raw);
+                e.path = folder_.endsWith(u'/') ? folder_ + e.name : folder_ + u'/' + e.name;
+                e.dir = S_ISDIR(st.st_mode);
+                e.image = !e.dir && imaging::fileTypeForPath(e.name) != imaging::FileType::Unknown;
+                e.size = e.dir ? 0 : qint64(st.st_size);
+                e.modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+                entries_.push_back(std::move(e));
+            }
+            ::closedir(dir);
         }
+        // Sort keys made once per name instead of a collation per comparison.
         QCollator order(TextCollation::collationLocaleFor(QLocale()));
         order.setNumericMode(true);
         order.setCaseSensitivity(Qt::CaseInsensitive);
-        std::sort(entries_.begin(), entries_.end(), [&order](const Entry& a, const Entry& b) {
-            if (a.dir != b.dir) return a.dir;
-            const int c = order.compare(a.name, b.name);
-            return c != 0 ? c < 0 : a.name < b.name;
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(entries_.size());
+        for (const Entry& e : entries_)
+            keys.push_back(order.sortKey(e.name));
+        std::vector<size_t> byName(entries_.size());
+        for (size_t i = 0; i < byName.size(); ++i)
+            byName[i] = i;
+        std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) {
+            const Entry &x = entries_[a], &y = entries_[b];
+            if (x.dir != y.dir) return x.dir;
+            const int c = keys[a].compare(keys[b]);
+            return c != 0 ? c < 0 : x.name < y.name;
         });
+        std::vector<Entry> sorted;
+        sorted.reserve(entries_.size());
+        for (size_t i : byName)
+            sorted.push_back(std::move(entries_[i]));
+        entries_ = std::move(sorted);
         for (size_t i = 0; i < entries_.size(); ++i)
             rowOf_.insert(entries_[i].path, static_cast<int>(i));
     }
@@ -121,8 +150,7 @@ void FolderModel::setThumbnails(bool on, int side) {
 
 QString FolderModel::cacheKey(const QString& path, int side) const {
     const auto row = rowOf_.constFind(path);
-    const qint64 stamp =
-        row == rowOf_.constEnd() ? 0 : entries_[static_cast<size_t>(*row)].modified.toMSecsSinceEpoch();
+    const qint64 stamp = row == rowOf_.constEnd() ? 0 : entries_[static_cast<size_t>(*row)].modified;
     return path + u'|' + QString::number(side) + u'|' + QString::number(stamp);
 }
 
@@ -130,7 +158,7 @@ void FolderModel::thumbnailReady(const QString& path, int side, const QImage& th
     const auto row = rowOf_.constFind(path);
     if (row == rowOf_.constEnd() || side != side_) return;
     if (thumb.isNull()) {
-        noThumbnail_.insert(path, entries_[static_cast<size_t>(*row)].modified.toMSecsSinceEpoch());
+        noThumbnail_.insert(path, entries_[static_cast<size_t>(*row)].modified);
     } else {
         auto* pixmap = new QPixmap(QPixmap::fromImage(thumb));
         thumbs_.insert(cacheKey(path, side), pixmap, static_cast<int>(thumb.sizeInBytes()));
@@ -204,7 +232,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && column == NameColumn) {
         if (thumbnailsOn_ && e.image) {
             if (QPixmap* thumb = thumbs_.object(cacheKey(e.path, side_))) return *thumb;
-            if (noThumbnail_.value(e.path, -1) != e.modified.toMSecsSinceEpoch())
+            if (noThumbnail_.value(e.path, -1) != e.modified)
                 const_cast<ThumbnailLoader&>(loader_).request(e.path, side_, true); // on screen: first
         }
         if (e.dir) return folderIcon_;
@@ -223,7 +251,7 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case SizeColumn:
         return e.dir ? QString() : QLocale().formattedDataSize(e.size, 1, QLocale::DataSizeTraditionalFormat);
     case DateColumn:
-        return formatDate_(e.modified);
+        return formatDate_(QDateTime::fromMSecsSinceEpoch(e.modified));
     case DimensionsColumn:
     case ResolutionColumn: {
         if (!e.image) return QString();

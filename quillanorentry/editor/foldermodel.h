@@ -80,7 +80,7 @@ private:
         bool dir = false;
         bool image = false;
         qint64 size = 0;
-        QDateTime modified;
+        qint64 modified = 0; // ms since the epoch (UTC): made a local time only where it is shown
     };
     void list();
     void askForThumbnails();

@@ -269,10 +269,12 @@ QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
             *info =
                 ImageInfo{turned ? size.height() : size.width(), turned ? size.width() : size.height(), 0, 0};
         }
-        // Decoded at the thumbnail's size where the format itself can (JPEG). Elsewhere Qt would read the
-        // whole page and scale it as 32-bit pixels, a page-sized conversion for every thumbnail.
+        // Decoded at the thumbnail's size where the decoder itself can (libjpeg's scaled DCT). Other
+        // readers that take a scaled size (PNG) decode the whole page and scale it as 32-bit pixels, a
+        // page-sized conversion for every thumbnail: they read at full size and are reduced below.
+        const QByteArray format = reader.format();
         if ((size.width() > cacheSide || size.height() > cacheSide) &&
-            reader.supportsOption(QImageIOHandler::ScaledSize))
+            (format == "jpeg" || format == "jpg") && reader.supportsOption(QImageIOHandler::ScaledSize))
             reader.setScaledSize(
                 size.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
