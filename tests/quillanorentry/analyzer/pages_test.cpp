@@ -73,17 +73,17 @@ TEST(Pages, TheFoldsShadowIsLiftedAndThePrintInItStaysDark) {
     EXPECT_EQ(qGray(lifted.pixel(300, 310)), 20);
     // On the mask only the print is dark.
     const DarkMask mask = darkMask(lifted);
-    EXPECT_EQ(mask.cells[std::size_t(101) * mask.width + 601], 0);
-    EXPECT_EQ(mask.cells[std::size_t(511) * mask.width + 571], 1);
+    EXPECT_FALSE(mask.dark(601, 101));
+    EXPECT_TRUE(mask.dark(571, 511));
     // A grey line standing in the shadow (a frame's side) stays a line, and the paper beside it paper.
     QImage framed = shadedPage(0.5, 40);
     QPainter(&framed).fillRect(QRect(630, 40, 4, 720), QColor(90, 90, 90));
     const QImage framedLifted = liftedShadows(framed);
     ASSERT_FALSE(framedLifted.isNull());
     const DarkMask framedMask = darkMask(framedLifted);
-    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 633], 1);
-    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 641], 0);
-    EXPECT_EQ(framedMask.cells[std::size_t(401) * framedMask.width + 601], 0);
+    EXPECT_TRUE(framedMask.dark(633, 401));
+    EXPECT_FALSE(framedMask.dark(641, 401));
+    EXPECT_FALSE(framedMask.dark(601, 401));
     // A shadow half again as deep at the bottom as at the top is paper from top to bottom.
     const QImage tilted = liftedShadows(shadedPage(0.6, 40, 0.3));
     ASSERT_FALSE(tilted.isNull());
@@ -92,8 +92,8 @@ TEST(Pages, TheFoldsShadowIsLiftedAndThePrintInItStaysDark) {
             EXPECT_GE(qGray(tilted.pixel(x, y)), 215) << x << "," << y;
     const DarkMask tiltedMask = darkMask(tilted);
     for (int y : {21, 401, 781})
-        EXPECT_EQ(tiltedMask.cells[std::size_t(y) * tiltedMask.width + 601], 0) << y;
-    EXPECT_EQ(tiltedMask.cells[std::size_t(511) * tiltedMask.width + 571], 1);
+        EXPECT_FALSE(tiltedMask.dark(601, y)) << y;
+    EXPECT_TRUE(tiltedMask.dark(571, 511));
 }
 
 TEST(Pages, NothingIsLiftedWithoutAShadowNorOnA1BitScanNorTheScannersDarkBed) {
