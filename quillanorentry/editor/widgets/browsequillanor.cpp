@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,6 +37,33 @@ namespace {
 
 const QString kTable = QStringLiteral("browsequillanor");
 constexpr int kPreviewSide = 256;
+
+// Every thumbnail cell is one size (the view lays out uniform items), so a tall picture never takes
+// the room of its name: the picture fits inside the square above the name, never enlarged.
+class ThumbnailDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setCell(int side, QSize cell) {
+        side_ = side;
+        cell_ = cell;
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return cell_.isValid() ? cell_ : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!cell_.isValid() || !(option->features & QStyleOptionViewItem::HasDecoration)) return;
+        const QSize shown = option->decorationSize;
+        if (shown.width() > side_ || shown.height() > side_)
+            option->decorationSize = shown.scaled(side_, side_, Qt::KeepAspectRatio);
+    }
+
+private:
+    int side_ = 0;
+    QSize cell_; // invalid outside the thumbnail view
+};
 
 // The combo box's places: the item's folder is its data.
 constexpr int kFolderRole = Qt::UserRole;
@@ -97,6 +125,7 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
     fileList->setBatchSize(200);
     fileList->setResizeMode(QListView::Adjust);
     fileList->setMovement(QListView::Static);
+    fileList->setItemDelegate(new ThumbnailDelegate(fileList));
     detailsView = new QTreeView(listStack);
     detailsView->setModel(files);
     detailsView->setSelectionModel(fileList->selectionModel()); // one selection for both
@@ -418,6 +447,8 @@ QAbstractItemView* TBrowseQuillanor1::currentView() const {
 void TBrowseQuillanor1::setViewStyle(ViewStyle style) {
     style_ = style;
     const int side = files->thumbnailSide();
+    auto* cells = static_cast<ThumbnailDelegate*>(fileList->itemDelegate());
+    cells->setCell(0, QSize());
     switch (style) {
     case ViewStyle::LargeIcons:
         files->setThumbnails(false, side);
@@ -448,6 +479,8 @@ void TBrowseQuillanor1::setViewStyle(ViewStyle style) {
         files->setThumbnails(true, side);
         fileList->setViewMode(QListView::IconMode);
         fileList->setIconSize(QSize(side, side));
+        // Two lines of name below the picture.
+        cells->setCell(side, QSize(side + 16, side + fontMetrics().height() * 2 + 8));
         fileList->setGridSize(QSize(side + 24, side + fontMetrics().height() * 2 + 12));
         break;
     }

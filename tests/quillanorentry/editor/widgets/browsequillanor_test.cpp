@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QPixmap>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTimer>
@@ -129,6 +130,35 @@ TEST_F(Browser, ListsTheFolderWithThumbnailsAndCountsTheSelection) {
     // The upper status bar names the folder and its items.
     EXPECT_TRUE(browser->folderLabel->text().startsWith(QDir::toNativeSeparators(dir.path())));
     EXPECT_TRUE(browser->folderLabel->text().contains("5 object(s)"));
+}
+
+// A tall picture fits inside its cell, aspect kept, and leaves the room of its name below it; a small
+// one is not enlarged.
+TEST_F(Browser, ATallThumbnailFitsItsCellAboveItsName) {
+    const QString tall = dir.filePath("tall.png");
+    ASSERT_TRUE(imaging::writeImageFile(tall, solid(100, 400, qRgb(0, 255, 0)), imaging::IOParams{}));
+    browser->resize(1000, 700);
+    browser->show();
+    browser->BrowseFolder(dir.path());
+    const auto shown = [&](const QString& path) {
+        return browser->files->indexOf(path).data(Qt::DecorationRole).value<QPixmap>().size();
+    };
+    ASSERT_TRUE(waitFor([&] { return shown(tall).height() == 150; }));
+    EXPECT_NEAR(shown(tall).width(), 37.5, 1.0);
+    ASSERT_TRUE(waitFor([&] { return shown(dir.filePath("a.png")) == QSize(30, 20); }));
+    browser->fileList->doItemsLayout();
+    QApplication::processEvents();
+    const int line = browser->fileList->fontMetrics().height();
+    for (const QString& path : {tall, dir.filePath("a.png"), dir.filePath("b.tif")}) {
+        const QRect cell = browser->fileList->visualRect(browser->files->indexOf(path));
+        EXPECT_GE(cell.height(), 150 + line) << path.toStdString();
+        EXPECT_GE(cell.width(), 150) << path.toStdString();
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(browser->fileList);
+    option.decorationSize = QSize(150, 150);
+    const QSize hint = browser->fileList->itemDelegate()->sizeHint(option, browser->files->indexOf(tall));
+    EXPECT_GE(hint.height(), 150 + line);
 }
 
 TEST_F(Browser, TurnsTheSelectedFilesInPlace) {
