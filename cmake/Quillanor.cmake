@@ -61,35 +61,59 @@ function(qe_test name)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  qe_test_program(${name} SOURCES ${srcs} DEPS ${A_DEPS})
+  qe_add_test(${name} ${name} "${A_TIMEOUT}")
+endfunction()
+
+# qe_test_each(DEPS <libs...> [NEEDS <targets...>] [TIMEOUT <s>]): one test program of all the
+# *_test.cpp in the folder, tests_<folder path>, and one ctest entry per file,
+# test_<folder path>_<stem>, that runs the tests of that file in a process of its own (see
+# tests/testmain.cpp). A program per folder rather than per file: the files of a folder link the
+# same libraries, and 150 links and moc runs took a large part of the build. NEEDS names targets
+# whose output the tests read (the Params workbooks, the error image).
+function(qe_test_each)
+  cmake_parse_arguments(A "" "TIMEOUT" "DEPS;NEEDS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" prefix "${rel}")
+  set(program tests_${prefix})
+  qe_test_program(${program} SOURCES ${tests} ${headers} DEPS ${A_DEPS})
+  foreach(needed ${A_NEEDS})
+    if(TARGET ${needed})
+      add_dependencies(${program} ${needed})
+    endif()
+  endforeach()
+  foreach(t ${tests})
+    get_filename_component(file "${t}" NAME)
+    get_filename_component(stem "${t}" NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem "${stem}")
+    qe_add_test(test_${prefix}_${stem} ${program} "${A_TIMEOUT}" --qe_test_file=${file})
+  endforeach()
+endfunction()
+
+# The program of qe_test and qe_test_each.
+function(qe_test_program name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qe_test_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${name} PRIVATE
     QE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     QE_ROOT_DIR="${QE_ROOT_DIR}"
     QE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 600)
-  endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# qe_test_each(DEPS <libs...>): one test program per *_test.cpp in the folder, named
-# test_<folder path>_<stem>, so that work on one test file never breaks the build of another.
-function(qe_test_each)
-  cmake_parse_arguments(A "" "TIMEOUT" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
-  string(REPLACE "/" "_" prefix "${rel}")
-  foreach(t ${tests})
-    get_filename_component(stem "${t}" NAME_WE)
-    string(REGEX REPLACE "_test$" "" stem "${stem}")
-    set(args SOURCES ${t} DEPS ${A_DEPS})
-    if(A_TIMEOUT)
-      list(APPEND args TIMEOUT ${A_TIMEOUT})
-    endif()
-    qe_test(test_${prefix}_${stem} ${args})
-  endforeach()
+# qe_add_test(<test> <program> <timeout or ""> [args...]): a ctest entry under the offscreen platform,
+# run in the program's source folder's build folder; 600 s unless given.
+function(qe_add_test test program timeout)
+  add_test(NAME ${test} COMMAND ${program} ${ARGN} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  if(NOT timeout)
+    set(timeout 600)
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,6 +1,8 @@
 // Tests of the version texts: program name, version from the build, user, groups, identity line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -16,6 +18,11 @@ QString run(const QString& program, const QStringList& args) {
     p.start(program, args);
     if (!p.waitForFinished(10000)) return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The name of this test program as the kernel knows it.
+QString exeName() {
+    return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").filename().string());
 }
 
 TEST(Version, ProgNameDropsFolderAndExe) {
@@ -35,7 +42,7 @@ TEST(Version, ProgNameDropsFolderAndExe) {
 
 TEST(Version, InitVersionInfoFillsTheTexts) {
     InitVersionInfo();
-    EXPECT_EQ(ProgName, "test_common_version");
+    EXPECT_EQ(ProgName, exeName());
     std::uint16_t major = 0, minor = 0, release = 0, build = 0;
     GetExeVersion(major, minor, release, build);
     EXPECT_EQ(VersionStr, QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release));
@@ -82,10 +89,9 @@ TEST(Version, VersionLineJoinsTheParts) {
     GetBitness(bitness);
     GetWindowsUserName(user);
     EXPECT_EQ(bitness, QStringLiteral("%1Bit").arg(sizeof(void*) * 8));
-    const QString expected = "Ombrix Ltd. test_common_version: Version  " + VersionStr +
-                             " Build:" + BuildStr + "@" + CompilerStr + "@" + bitness + " vom: " + ExeDate +
-                             " " + ExeTime + QStringLiteral(" für ") + user + " als " +
-                             (IsAdmin() ? "Admin" : "User");
+    const QString expected = "Ombrix Ltd. " + exeName() + ": Version  " + VersionStr + " Build:" + BuildStr +
+                             "@" + CompilerStr + "@" + bitness + " vom: " + ExeDate + " " + ExeTime +
+                             QStringLiteral(" für ") + user + " als " + (IsAdmin() ? "Admin" : "User");
     EXPECT_EQ(line, expected);
 }
 
