@@ -95,6 +95,28 @@ function(qe_test_each)
   endforeach()
 endfunction()
 
+# qe_test_pch(<target>): the test program's files start from the precompiled header of
+# qe_test_main (GoogleTest). Files that include glib's headers (through libgsf) go without it: glib
+# uses the word "signals", which Qt defines as a macro, so they include glib before any Qt header.
+function(qe_test_pch target)
+  if(NOT QE_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qe_test_main)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    if(src MATCHES "\\.cpp$")
+      if(NOT IS_ABSOLUTE "${src}")
+        set(src "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
+      endif()
+      file(STRINGS "${src}" glib REGEX "^#include <(gsf|glib|gio)[/.]" LIMIT_COUNT 1)
+      if(glib)
+        set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # The program of qe_test and qe_test_each.
 function(qe_test_program name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
@@ -106,6 +128,8 @@ function(qe_test_program name)
     QE_ROOT_DIR="${QE_ROOT_DIR}"
     QE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_compile_options(${name} PRIVATE ${QE_TEST_OPTIMIZE})
+  qe_test_pch(${name})
 endfunction()
 
 # qe_add_test(<test> <program> <timeout or ""> [args...]): a ctest entry under the offscreen platform,

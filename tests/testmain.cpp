@@ -1,5 +1,4 @@
 // The main of every test program: all tests, or with --qe_test_file=<name> only those of one source file.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     }
     argc = kept;
     argv[argc] = nullptr;
-    testing::InitGoogleMock(&argc, argv);
+    testing::InitGoogleTest(&argc, argv);
 
     if (!file.empty()) {
         // The other files' tests join the negative patterns, so a --gtest_filter given as well
