@@ -122,9 +122,15 @@ void TMaskWindow::pushToWidgets() {
             break;
         case Kind::Button:
             // The core's captions are plain text; "&" would make a shortcut.
-            if (!c.text.isEmpty())
-                static_cast<QPushButton*>(w)->setText(
-                    QString(c.text).replace(QStringLiteral("&"), QStringLiteral("&&")));
+            if (!c.text.isEmpty()) {
+                QString caption = QString(c.text).replace(QStringLiteral("&"), QStringLiteral("&&"));
+                // Qt lays out a text without a letter ("+1") in the application's direction,
+                // whatever the button's: a left-to-right mark keeps such a button left to right.
+                if (w->testAttribute(Qt::WA_SetLayoutDirection) && w->layoutDirection() == Qt::LeftToRight &&
+                    !caption.startsWith(QChar(0x200E)))
+                    caption.prepend(QChar(0x200E));
+                static_cast<QPushButton*>(w)->setText(caption);
+            }
             break;
         case Kind::Label:
             if (!c.text.isEmpty()) static_cast<QLabel*>(w)->setText(c.text);

@@ -77,7 +77,11 @@ QWidget* TMaskWindow::button(const char* name, const char* caption, QWidget* par
     b->setAutoDefault(false);
     b->setDefault(false);
     // "+1" reads "+1" also in a right-to-left language, which would turn it into "1+".
-    if (QByteArray(caption) == "+1") b->setLayoutDirection(Qt::LeftToRight);
+    // The mark does it for the text (Qt lays out a text without a letter in the application's direction).
+    if (QByteArray(caption) == "+1") {
+        b->setLayoutDirection(Qt::LeftToRight);
+        b->setText(QChar(0x200E) + b->text());
+    }
     bind(b, Kind::Button);
     return b;
 }

@@ -164,10 +164,24 @@ TEST_F(MaskWindowTest, PlusOneReadsLeftToRightAndPanelsFitTheirTexts) {
     window->show();
     languages.setLanguage(19);
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // One caption as the table gives it (with its mark), one as the core's plain "+1".
+    tmask.controls["IncAbbGesamt"].text = "+1";
+    window->runStep([] {});
     QApplication::processEvents();
     for (const char* name : {"IncAbbGesamt", "IncCharge"}) {
         EXPECT_EQ(button(name)->layoutDirection(), Qt::LeftToRight) << name;
         EXPECT_EQ(button(name)->text().remove(QChar(0x200E)), "+1") << name;
+        // Drawn as a left-to-right "+1" of the same size and state is drawn, whatever the text holds.
+        QPushButton* shown = button(name);
+        QPushButton plain(QStringLiteral(u"\u200E+1"));
+        plain.setLayoutDirection(Qt::LeftToRight);
+        plain.setFont(shown->font());
+        plain.setEnabled(shown->isEnabled());
+        plain.setAutoDefault(false);
+        plain.resize(shown->size());
+        EXPECT_EQ(shown->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  plain.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << name;
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     languages.setLanguage(6);
