@@ -259,7 +259,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
     const std::vector<ConfirmedFrame> frames =
         confirmFrameOutlines(l.OutlinePolylines, pages_.pages, std::max(p.CharBoxXMax, p.CharBoxYMax));
-    // Several frames, or the two pages of a spread, are read part by part; one frame as the Part has it.
+    // Several frames, or the two pages of a spread, are read part by part; a single frame as one whole.
     if (frames.size() > 1 || pages_.spread)
         findPageFrames(l, frames, pages_.pages, std::max(kTouchDistance, kTouchDistance * scale_));
     else
