@@ -171,6 +171,8 @@ struct RowShifter {
     static void prepare(Sheet& sheet, int row, int delta);
     // After the rows moved.
     static void shift(Sheet& sheet, int row, int delta);
+    // A formula cell that cannot follow the move keeps its last result as a value.
+    static void keepResult(Sheet& sheet, Sheet::Cell& c, const Sheet::Formula& f);
 };
 
 } // namespace detail

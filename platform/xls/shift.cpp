@@ -657,6 +657,33 @@ std::optional<std::vector<unsigned char>> ownTokens(std::vector<unsigned char> t
 
 } // namespace
 
+void RowShifter::keepResult(Sheet& sheet, Sheet::Cell& c, const Sheet::Formula& f) {
+    switch (f.type) {
+    case CellType::Text:
+        c.kind = Sheet::Kind::Text, c.v = f.str;
+        break;
+    case CellType::Number: {
+        std::uint32_t rk;
+        if (biff::encodeRk(f.number, rk)) {
+            c.kind = Sheet::Kind::Rk, c.v = rk;
+        } else {
+            c.kind = Sheet::Kind::Double, c.v = std::uint32_t(sheet.numbers_.size());
+            sheet.numbers_.push_back(f.number);
+        }
+        break;
+    }
+    case CellType::Boolean:
+        c.kind = Sheet::Kind::Boolean, c.v = f.number != 0;
+        break;
+    case CellType::Error:
+        c.kind = Sheet::Kind::Error, c.v = f.errorCode;
+        break;
+    case CellType::Empty:
+        c.kind = Sheet::Kind::Blank, c.v = 0;
+        break;
+    }
+}
+
 void RowShifter::prepare(Sheet& sheet, int row, int delta) {
     WorkbookGlobals& g = *sheet.globals_;
     auto& formulas = sheet.formulas_;
@@ -708,31 +735,7 @@ void RowShifter::prepare(Sheet& sheet, int row, int delta) {
             if (it == shared.end()) continue; // an array formula's cell
             const auto own = ownTokens(it->second.rgce, int(r), c.col);
             if (!own) {
-                const Sheet::Formula kept = f;
-                switch (kept.type) {
-                case CellType::Text:
-                    c.kind = Sheet::Kind::Text, c.v = kept.str;
-                    break;
-                case CellType::Number: {
-                    std::uint32_t rk;
-                    if (biff::encodeRk(kept.number, rk)) {
-                        c.kind = Sheet::Kind::Rk, c.v = rk;
-                    } else {
-                        c.kind = Sheet::Kind::Double, c.v = std::uint32_t(sheet.numbers_.size());
-                        sheet.numbers_.push_back(kept.number);
-                    }
-                    break;
-                }
-                case CellType::Boolean:
-                    c.kind = Sheet::Kind::Boolean, c.v = kept.number != 0;
-                    break;
-                case CellType::Error:
-                    c.kind = Sheet::Kind::Error, c.v = kept.errorCode;
-                    break;
-                case CellType::Empty:
-                    c.kind = Sheet::Kind::Blank, c.v = 0;
-                    break;
-                }
+                keepResult(sheet, c, Sheet::Formula(f));
                 g.addLoss(
                     QStringLiteral("%1: the formula in cell %2 has parts that cannot be read (%3); it keeps "
                                    "its last result as a value")
@@ -789,30 +792,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
     auto& bytes = sheet.formulaBytes_;
     auto toValue = [&](Sheet::Cell& c, const QString& why) {
         const Sheet::Formula f = formulas[c.v];
-        switch (f.type) {
-        case CellType::Text:
-            c.kind = Sheet::Kind::Text, c.v = f.str;
-            break;
-        case CellType::Number: {
-            std::uint32_t rk;
-            if (biff::encodeRk(f.number, rk)) {
-                c.kind = Sheet::Kind::Rk, c.v = rk;
-            } else {
-                c.kind = Sheet::Kind::Double, c.v = std::uint32_t(sheet.numbers_.size());
-                sheet.numbers_.push_back(f.number);
-            }
-            break;
-        }
-        case CellType::Boolean:
-            c.kind = Sheet::Kind::Boolean, c.v = f.number != 0;
-            break;
-        case CellType::Error:
-            c.kind = Sheet::Kind::Error, c.v = f.errorCode;
-            break;
-        case CellType::Empty:
-            c.kind = Sheet::Kind::Blank, c.v = 0;
-            break;
-        }
+        keepResult(sheet, c, f);
         g.addLoss(QStringLiteral("%1: the formula in cell %2 %3 (%4); it keeps its last result as a value")
                       .arg(where, cellName(f.row, f.col), why, action));
     };
