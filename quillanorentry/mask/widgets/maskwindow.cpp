@@ -136,14 +136,20 @@ void TMaskWindow::showEvent(QShowEvent* event) {
     // The window fits the screen it is on.
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        QSize size = sizeHint().expandedTo(QSize(1280, 860)).boundedTo(area.size());
-        resize(size);
+        resize(sizeOnScreen(area));
         QRect frame = frameGeometry();
         frame.moveCenter(area.center());
         move(frame.topLeft().x() < area.left() ? area.left() : frame.topLeft().x(),
              frame.topLeft().y() < area.top() ? area.top() : frame.topLeft().y());
     }
     pushToWidgets();
+}
+
+QSize TMaskWindow::sizeOnScreen(const QRect& available) const {
+    // Before the desktop framed the window its frame is unknown: room for a title bar and borders.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.height() <= 0) frame = QSize(16, 40);
+    return sizeHint().expandedTo(QSize(1280, 860)).boundedTo(available.size() - frame);
 }
 
 void TMaskWindow::reject() {

@@ -73,6 +73,9 @@ public:
     void FormShow();
     // Shows the mask modally; MaskResultCode when it closes.
     int ShowModal();
+    // The size the window takes on a screen of that free area: roomy where the screen allows, never
+    // more than the area less the window's frame.
+    QSize sizeOnScreen(const QRect& available) const;
 
     // Copies the widgets into the controls; shows the controls in the widgets.
     void pullFromWidgets();

@@ -8,11 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "quillanorentry/mask/widgets/spinbutton.h"
@@ -41,6 +45,42 @@ public:
 
 private:
     int least_;
+};
+
+// A status panel that shows a path: it takes the room left over and, where a path is longer than
+// that, shows its start and end with "…" between them and the whole path as its tip. A deep folder
+// would otherwise widen the window beyond the screen.
+class PathPanel : public QLabel {
+public:
+    explicit PathPanel(QWidget* parent) : QLabel(parent) {
+        // The layout checks of the tests know a panel that shortens its text on purpose.
+        setProperty("elidesText", true);
+    }
+    QSize minimumSizeHint() const override {
+        QSize s = QLabel::minimumSizeHint();
+        s.setWidth(std::min(s.width(), kLeast));
+        return s;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect room = contentsRect();
+        style()->drawItemText(&p, room,
+                              QStyle::visualAlignment(layoutDirection(), alignment() | Qt::AlignVCenter),
+                              palette(), isEnabled(), shown(room.width()), foregroundRole());
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && shown(contentsRect().width()) != text()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+            return true;
+        }
+        return QLabel::event(e);
+    }
+
+private:
+    static constexpr int kLeast = 120;
+    QString shown(int width) const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, width); }
 };
 
 } // namespace
@@ -81,6 +121,12 @@ QWidget* TMaskWindow::button(const char* name, const char* caption, QWidget* par
     if (QByteArray(caption) == "+1") {
         b->setLayoutDirection(Qt::LeftToRight);
         b->setText(QChar(0x200E) + b->text());
+    }
+    // A sign or two ("..", "?", "+1") needs no button as wide as a word.
+    if (QByteArray(caption).size() <= 2) {
+        const QFontMetrics fm = b->fontMetrics();
+        b->setFixedWidth(std::max(b->sizeHint().height(),
+                                  fm.horizontalAdvance(b->text()) + 2 * fm.averageCharWidth() + 6));
     }
     bind(b, Kind::Button);
     return b;
@@ -149,7 +195,17 @@ void TMaskWindow::buildLayout() {
         v->setSpacing(3);
         return v;
     };
+    const auto grid = [](QWidget* parent) {
+        auto* g = new QGridLayout(parent);
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setHorizontalSpacing(6);
+        g->setVerticalSpacing(3);
+        return g;
+    };
 
+    // The window on a 1280 x 800 screen: the record's fields on the left, the image with its tools on
+    // the right, below both the modes, navigation, sort orders, search, administration and the label
+    // views, then the buttons and the status bars. Controls are made in the order the Tab key visits them.
     auto* fields = new QWidget(this);
     auto* left = new QVBoxLayout(fields);
     left->setContentsMargins(0, 0, 0, 0);
@@ -170,64 +226,66 @@ void TMaskWindow::buildLayout() {
     }
     left->addWidget(cultureRow);
 
-    // Site.
+    // Site, in two rows.
     QGroupBox* site = group("SiteGroupBox", "Fundort", fields);
     {
-        auto* grid = new QGridLayout(site);
-        grid->setContentsMargins(6, 4, 6, 4);
-        grid->setVerticalSpacing(3);
-        grid->addWidget(label("LandLabel", "Land:", site), 0, 0);
-        grid->addWidget(combo("LandComboBox", site, 200), 0, 1);
-        grid->addWidget(label("CodeLabel", "Code:", site), 0, 2);
+        auto* g = grid(site);
+        g->addWidget(label("LandLabel", "Land:", site), 0, 0);
+        g->addWidget(combo("LandComboBox", site, 200), 0, 1);
+        g->addWidget(label("CodeLabel", "Code:", site), 0, 2);
         auto* code = static_cast<QLineEdit*>(edit("CodeEdit", site, 60));
         code->setReadOnly(true);
-        grid->addWidget(code, 0, 3);
-        grid->addWidget(label("RegionLabel", "Region:", site), 1, 0);
-        grid->addWidget(combo("RegionComboBox", site, 200), 1, 1);
-        grid->addWidget(label("SitesNumber", "", site), 1, 2, 1, 2);
-        grid->addWidget(label("FuOLabel", "Fundort:", site), 2, 0);
-        grid->addWidget(combo("FuOComboBox", site, 330), 2, 1, 1, 3);
-        grid->addWidget(label("SiteTypeLabel", "Fundortart:", site), 3, 0);
-        grid->addWidget(combo("SiteTypeComboBox", site, 200), 3, 1);
-        grid->setColumnStretch(4, 1);
+        g->addWidget(code, 0, 3);
+        g->addWidget(label("RegionLabel", "Region:", site), 0, 4);
+        g->addWidget(combo("RegionComboBox", site, 200), 0, 5);
+        g->addWidget(label("SitesNumber", "", site), 0, 6);
+        g->addWidget(label("FuOLabel", "Fundort:", site), 1, 0);
+        g->addWidget(combo("FuOComboBox", site, 330), 1, 1, 1, 3);
+        g->addWidget(label("SiteTypeLabel", "Fundortart:", site), 1, 4);
+        g->addWidget(combo("SiteTypeComboBox", site, 200), 1, 5);
+        g->setColumnStretch(7, 1);
     }
     left->addWidget(site);
 
-    // Plates: the plate to open and the record's plate, linked column by column.
-    QGroupBox* plates = group("PlateGroupBox", "Tafel, Abbildung etc.", fields);
+    // Plates: the plate to open and the record's plate, linked column by column; beside them the
+    // complex over the figure.
+    auto* platesRow = new QWidget(fields);
+    auto* platesBeside = new QHBoxLayout(platesRow);
+    platesBeside->setContentsMargins(0, 0, 0, 0);
+    platesBeside->setSpacing(6);
+    QGroupBox* plates = group("PlateGroupBox", "Tafel, Abbildung etc.", platesRow);
     {
-        auto* grid = new QGridLayout(plates);
-        grid->setContentsMargins(6, 4, 6, 4);
-        grid->setVerticalSpacing(2);
-        grid->addWidget(label("Tafel1Label", "Tafel zu \u00d6ffnen", plates), 0, 0);
-        grid->addWidget(combo("Prefix1ComboBox", plates, 48), 0, 1);
-        grid->addWidget(row(plates, {edit("Tafel1Edit", plates, 50), spin("TafelNumSpinButton1", plates)}), 0,
-                        2);
-        grid->addWidget(
+        auto* g = grid(plates);
+        g->setVerticalSpacing(2);
+        g->addWidget(label("Tafel1Label", "Tafel zu \u00d6ffnen", plates), 0, 0);
+        g->addWidget(combo("Prefix1ComboBox", plates, 48), 0, 1);
+        g->addWidget(row(plates, {edit("Tafel1Edit", plates, 50), spin("TafelNumSpinButton1", plates)}), 0,
+                     2);
+        g->addWidget(
             row(plates, {edit("Tafel1AlphaEdit", plates, 40), spin("TafelAlphaSpinButton1", plates)}), 0, 3);
-        grid->addWidget(
+        g->addWidget(
             row(plates, {button("OpenScan", "Open Scan", plates), button("BrowseForScans", "..", plates)}), 0,
             4);
-        grid->addWidget(check("VerbundenCheckBox1", "Verb.1", plates), 1, 1);
-        grid->addWidget(check("VerbundenCheckBox2", "Verb.2", plates), 1, 2);
-        grid->addWidget(check("VerbundenCheckBox3", "Verb.3", plates), 1, 3);
-        grid->addWidget(label("Tafel2Label", "Tafel in Quillanor", plates), 2, 0);
-        grid->addWidget(combo("Prefix2ComboBox", plates, 48), 2, 1);
-        grid->addWidget(row(plates, {edit("Tafel2Edit", plates, 50), spin("TafelNumSpinButton2", plates)}), 2,
-                        2);
-        grid->addWidget(
+        g->addWidget(check("VerbundenCheckBox1", "Verb.1", plates), 1, 1);
+        g->addWidget(check("VerbundenCheckBox2", "Verb.2", plates), 1, 2);
+        g->addWidget(check("VerbundenCheckBox3", "Verb.3", plates), 1, 3);
+        g->addWidget(label("Tafel2Label", "Tafel in Quillanor", plates), 2, 0);
+        g->addWidget(combo("Prefix2ComboBox", plates, 48), 2, 1);
+        g->addWidget(row(plates, {edit("Tafel2Edit", plates, 50), spin("TafelNumSpinButton2", plates)}), 2,
+                     2);
+        g->addWidget(
             row(plates, {edit("Tafel2AlphaEdit", plates, 40), spin("TafelAlphaSpinButton2", plates)}), 2, 3);
-        grid->setColumnStretch(5, 1);
+        g->setColumnStretch(5, 1);
     }
     analyzerControls_ = {QStringLiteral("OpenScan"), QStringLiteral("SeparateImage"),
                          QStringLiteral("InsertImageFromPlate")};
-    left->addWidget(plates);
+    platesBeside->addWidget(plates, 1);
 
-    // Complex and figure.
-    auto* complexAndFigure = new QWidget(fields);
+    auto* complexAndFigure = new QWidget(platesRow);
     {
-        auto* h = new QHBoxLayout(complexAndFigure);
-        h->setContentsMargins(0, 0, 0, 0);
+        auto* v = new QVBoxLayout(complexAndFigure);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(4);
         QGroupBox* complex = group("KomplexGroupBox", "Komplex:", complexAndFigure);
         vbox(complex)->addWidget(
             row(complex, {edit("KomplexEdit", complex, 60), spin("KomplexNumSpinButton1", complex),
@@ -241,7 +299,7 @@ void TMaskWindow::buildLayout() {
         menu->addAction(QStringLiteral("CopyToClipboard"))->setObjectName(QStringLiteral("Copy2Clipboard1"));
         connect(alpha, &QWidget::customContextMenuRequested, menu,
                 [menu, alpha](QPoint at) { menu->popup(alpha->mapToGlobal(at)); });
-        h->addWidget(complex);
+        v->addWidget(complex);
 
         QGroupBox* figure = group("FigureGroupBox", "Abbildung", complexAndFigure);
         auto* range = static_cast<QComboBox*>(combo("bisComboBox", figure, 44));
@@ -251,9 +309,11 @@ void TMaskWindow::buildLayout() {
                          edit("Abb2Edit", figure, 44), spin("Abb2SpinButton1", figure),
                          edit("Abb2AlphaEdit", figure, 34), spin("Abb2AlphaSpinButton1", figure),
                          button("IncAbbGesamt", "+1", figure)}));
-        h->addWidget(figure, 1);
+        v->addWidget(figure);
+        v->addStretch(1);
     }
-    left->addWidget(complexAndFigure);
+    platesBeside->addWidget(complexAndFigure);
+    left->addWidget(platesRow);
 
     // Types, sex and age.
     auto* typesRow = new QWidget(fields);
@@ -285,49 +345,50 @@ void TMaskWindow::buildLayout() {
     }
     left->addWidget(typesRow);
 
-    // Single fields.
+    // Single fields, several to a row.
     auto* single = new QWidget(fields);
     {
-        auto* grid = new QGridLayout(single);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setVerticalSpacing(3);
-        grid->addWidget(label("AnzahlLabel", "Anzahl:", single), 0, 0);
-        grid->addWidget(row(single, {edit("AnzahlEdit", single, 50), button("AnzahlButton", "?", single)}), 0,
-                        1);
-        grid->addWidget(label("ChargeLabel", "Charge:", single), 0, 2);
-        grid->addWidget(row(single, {edit("ChargeEdit", single, 50), button("IncCharge", "+1", single)}), 0,
-                        3);
-        grid->addWidget(label("KommentarLabel", "Kommentar:", single), 1, 0);
-        grid->addWidget(edit("KommentarEdit", single), 1, 1, 1, 3);
-        grid->addWidget(label("ZitatLabel", "Zitat:", single), 2, 0);
-        grid->addWidget(edit("ZitatEdit", single), 2, 1, 1, 3);
-        grid->addWidget(label("BearbeiterLabel", "Bearbeiter:", single), 3, 0);
-        grid->addWidget(edit("BearbeiterEdit", single, 200), 3, 1);
+        auto* g = new QGridLayout(single);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setVerticalSpacing(3);
+        g->addWidget(label("AnzahlLabel", "Anzahl:", single), 0, 0);
+        g->addWidget(
+            row(single, {edit("AnzahlEdit", single, 50), button("AnzahlButton", "?", single),
+                         label("ChargeLabel", "Charge:", single), edit("ChargeEdit", single, 50),
+                         button("IncCharge", "+1", single), label("KommentarLabel", "Kommentar:", single)}),
+            0, 1);
+        g->addWidget(edit("KommentarEdit", single), 0, 2, 1, 3);
+        g->addWidget(label("ZitatLabel", "Zitat:", single), 1, 0);
+        g->addWidget(edit("ZitatEdit", single), 1, 1, 1, 2);
+        g->addWidget(label("BearbeiterLabel", "Bearbeiter:", single), 1, 3);
+        g->addWidget(edit("BearbeiterEdit", single, 200), 1, 4);
         auto* numbers =
             row(single, {label("LfdNrLabel", "LfdNr:", single), edit("LfdNrEdit", single, 60),
                          label("GesamtLabel", "Gesamt:", single), edit("GesamtEdit", single, 60),
                          label("SortIndexLabel", "SortIndex:", single), edit("SortIndexEdit", single, 60)});
         for (const char* name : {"LfdNrEdit", "GesamtEdit", "SortIndexEdit"})
             control<QLineEdit>(QString::fromLatin1(name))->setReadOnly(true);
-        grid->addWidget(numbers, 4, 0, 1, 4);
-        grid->setColumnStretch(3, 1);
+        g->addWidget(numbers, 2, 0, 1, 5);
+        g->setColumnStretch(2, 1);
     }
     left->addWidget(single);
+    left->addStretch(1);
 
-    // Modes, entry mode and navigation, sort orders, search.
-    auto* modesRow = new QWidget(fields);
+    // Modes, entry mode and navigation, sort orders, search and administration.
+    auto* band = new QWidget(this);
+    auto* bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(0, 0, 0, 0);
     {
-        auto* h = new QHBoxLayout(modesRow);
-        h->setContentsMargins(0, 0, 0, 0);
-        QGroupBox* modes = group("ModesGroupBox", "Modi", modesRow);
+        QGroupBox* modes = group("ModesGroupBox", "Modi", band);
         auto* mv = vbox(modes);
         mv->addWidget(radio("TafelRadioButton", "Tafel-", modes));
         mv->addWidget(radio("KomplexRadioButton", "Komplex-", modes));
         mv->addWidget(radio("NormalRadioButton", "Normal-", modes));
         mv->addWidget(check("AlphaModeCheckBox", "AlphaMode", modes));
-        h->addWidget(modes);
+        mv->addStretch(1);
+        bandRow->addWidget(modes);
 
-        QGroupBox* entry = group("EntryModeGroupBox", "EntryMode", modesRow);
+        QGroupBox* entry = group("EntryModeGroupBox", "EntryMode", band);
         auto* ev = vbox(entry);
         ev->addWidget(row(entry, {radio("InputRadioButton", "InputMode", entry),
                                   radio("EditRadioButton", "EditMode", entry)}));
@@ -336,13 +397,13 @@ void TMaskWindow::buildLayout() {
         ev->addWidget(row(
             entry, {edit("RecordEdit", entry, 70), button("GotoButton", "Gehe zu Record Nummer", entry)}));
         ev->addWidget(button("CloneButton", "Klone Datensatz", entry));
+        ev->addStretch(1);
         for (const char* name : {"FirstButton", "BackButton", "ForeButton", "LastButton"})
             control<QPushButton>(QString::fromLatin1(name))->setFixedWidth(44);
-        h->addWidget(entry);
+        bandRow->addWidget(entry);
 
-        QGroupBox* sort = group("SortGroupBox", "Sortiere nach:", modesRow);
-        auto* sg = new QGridLayout(sort);
-        sg->setContentsMargins(6, 4, 6, 4);
+        QGroupBox* sort = group("SortGroupBox", "Sortiere nach:", band);
+        auto* sg = grid(sort);
         sg->setVerticalSpacing(2);
         sg->addWidget(button("ZitatButton", "Zitat", sort), 0, 0);
         sg->addWidget(button("BearbeiterButton", "Bearbeiter", sort), 0, 1);
@@ -356,18 +417,19 @@ void TMaskWindow::buildLayout() {
         sg->addWidget(button("GoNextSubItem", ">Tafel vor", sort), 4, 1);
         sg->addWidget(button("GoLastError", "GoLastError", sort), 5, 0);
         sg->addWidget(button("GoNextError", "GoNextError", sort), 5, 1);
-        h->addWidget(sort);
+        sg->setRowStretch(6, 1);
+        bandRow->addWidget(sort);
 
-        auto* right = new QWidget(modesRow);
+        auto* right = new QWidget(band);
         auto* rv = new QVBoxLayout(right);
         rv->setContentsMargins(0, 0, 0, 0);
+        rv->setSpacing(4);
         QGroupBox* search = group("SearchGroupBox", "Suche", right);
         vbox(search)->addWidget(
             row(search, {edit("SearchField", search, 140), button("SuchButton", "Suche!", search)}));
         rv->addWidget(search);
         QGroupBox* admin = group("AdministrationGroupBox", "Administration", right);
-        auto* ag = new QGridLayout(admin);
-        ag->setContentsMargins(6, 4, 6, 4);
+        auto* ag = grid(admin);
         ag->setVerticalSpacing(2);
         ag->addWidget(button("DataErrors", "DatenFehler", admin), 0, 0);
         ag->addWidget(button("DeleteDoubles", "Markiere Doubletten", admin), 0, 1);
@@ -379,29 +441,29 @@ void TMaskWindow::buildLayout() {
         rv->addWidget(admin);
         rv->addWidget(button("SearchOrphans", "SearchOrphans", right));
         rv->addStretch(1);
-        h->addWidget(right);
-        h->addStretch(1);
+        bandRow->addWidget(right);
     }
-    left->addWidget(modesRow);
 
-    // Image processing.
-    QGroupBox* tools = group("EditImageGroupBox", "Bildbearbeitung", fields);
+    // The image and its tools.
+    auto* images = new QWidget(this);
+    auto* iv = new QVBoxLayout(images);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(4);
+    QGroupBox* tools = group("EditImageGroupBox", "Bildbearbeitung", images);
     {
-        auto* h = new QHBoxLayout(tools);
-        h->setContentsMargins(6, 4, 6, 4);
-        h->setSpacing(4);
-        h->addWidget(button("EditImage", "Bearbeite", tools));
-        h->addWidget(button("SeparateImage", "Teile", tools));
-        h->addWidget(button("InsertImageFromTemp", "Insert from Temp", tools));
-        h->addWidget(button("InsertImageFromPlate", "Insert from Plate", tools));
-        h->addWidget(button("ReplaceImage", "Ersetzen", tools));
-        h->addWidget(button("DelButton", "L\u00f6schen", tools));
-        h->addWidget(button("RotateLeftSpeedButton1", "\u21ba", tools));
-        h->addWidget(button("RotateRightSpeedButton1", "\u21bb", tools));
-        h->addWidget(button("Rotate180SpeedButton1", "180\u00b0", tools));
-        h->addWidget(button("SaveBtn", "Save", tools));
-        h->addWidget(button("btnBrowseForSymbol", "..", tools));
-        h->addStretch(1);
+        auto* g = grid(tools);
+        g->setVerticalSpacing(2);
+        const auto toolRow = [&](int at, std::initializer_list<QWidget*> widgets) {
+            g->addWidget(row(tools, widgets), at, 0);
+        };
+        toolRow(0, {button("EditImage", "Bearbeite", tools), button("SeparateImage", "Teile", tools),
+                    button("InsertImageFromTemp", "Insert from Temp", tools)});
+        toolRow(1, {button("InsertImageFromPlate", "Insert from Plate", tools),
+                    button("ReplaceImage", "Ersetzen", tools), button("DelButton", "L\u00f6schen", tools)});
+        toolRow(2, {button("RotateLeftSpeedButton1", "\u21ba", tools),
+                    button("RotateRightSpeedButton1", "\u21bb", tools),
+                    button("Rotate180SpeedButton1", "180\u00b0", tools), button("SaveBtn", "Save", tools),
+                    button("btnBrowseForSymbol", "..", tools)});
         for (const char* name :
              {"RotateLeftSpeedButton1", "RotateRightSpeedButton1", "Rotate180SpeedButton1"})
             control<QPushButton>(QString::fromLatin1(name))->setFixedWidth(36);
@@ -412,33 +474,32 @@ void TMaskWindow::buildLayout() {
         if (b.key == QLatin1String("RotateRightSpeedButton1")) b.key = QStringLiteral("RotateRightButton");
         if (b.key == QLatin1String("Rotate180SpeedButton1")) b.key = QStringLiteral("Rotate180Button");
     }
-    left->addWidget(tools);
-    left->addStretch(1);
+    ImageEnViewForMask = view("ImageEnViewForMask", images);
+    ImageEnViewForMask->setMinimumSize(360, 240);
+    ImageEnViewForMask->setCursor(Qt::PointingHandCursor);
+    iv->addWidget(ImageEnViewForMask, 1);
+    iv->addWidget(tools);
 
-    // The image views.
-    auto* images = new QWidget(this);
+    // The label views over the screen capture, beside the modes.
+    auto* labels = new QWidget(band);
     {
-        auto* v = new QVBoxLayout(images);
-        v->setContentsMargins(0, 0, 0, 0);
-        ImageEnViewForMask = view("ImageEnViewForMask", images);
-        ImageEnViewForMask->setMinimumSize(360, 300);
-        ImageEnViewForMask->setCursor(Qt::PointingHandCursor);
-        v->addWidget(ImageEnViewForMask, 1);
-        auto* labels = new QWidget(images);
         auto* g = new QGridLayout(labels);
         g->setContentsMargins(0, 0, 0, 0);
+        g->setVerticalSpacing(2);
         g->addWidget(label("ObjectLabel", "ObjectLabel", labels), 0, 0);
         g->addWidget(label("ComplexLabel", "ComplexLabel", labels), 0, 1);
-        g->addWidget(label("ScreenShotLabel", "ScreenShot", labels), 0, 2);
         ObjectLabelImageEnView = view("ObjectLabelImageEnView", labels);
         ComplexLabelImageEnView = view("ComplexLabelImageEnView", labels);
+        g->addWidget(label("ScreenShotLabel", "ScreenShot", labels), 2, 0, 1, 2);
         ImageEnView1 = view("ImageEnView1", labels);
         for (imageview::ImageView* lv : {ObjectLabelImageEnView, ComplexLabelImageEnView, ImageEnView1})
-            lv->setFixedHeight(110);
+            lv->setMinimumSize(60, 50);
         g->addWidget(ObjectLabelImageEnView, 1, 0);
         g->addWidget(ComplexLabelImageEnView, 1, 1);
-        g->addWidget(ImageEnView1, 1, 2);
-        v->addWidget(labels);
+        g->addWidget(ImageEnView1, 3, 0, 1, 2);
+        g->setRowStretch(1, 1);
+        g->setRowStretch(3, 1);
+        bandRow->addWidget(labels, 1);
     }
 
     // Buttons at the bottom.
@@ -474,9 +535,8 @@ void TMaskWindow::buildLayout() {
             const int count = b == 1 ? 7 : 2;
             for (int p = 0; p < count; ++p) {
                 const int width = b == 1 ? kBar1Widths[p] : (p == 0 ? kPanel0Width : 0);
-                QLabel* l = b == 1 && p == 1 ? new QLabel(bar) : new PanelLabel(width, bar);
+                QLabel* l = p == 1 ? static_cast<QLabel*>(new PathPanel(bar)) : new PanelLabel(width, bar);
                 l->setObjectName(QStringLiteral("StatusBar%1Panel%2").arg(b).arg(p));
-                if (b == 1 && p == 1) l->setMinimumWidth(kBar1Widths[1] / 2);
                 bar->addWidget(l, (p == 1) ? 1 : 0);
                 panels.push_back(l);
             }
@@ -492,12 +552,14 @@ void TMaskWindow::buildLayout() {
     }
 
     auto* top = new QHBoxLayout;
+    top->setSpacing(6);
     top->addWidget(fields, 0);
     top->addWidget(images, 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 0);
     outer->setSpacing(4);
     outer->addLayout(top, 1);
+    outer->addWidget(band);
     outer->addWidget(bottom);
     outer->addWidget(status);
 }

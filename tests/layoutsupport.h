@@ -1,0 +1,162 @@
+// What a laid-out window shows cut, outside its parent or on top of another control: the checks of
+// the windows' layout tests (every language, the smallest screen the program is used on).
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace layoutcheck {
+
+// The smallest screen: 1280 x 800, less room for the desktop's panel and the window's title bar and
+// borders.
+inline constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+inline constexpr int kFrameWidth = 16, kFrameHeight = 40;
+
+inline bool fitsScreen(QSize windowSize) {
+    return windowSize.width() <= kScreenWidth - kFrameWidth &&
+           windowSize.height() <= kScreenHeight - kFrameHeight;
+}
+
+inline QString nameOf(const QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        name += QStringLiteral(" \"%1\"").arg(b->text());
+    if (const auto* l = qobject_cast<const QLabel*>(w)) name += QStringLiteral(" \"%1\"").arg(l->text());
+    if (const auto* g = qobject_cast<const QGroupBox*>(w)) name += QStringLiteral(" \"%1\"").arg(g->title());
+    return name;
+}
+
+// A caption as drawn: "&&" is one "&", a single "&" marks a shortcut and takes no room.
+inline QString shownText(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The room a control's caption needs beside its own parts (frame, indicator, icon).
+inline int captionRoom(const QWidget* w) {
+    const QStyle* style = w->style();
+    if (const auto* c = qobject_cast<const QCheckBox*>(w)) {
+        QStyleOptionButton o;
+        o.initFrom(c);
+        return style->pixelMetric(QStyle::PM_IndicatorWidth, &o, c) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &o, c);
+    }
+    if (const auto* r = qobject_cast<const QRadioButton*>(w)) {
+        QStyleOptionButton o;
+        o.initFrom(r);
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &o, r) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &o, r);
+    }
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        int room = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+        if (!b->icon().isNull()) room += b->iconSize().width() + 4;
+        return room;
+    }
+    if (qobject_cast<const QGroupBox*>(w))
+        return 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    return 0;
+}
+
+// Controls whose own children are theirs to lay out (an edit inside a list, the viewport of a view).
+inline bool isLeaf(const QWidget* w) {
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QTabBar*>(w) || qobject_cast<const QMenuBar*>(w) ||
+           qobject_cast<const QAbstractButton*>(w);
+}
+
+// Visible captions (buttons, check boxes, labels, group titles) wider than the room their control
+// gives them. A label that wraps its text is cut when it is lower than its text needs.
+inline void findCutCaptions(const QWidget* w, QStringList& cut) {
+    for (const QObject* o : w->children()) {
+        const auto* child = qobject_cast<const QWidget*>(o);
+        if (!child || !child->isVisible() || child->isWindow()) continue;
+        const QFontMetrics fm = child->fontMetrics();
+        int needed = -1, has = child->width();
+        if (const auto* b = qobject_cast<const QAbstractButton*>(child)) {
+            if (!b->text().isEmpty()) needed = fm.horizontalAdvance(shownText(b->text())) + captionRoom(b);
+        } else if (const auto* l = qobject_cast<const QLabel*>(child)) {
+            // A label may shorten a long path on purpose (its tip shows the whole).
+            if (!l->text().isEmpty() && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text()) &&
+                !l->property("elidesText").toBool()) {
+                const QRect room = l->contentsRect();
+                if (l->wordWrap()) {
+                    const int height = fm.boundingRect(room, Qt::TextWordWrap, l->text()).height();
+                    if (height > room.height())
+                        cut << QStringLiteral("%1 is %2 high, its text %3")
+                                   .arg(nameOf(l))
+                                   .arg(room.height())
+                                   .arg(height);
+                } else {
+                    needed = fm.horizontalAdvance(shownText(l->text()));
+                    has = room.width();
+                }
+            }
+        } else if (const auto* g = qobject_cast<const QGroupBox*>(child)) {
+            if (!g->title().isEmpty()) needed = fm.horizontalAdvance(shownText(g->title())) + captionRoom(g);
+        }
+        if (needed > has)
+            cut << QStringLiteral("%1 is %2 wide, needs %3").arg(nameOf(child)).arg(has).arg(needed);
+        if (!isLeaf(child)) findCutCaptions(child, cut);
+    }
+}
+
+inline QStringList cutCaptions(const QWidget* window) {
+    QStringList cut;
+    findCutCaptions(window, cut);
+    return cut;
+}
+
+// Visible controls that reach outside their parent, and visible siblings laid on top of each other.
+inline void findMisplaced(const QWidget* w, QStringList& faults) {
+    std::vector<const QWidget*> shown;
+    for (const QObject* o : w->children()) {
+        const auto* child = qobject_cast<const QWidget*>(o);
+        if (!child || !child->isVisible() || child->isWindow()) continue;
+        if (child->width() <= 0 || child->height() <= 0) continue;
+        if (!w->rect().contains(child->geometry()))
+            faults << QStringLiteral("%1 (%2,%3 %4x%5) outside %6 (%7x%8)")
+                          .arg(nameOf(child))
+                          .arg(child->x())
+                          .arg(child->y())
+                          .arg(child->width())
+                          .arg(child->height())
+                          .arg(nameOf(w))
+                          .arg(w->width())
+                          .arg(w->height());
+        shown.push_back(child);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(shown[i]), nameOf(shown[j]));
+    for (const QWidget* child : shown)
+        if (!isLeaf(child)) findMisplaced(child, faults);
+}
+
+inline QStringList misplaced(const QWidget* window) {
+    QStringList faults;
+    findMisplaced(window, faults);
+    return faults;
+}
+
+} // namespace layoutcheck

@@ -1,0 +1,96 @@
+// The mask window on the smallest screen it is used on (1280 x 800) in every mode and in the
+// languages the program ships: the window fits with its title bar, and no control is cut, outside
+// its group or on top of another.
+#include <QLayout>
+
+#include "platform/i18n/dispatcher.h"
+#include "road_fixture.h"
+#include "tests/layoutsupport.h"
+
+using namespace roadtest;
+
+namespace {
+
+class MaskLayout : public Road {
+protected:
+    void SetUp() override {
+        Road::SetUp();
+        registry->writeString(regkeys::params(), "ProjectName", "Awaren");
+        storetest::writeBook(
+            path("job.xls"),
+            {{"Data", {storetest::headerRow(), plateRecord(1, 1), plateRecord(2, 3), plateRecord(3, 5)}},
+             {"Indices", {}},
+             {"OrphanImages", {}}});
+        for (int figure : {1, 3, 5})
+            writePng(image(QString("T007.%1.gif").arg(figure, 2, 10, QChar('0'))), 40 + figure);
+        start();
+    }
+
+    // The window at a size, laid out; what is cut or misplaced there.
+    QStringList faultsAt(QSize size) {
+        mask().resize(size);
+        mask().layout()->activate();
+        QApplication::processEvents();
+        QStringList faults = layoutcheck::cutCaptions(&mask());
+        faults << layoutcheck::misplaced(&mask());
+        return faults;
+    }
+
+    // The checks of one mode in one language.
+    void check(const QString& mode) {
+        SCOPED_TRACE(mode.toStdString());
+        // Paths in deep folders in the status bars.
+        TMask& core = program->mask().core();
+        const QString deep = QDir::homePath() + "/.local/share/Ombrix Ltd/QuillanorEntry/Images/" +
+                             QStringLiteral("Grabung Zw\u00f6lfaxing 1976/").repeated(8);
+        core.StatusTexts[{1, 1}] = deep + "T007.01.gif";
+        core.StatusTexts[{2, 1}] = deep + "job.xls";
+        core.StatusTexts[{3, 1}] = deep + "Scans";
+        mask().runStep([] {});
+        // A caption that changed asks its parents for room through posted events, one level at a time.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        mask().layout()->activate();
+        const QSize least = mask().minimumSizeHint().expandedTo(mask().minimumSize());
+        EXPECT_TRUE(layoutcheck::fitsScreen(least)) << least.width() << " x " << least.height();
+        // As small as the window can be, and as large as the screen lets it be.
+        EXPECT_EQ(faultsAt(least), QStringList());
+        EXPECT_EQ(
+            faultsAt(mask().sizeOnScreen(QRect(0, 0, layoutcheck::kScreenWidth, layoutcheck::kScreenHeight))),
+            QStringList());
+    }
+};
+
+TEST_F(MaskLayout, TheWindowFitsTheSmallScreenInEveryModeAndLanguage) {
+    const struct {
+        int number;
+        const char* name;
+    } languages[] = {{1, "English"}, {2, "German"}, {6, "French"}, {15, "Polish"}, {19, "Arabic"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        program->languages().setLanguage(language.number);
+        EXPECT_EQ(QApplication::layoutDirection(), language.number == 19 ? Qt::RightToLeft : Qt::LeftToRight);
+        throughMenu("InputMode2", [&] {
+            check("input mode");
+            press("AlphaModeCheckBox");
+            check("input mode, alpha mode");
+            press("AlphaModeCheckBox");
+        });
+        // Everything edit mode shows to an administrator, with the label views of work mode Automatic
+        // and the longest captions of the sort buttons.
+        program->store().settings.WorkMode = wmAutomatic;
+        throughMenu("EditMode1", [&] {
+            EXPECT_TRUE(control("AdministrationGroupBox")->isVisible());
+            EXPECT_TRUE(mask().ObjectLabelImageEnView->isVisible());
+            check("edit mode");
+            press("BearbeiterButton");
+            check("edit mode, sorted by co-worker");
+            press("KomplexButton");
+            check("edit mode, sorted by complex");
+        });
+        program->store().settings.WorkMode = wmManual;
+    }
+    program->languages().setLanguage(1);
+}
+
+} // namespace
