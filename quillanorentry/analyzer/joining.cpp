@@ -17,8 +17,6 @@ namespace {
 constexpr Real kBridge = 5;
 constexpr Real kShortBridge = 2;
 constexpr Real kFar = 10000000;
-// A figure's own label stands within this many label heights of its outline.
-constexpr Real kOwnLabelHeights = 6;
 // An object without a label whose larger side is below this many label heights is a stray mark.
 constexpr Real kStrayLabelHeights = 2.5;
 // ... and one no taller than this many label heights but this many times wider than tall is a word.
@@ -274,6 +272,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
     std::vector<bool> labelled(n + 1, false);
     if (labels > 0) {
         std::vector<std::vector<Real>> cost(n, std::vector<Real>(labels, labelDistance));
+        std::vector<std::vector<bool>> boxOnly(n, std::vector<bool>(labels, false));
         for (std::uint32_t i = 1; i <= n; ++i) {
             if (small[i]) continue;
             for (std::uint32_t k = 1; k <= labels; ++k) {
@@ -283,8 +282,12 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 TPoint start;
                 const Real d = outlineDistance(objects[i], c, start);
                 // A stray number (a page number, the words of a scale) further off labels no part.
-                const Real near = std::min(labelDistance, kOwnLabelHeights * (label.bottom - label.top));
-                if (d < near) cost[i - 1][k - 1] = d;
+                if (!(d < labelDistance)) continue;
+                const LabelReach reach =
+                    ownLabelReach({boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom}, d, label);
+                if (reach == LabelReach::Beyond) continue;
+                cost[i - 1][k - 1] = d;
+                boxOnly[i - 1][k - 1] = reach == LabelReach::Box;
             }
         }
         std::vector<Extent> objectExtents, labelExtents;
@@ -294,7 +297,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             labelExtents.push_back({l.OCRLabelRects[k].left, l.OCRLabelRects[k].top, l.OCRLabelRects[k].right,
                                     l.OCRLabelRects[k].bottom});
         const std::vector<int> match =
-            assignLabelsOnThePagesSide(cost, labelDistance, objectExtents, labelExtents);
+            assignLabelsOnThePagesSide(cost, labelDistance, objectExtents, labelExtents, boxOnly);
         for (std::uint32_t i = 1; i <= n; ++i)
             labelled[i] = match[i - 1] >= 0;
     }

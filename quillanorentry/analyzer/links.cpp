@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include <limits>
 
@@ -35,50 +36,60 @@ bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t
            ruleAccepts(p.LinkRule3, box, label, q);
 }
 
-// After the closest-label links, every object and every label take part in one assignment of labels
-// to objects, one each, with the least sum of outline distances (only qualifying pairs nearer than the
-// limit). An object the assignment gives a label links to it; one it leaves without keeps its closest
-// label, which it then shares. Two figures whose closest label is the same (a number printed between
-// two rows) thus get a number each, and two equally near objects of one label still both link to it.
+Extent extentOf(const TRectangle& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
 std::vector<Extent> extents(const TRectangles& boxes, std::uint32_t count) {
     std::vector<Extent> out;
     for (std::uint32_t i = 1; i <= count; ++i)
-        out.push_back({boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom});
+        out.push_back(extentOf(boxes[i]));
     return out;
 }
 
 // The distances of the qualifying object-label pairs nearer than the limit and, when near, within a
-// figure's reach of its own label; the limit elsewhere.
+// figure's reach of its own label (in boxOnly the pairs reached through the object's box only); the
+// limit elsewhere.
 std::vector<std::vector<Real>> labelCosts(const AnalysisLists& l, const AnalyzerParams& p, Real limit,
-                                          bool near, std::vector<std::vector<TPoint>>* start = nullptr) {
+                                          bool near, std::vector<std::vector<TPoint>>* start = nullptr,
+                                          std::vector<std::vector<bool>>* boxOnly = nullptr) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;
     std::vector<std::vector<Real>> cost(objects, std::vector<Real>(labels, limit));
     if (start) start->assign(objects, std::vector<TPoint>(labels));
+    if (boxOnly) boxOnly->assign(objects, std::vector<bool>(labels, false));
     for (std::uint32_t i = 1; i <= objects; ++i)
         for (std::uint32_t k = 1; k <= labels; ++k) {
             Real d;
             TPoint s;
             // A figure's own number stands within a few of its heights; a page number far off takes
             // no part in the assignment.
-            const TRectangle& label = l.OCRLabelRects[k];
-            const Real reach = near ? std::min(limit, kOwnLabelHeights * (label.bottom - label.top)) : limit;
-            if (qualifiesFor(l, p, i, k, d, s) && d < reach) {
-                cost[i - 1][k - 1] = d;
-                if (start) (*start)[i - 1][k - 1] = s;
-            }
+            if (!qualifiesFor(l, p, i, k, d, s) || !(d < limit)) continue;
+            const LabelReach reach =
+                near ? ownLabelReach(extentOf(l.ImageObjectRects[i]), d, l.OCRLabelRects[k])
+                     : LabelReach::Outline;
+            if (reach == LabelReach::Beyond) continue;
+            cost[i - 1][k - 1] = d;
+            if (start) (*start)[i - 1][k - 1] = s;
+            if (boxOnly) (*boxOnly)[i - 1][k - 1] = reach == LabelReach::Box;
         }
     return cost;
 }
 
+// After the closest-label links, every object and every label take part in one assignment of labels
+// to objects, one each, with the least sum of outline distances (only qualifying pairs nearer than the
+// limit). An object the assignment gives a label links to it; one it leaves without keeps its closest
+// label, which it then shares. Two figures whose closest label is the same (a number printed between
+// two rows) thus get a number each, and two equally near objects of one label still both link to it.
 void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;
     if (objects == 0 || labels == 0) return;
     std::vector<std::vector<TPoint>> start;
-    const std::vector<std::vector<Real>> cost = labelCosts(l, p, limit, true, &start);
+    std::vector<std::vector<bool>> boxOnly;
+    const std::vector<std::vector<Real>> cost = labelCosts(l, p, limit, true, &start, &boxOnly);
     const std::vector<int> match = assignLabelsOnThePagesSide(
-        cost, limit, extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels));
+        cost, limit, extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels), boxOnly);
     // One link per object, in object order, as the closest-label linking makes them.
     std::vector<std::uint32_t> linkOf(objects + 1, 0);
     for (std::uint32_t n = 1; n <= l.Links.count; ++n)
@@ -121,6 +132,15 @@ Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start) {
     }
     start = {(closest.x + object.Centroid.x) / 2, (closest.y + object.Centroid.y) / 2};
     return best;
+}
+
+LabelReach ownLabelReach(const Extent& o, Real outlineDistance, const TRectangle& label) {
+    const Real reach = kOwnLabelHeights * (label.bottom - label.top);
+    if (outlineDistance < reach) return LabelReach::Outline;
+    const Real x = (label.left + label.right) / 2, y = (label.top + label.bottom) / 2;
+    const Real dx = std::max<Real>({0, o.left - x, x - o.right});
+    const Real dy = std::max<Real>({0, o.top - y, y - o.bottom});
+    return std::hypot(dx, dy) < reach ? LabelReach::Box : LabelReach::Beyond;
 }
 
 bool ruleAccepts(LabelPosition rule, const TRectangle& o, const TRectangle& l, int q) {
@@ -278,17 +298,23 @@ void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {
     compact(l.Links);
 }
 
-std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost, Real limit,
-                                            const std::vector<Extent>& objects,
-                                            const std::vector<Extent>& labels) {
+namespace {
+
+enum Side { Left, Right, Above, Below };
+constexpr std::array<std::size_t, 4> kOpposite{Right, Left, Below, Above};
+
+// The sides of the object on which the label lies.
+std::array<bool, 4> sidesOf(const Extent& o, const Extent& l) {
+    return {l.right <= o.left, l.left >= o.right, l.bottom <= o.top, l.top >= o.bottom};
+}
+
+// The assignment, with the pairs on a side the page's numbers clearly avoid taken out as
+// assignLabelsOnThePagesSide says; pageSide tells the sides the page's numbers clearly keep to.
+std::vector<int> assignOnThePagesSide(std::vector<std::vector<Real>> cost, Real limit,
+                                      const std::vector<Extent>& objects, const std::vector<Extent>& labels,
+                                      std::array<bool, 4>& pageSide) {
     std::vector<int> match = assignLabels(cost, limit);
-    enum Side { Left, Right, Above, Below };
-    auto sides = [&](std::size_t i, std::size_t k) {
-        const Extent& o = objects[i];
-        const Extent& l = labels[k];
-        return std::array<bool, 4>{l.right <= o.left, l.left >= o.right, l.bottom <= o.top,
-                                   l.top >= o.bottom};
-    };
+    auto sides = [&](std::size_t i, std::size_t k) { return sidesOf(objects[i], labels[k]); };
     std::array<int, 4> count{};
     for (std::size_t i = 0; i < match.size(); ++i)
         if (match[i] >= 0) {
@@ -297,12 +323,12 @@ std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost,
                 count[std::size_t(d)] += s[std::size_t(d)];
         }
     std::array<bool, 4> few{};
-    for (const auto& [side, opposite] :
-         {std::pair{Left, Right}, std::pair{Right, Left}, std::pair{Above, Below}, std::pair{Below, Above}})
-        few[opposite] = count[side] >= kClearSide && count[opposite] > 0 &&
-                        count[opposite] * kSideDominance <= count[side];
+    for (std::size_t side = 0; side < 4; ++side) {
+        const std::size_t opposite = kOpposite[side];
+        pageSide[side] = count[side] >= kClearSide && count[opposite] * kSideDominance <= count[side];
+        few[opposite] = pageSide[side] && count[opposite] > 0;
+    }
     if (!few[Left] && !few[Right] && !few[Above] && !few[Below]) return match;
-    static constexpr std::array<std::size_t, 4> opposite{Right, Left, Below, Above};
     // Each label's nearest object.
     const std::size_t rows = cost.size(), cols = rows ? cost[0].size() : 0;
     std::vector<std::size_t> nearest(cols, rows);
@@ -320,14 +346,53 @@ std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost,
                 // The number stands on the page's side of a figure at least as near: it is that one's.
                 bool other = false;
                 for (std::size_t j = 0; j < rows && !other; ++j)
-                    other = j != i && first[j][k] <= first[i][k] && sides(j, k)[opposite[d]];
+                    other = j != i && first[j][k] <= first[i][k] && sides(j, k)[kOpposite[d]];
                 // The figure has a number of its own on the page's side.
                 for (std::size_t m = 0; m < cols && !other; ++m)
-                    other = m != k && nearest[m] == i && sides(i, m)[opposite[d]];
+                    other = m != k && nearest[m] == i && sides(i, m)[kOpposite[d]];
                 if (other) cost[i][k] = limit;
             }
         }
     return assignLabels(cost, limit);
+}
+
+} // namespace
+
+std::vector<int> assignLabelsOnThePagesSide(const std::vector<std::vector<Real>>& cost, Real limit,
+                                            const std::vector<Extent>& objects,
+                                            const std::vector<Extent>& labels,
+                                            const std::vector<std::vector<bool>>& boxOnly) {
+    std::array<bool, 4> pageSide{};
+    if (boxOnly.empty()) return assignOnThePagesSide(cost, limit, objects, labels, pageSide);
+    // The numbers near the figures' ink first; a number near a figure's box only is taken where that
+    // leaves a figure and a number over, on the page's side.
+    std::vector<std::vector<Real>> nearInk = cost;
+    for (std::size_t i = 0; i < nearInk.size(); ++i)
+        for (std::size_t k = 0; k < nearInk[i].size(); ++k)
+            if (boxOnly[i][k]) nearInk[i][k] = limit;
+    std::vector<int> match = assignOnThePagesSide(nearInk, limit, objects, labels, pageSide);
+    const std::size_t rows = cost.size(), cols = rows ? cost[0].size() : 0;
+    std::vector<bool> used(cols, false);
+    for (int m : match)
+        if (m >= 0) used[std::size_t(m)] = true;
+    std::vector<std::vector<Real>> rest(rows, std::vector<Real>(cols, limit));
+    bool any = false;
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t k = 0; k < cols && match[i] < 0; ++k) {
+            if (used[k] || !boxOnly[i][k] || cost[i][k] >= limit) continue;
+            const std::array<bool, 4> s = sidesOf(objects[i], labels[k]);
+            bool offSide = false;
+            for (std::size_t d = 0; d < 4; ++d)
+                offSide = offSide || (s[d] && pageSide[kOpposite[d]]);
+            if (offSide) continue;
+            rest[i][k] = cost[i][k];
+            any = true;
+        }
+    if (!any) return match;
+    const std::vector<int> more = assignLabels(rest, limit);
+    for (std::size_t i = 0; i < rows; ++i)
+        if (match[i] < 0) match[i] = more[i];
+    return match;
 }
 
 std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit) {

@@ -12,6 +12,17 @@ namespace analyzer {
 // 10,000,000 when the outline has no segment.
 Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start);
 
+// A box as the label assignment sees it.
+struct Extent {
+    Real left, top, right, bottom;
+};
+
+// How a number label can be the object's own: its centre lies within six label heights of the
+// object's outline (outlineDistance), or only of its box: a number set under an empty corner of its
+// figure's box (under a handle, beside a narrow foot) lies far from the ink but close to the box.
+enum class LabelReach { Beyond, Outline, Box };
+LabelReach ownLabelReach(const Extent& objectBox, Real outlineDistance, const TRectangle& label);
+
 // Whether a link rule accepts a label box L for an object box O, q being the quadrant of the vector
 // from the link start to the label's centre.
 bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle& label, int q);
@@ -19,8 +30,9 @@ bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle&
 // Links every image object to the closest number label that one of the three link rules accepts,
 // nearer than initialLabelDistance (and, with sub-frames, in the object's own sub-frame). Then the
 // labels are assigned to the objects one each, with the least sum of distances over the qualifying
-// pairs within six label heights: an object the assignment gives a label links to it instead, one it
-// leaves without keeps its closest label (shared with an equally near or nearer object).
+// pairs within a figure's reach of its own label (ownLabelReach): an object the assignment gives a
+// label links to it instead, one it leaves without keeps its closest label (shared with an equally
+// near or nearer object).
 void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Real initialLabelDistance);
 
 // Drops the number labels that no figure takes as its own in that assignment and that lie wholly
@@ -34,18 +46,17 @@ void dropLabelsOutsideTheFigures(AnalysisLists& lists, const AnalyzerParams& par
 // Entry r is the column of row r, or -1.
 std::vector<int> assignLabels(const std::vector<std::vector<Real>>& cost, Real limit);
 
-// A box as the label assignment sees it.
-struct Extent {
-    Real left, top, right, bottom;
-};
-
 // The assignment of labels to objects as assignLabels makes it; but when the pairs it takes show the
 // page's side of its numbers clearly (left of their figures three times as often as right, or above
 // three times as often as below, or the other way), the pairs on the side few use are taken out and
-// the labels assigned again: a number on that side belongs to the neighbouring figure.
-std::vector<int> assignLabelsOnThePagesSide(std::vector<std::vector<Real>> cost, Real limit,
+// the labels assigned again: a number on that side belongs to the neighbouring figure. The pairs marked
+// in boxOnly (the label within reach of the object's box only, far from its ink) come after: they
+// are assigned among the objects and labels the others leave over, and only where the label does not
+// stand on a side opposite the page's.
+std::vector<int> assignLabelsOnThePagesSide(const std::vector<std::vector<Real>>& cost, Real limit,
                                             const std::vector<Extent>& objects,
-                                            const std::vector<Extent>& labels);
+                                            const std::vector<Extent>& labels,
+                                            const std::vector<std::vector<bool>>& boxOnly = {});
 
 // Attaches links read back from the view by their ends: the start inside an object, the end within
 // 40 pixels of a label box; each attached link is moved onto the object's outline and the label's centre.

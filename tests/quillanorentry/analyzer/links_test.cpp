@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -172,6 +173,71 @@ TEST(Links, LabelsGoOneToEachFigure) {
     AnalysisLists one = scene({box(0, 0, 100, 100), box(0, 170, 100, 270)}, {rect(40, 120, 60, 140)});
     linkObjectsToLabels(one, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(one), (std::vector<std::uint32_t>{1, 1}));
+}
+
+// A ring drawn smaller than the room its layout gives it, its number under the room's empty corner:
+// beyond six label heights of the ring's ink, within them of its box. The number of the figure above
+// stands nearer to the ring's ink than the ring's own.
+TEST(Links, ANumberUnderAnEmptyCornerOfTheBoxIsTheFiguresOwn) {
+    geometry::Polygon ring;
+    for (int a = 0; a < 16; ++a)
+        ring.push_back(
+            {100 + 50 * std::cos(a * std::numbers::pi / 8), 100 + 50 * std::sin(a * std::numbers::pi / 8)});
+    // Labels 10 high: a reach of 60. Label 1, the ring's, is 47 from its box and 67 from its ink; label
+    // 2, of the figure above, is 51 from the ring's ink and 20 below its own figure.
+    AnalysisLists l =
+        scene({ring, box(60, -200, 160, -5)}, {rect(185, 170, 195, 180), rect(150, 10, 160, 20)});
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(l.Links[1].Left + l.Links[1].Width, 190); // the link reaches the ring's own number
+    // The same number further off the box (70, beyond the reach) is no longer the ring's: it keeps the
+    // nearest, as the closest-label link gave it.
+    AnalysisLists far =
+        scene({ring, box(60, -200, 160, -5)}, {rect(205, 190, 215, 200), rect(150, 10, 160, 20)});
+    linkObjectsToLabels(far, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(far), (std::vector<std::uint32_t>{2, 2}));
+}
+
+// A number within reach of a figure's box only is taken after the numbers near the figures' ink, by a
+// figure left without one, and only on the side where the page sets its numbers (here below).
+TEST(Links, NumbersNearTheBoxOnlyComeLastAndOnThePagesSide) {
+    struct Case {
+        const char* what;
+        std::vector<Extent> labels;               // the first object's candidates
+        std::vector<std::pair<Real, bool>> pairs; // their costs and whether near its box only
+        int expected;
+    };
+    const Case cases[] = {
+        {"under the empty corner of its box", {{110, 110, 120, 125}}, {{60, true}}, 0},
+        {"above the figure and left of it (a panel's letter)", {{-30, -40, -15, -25}}, {{60, true}}, -1},
+        {"a number near the ink wins over a nearer one near the box only",
+         {{40, 110, 55, 130}, {110, 110, 120, 125}},
+         {{50, false}, {40, true}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Extent> objects{{0, 0, 100, 100}}, labels = c.labels;
+        // Nine rows below, each a figure with its number below it.
+        for (int r = 1; r <= 9; ++r) {
+            const Real top = 200 * r;
+            objects.push_back({100, top, 200, top + 100});
+            labels.push_back({140, top + 110, 160, top + 130});
+        }
+        const Real limit = 200;
+        std::vector<std::vector<Real>> cost(objects.size(), std::vector<Real>(labels.size(), limit));
+        std::vector<std::vector<bool>> boxOnly(objects.size(), std::vector<bool>(labels.size(), false));
+        for (std::size_t k = 0; k < c.pairs.size(); ++k) {
+            cost[0][k] = c.pairs[k].first;
+            boxOnly[0][k] = c.pairs[k].second;
+        }
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            cost[i][c.labels.size() + i - 1] = 10;
+        const std::vector<int> match = assignLabelsOnThePagesSide(cost, limit, objects, labels, boxOnly);
+        EXPECT_EQ(match[0], c.expected);
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            EXPECT_EQ(match[i], int(c.labels.size() + i - 1));
+    }
 }
 
 TEST(Links, AssignmentOfLeastSum) {
