@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -137,6 +139,13 @@ long statusKb(const char* key) {
     return -1;
 }
 
+// Page faults of this process so far (each costs microseconds on a virtual machine's fresh memory).
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // ---- Children: one measurement each, printed as numbers on stdout.
 
 // Saves of the job beside writes of the same bytes (flushed, renamed), taken in turn.
@@ -175,11 +184,13 @@ int childLoadPeak(const QString& file) {
     }
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
     const long before = statusKb("VmRSS:");
+    const long faults = minorFaults();
     xls::Workbook wb;
     const Timer t;
     if (!wb.load(file).ok) return 2;
     const double ms = t.wallMs(), cpu = t.cpuMsSince();
-    std::printf("%ld %ld %f %f\n", statusKb("VmHWM:") - before, statusKb("VmRSS:") - before, ms, cpu);
+    std::printf("%ld %ld %f %f %ld\n", statusKb("VmHWM:") - before, statusKb("VmRSS:") - before, ms, cpu,
+                minorFaults() - faults);
     return 0;
 }
 

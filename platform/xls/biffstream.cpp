@@ -9,7 +9,8 @@
 namespace xls::biff {
 
 namespace {
-constexpr qint64 kWindow = 256 * 1024;
+// One huge page.
+constexpr qint64 kWindow = 2 << 20;
 } // namespace
 
 RecordReader::RecordReader(container::Source& stream, qint64 pos)
@@ -18,18 +19,22 @@ RecordReader::RecordReader(container::Source& stream, qint64 pos)
 const unsigned char* RecordReader::bytes(qint64 at, qint64 n) {
     if (at < 0 || n < 0 || at + n > size_) return nullptr;
     if (at >= windowStart_ && at + n <= windowStart_ + windowSize_)
-        return window_.data() + (at - windowStart_);
+        return window_.get() + (at - windowStart_);
     const qint64 take = std::min(std::max(kWindow, n), size_ - at);
-    if (window_.size() < std::size_t(take)) window_.resize(std::size_t(take));
+    if (window_.size() < std::size_t(take)) {
+        windowSize_ = 0;
+        // A small stream gets a window of its size.
+        window_ = LargeBlock(std::size_t(std::max(take, std::min(kWindow, size_))));
+    }
     windowStart_ = at;
     windowSize_ = 0;
-    if (!src_.read(at, window_.data(), take)) {
+    if (!src_.read(at, window_.get(), take)) {
         fail(Error{ErrorKind::FileNotReadable,
                    QStringLiteral("The workbook cannot be read at stream offset %1.").arg(at), at, -1});
         return nullptr;
     }
     windowSize_ = take;
-    return window_.data();
+    return window_.get();
 }
 
 bool RecordReader::next(Record& r) {
@@ -108,6 +113,9 @@ bool RecordReader::next(Record& r) {
 }
 
 QByteArray RecordReader::raw(const Record& r) {
+    if (r.offset >= windowStart_ && r.end <= windowStart_ + windowSize_)
+        return QByteArray(reinterpret_cast<const char*>(window_.get() + (r.offset - windowStart_)),
+                          qsizetype(r.end - r.offset));
     QByteArray out(qsizetype(r.end - r.offset), Qt::Uninitialized);
     if (!src_.read(r.offset, out.data(), out.size())) {
         fail(Error{ErrorKind::FileNotReadable,

@@ -25,14 +25,16 @@ struct Record {
     std::vector<std::uint32_t> breaks;
 };
 
-// Walks records from a stream offset, reading the stream through a window of a few hundred
-// kilobytes. A record whose length runs past the end of the stream is a fatal error; the walk
-// ends with the stream. A record's data stays valid until the next call.
+// Walks records from a stream offset, reading the stream through a window of up to 2 MiB. A
+// record whose length runs past the end of the stream is a fatal error; the walk ends with the
+// stream. A record's data stays valid until the next call.
 class RecordReader {
 public:
     RecordReader(container::Source& stream, qint64 pos);
     // False at the end of the stream or on an error (then failed() is true).
     bool next(Record& r);
+    // Goes on from another offset; what the window holds stays.
+    void seek(qint64 pos) { pos_ = pos; }
     bool failed() const { return error_.kind != ErrorKind::None; }
     const Error& error() const { return error_; }
     qint64 pos() const { return pos_; }
@@ -47,7 +49,7 @@ private:
     container::Source& src_;
     qint64 size_;
     qint64 pos_;
-    std::vector<unsigned char> window_;
+    LargeBlock window_; // not cleared: only what a read filled is used
     qint64 windowStart_ = 0, windowSize_ = 0;
     std::vector<unsigned char, LargeAllocator<unsigned char>> merged_;
     Error error_;

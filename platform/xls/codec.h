@@ -67,7 +67,7 @@ private:
         std::uint32_t base = 0, limit = 0, size = 0;
     };
     std::vector<Chunk> chunks_;
-    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> offsets_;
 };
 
 // One entry of the globals substream as it is written back: a record kept as it was read

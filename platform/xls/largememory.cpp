@@ -10,6 +10,7 @@ namespace xls {
 
 namespace {
 constexpr std::size_t kHuge = std::size_t(2) << 20;
+constexpr std::size_t kLarge = std::size_t(256) << 10;
 
 std::size_t mapped(std::size_t bytes) {
     return (bytes + kHuge - 1) & ~(kHuge - 1);
@@ -17,7 +18,7 @@ std::size_t mapped(std::size_t bytes) {
 } // namespace
 
 void* allocateLarge(std::size_t bytes) {
-    if (bytes < kHuge) return ::operator new(bytes);
+    if (bytes < kLarge) return ::operator new(bytes);
     // One huge page more than needed, so that the block can start on a huge-page boundary; the
     // rest is given back at once.
     const std::size_t length = mapped(bytes);
@@ -37,7 +38,7 @@ void* allocateLarge(std::size_t bytes) {
 
 void freeLarge(void* p, std::size_t bytes) noexcept {
     if (!p) return;
-    if (bytes < kHuge) {
+    if (bytes < kLarge) {
         ::operator delete(p);
         return;
     }

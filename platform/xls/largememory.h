@@ -1,13 +1,15 @@
-// Large buffers of a load (the string table and its texts) in memory that may be backed by huge pages.
+// Large buffers of a load (cells, rows, texts, the read window) in memory that may be backed by huge pages.
 #pragma once
 
 #include <cstddef>
 
 namespace xls {
 
-// From 2 MiB on, memory of its own that the kernel may back with huge pages: a fresh process
-// otherwise takes a page fault for every 4 KiB that a load touches, and on some machines that is
-// most of the load's time. Smaller sizes come from the ordinary heap. Throws std::bad_alloc.
+// From 256 KiB on, memory of its own, in whole huge pages that the kernel may back as such: a
+// fresh process otherwise takes a page fault for every 4 KiB that a load touches, and on a virtual
+// machine each costs far more than the work done in that page. Only what is touched is resident,
+// so a generous size costs address space, not memory; what is touched costs at most a huge page
+// more than the bytes. Smaller sizes come from the ordinary heap. Throws std::bad_alloc.
 void* allocateLarge(std::size_t bytes);
 // bytes as given to allocateLarge.
 void freeLarge(void* p, std::size_t bytes) noexcept;
@@ -40,6 +42,7 @@ public:
         if (p_) freeLarge(p_, bytes_);
     }
     unsigned char* get() const { return p_; }
+    std::size_t size() const { return p_ ? bytes_ : 0; }
 
 private:
     unsigned char* p_ = nullptr;

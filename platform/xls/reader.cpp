@@ -94,9 +94,16 @@ public:
         qint64 cells;
     };
 
+    // bytes: about the size of the sheet's substream, which bounds what it can hold.
     SheetReader(biff::RecordReader& reader, Workbook& wb, Sheet& sheet, std::uint32_t sstCount,
-                const WorkbookGlobals& g, Budget& budget)
-        : reader_(reader), wb_(wb), sheet_(sheet), sstCount_(sstCount), g_(g), budget_(budget) {}
+                const WorkbookGlobals& g, Budget& budget, qint64 bytes)
+        : reader_(reader), wb_(wb), sheet_(sheet), sstCount_(sstCount), g_(g), budget_(budget) {
+        // A cell takes 8 bytes here and at least 2 in the file (usually 6 to 14): one block that
+        // the sheet's own bytes would fill serves nearly always, and only what is used is touched.
+        blockCells_ = std::size_t(std::clamp<qint64>(bytes / qint64(sizeof(Cell)), 256, budget.cells + 256));
+        // Every number that is no RK number takes an 18-byte NUMBER record.
+        sheet_.numbers_.reserve(std::size_t(std::clamp<qint64>(bytes / 18, 0, budget.cells)));
+    }
 
     Result read(qint64 offset, qint64& end);
 
@@ -106,7 +113,7 @@ private:
     using Item = Sheet::Item;
 
     Cell* place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf, Result& res);
-    std::vector<Cell>& cellsOf(std::uint16_t row);
+    Sheet::Cells& cellsOf(std::uint16_t row);
     void closeRow();
     void warn(const Record& r, const QString& what) { BiffCodec::addWarning(wb_, r.offset, r.code, what); }
     void setNumber(Cell& c, double v);
@@ -139,10 +146,11 @@ private:
     bool locked_ = false, objects_ = false, scenarios_ = false;
     int allowed_ = -1;
     bool cellsStarted_ = false;
-    // The row whose cells are being read, gathered in open_ and then given a vector of their
-    // exact size: no growing vectors and no slack, whose pages a fresh process pays for.
+    // The row whose cells are being read, gathered in open_ and then moved into the sheet's cell
+    // block at their exact count: no storage per row, no slack, and few pages touched.
     int openRow_ = -1;
-    std::vector<Cell> open_;
+    Sheet::Cells open_;
+    std::size_t blockCells_ = 256; // cells of a new block: as many as the sheet's bytes could hold
 };
 
 void SheetReader::mark(Item::Kind kind) {
@@ -187,16 +195,16 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
         xf = g_.defaultXf;
     }
     if (!growRows(std::size_t(row) + 1)) return nullptr;
-    std::vector<Cell>& cells = cellsOf(row);
+    Sheet::Cells& cells = cellsOf(row);
     Cell* c;
     if (cells.empty() || cells.back().col < col) {
         if (--budget_.cells < 0) {
             overBudget_ = true;
             return nullptr;
         }
-        c = &cells.emplace_back();
+        c = &cells.push_back(Cell{});
     } else {
-        auto it =
+        Cell* it =
             std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& x, int k) { return x.col < k; });
         if (it == cells.end() || it->col != col) {
             if (--budget_.cells < 0) {
@@ -205,7 +213,7 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
             }
             it = cells.insert(it, Cell{});
         }
-        c = &*it;
+        c = it;
     }
     *c = Cell{};
     c->col = std::uint8_t(col);
@@ -213,10 +221,10 @@ Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_
     return c;
 }
 
-std::vector<Sheet::Cell>& SheetReader::cellsOf(std::uint16_t row) {
+Sheet::Cells& SheetReader::cellsOf(std::uint16_t row) {
     if (row == openRow_) return open_;
     closeRow();
-    std::vector<Cell>& kept = sheet_.rows_[row].cells;
+    Sheet::Cells& kept = sheet_.rows_[row].cells;
     if (!kept.empty()) return kept; // a row whose cells came earlier takes the rest where they are
     openRow_ = row;
     return open_;
@@ -224,7 +232,11 @@ std::vector<Sheet::Cell>& SheetReader::cellsOf(std::uint16_t row) {
 
 void SheetReader::closeRow() {
     if (openRow_ < 0) return;
-    sheet_.rows_[std::size_t(openRow_)].cells.assign(open_.begin(), open_.end());
+    if (const std::size_t n = open_.size()) {
+        Cell* to = sheet_.cellMemory_.take(n, blockCells_);
+        std::memcpy(static_cast<void*>(to), open_.begin(), n * sizeof(Cell));
+        sheet_.rows_[std::size_t(openRow_)].cells.lend(to, n);
+    }
     open_.clear();
     openRow_ = -1;
 }
@@ -452,6 +464,8 @@ Result SheetReader::onRow(const Record& r) {
 Result SheetReader::onDimensions(const Record& r) {
     if (r.size < 14) return tooShort(r);
     rowLimit_ = biff::le32(r.data + 4);
+    // Room for every row at once, so that the rows never move while the sheet is read.
+    if (rowLimit_ <= kMaxRows && rowLimit_ <= budget_.rows) sheet_.rows_.reserve(std::size_t(rowLimit_));
     return Result::success();
 }
 
@@ -941,7 +955,8 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
     SheetReader::Budget budget{std::max<qint64>(4 << 20, 64 * stream.size()),
                                std::max<qint64>(16 << 20, 64 * stream.size())};
     qint64 previousEnd = 0;
-    for (std::size_t i : order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
         const SheetEntry& e = entries[i];
         if (qint64(e.offset) < previousEnd || qint64(e.offset) >= stream.size())
             return Result::failure(
@@ -955,14 +970,18 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
                                                            : QStringLiteral("inside another sheet")),
                 e.recordOffset, rec::kBoundSheet);
         Tab& tab = g.tabs[i];
-        biff::RecordReader sheetReader(stream, e.offset);
+        // Up to the next substream, or the end of the stream.
+        const qint64 bytes =
+            (k + 1 < order.size() ? qint64(entries[order[k + 1]].offset) : stream.size()) - qint64(e.offset);
+        // The one reader of the stream goes on there: its window serves every sheet.
+        reader.seek(e.offset);
         if (tab.sheet < 0) {
             // Chart, macro and module sheets are kept as they are.
             int depth = 0;
             qint64 end = e.offset;
             bool closed = false;
-            while (sheetReader.next(r)) {
-                tab.records.push_back(sheetReader.raw(r));
+            while (reader.next(r)) {
+                tab.records.push_back(reader.raw(r));
                 if (r.code == rec::kBof) ++depth;
                 if (r.code == rec::kEof && --depth <= 0) {
                     end = r.end;
@@ -970,7 +989,7 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
                     break;
                 }
             }
-            if (sheetReader.failed()) return Result{false, sheetReader.error()};
+            if (reader.failed()) return Result{false, reader.error()};
             if (!closed || tab.records.empty() ||
                 biff::le16(reinterpret_cast<const unsigned char*>(tab.records.front().constData())) !=
                     rec::kBof)
@@ -985,7 +1004,7 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
             continue;
         }
         Sheet& sheet = wb.sheets_[std::size_t(tab.sheet)];
-        SheetReader sr(sheetReader, wb, sheet, sstCount, g, budget);
+        SheetReader sr(reader, wb, sheet, sstCount, g, budget, bytes);
         qint64 end = 0;
         res = sr.read(e.offset, end);
         if (!res) return res;

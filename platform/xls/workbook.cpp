@@ -93,9 +93,106 @@ bool wholeNumber(const QString& text, double& value) {
 
 // ---- Sheet
 
+Sheet::Cells::Cells(const Cells& o) {
+    if (o.n_ == 0) return;
+    p_ = static_cast<Cell*>(::operator new(o.n_ * sizeof(Cell)));
+    std::memcpy(static_cast<void*>(p_), o.p_, o.n_ * sizeof(Cell));
+    n_ = cap_ = o.n_;
+}
+
+Sheet::Cells& Sheet::Cells::operator=(const Cells& o) {
+    // Never into the storage held: a borrowed block may be gone by now (a sheet assigned anew).
+    if (this != &o) *this = Cells(o);
+    return *this;
+}
+
+Sheet::Cells& Sheet::Cells::operator=(Cells&& o) noexcept {
+    if (this != &o) {
+        release();
+        p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
+        o.p_ = nullptr, o.n_ = 0, o.cap_ = 0;
+    }
+    return *this;
+}
+
+void Sheet::Cells::release() noexcept {
+    if (cap_) ::operator delete(p_);
+    p_ = nullptr, n_ = 0, cap_ = 0;
+}
+
+void Sheet::Cells::lend(Cell* cells, std::size_t n) {
+    release();
+    p_ = cells, n_ = std::uint16_t(n);
+}
+
+Sheet::Cell* Sheet::Cells::insert(const Cell* at, const Cell& c) {
+    const std::size_t i = std::size_t(at - p_);
+    if (n_ >= cap_) {
+        // Storage of its own (also for cells that lie in the sheet's block), with room for a few
+        // more cells of the row.
+        const std::size_t cap =
+            std::min<std::size_t>(kMaxCols, std::size_t(n_) + std::max<std::size_t>(4, n_ / 2));
+        Cell* p = static_cast<Cell*>(::operator new(cap * sizeof(Cell)));
+        if (n_) std::memcpy(static_cast<void*>(p), p_, n_ * sizeof(Cell));
+        const std::uint16_t n = n_;
+        release();
+        p_ = p, n_ = n, cap_ = std::uint16_t(cap);
+    }
+    std::memmove(static_cast<void*>(p_ + i + 1), p_ + i, (n_ - i) * sizeof(Cell));
+    p_[i] = c;
+    ++n_;
+    return p_ + i;
+}
+
+void Sheet::Cells::erase(const Cell* at) {
+    const std::size_t i = std::size_t(at - p_);
+    std::memmove(static_cast<void*>(p_ + i), p_ + i + 1, (n_ - i - 1) * sizeof(Cell));
+    --n_;
+}
+
+Sheet::CellMemory& Sheet::CellMemory::operator=(const CellMemory& o) noexcept {
+    if (this != &o) release();
+    return *this;
+}
+
+Sheet::CellMemory::CellMemory(CellMemory&& o) noexcept : blocks_(std::move(o.blocks_)), used_(o.used_) {
+    o.blocks_.clear();
+    o.used_ = 0;
+}
+
+Sheet::CellMemory& Sheet::CellMemory::operator=(CellMemory&& o) noexcept {
+    if (this != &o) {
+        release();
+        blocks_ = std::move(o.blocks_);
+        used_ = o.used_;
+        o.blocks_.clear();
+        o.used_ = 0;
+    }
+    return *this;
+}
+
+void Sheet::CellMemory::release() noexcept {
+    for (const Block& b : blocks_)
+        freeLarge(b.cells, b.capacity * sizeof(Cell));
+    blocks_.clear();
+    used_ = 0;
+}
+
+Sheet::Cell* Sheet::CellMemory::take(std::size_t n, std::size_t blockCells) {
+    if (blocks_.empty() || blocks_.back().capacity - used_ < n) {
+        const std::size_t capacity = std::max(n, blockCells);
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({static_cast<Cell*>(allocateLarge(capacity * sizeof(Cell))), capacity});
+        used_ = 0;
+    }
+    Cell* p = blocks_.back().cells + used_;
+    used_ += n;
+    return p;
+}
+
 const Sheet::Cell* Sheet::cell(int row, int col) const {
     if (row < 0 || col < 0 || std::size_t(row) >= rows_.size() || col >= kMaxCols) return nullptr;
-    const std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
+    const Cells& cells = rows_[std::size_t(row)].cells;
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
     return it != cells.end() && it->col == col ? &*it : nullptr;
@@ -113,7 +210,7 @@ Sheet::Cell& Sheet::cellForWrite(int row, int col) {
     checkCell(row, col);
     globals_->edited = true;
     if (rows_.size() <= std::size_t(row)) rows_.resize(std::size_t(row) + 1);
-    std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
+    Cells& cells = rows_[std::size_t(row)].cells;
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
     if (it == cells.end() || it->col != col) {
@@ -337,7 +434,7 @@ void Sheet::setNumber(int row, int col, double value) {
 void Sheet::clear(int row, int col) {
     checkCell(row, col);
     if (std::size_t(row) >= rows_.size()) return;
-    std::vector<Cell>& cells = rows_[std::size_t(row)].cells;
+    Cells& cells = rows_[std::size_t(row)].cells;
     auto it =
         std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
     if (it == cells.end() || it->col != col) return;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/xls/largememory.h"
+
 namespace xls {
 
 // Rows and columns are 0-based everywhere in this layer (BIFF8 limits: 65536 rows, 256 columns).
@@ -171,8 +173,48 @@ public:
         std::uint16_t xf = 0;
         std::uint32_t v = 0;
     };
+    // A row's cells by column. A loaded row's cells lie in its sheet's cell block; a row that an
+    // edit gives one cell more takes storage of its own.
+    class Cells {
+    public:
+        Cells() = default;
+        Cells(const Cells& o);
+        Cells& operator=(const Cells& o);
+        Cells(Cells&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr, o.n_ = 0, o.cap_ = 0; }
+        Cells& operator=(Cells&& o) noexcept;
+        ~Cells() { release(); }
+
+        Cell* begin() { return p_; }
+        Cell* end() { return p_ + n_; }
+        const Cell* begin() const { return p_; }
+        const Cell* end() const { return p_ + n_; }
+        std::size_t size() const { return n_; }
+        bool empty() const { return n_ == 0; }
+        Cell& operator[](std::size_t i) { return p_[i]; }
+        const Cell& operator[](std::size_t i) const { return p_[i]; }
+        const Cell& front() const { return p_[0]; }
+        const Cell& back() const { return p_[n_ - 1]; }
+        Cell* insert(const Cell* at, const Cell& c);
+        Cell& push_back(const Cell& c) { return *insert(end(), c); }
+        void erase(const Cell* at);
+        // Empty; storage of its own stays for the next cells.
+        void clear() {
+            if (cap_)
+                n_ = 0;
+            else
+                release();
+        }
+        // n cells of the sheet's block, which stay there.
+        void lend(Cell* cells, std::size_t n);
+
+    private:
+        void release() noexcept;
+        Cell* p_ = nullptr;
+        std::uint16_t n_ = 0;   // at most one cell a column
+        std::uint16_t cap_ = 0; // 0: no storage of its own
+    };
     struct Row {
-        std::vector<Cell> cells;       // by column, only cells with a value or a format
+        Cells cells;                   // by column, only cells with a value or a format
         std::uint16_t height = 0x00FF; // twips
         std::uint16_t xf = 0;
         std::uint32_t flags = 0x0100; // ROW option words as read, without the XF bits
@@ -226,12 +268,36 @@ private:
     double number(const Cell& c) const;
     CellType typeOf(const Cell& c) const;
 
+    // The blocks that a loaded sheet's rows keep their cells in. A copied sheet's rows own their
+    // cells, so a copy starts without blocks.
+    class CellMemory {
+    public:
+        CellMemory() = default;
+        CellMemory(const CellMemory&) noexcept {}
+        CellMemory& operator=(const CellMemory& o) noexcept;
+        CellMemory(CellMemory&& o) noexcept;
+        CellMemory& operator=(CellMemory&& o) noexcept;
+        ~CellMemory() { release(); }
+        // Room for n cells; a new block holds at least blockCells.
+        Cell* take(std::size_t n, std::size_t blockCells);
+
+    private:
+        void release() noexcept;
+        struct Block {
+            Cell* cells;
+            std::size_t capacity;
+        };
+        std::vector<Block> blocks_;
+        std::size_t used_ = 0; // of the last block
+    };
+
     WorkbookGlobals* globals_ = nullptr; // set by the owning workbook
     QString name_;
-    std::vector<Row> rows_;
-    std::vector<double> numbers_;
-    std::vector<Formula> formulas_;
-    std::vector<unsigned char> formulaBytes_;
+    std::vector<Row, LargeAllocator<Row>> rows_;
+    CellMemory cellMemory_; // after rows_: the rows are gone before their cells' blocks
+    std::vector<double, LargeAllocator<double>> numbers_;
+    std::vector<Formula, LargeAllocator<Formula>> formulas_;
+    std::vector<unsigned char, LargeAllocator<unsigned char>> formulaBytes_;
     QList<ColInfo> cols_;
     std::uint16_t defColWidth_ = 8; // DEFCOLWIDTH, characters
     int standardWidth_ = -1;        // STANDARDWIDTH, 1/256 characters; -1 none

@@ -325,7 +325,7 @@ template <class O> void SheetWriter<O>::writeFormula(std::uint16_t row, const Ce
 template <class O> void SheetWriter<O>::writeCells(std::size_t r) {
     using biff::put16;
     using biff::put32;
-    const std::vector<Cell>& cells = s_.rows_[r].cells;
+    const Sheet::Cells& cells = s_.rows_[r].cells;
     const std::uint16_t row = std::uint16_t(r);
     const std::size_t n = cells.size();
     // A record of size bytes (header included): counted, or written by fill.
@@ -588,7 +588,7 @@ template <class O> bool SheetWriter<O>::write() {
         if (!anyWritten || r / 32 != lastBlock) ++blocks_;
         lastBlock = r / 32;
         anyWritten = true;
-        const std::vector<Cell>& cells = s_.rows_[r].cells;
+        const Sheet::Cells& cells = s_.rows_[r].cells;
         if (cells.empty()) continue;
         if (!anyCells) firstCells_ = r;
         endCells_ = r + 1;

@@ -304,6 +304,49 @@ TEST(Workbook, CopiesAreIndependent) {
     EXPECT_EQ(a.sheet(1).name(), QStringLiteral("More"));
 }
 
+// A loaded sheet's rows share one block of cells: edits that add or remove cells of a row, and
+// copies of the workbook, must leave every other row and every other copy as it was.
+TEST(Workbook, EditsAndCopiesOfALoadedWorkbook) {
+    xls::Workbook made = xls::Workbook::createEmpty();
+    for (int r = 0; r < 40; ++r) {
+        made.sheet(0).setText(r, 0, QStringLiteral("r%1").arg(r));
+        made.sheet(0).setInteger(r, 2, r);
+        made.sheet(0).setText(r, 4, QStringLiteral("e%1").arg(r));
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(made.toBytes(bytes).ok);
+    xls::Workbook a, c;
+    ASSERT_TRUE(a.loadFromBytes(bytes).ok);
+    ASSERT_TRUE(c.loadFromBytes(bytes).ok);
+    const xls::Workbook b = a;
+    c = a;
+    xls::Sheet& s = a.sheet(0);
+    s.setText(5, 1, QStringLiteral("between")); // a cell more, between two of the row
+    s.setText(5, 3, QStringLiteral("and more"));
+    s.clear(6, 2);                            // a cell less
+    s.setInteger(7, 4, 99);                   // a cell changed where it lies
+    s.setText(8, 200, QStringLiteral("far")); // a cell after the last
+    s.insertRow(3);
+    s.deleteRow(11); // row 10 as loaded
+    const struct {
+        int row, col;
+        const char* text;
+    } expected[] = {{2, 0, "r2"},       {3, 0, ""},      {4, 0, "r3"}, {6, 1, "between"}, {6, 2, "5"},
+                    {6, 3, "and more"}, {6, 4, "e5"},    {7, 2, ""},   {7, 4, "e6"},      {8, 4, "99"},
+                    {8, 2, "7"},        {9, 200, "far"}, {9, 4, "e8"}, {10, 0, "r9"},     {11, 0, "r11"},
+                    {38, 4, "e38"},     {39, 0, "r39"},  {40, 0, ""}};
+    const xls::Workbook saved = roundTrip(a);
+    for (const xls::Workbook* w : {const_cast<const xls::Workbook*>(&a), &saved}) {
+        for (const auto& e : expected)
+            EXPECT_EQ(w->sheet(0).text(e.row, e.col), QLatin1String(e.text)) << e.row << "," << e.col;
+        EXPECT_EQ(w->sheet(0).lastRow(), 39);
+    }
+    for (const xls::Workbook* w : {&b, const_cast<const xls::Workbook*>(&c)}) {
+        expectSameCells(*w, made);
+        expectSameCells(roundTrip(*w), made);
+    }
+}
+
 TEST(Workbook, SaveReplacesTheFileAndAFailedSaveKeepsIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
