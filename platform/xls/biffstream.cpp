@@ -39,6 +39,25 @@ const unsigned char* RecordReader::bytes(qint64 at, qint64 n) {
 
 bool RecordReader::next(Record& r) {
     if (failed() || pos_ + 4 > size_) return false;
+    if (merged_.capacity() > (std::size_t(1) << 20)) decltype(merged_)().swap(merged_);
+    // Most records: the record and the header after it lie in the window, and no CONTINUE follows.
+    if (pos_ >= windowStart_) {
+        const qint64 at = pos_ - windowStart_;
+        if (at + 4 <= windowSize_) {
+            const unsigned char* h = window_.get() + at;
+            const std::uint32_t len = le16(h + 2);
+            if (at + 8 + len <= windowSize_ && le16(h + 4 + len) != rec::kContinue) {
+                r.code = le16(h);
+                r.offset = pos_;
+                r.breaks.clear();
+                r.data = h + 4;
+                r.size = len;
+                pos_ += 4 + len;
+                r.end = pos_;
+                return true;
+            }
+        }
+    }
     const unsigned char* h = bytes(pos_, 4);
     if (!h) return false;
     const std::uint16_t code = le16(h);
@@ -62,7 +81,6 @@ bool RecordReader::next(Record& r) {
     r.offset = pos_;
     r.breaks.clear();
     qint64 p = pos_ + 4 + len;
-    if (merged_.capacity() > (std::size_t(1) << 20)) decltype(merged_)().swap(merged_);
     if (p + 4 <= size_ && le16(d + 4 + len) == rec::kContinue && code != rec::kContinue) {
         // The size of all parts first, so that a long record (a large string table) is copied once.
         qint64 total = len;
@@ -201,7 +219,18 @@ bool Cursor::richString(QString& out, Rich& rich) {
     rich = Rich{};
     if ((flags & 0x08) && !u16(rich.runCount)) return false;
     if ((flags & 0x04) && !u32(rich.extSize)) return false;
-    if (!chars(cch, flags & 0x01, out)) return false;
+    rich.wide = flags & 0x01;
+    const std::uint32_t bytes = cch * (rich.wide ? 2u : 1u);
+    auto next = std::lower_bound(r_.breaks.begin(), r_.breaks.end(), pos_);
+    // A part that begins here would begin with an option byte of its own.
+    if (cch == 0 || ((next == r_.breaks.end() || *next > pos_) &&
+                     bytes <= (next == r_.breaks.end() ? r_.size : *next) - pos_)) {
+        rich.chars = here();
+        rich.length = cch;
+        pos_ += bytes;
+    } else if (!chars(cch, rich.wide, out)) {
+        return false;
+    }
     // Runs and phonetic data go on across a CONTINUE without an option byte.
     rich.runs = here();
     if (!skip(4u * rich.runCount)) return false;

@@ -70,12 +70,17 @@ public:
     // A string with a 16-bit (or 8-bit) length, an option byte, and optional rich-text runs
     // and phonetic data, which are skipped.
     bool string(QString& out, bool lengthIs16Bit = true);
-    // The same with its runs (4 bytes each) and phonetic data, which point into the record.
+    // The same with its runs (4 bytes each) and phonetic data, which point into the record. Its
+    // characters are left where they lie when no CONTINUE divides them: then chars points at them
+    // (wide: two bytes each, little-endian) and out is not touched.
     struct Rich {
         const unsigned char* runs = nullptr;
         std::uint16_t runCount = 0;
         const unsigned char* ext = nullptr;
         std::uint32_t extSize = 0;
+        const unsigned char* chars = nullptr;
+        std::uint32_t length = 0;
+        bool wide = false;
     };
     bool richString(QString& out, Rich& rich);
     const unsigned char* here() const { return r_.data + pos_; }

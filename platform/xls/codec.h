@@ -39,6 +39,9 @@ public:
     // A text with its runs (4 bytes each) and phonetic data, as a string table holds them.
     std::uint32_t add(QStringView text, const unsigned char* runs, std::uint16_t runCount,
                       const unsigned char* ext, std::uint32_t extSize);
+    // The same from characters as a record holds them: one byte each, or two (little-endian).
+    std::uint32_t add(const unsigned char* chars, std::uint32_t length, bool wide, const unsigned char* runs,
+                      std::uint16_t runCount, const unsigned char* ext, std::uint32_t extSize);
     std::uint32_t size() const { return std::uint32_t(offsets_.size()); }
     QString text(std::uint32_t i) const;
     bool isEmptyText(std::uint32_t i) const { return view(i).length == 0; }
@@ -57,6 +60,8 @@ public:
 
 private:
     std::uint32_t room(std::uint32_t bytes, unsigned char*& p);
+    // Room for an entry with its head written; the characters go where it points.
+    unsigned char* entry(std::uint32_t length, bool wide, std::uint16_t runCount, std::uint32_t extSize);
     const unsigned char* at(std::uint32_t offset) const;
 
     // Texts lie in chunks that never grow past their limit (so that no text moves): the first

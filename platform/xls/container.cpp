@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/xls/largememory.h"
+
 namespace xls::container {
 
 namespace {
@@ -73,8 +75,9 @@ private:
     qint64 sectorOffset(std::uint32_t s) const { return (qint64(s) + 1) * ss_; }
     bool sectorPresent(std::uint32_t s, qint64 bytes) const { return sectorOffset(s) + bytes <= size_; }
     Result readSector(std::uint32_t s, unsigned char* to) const;
-    Result walk(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t limit,
-                const QString& what, std::vector<std::uint32_t>& out) const;
+    using Sectors = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
+    Result walk(const Sectors& table, std::uint32_t start, std::uint64_t limit, const QString& what,
+                Sectors& out) const;
     Result checkStream(std::uint32_t start, std::uint64_t size, const QString& name) const;
     Result checkFatChain(std::uint32_t start, std::uint64_t size, const QString& name) const;
 
@@ -83,11 +86,11 @@ private:
     std::uint32_t ss_ = 512;
     std::uint64_t sectorCount_ = 0;
     std::uint32_t miniCutoff_ = 4096;
-    std::vector<std::uint32_t> fat_;
-    std::vector<std::uint32_t> miniFat_;
+    Sectors fat_;
+    Sectors miniFat_;
     std::uint64_t miniSectorCount_ = 0;
-    std::vector<std::uint32_t> dirChain_;
-    std::vector<std::uint32_t> miniStreamChain_; // the root's chain: where mini sectors lie
+    Sectors dirChain_;
+    Sectors miniStreamChain_; // the root's chain: where mini sectors lie
     std::vector<unsigned char> dirBytes_;
     std::vector<DirEntry> dir_;
     int majorVersion_ = 3;
@@ -99,8 +102,8 @@ Result Cfb::readSector(std::uint32_t s, unsigned char* to) const {
     return Result::success();
 }
 
-Result Cfb::walk(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t limit,
-                 const QString& what, std::vector<std::uint32_t>& out) const {
+Result Cfb::walk(const Sectors& table, std::uint32_t start, std::uint64_t limit, const QString& what,
+                 Sectors& out) const {
     out.clear();
     std::vector<bool> seen(std::min<std::uint64_t>(limit, table.size()), false);
     std::uint32_t cur = start;
@@ -175,13 +178,23 @@ Result Cfb::parse() {
         difat = le32(sector.data() + 4 * perDifat);
     }
     fat_.assign(std::size_t(numFat) * (ss_ / 4), kFreeSect);
-    for (std::size_t i = 0; i < fatSectors.size(); ++i) {
-        const std::uint32_t s = fatSectors[i];
-        if (s >= sectorCount_ || !sectorPresent(s, ss_))
-            return damaged(QStringLiteral("FAT sector %1 (number %2) lies outside the file").arg(s).arg(i));
-        if (Result r = readSector(s, sector.data()); !r) return r;
-        for (std::uint32_t k = 0; k < ss_ / 4; ++k)
-            fat_[i * (ss_ / 4) + k] = le32(sector.data() + 4 * k);
+    // FAT sectors that lie one after the other (as most writers put them) are read at once.
+    std::vector<unsigned char> run;
+    for (std::size_t i = 0; i < fatSectors.size();) {
+        std::size_t j = i;
+        do {
+            const std::uint32_t s = fatSectors[j];
+            if (s >= sectorCount_ || !sectorPresent(s, ss_))
+                return damaged(
+                    QStringLiteral("FAT sector %1 (number %2) lies outside the file").arg(s).arg(j));
+            ++j;
+        } while (j < fatSectors.size() && j - i < 256 && fatSectors[j] == fatSectors[j - 1] + 1);
+        run.resize((j - i) * ss_);
+        if (!src_.read(sectorOffset(fatSectors[i]), run.data(), qint64(run.size())))
+            return unreadable(QStringLiteral("sector %1 cannot be read").arg(fatSectors[i]));
+        for (std::size_t k = 0; k < (j - i) * (ss_ / 4); ++k)
+            fat_[i * (ss_ / 4) + k] = le32(run.data() + 4 * k);
+        i = j;
     }
     const std::uint64_t fatLimit = std::min<std::uint64_t>(sectorCount_, fat_.size());
 
@@ -195,7 +208,7 @@ Result Cfb::parse() {
         if (r = readSector(dirChain_[i], dirBytes_.data() + i * ss_); !r) return r;
     }
 
-    std::vector<std::uint32_t> miniFatChain;
+    Sectors miniFatChain;
     if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
         r = walk(fat_, firstMiniFat, fatLimit, QStringLiteral("the mini FAT"), miniFatChain);
         if (!r) return r;
@@ -212,7 +225,7 @@ Result Cfb::parse() {
 
 Result Cfb::checkStream(std::uint32_t start, std::uint64_t size, const QString& name) const {
     if (size == 0) return Result::success();
-    std::vector<std::uint32_t> chain;
+    Sectors chain;
     if (size < miniCutoff_) {
         Result r = walk(miniFat_, start, miniSectorCount_, QStringLiteral("stream \"%1\"").arg(name), chain);
         if (!r) return r;
@@ -227,7 +240,7 @@ Result Cfb::checkStream(std::uint32_t start, std::uint64_t size, const QString& 
 }
 
 Result Cfb::checkFatChain(std::uint32_t start, std::uint64_t size, const QString& name) const {
-    std::vector<std::uint32_t> chain;
+    Sectors chain;
     Result r = walk(fat_, start, std::min<std::uint64_t>(sectorCount_, fat_.size()), name, chain);
     if (!r) return r;
     if (std::uint64_t(chain.size()) * ss_ < size)
@@ -330,7 +343,7 @@ Result Cfb::checkTree() {
 Result Cfb::extents(const DirEntry& e, std::vector<StreamSource::Extent>& out) const {
     out.clear();
     if (e.size == 0) return Result::success();
-    std::vector<std::uint32_t> chain;
+    Sectors chain;
     auto add = [&](qint64 streamOffset, qint64 fileOffset, qint64 length) {
         if (!out.empty() && out.back().fileOffset + out.back().length == fileOffset)
             out.back().length += length;

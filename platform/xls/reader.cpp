@@ -767,7 +767,10 @@ static Result readSst(const Record& r, StringPool& pool, std::uint32_t& count, W
                                   .arg(i)
                                   .arg(c.pos())
                                   .arg(r.size));
-        pool.add(s, rich.runs, rich.runCount, rich.ext, rich.extSize);
+        if (rich.chars)
+            pool.add(rich.chars, rich.length, rich.wide, rich.runs, rich.runCount, rich.ext, rich.extSize);
+        else
+            pool.add(s, rich.runs, rich.runCount, rich.ext, rich.extSize);
     }
     count = unique;
     if (c.remaining() > 0)

@@ -76,19 +76,25 @@ std::uint32_t StringPool::add(QStringView text) {
     return add(text, nullptr, 0, nullptr, 0);
 }
 
-std::uint32_t StringPool::add(QStringView text, const unsigned char* runs, std::uint16_t runCount,
-                              const unsigned char* ext, std::uint32_t extSize) {
-    const bool wide = !fitsLatin1(text);
-    const std::uint32_t length = std::uint32_t(text.size());
+unsigned char* StringPool::entry(std::uint32_t length, bool wide, std::uint16_t runCount,
+                                 std::uint32_t extSize) {
     const std::uint32_t head = 1 + 4 + (runCount ? 2 : 0) + (extSize ? 4 : 0);
     const std::uint32_t bytes = head + length * (wide ? 2 : 1) + 4u * runCount + extSize;
     unsigned char* p = nullptr;
-    const std::uint32_t offset = room(bytes, p);
+    offsets_.push_back(room(bytes, p));
     p[0] = std::uint8_t((wide ? kWide : 0) | (runCount ? kRich : 0) | (extSize ? kExt : 0));
     biff::put32(p + 1, length);
     unsigned char* q = p + 5;
     if (runCount) biff::put16(q, runCount), q += 2;
     if (extSize) biff::put32(q, extSize), q += 4;
+    return q;
+}
+
+std::uint32_t StringPool::add(QStringView text, const unsigned char* runs, std::uint16_t runCount,
+                              const unsigned char* ext, std::uint32_t extSize) {
+    const bool wide = !fitsLatin1(text);
+    const std::uint32_t length = std::uint32_t(text.size());
+    unsigned char* q = entry(length, wide, runCount, extSize);
     const char16_t* c = reinterpret_cast<const char16_t*>(text.data());
     if (wide) {
         for (std::uint32_t i = 0; i < length; ++i)
@@ -101,7 +107,28 @@ std::uint32_t StringPool::add(QStringView text, const unsigned char* runs, std::
     }
     if (runCount) std::memcpy(q, runs, 4u * runCount), q += 4u * runCount;
     if (extSize) std::memcpy(q, ext, extSize);
-    offsets_.push_back(offset);
+    return std::uint32_t(offsets_.size() - 1);
+}
+
+std::uint32_t StringPool::add(const unsigned char* chars, std::uint32_t length, bool wide,
+                              const unsigned char* runs, std::uint16_t runCount, const unsigned char* ext,
+                              std::uint32_t extSize) {
+    // Two-byte characters that all fit Latin-1 are kept in one byte each.
+    bool keepWide = false;
+    if (wide)
+        for (std::uint32_t i = 0; i < length && !keepWide; ++i)
+            keepWide = chars[2 * i + 1] != 0;
+    unsigned char* q = entry(length, keepWide, runCount, extSize);
+    if (!wide || keepWide) {
+        std::memcpy(q, chars, std::size_t(length) * (wide ? 2 : 1));
+        q += std::size_t(length) * (wide ? 2 : 1);
+    } else {
+        for (std::uint32_t i = 0; i < length; ++i)
+            q[i] = chars[2 * i];
+        q += length;
+    }
+    if (runCount) std::memcpy(q, runs, 4u * runCount), q += 4u * runCount;
+    if (extSize) std::memcpy(q, ext, extSize);
     return std::uint32_t(offsets_.size() - 1);
 }
 

@@ -917,6 +917,19 @@ Result BiffCodec::Writer::prepare() {
     for (const Sheet& s : wb_.sheets_) {
         for (std::size_t r = 0; r < s.rows_.size(); ++r)
             for (const Sheet::Cell& c : s.rows_[r].cells) {
+                if (c.kind == Sheet::Kind::Formula) {
+                    const Sheet::Formula& f = s.formulas_[c.v];
+                    if (f.type == CellType::Text &&
+                        g.strings.view(f.str).length > std::uint32_t(kMaxTextLength))
+                        return Result::failure(
+                            ErrorKind::TooLarge,
+                            QStringLiteral("The result of the formula in cell (%1, %2) of sheet \"%3\" "
+                                           "is longer than a cell can hold.")
+                                .arg(f.row + 1)
+                                .arg(f.col + 1)
+                                .arg(s.name_));
+                    continue;
+                }
                 if (c.kind != Sheet::Kind::Text) continue;
                 ++p.total;
                 if (k.sstOfPool[c.v] >= 0) continue;
@@ -937,19 +950,6 @@ Result BiffCodec::Writer::prepare() {
                     k.sst.push_back(same);
                 }
                 k.sstOfPool[c.v] = k.sstOfPool[same];
-            }
-        for (const Sheet::Row& row : s.rows_)
-            for (const Sheet::Cell& c : row.cells) {
-                if (c.kind != Sheet::Kind::Formula) continue;
-                const Sheet::Formula& f = s.formulas_[c.v];
-                if (f.type == CellType::Text && g.strings.view(f.str).length > std::uint32_t(kMaxTextLength))
-                    return Result::failure(
-                        ErrorKind::TooLarge,
-                        QStringLiteral("The result of the formula in cell (%1, %2) of sheet \"%3\" "
-                                       "is longer than a cell can hold.")
-                            .arg(f.row + 1)
-                            .arg(f.col + 1)
-                            .arg(s.name_));
             }
     }
 
