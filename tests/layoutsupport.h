@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
@@ -92,7 +94,11 @@ inline void findCutCaptions(const QWidget* w, QStringList& cut) {
         if (!child || !child->isVisible() || child->isWindow()) continue;
         const QFontMetrics fm = child->fontMetrics();
         int needed = -1, has = child->width();
-        if (const auto* b = qobject_cast<const QAbstractButton*>(child)) {
+        const auto* tool = qobject_cast<const QToolButton*>(child);
+        // A tool button that shows only its icon or arrow keeps its caption for the tip.
+        const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+                              (!tool->icon().isNull() || tool->arrowType() != Qt::NoArrow);
+        if (const auto* b = qobject_cast<const QAbstractButton*>(child); b && !iconOnly) {
             if (!b->text().isEmpty()) needed = fm.horizontalAdvance(shownText(b->text())) + captionRoom(b);
         } else if (const auto* l = qobject_cast<const QLabel*>(child)) {
             // A label may shorten a long path on purpose (its tip shows the whole).
@@ -128,12 +134,15 @@ inline QStringList cutCaptions(const QWidget* window) {
 
 // Visible controls that reach outside their parent, and visible siblings laid on top of each other.
 inline void findMisplaced(const QWidget* w, QStringList& faults) {
+    // A splitter places its panes and handles itself (a pixel over its edge right to left).
+    const bool own = !qobject_cast<const QSplitter*>(w);
     std::vector<const QWidget*> shown;
     for (const QObject* o : w->children()) {
         const auto* child = qobject_cast<const QWidget*>(o);
         if (!child || !child->isVisible() || child->isWindow()) continue;
-        if (child->width() <= 0 || child->height() <= 0) continue;
-        if (!w->rect().contains(child->geometry()))
+        // The size grip lies over the corner of the window on purpose.
+        if (child->width() <= 0 || child->height() <= 0 || qobject_cast<const QSizeGrip*>(child)) continue;
+        if (own && !w->rect().contains(child->geometry()))
             faults << QStringLiteral("%1 (%2,%3 %4x%5) outside %6 (%7x%8)")
                           .arg(nameOf(child))
                           .arg(child->x())
@@ -145,7 +154,7 @@ inline void findMisplaced(const QWidget* w, QStringList& faults) {
                           .arg(w->height());
         shown.push_back(child);
     }
-    for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t i = 0; own && i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j)
             if (shown[i]->geometry().intersects(shown[j]->geometry()))
                 faults << QStringLiteral("%1 overlaps %2").arg(nameOf(shown[i]), nameOf(shown[j]));

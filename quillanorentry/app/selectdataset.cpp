@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +34,20 @@ QTableWidgetItem* checkItem() {
     return item;
 }
 
+// Paths and file names read left to right also in a right-to-left grid, where a leading "/" would
+// otherwise stand at their end.
+class LeftToRightTexts : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction == Qt::RightToLeft && !option->text.isEmpty() && !option->text.isRightToLeft())
+            option->text = QChar(0x202A) + option->text + QChar(0x202C); // embedded left to right
+    }
+};
+
 } // namespace
 
 TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryMask& mask,
@@ -51,6 +66,7 @@ TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryM
     AdvStringGrid1_->verticalHeader()->setMinimumSectionSize(kDefaultRowHeight);
     AdvStringGrid1_->setSelectionMode(QAbstractItemView::NoSelection);
     AdvStringGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AdvStringGrid1_->setItemDelegate(new LeftToRightTexts(AdvStringGrid1_));
 
     AdvToolButton1_ = new QToolButton(this);
     AdvToolButton1_->setObjectName(QStringLiteral("AdvToolButton1"));

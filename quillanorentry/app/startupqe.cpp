@@ -13,6 +13,7 @@
 #include "platform/dialogs/widgets/messagebox.h"
 #include "platform/files/files.h"
 #include "platform/i18n/dispatcher.h"
+#include "platform/i18n/widgets/textdirectionstyle.h"
 #include "platform/instance/instance.h"
 #include "platform/settings/settings.h"
 #include "quillanorentry/analyzer/widgets/mainformia.h"
@@ -144,6 +145,8 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     if (!languages_->loadFolder(i18n::kBuiltInTables, error))
         messages.show(dialogs::MsgType::Error, error, dialogs::Button::OK);
     qtLanguage_ = std::make_unique<i18n::QtLanguage>(*languages_);
+    // The windows that stay left to right in Arabic read left to right too.
+    i18n::installTextDirectionStyle();
 
     firstRun_ = !registry.keyExists(regkeys::params());
     ReadMainDataDir(registry);

@@ -42,6 +42,8 @@ TWebUpdaterForm1::TWebUpdaterForm1(std::function<update::Config()> makeConfig, d
     setObjectName(QStringLiteral("TWebUpdaterForm1"));
     setModal(true);
     setWindowTitle(ProgName + QStringLiteral(" Updater"));
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));

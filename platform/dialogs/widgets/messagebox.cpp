@@ -43,16 +43,18 @@ QString titleOf(MsgType type) {
     return QApplication::applicationDisplayName();
 }
 
+// Yes, No, OK and Cancel are Qt's standard buttons, whose captions Qt's translation gives in the
+// interface language; All has none and reads "&All" in every language.
 struct ButtonLook {
     Button button;
-    const char* text;
-    QMessageBox::ButtonRole role;
+    const char* name;
+    QMessageBox::StandardButton standard;
 };
 
 constexpr ButtonLook kButtons[] = {
-    {Button::Yes, "&Yes", QMessageBox::YesRole},    {Button::No, "&No", QMessageBox::NoRole},
-    {Button::OK, "OK", QMessageBox::AcceptRole},    {Button::Cancel, "Cancel", QMessageBox::RejectRole},
-    {Button::All, "&All", QMessageBox::AcceptRole},
+    {Button::Yes, "Yes", QMessageBox::Yes},      {Button::No, "No", QMessageBox::No},
+    {Button::OK, "OK", QMessageBox::Ok},         {Button::Cancel, "Cancel", QMessageBox::Cancel},
+    {Button::All, "All", QMessageBox::NoButton},
 };
 
 } // namespace
@@ -71,8 +73,10 @@ Button MessageBoxes::present(const Message& message) {
     QPushButton* first = nullptr;
     for (const ButtonLook& look : kButtons) {
         if (!message.buttons.testFlag(look.button)) continue;
-        QPushButton* b = box.addButton(QString::fromLatin1(look.text), look.role);
-        b->setObjectName(QString::fromLatin1(look.text).remove(u'&'));
+        QPushButton* b = look.standard == QMessageBox::NoButton
+                             ? box.addButton(QStringLiteral("&All"), QMessageBox::AcceptRole)
+                             : box.addButton(look.standard);
+        b->setObjectName(QString::fromLatin1(look.name));
         answers[b] = look.button;
         if (!first) first = b;
     }

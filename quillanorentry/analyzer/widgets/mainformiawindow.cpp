@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -46,7 +47,12 @@ TMainFormIA::TMainFormIA(AnalyzerEnvironment environment, QWidget* parent)
     properties_ = env_.properties ? env_.properties : new editor::TPropertiesDlg(this);
     InitVersionInfo();
     setWindowTitle(analyzerCaption());
-    resize(1109, 981);
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
+    // The client area it was designed with, within the screen, for when it is not maximised.
+    QSize designed(1109, 981);
+    if (QScreen* s = screen()) designed = designed.boundedTo(s->availableGeometry().size() - QSize(16, 40));
+    resize(designed);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);

@@ -20,6 +20,9 @@
 
 namespace editor {
 
+// The editor's dialogs are English in every language; they stay left to right also when the interface
+// runs right to left, where a mirrored English dialog would read backwards.
+
 QStringList resampleFilterNames() {
     return {"None",     "Triangle", "Hermite", "Bell",       "BSpline",  "Lanczos3",
             "Mitchell", "Nearest",  "Linear",  "FastLinear", "Bilinear", "Bicubic"};
@@ -36,6 +39,7 @@ static QDialogButtonBox* okCancel(QDialog* dlg, const QString& okText = QStringL
 
 TfResize::TfResize(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Resize/resample"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* form = new QFormLayout(this);
     widthEdit = new QLineEdit(QStringLiteral("0"), this);
     heightEdit = new QLineEdit(QStringLiteral("0"), this);
@@ -75,6 +79,7 @@ void TfResize::start(int width, int height) {
 
 TfConvBW::TfConvBW(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Convert to Black/White"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QVBoxLayout(this);
     auto* dither = new QGroupBox(QStringLiteral(" Dithering "), this);
     auto* dl = new QVBoxLayout(dither);
@@ -108,6 +113,7 @@ void TfConvBW::refresh() {
 
 TfMergeDialog::TfMergeDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Merge..."));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QVBoxLayout(this);
     auto* source = new QGroupBox(QStringLiteral(" Source image "), this);
     sourceList = new QListWidget(source);
@@ -136,6 +142,7 @@ void TfMergeDialog::start(const QStringList& captions) {
 
 TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Zoom properties"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* form = new QFormLayout(this);
     filterList = new QComboBox(this);
     filterList->addItems(resampleFilterNames());
@@ -147,6 +154,7 @@ TfZProp::TfZProp(QWidget* parent) : QDialog(parent) {
 
 TPaintShopUnit1Form1::TPaintShopUnit1Form1(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Hidden text"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     readButton = new QPushButton(QStringLiteral("Read"), this);
@@ -185,6 +193,7 @@ bool TPaintShopUnit1Form1::writeTo(QImage& image) const {
 
 TfHistogram::TfHistogram(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Histogram"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QVBoxLayout(this);
     box_ = new QWidget(this);
     box_->setMinimumSize(256, 150);
@@ -244,6 +253,7 @@ bool TfHistogram::eventFilter(QObject* watched, QEvent* event) {
 
 TfColorSel::TfColorSel(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Color select"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Color"), this));
     sample = new QLabel(this);
@@ -390,6 +400,7 @@ void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
 
 TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Color Adjust"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QHBoxLayout(this);
     pages = new QTabWidget(this);
     struct Setting {
@@ -498,6 +509,7 @@ void TfColorAdjust::updatePreview() {
 
 TfEffects::TfEffects(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Effects"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QHBoxLayout(this);
     pages = new QTabWidget(this);
     auto spin = [this](QWidget* parent, int low, int high, int value) {
@@ -603,6 +615,7 @@ void TfEffects::updatePreview() {
 
 TPropertiesDlg::TPropertiesDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Properties"));
+    setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QHBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("File Properties"), this);
     auto* form = new QVBoxLayout(group);

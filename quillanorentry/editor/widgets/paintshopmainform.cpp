@@ -66,6 +66,8 @@ TPaintShopMainForm::TPaintShopMainForm(dialogs::Messages& messages, EditorPrompt
     : QMainWindow(parent), messages_(messages), prompts_(prompts) {
     setObjectName(QStringLiteral("TPaintShopMainForm"));
     setWindowTitle(QStringLiteral("PaintShop for Quillanor"));
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
     mdi_ = new QMdiArea(this);
     mdi_->viewport()->installEventFilter(this);
     setCentralWidget(mdi_);

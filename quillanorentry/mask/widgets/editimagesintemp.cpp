@@ -23,6 +23,8 @@ TDuplicationFactor1::TDuplicationFactor1(QWidget* parent)
       SaveFactor(new QPushButton(QStringLiteral("Save"), this)) {
     setObjectName(QStringLiteral("TDuplicationFactor1"));
     setWindowTitle(QStringLiteral("DuplicationFactor"));
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     SaveFactor->setObjectName(QStringLiteral("SaveFactor"));
     auto* layout = new QVBoxLayout(this);
@@ -235,6 +237,8 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
       DuplicationFactor1(new TDuplicationFactor1(this)), messages_(messages) {
     setObjectName(QStringLiteral("TEditImagesInTemp"));
     setWindowTitle(QStringLiteral("EditImagesInTemp"));
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ImageEnMView1);

@@ -12,6 +12,8 @@ TImageAlreadyExists::TImageAlreadyExists(QWidget* parent)
       CancelButton(new QPushButton(QStringLiteral("Cancel"), ImageEnView1)) {
     setObjectName(QStringLiteral("TImageAlreadyExists"));
     setWindowTitle(QStringLiteral("Image already Exists?"));
+    // English in every language: left to right also when the interface runs right to left.
+    setLayoutDirection(Qt::LeftToRight);
     setModal(true);
     ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
     ImageEnView1->setMouseInteract({});

@@ -66,9 +66,13 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRect room = contentsRect();
+        QString shown = this->shown(room.width());
+        // A path reads left to right also where the window runs right to left (its leading "/"
+        // would stand at its end); the panel keeps its place.
+        if (!shown.isEmpty() && !shown.isRightToLeft()) shown = QChar(0x202A) + shown + QChar(0x202C);
         style()->drawItemText(&p, room,
                               QStyle::visualAlignment(layoutDirection(), alignment() | Qt::AlignVCenter),
-                              palette(), isEnabled(), shown(room.width()), foregroundRole());
+                              palette(), isEnabled(), shown, foregroundRole());
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ToolTip && shown(contentsRect().width()) != text()) {

@@ -4,10 +4,13 @@
 #include <functional>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include "platform/dialogs/widgets/messagebox.h"
 
@@ -129,6 +132,31 @@ TEST(MessageBoxes, FirstButtonIsDefaultAndEscapeGivesTheClosedAnswer) {
         box->close();
     });
     boxes.showMessage("A new version is available ! Please go to Menu Help/Install updates! ");
+}
+
+// Yes, No, OK and Cancel read in the language of Qt's translation; All has no translation.
+TEST(MessageBoxes, ButtonsSpeakTheInterfaceLanguage) {
+    app();
+    QTranslator french;
+    ASSERT_TRUE(french.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        << "Qt's translations (qt6-translations-l10n) are not installed";
+    QCoreApplication::installTranslator(&french);
+    dialogs::MessageBoxes boxes;
+    const auto captions = [&](Buttons buttons) {
+        QStringList texts;
+        whenShown([&](QMessageBox* box) {
+            for (const char* name : {"Yes", "No", "OK", "Cancel", "All"})
+                if (auto* b = box->findChild<QPushButton*>(name)) texts << b->text();
+            box->reject();
+        });
+        boxes.show(MsgType::Confirmation, "x", buttons);
+        return texts;
+    };
+    EXPECT_EQ(captions(Button::Yes | Button::No | Button::Cancel), QStringList({"&Oui", "&Non", "Annuler"}));
+    EXPECT_EQ(captions(Button::OK | Button::All), QStringList({"OK", "&All"}));
+    QCoreApplication::removeTranslator(&french);
+    EXPECT_EQ(captions(Button::Yes | Button::No), QStringList({"&Yes", "&No"}));
 }
 
 } // namespace

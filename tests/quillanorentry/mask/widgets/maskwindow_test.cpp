@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 
 #include "common/commondata.h"
@@ -196,6 +197,55 @@ TEST_F(MaskWindowTest, PlusOneReadsLeftToRightAndPanelsFitTheirTexts) {
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
             << label->text().toStdString();
     }
+    languages.setLanguage(1);
+}
+
+// The part of a picture that differs from its top left pixel (the background).
+QImage ink(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    return image.copy(box);
+}
+
+// A path in a status bar reads left to right also right to left, where it stands at the right end;
+// one longer than its panel keeps its start and its end.
+TEST_F(MaskWindowTest, StatusBarPathsReadLeftToRightInEveryDirection) {
+    window->resize(1264, 760);
+    window->show();
+    languages.setLanguage(19);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString path = "/home/anna/Scans/M/Meier1998";
+    tmask.StatusTexts[{3, 1}] = path;
+    window->runStep([] {});
+    auto* panel = window->findChild<QLabel*>("StatusBar3Panel1");
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    // The path as a left-to-right text drawn at the right end of the panel.
+    QImage expected(panel->size(), QImage::Format_RGB32);
+    expected.fill(panel->palette().color(QPalette::Window));
+    {
+        QPainter p(&expected);
+        p.setLayoutDirection(Qt::LeftToRight);
+        p.setFont(panel->font());
+        p.setPen(panel->palette().color(QPalette::WindowText));
+        p.drawText(panel->contentsRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute, path);
+    }
+    EXPECT_FALSE(ink(expected).isNull());
+    EXPECT_EQ(ink(panel->grab().toImage()), ink(expected));
+
+    const QString deep = "/home/anna/" + QString("Grabung 1976/").repeated(40) + "T007.01.gif";
+    tmask.StatusTexts[{3, 1}] = deep;
+    window->runStep([] {});
+    QApplication::processEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), 1264) << "the path widens the window";
+    const QString shown =
+        panel->fontMetrics().elidedText(deep, Qt::ElideMiddle, panel->contentsRect().width());
+    EXPECT_TRUE(shown.startsWith("/home/anna/") && shown.endsWith("T007.01.gif")) << shown.toStdString();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
     languages.setLanguage(1);
 }
 
