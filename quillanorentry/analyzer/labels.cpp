@@ -692,7 +692,8 @@ void returnOversizedCharacters(AnalysisLists& l) {
     std::nth_element(heights.begin(), heights.begin() + upper, heights.end());
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     // A pixel or two of the scan's grain on a small digit of a coarse scan make it no taller.
-    const Real tallest = std::max(kOversizedCharacter * heights[upper], heights[upper] + 2 * kHeightTolerance);
+    const Real tallest =
+        std::max(kOversizedCharacter * heights[upper], heights[upper] + 2 * kHeightTolerance);
     const Real widest = kOversizedWidth * widths[widths.size() / 2];
     std::vector<std::uint32_t> oversized, small;
     for (std::uint32_t i = 1; i <= n; ++i)
@@ -800,8 +801,10 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                 if (h > yMax + kHeightTolerance || h < yMin - kHeightTolerance) {
                     // Only a mark of character scale (a bracket, a stroke) close by takes the
                     // character in; a label beside a figure, level with its middle or its foot, stays
-                    // a label, however small the figure.
-                    if (height(cand) > Real(p.CharBoxYMax) || width(cand) > Real(p.CharBoxXMax)) continue;
+                    // a label, however small the figure, and beside a bead or ring seen from above.
+                    if (height(cand) > Real(p.CharBoxYMax) || width(cand) > Real(p.CharBoxXMax) ||
+                        roundMark(cand, l.CandidatePolylines[j]))
+                        continue;
                     const Real gap = std::max(cand.left - boxes[i].right, boxes[i].left - cand.right);
                     if (gap > kAbsorbGap * height(boxes[i])) continue;
                     uniteBoxes(cand, boxes[i]);
@@ -833,7 +836,8 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
             for (std::uint32_t c = 1; c <= characters.count; ++c) {
                 const Real x = (characters[c].left + characters[c].right) / 2,
                            y = (characters[c].top + characters[c].bottom) / 2;
-                inside += x >= boxes[i].left && x <= boxes[i].right && y >= boxes[i].top && y <= boxes[i].bottom;
+                inside +=
+                    x >= boxes[i].left && x <= boxes[i].right && y >= boxes[i].top && y <= boxes[i].bottom;
             }
             if (inside >= kWordCharacters) chars[i].Delete = boxes[i].Delete = any = true;
         }

@@ -14,6 +14,15 @@ geometry::Polygon box(Real l, Real t, Real r, Real b) {
     return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
+geometry::Polygon ellipse(Real cx, Real cy, Real rx, Real ry) {
+    geometry::Polygon e;
+    for (int k = 0; k < 24; ++k) {
+        const Real a = Real(k) * 2 * 3.14159265358979L / 24;
+        e.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return e;
+}
+
 TRectangle rect(Real l, Real t, Real r, Real b) {
     TRectangle x;
     x.left = l, x.top = t, x.right = r, x.bottom = b;
@@ -183,6 +192,9 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
         // A tall mark of character scale (a bracket) right next to the character takes it in; the
         // character is gone.
         {"tall mark takes the character", 20, box(118, 80, 124, 145), 0, 1},
+        // A bead seen from above, within a character box and taller than the digits, as close as the
+        // bracket: a small figure, which leaves the label.
+        {"bead from above close by leaves the label", 20, ellipse(150, 112.5, 30, 30), 115, 1},
         // A small figure a gap away (as labels stand from their figures) leaves the label.
         {"small figure a gap away leaves the label", 20, box(130, 80, 160, 145), 115, 1},
         // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
@@ -218,21 +230,27 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
 TEST(Labels, DashedLinesAreNoCharacters) {
     auto dash = [](Real x, Real y, Real dx, Real dy) { // a stroke 4 pixels thick from (x, y) by (dx, dy)
         const Real n = std::hypot(dx, dy), px = -dy / n * 2, py = dx / n * 2;
-        return geometry::Polygon{{x + px, y + py}, {x + dx + px, y + dy + py}, {x + dx - px, y + dy - py},
-                                 {x - px, y - py}};
+        return geometry::Polygon{
+            {x + px, y + py}, {x + dx + px, y + dy + py}, {x + dx - px, y + dy - py}, {x - px, y - py}};
     };
     struct Case {
         const char* name;
         std::vector<geometry::Polygon> strokes;
         std::uint32_t labels, candidates;
     } cases[] = {
-        {"a standing dashed line", {dash(100, 100, 0, 25), dash(100, 135, 0, 25), dash(100, 170, 0, 25),
-                                    dash(100, 205, 0, 25)}, 0, 4},
-        {"a slanting dashed line bending", {dash(100, 100, 16, 18), dash(122, 126, 14, 20),
-                                            dash(141, 155, 10, 22)}, 0, 3},
+        {"a standing dashed line",
+         {dash(100, 100, 0, 25), dash(100, 135, 0, 25), dash(100, 170, 0, 25), dash(100, 205, 0, 25)},
+         0,
+         4},
+        {"a slanting dashed line bending",
+         {dash(100, 100, 16, 18), dash(122, 126, 14, 20), dash(141, 155, 10, 22)},
+         0,
+         3},
         {"ones side by side are a label", {dash(100, 100, 0, 25), dash(112, 100, 0, 25)}, 1, 0},
-        {"three ones side by side are a label", {dash(100, 100, 0, 25), dash(112, 100, 0, 25),
-                                                 dash(124, 100, 0, 25)}, 1, 0},
+        {"three ones side by side are a label",
+         {dash(100, 100, 0, 25), dash(112, 100, 0, 25), dash(124, 100, 0, 25)},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         AnalyzerParams p = params();
@@ -432,15 +450,6 @@ TEST(Labels, LabelBesideASmallFigureIsNoTextLine) {
 } // namespace
 
 namespace {
-
-geometry::Polygon ellipse(Real cx, Real cy, Real rx, Real ry) {
-    geometry::Polygon e;
-    for (int k = 0; k < 24; ++k) {
-        const Real a = Real(k) * 2 * 3.14159265358979L / 24;
-        e.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
-    }
-    return e;
-}
 
 // A bead or ring seen from above, of the labels' height: neither a character, nor a letter of the
 // label beside it, nor with that label a line of type. A digit's oval and a square block of the same
