@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 #include <random>
 #include <thread>
@@ -221,6 +222,8 @@ struct Run {
     double browseMs = 0;
     double coresBusy = 0;
     int visible = 0;
+    double closeMs = 0;   // the window closed (hidden) while its workers make thumbnails
+    double destroyMs = 0; // the window destroyed after that
 };
 
 Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
@@ -237,7 +240,8 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
     } prompts;
     TBrowseQuillanor1::Environment env;
     env.thumbnailCache = cache;
-    TBrowseQuillanor1 browser(env, messages, prompts);
+    auto window = std::make_unique<TBrowseQuillanor1>(env, messages, prompts);
+    TBrowseQuillanor1& browser = *window;
     browser.resize(1028, 746);
     browser.show();
     QCoreApplication::processEvents();
@@ -281,6 +285,14 @@ Run openFolder(const QString& folder, const QString& cache, bool waitForAll) {
     run.over50 = watch.over50();
     run.over50Own = watch.over50Own();
     run.coresBusy = (cpuSeconds() - cpu0) / (clock.nsecsElapsed() / 1e9);
+    // Closed and then destroyed while the workers are still busy with the rest of the folder.
+    QElapsedTimer closing;
+    closing.start();
+    browser.close();
+    run.closeMs = closing.nsecsElapsed() / 1e6;
+    closing.restart();
+    window.reset();
+    run.destroyMs = closing.nsecsElapsed() / 1e6;
     return run;
 }
 
@@ -337,8 +349,10 @@ double median(std::vector<double> v) {
 }
 
 void printRuns(const char* what, const std::vector<Run>& runs) {
-    std::vector<double> wall, cpu, stall, own;
+    std::vector<double> wall, cpu, stall, own, closed, destroyed;
     for (const Run& r : runs) {
+        closed.push_back(r.closeMs);
+        destroyed.push_back(r.destroyMs);
         wall.push_back(r.firstScreenMs);
         cpu.push_back(r.firstScreenCpuMs);
         stall.push_back(r.worstBlockMs);
@@ -354,6 +368,10 @@ void printRuns(const char* what, const std::vector<Run>& runs) {
         "median); goal <= 50 ms\n",
         *std::min_element(stall.begin(), stall.end()), median(stall),
         *std::min_element(own.begin(), own.end()), median(own));
+    std::printf("  closing the window right after: %.1f / %.1f ms, destroying it then: %.1f / %.1f ms (min / "
+                "median)\n",
+                *std::min_element(closed.begin(), closed.end()), median(closed),
+                *std::min_element(destroyed.begin(), destroyed.end()), median(destroyed));
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run& r = runs[i];
         std::printf(

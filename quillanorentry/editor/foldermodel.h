@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -10,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
+#include <QLocale>
 #include <QPixmap>
 #include <QTimer>
 
@@ -24,8 +26,10 @@ class ThumbnailLoader;
 // The entries of one folder, folders first, then files, each in natural name order (T2 before T10),
 // hidden ones left out. Columns: name (with the thumbnail or icon), size, date, width × height and
 // resolution; the last two are read from the files' headers in the loader's threads when first shown.
-// With thumbnails on, the folder's images are all asked for in the background as soon as it is shown,
-// those on screen first. The folder is watched: a change lists it again (a model reset).
+// The folder is read, its names collated and sorted beside the GUI thread; the rows come at once when
+// that is done. With thumbnails on, the folder's images are then all asked for in the background,
+// those on screen first. The folder is watched: a change lists it again, and rows that came or went
+// are inserted or removed in place, so selection, editing and scrolling stay.
 class FolderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,11 +38,18 @@ public:
     FolderModel(ThumbnailLoader& loader, QObject* parent = nullptr);
     ~FolderModel() override;
 
-    // Lists the folder (empty: nothing); the thumbnails of its images are asked for.
+    // Shows the folder (empty: nothing): the old folder's rows go at once, the new ones come when the
+    // folder has been read; then the thumbnails of its images are asked for. A listing under way is
+    // dropped.
     void setFolder(const QString& folder);
     QString folder() const { return folder_; }
     // Lists the folder again; thumbnails of files that changed are made anew.
     void refresh();
+    // A listing is under way: its rows are not shown yet.
+    bool isListing() const { return listing_; }
+    // Asks the loader for the thumbnails of the folder's images that are not held (again after its
+    // work was called off).
+    void askForThumbnails();
 
     // Thumbnails as the name column's decoration, fitting side × side; off: the file type's icon.
     void setThumbnails(bool on, int side);
@@ -72,6 +83,8 @@ public:
 signals:
     // A thumbnail of the listed folder arrived (tests and the preview wait on it).
     void thumbnailArrived(const QString& path);
+    // The rows of a listing are in place.
+    void listed();
 
 private:
     struct Entry {
@@ -82,9 +95,19 @@ private:
         qint64 size = 0;
         qint64 modified = 0; // ms since the epoch (UTC): made a local time only where it is shown
     };
-    void list();
-    void askForThumbnails();
-    QString cacheKey(const QString& path, int side) const;
+    struct Channel;
+    // The folder's entries in the model's order; opened says whether the folder could be read.
+    static std::vector<Entry> read(const QString& folder, const QLocale& locale, bool& opened);
+    void startListing();
+    void listingDone(quint64 generation, std::vector<Entry> entries, bool opened);
+    // Turns the rows into the new listing: in place when the old ones keep their order, else a reset.
+    void merge(std::vector<Entry> fresh);
+    void replaceAll(std::vector<Entry> fresh);
+    void updateRow(size_t row, const Entry& fresh);
+    void indexRows();
+    // Where the entry goes among the rows other than skip, in the model's order.
+    size_t placeOf(const Entry& e, size_t skip) const;
+    QString cacheKey(const QString& path, int side, qint64 modified) const;
     void thumbnailReady(const QString& path, int side, const QImage& thumb);
     void infoReady(const QString& path, const ImageInfo& info);
 
@@ -105,6 +128,10 @@ private:
     QIcon folderIcon_, fileIcon_;
     QFileSystemWatcher watcher_;
     QTimer relist_;
+    // Listings are numbered; only the last one started is shown.
+    std::shared_ptr<Channel> channel_;
+    quint64 generation_ = 0;
+    bool listing_ = false;
 };
 
 } // namespace editor

@@ -2,8 +2,11 @@
 #include "quillanorentry/editor/thumbnails.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 #include <png.h>
 #include <sys/resource.h>
@@ -12,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -21,6 +25,7 @@
 #include "platform/imaging/imageio.h"
 #include "platform/imaging/pixelsupport.h"
 #include "platform/imaging/resample.h"
+#include "quillanorentry/editor/backgroundwork.h"
 
 namespace editor {
 
@@ -259,8 +264,34 @@ QString mimeTypeFor(const QString& path) {
 
 } // namespace thumbcache
 
-QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
-    QImageReader reader(path);
+namespace {
+
+// A file whose reads fail once the work is called off: every decoder reads through it in small
+// pieces, so it stops within a piece of the file instead of decoding the whole page.
+class CancellableFile : public QFile {
+public:
+    CancellableFile(const QString& name, const std::function<bool()>& cancelled)
+        : QFile(name), cancelled_(cancelled) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (cancelled_ && cancelled_()) return -1;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const std::function<bool()>& cancelled_;
+};
+
+} // namespace
+
+QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info,
+                     const std::function<bool()>& cancelled) {
+    const auto calledOff = [&cancelled] { return cancelled && cancelled(); };
+    CancellableFile file(path, cancelled);
+    if (calledOff() || !file.open(QIODevice::ReadOnly)) return QImage();
+    // A QFile keeps the reader's choice of format by the file's extension.
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (size.isValid()) {
@@ -279,7 +310,8 @@ QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
                 size.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
     QImage img = reader.read();
-    if (img.isNull()) return QImage();
+    // A decoder cut off may still give the part it read (JPEG ends it with a made-up end marker).
+    if (img.isNull() || calledOff()) return QImage();
     if (info && !info->valid()) *info = ImageInfo{img.width(), img.height(), 0, 0};
     if (img.width() > cacheSide || img.height() > cacheSide) {
         // Area averages from the image's own pixels, a line at a time.
@@ -290,35 +322,99 @@ QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads)
-    : QObject(parent), root_(thumbcache::defaultRoot()) {
+struct ThumbnailLoader::Job {
+    QString path;
+    int side = 0;      // 0 for an info request
+    quint64 round = 0; // the loader's round when it was taken; a later round calls it off
+    QString key() const { return path + QChar(0x1F) + QString::number(side); }
+};
+
+struct ThumbnailLoader::Shared {
+    struct State {
+        bool urgent = false;
+        bool taken = false; // a worker makes it now
+    };
+
+    // Under the lock, the next job to make, marked as taken.
+    bool nextJob(Job& job) {
+        while (!urgent.empty() || !background.empty()) {
+            std::deque<Job>& from = urgent.empty() ? background : urgent;
+            job = from.front();
+            from.pop_front();
+            const auto it = known.find(job.key());
+            if (it == known.end() || it->taken) continue; // done already, or brought forward and taken
+            it->taken = true;
+            job.round = round;
+            return true;
+        }
+        return false;
+    }
+    bool calledOff(const Job& job) const { return stopping.load() || job.round != round.load(); }
+    QImage thumbnailFor(const Job& job, const QString& root, bool& fromCache) const;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    // Urgent requests are taken newest first, the rest of a folder in order. A request brought forward
+    // keeps its place in the background queue, where it is skipped once taken.
+    std::deque<Job> urgent;
+    std::deque<Job> background;
+    QHash<QString, State> known; // waiting or being made in this round, by key
+    std::atomic<bool> stopping{false};
+    std::atomic<quint64> round{0}; // counts the calls of cancelAll
+    QString root;
+    Maker make;
+
+    // Results are told through the loader while it exists; it goes only after taking this lock.
+    std::mutex telling;
+    ThumbnailLoader* loader = nullptr;
+};
+
+ThumbnailLoader::ThumbnailLoader(QObject* parent, int threads, Maker make)
+    : QObject(parent), shared_(std::make_shared<Shared>()) {
     qRegisterMetaType<editor::ImageInfo>("editor::ImageInfo");
+    shared_->root = thumbcache::defaultRoot();
+    shared_->make = make ? std::move(make) : Maker(&makeThumbnail);
+    shared_->loader = this;
     // One per core the process may run on (a process bound to one core gets one).
     const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-    for (int i = 0; i < n; ++i)
-        workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < n; ++i) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        done_.push_back(done);
+        workers_.emplace_back([shared = shared_, done] {
+            work(shared);
+            done->store(true);
+        });
+    }
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        urgent_.clear();
-        background_.clear();
+        std::lock_guard lock(shared_->telling);
+        shared_->loader = nullptr;
     }
-    wake_.notify_all();
-    for (std::thread& t : workers_)
-        t.join();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->urgent.clear();
+        shared_->background.clear();
+        shared_->known.clear();
+    }
+    shared_->wake.notify_all();
+    // The thumbnail in hand ends at its decoder's next read; the window does not wait for that.
+    std::vector<background::Orphan> orphans;
+    for (size_t i = 0; i < workers_.size(); ++i)
+        orphans.push_back({std::move(workers_[i]), done_[i]});
+    background::adopt(std::move(orphans));
 }
 
 void ThumbnailLoader::setCacheRoot(const QString& root) {
-    std::lock_guard lock(mutex_);
-    root_ = root;
+    std::lock_guard lock(shared_->mutex);
+    shared_->root = root;
 }
 
 QString ThumbnailLoader::cacheRoot() const {
-    std::lock_guard lock(mutex_);
-    return root_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->root;
 }
 
 void ThumbnailLoader::request(const QString& path, int displaySide, bool urgent) {
@@ -326,17 +422,18 @@ void ThumbnailLoader::request(const QString& path, int displaySide, bool urgent)
 }
 
 void ThumbnailLoader::requestAll(const QStringList& paths, int displaySide) {
+    Shared& s = *shared_;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(s.mutex);
         for (const QString& path : paths) {
             const Job job{path, std::max(1, displaySide)};
             const QString key = job.key();
-            if (known_.contains(key)) continue;
-            known_.insert(key, State{});
-            background_.push_back(job);
+            if (s.known.contains(key)) continue;
+            s.known.insert(key, Shared::State{});
+            s.background.push_back(job);
         }
     }
-    wake_.notify_all();
+    s.wake.notify_all();
 }
 
 void ThumbnailLoader::requestInfo(const QString& path) {
@@ -344,54 +441,54 @@ void ThumbnailLoader::requestInfo(const QString& path) {
 }
 
 void ThumbnailLoader::enqueue(const Job& job, bool urgent) {
+    Shared& s = *shared_;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(s.mutex);
         const QString key = job.key();
-        const auto it = known_.find(key);
-        if (it != known_.end()) {
+        const auto it = s.known.find(key);
+        if (it != s.known.end()) {
             // Asked again while on screen: brought forward, once.
             if (!urgent || it->urgent || it->taken) return;
             it->urgent = true;
-            urgent_.push_front(job);
+            s.urgent.push_front(job);
         } else {
-            known_.insert(key, State{urgent, false});
+            s.known.insert(key, Shared::State{urgent, false});
             if (urgent)
-                urgent_.push_front(job); // the latest on screen first
+                s.urgent.push_front(job); // the latest on screen first
             else
-                background_.push_back(job);
+                s.background.push_back(job);
         }
     }
-    wake_.notify_one();
+    s.wake.notify_one();
 }
 
 void ThumbnailLoader::dropBackground() {
-    std::lock_guard lock(mutex_);
-    for (const Job& job : background_) {
-        const auto it = known_.find(job.key());
-        if (it != known_.end() && !it->urgent && !it->taken) known_.erase(it);
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    for (const Job& job : s.background) {
+        const auto it = s.known.find(job.key());
+        if (it != s.known.end() && !it->urgent && !it->taken) s.known.erase(it);
     }
-    background_.clear();
+    s.background.clear();
+}
+
+void ThumbnailLoader::cancelAll() {
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    s.urgent.clear();
+    s.background.clear();
+    // What is being made is forgotten too: asked for again, it is made again in the new round.
+    s.known.clear();
+    ++s.round;
 }
 
 int ThumbnailLoader::pending() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(known_.size());
+    std::lock_guard lock(shared_->mutex);
+    return static_cast<int>(shared_->known.size());
 }
 
-bool ThumbnailLoader::nextJob(Job& job) {
-    while (!urgent_.empty() || !background_.empty()) {
-        std::deque<Job>& from = urgent_.empty() ? background_ : urgent_;
-        job = from.front();
-        from.pop_front();
-        const auto it = known_.find(job.key());
-        if (it == known_.end() || it->taken) continue; // done already, or brought forward and taken
-        it->taken = true;
-        return true;
-    }
-    return false;
-}
-
-void ThumbnailLoader::work() {
+void ThumbnailLoader::work(const std::shared_ptr<Shared>& shared) {
+    Shared& s = *shared;
     // Below the GUI thread: on a busy machine the window keeps answering while thumbnails are made.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     // The workers are the parallelism: an operation in one of them starts no threads of its own.
@@ -400,46 +497,52 @@ void ThumbnailLoader::work() {
         Job job;
         QString root;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || nextJob(job); });
-            if (stopping_) return;
-            root = root_;
+            std::unique_lock lock(s.mutex);
+            s.wake.wait(lock, [&] { return s.stopping || s.nextJob(job); });
+            if (s.stopping) return;
+            root = s.root;
         }
+        ImageInfo info;
+        QImage thumb;
+        bool fromCache = false;
+        if (job.side == 0)
+            info = probeImageFile(job.path);
+        else
+            thumb = s.thumbnailFor(job, root, fromCache);
         // The request is done before its result is told, so pending() never counts a delivered one.
-        if (job.side == 0) {
-            const ImageInfo info = probeImageFile(job.path);
-            finished(job);
-            emit infoReady(job.path, info);
-        } else {
-            bool fromCache = false;
-            const QImage thumb = thumbnailFor(job, root, fromCache);
-            finished(job);
-            emit thumbnailReady(job.path, job.side, thumb, fromCache);
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.calledOff(job)) continue; // its key, if any, belongs to a new request
+            s.known.remove(job.key());
         }
+        std::lock_guard lock(s.telling);
+        if (!s.loader) return;
+        if (job.side == 0)
+            emit s.loader->infoReady(job.path, info);
+        else
+            emit s.loader->thumbnailReady(job.path, job.side, thumb, fromCache);
     }
 }
 
-void ThumbnailLoader::finished(const Job& job) {
-    std::lock_guard lock(mutex_);
-    known_.remove(job.key());
-}
-
-QImage ThumbnailLoader::thumbnailFor(const Job& job, const QString& root, bool& fromCache) {
+QImage ThumbnailLoader::Shared::thumbnailFor(const Job& job, const QString& root, bool& fromCache) const {
     const thumbcache::Stamp stamp = thumbcache::stampOf(job.path);
+    const std::function<bool()> cancelled = [this, &job] { return calledOff(job); };
     QImage thumb;
     ImageInfo info;
     fromCache = false;
     if (stamp.valid()) {
         const int cacheSide = thumbcache::cacheSideFor(job.side);
         if (thumbcache::isInside(job.path, root)) {
-            thumb = makeThumbnail(job.path, cacheSide, &info);
+            thumb = make(job.path, cacheSide, &info, cancelled);
         } else {
             const QByteArray uri = thumbcache::uriFor(job.path);
             const QString file = thumbcache::pathFor(root, uri, cacheSide);
             thumb = thumbcache::read(file, uri, stamp, &info);
             fromCache = !thumb.isNull();
             if (!fromCache && !thumbcache::hasFailure(root, uri, stamp)) {
-                thumb = makeThumbnail(job.path, cacheSide, &info);
+                thumb = make(job.path, cacheSide, &info, cancelled);
+                // Work called off is no failure of the file, and its image may be a part.
+                if (cancelled()) return QImage();
                 if (thumb.isNull())
                     thumbcache::writeFailure(root, uri, stamp);
                 else

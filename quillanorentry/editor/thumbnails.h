@@ -3,14 +3,13 @@
 // manager) shows its thumbnails at once.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <QByteArray>
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -65,15 +64,24 @@ QString mimeTypeFor(const QString& path);
 
 // A thumbnail that fits cacheSide × cacheSide (never enlarged), from the file decoded at a reduced
 // size where the format allows, turned as the file's orientation says. info receives the file's size.
-QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info = nullptr);
+// cancelled is asked while the file is read: once it says yes the decoder stops at its next read and
+// the result is null.
+QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info = nullptr,
+                     const std::function<bool()>& cancelled = {});
 
 // Thumbnails for the browser, from the cache or made and stored there, by worker threads (one per
 // core). Requests for what is on screen go before the rest of a folder; a new folder drops the
-// rest of the old one. Results arrive through signals in the loader's thread. Owned by the browser.
+// rest of the old one. Results arrive through signals in the loader's thread. Owned by the browser;
+// it never waits for its workers: work called off ends at the decoder's next read, and a loader that
+// goes leaves its workers to finish that on their own, their late results dropped.
 class ThumbnailLoader : public QObject {
     Q_OBJECT
 public:
-    explicit ThumbnailLoader(QObject* parent = nullptr, int threads = 0); // 0: one per core
+    // How a thumbnail is made from a file (makeThumbnail unless given).
+    using Maker = std::function<QImage(const QString& path, int cacheSide, ImageInfo* info,
+                                       const std::function<bool()>& cancelled)>;
+
+    explicit ThumbnailLoader(QObject* parent = nullptr, int threads = 0, Maker make = {}); // 0: one per core
     ~ThumbnailLoader() override;
 
     // The cache's folder (defaultRoot() at first).
@@ -89,6 +97,9 @@ public:
     void requestInfo(const QString& path);
     // Drops the requests that were not urgent and are still waiting.
     void dropBackground();
+    // Drops every request and calls off those being made (nothing of them is told or stored). Does
+    // not wait for the workers.
+    void cancelAll();
     // Requests waiting or being made.
     int pending() const;
     int threadCount() const { return static_cast<int>(workers_.size()); }
@@ -99,31 +110,15 @@ signals:
     void infoReady(const QString& path, const editor::ImageInfo& info);
 
 private:
-    struct Job {
-        QString path;
-        int side = 0; // 0 for an info request
-        QString key() const { return path + QChar(0x1F) + QString::number(side); }
-    };
-    struct State {
-        bool urgent = false;
-        bool taken = false; // a worker makes it now
-    };
-    void work();
+    struct Shared;
+    struct Job;
+    static void work(const std::shared_ptr<Shared>& shared);
     void enqueue(const Job& job, bool urgent);
-    bool nextJob(Job& job); // under the lock
-    QImage thumbnailFor(const Job& job, const QString& root, bool& fromCache);
-    void finished(const Job& job);
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    // Urgent requests are taken newest first, the rest of a folder in order. A request brought forward
-    // keeps its place in the background queue, where it is skipped once taken.
-    std::deque<Job> urgent_;
-    std::deque<Job> background_;
-    QHash<QString, State> known_; // waiting or being made, by key
-    bool stopping_ = false;
-    QString root_;
+    // What the workers use: it outlives the loader while one of them still runs.
+    std::shared_ptr<Shared> shared_;
     std::vector<std::thread> workers_;
+    std::vector<std::shared_ptr<std::atomic<bool>>> done_;
 };
 
 } // namespace editor

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -178,10 +180,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
             [this] { keptSelection_ = selectedPaths(); });
     connect(files, &QAbstractItemModel::modelReset, this, [this] {
         selectPaths(keptSelection_);
-        folderLabel->setText(QDir::toNativeSeparators(listFolder()) + QStringLiteral("   ") +
-                             QString::number(files->rowCount()) +
-                             text("IDS_Objects", QStringLiteral(" object(s)")));
+        showFolderLabel();
     });
+    connect(files, &FolderModel::listed, this, [this] { showFolderLabel(); });
     connect(thumbnailLoader, &ThumbnailLoader::thumbnailReady, this,
             [this](const QString& path, int side, const QImage& thumb, bool) {
                 if (path == previewPath_ && side == kPreviewSide)
@@ -313,7 +314,8 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
 }
 
 TBrowseQuillanor1::~TBrowseQuillanor1() {
-    // The workers stop before the model that receives their results goes.
+    // The workers are told before the model that receives their results goes; the loader does not
+    // wait for the thumbnail they have in hand.
     delete thumbnailLoader;
     thumbnailLoader = nullptr;
 }
@@ -394,6 +396,7 @@ void TBrowseQuillanor1::fillFolderCombo() {
 
 void TBrowseQuillanor1::BrowseFolder(const QString& folder) {
     files->setFolder(folder);
+    showFolderLabel();
     folderCombo->setEditText(QDir::toNativeSeparators(listFolder()));
     showFolderInTree(listFolder());
     showSelectionCount();
@@ -404,6 +407,27 @@ void TBrowseQuillanor1::showFolderInTree(const QString& folder) {
     if (!at.isValid()) return;
     folderTree->setCurrentIndex(at);
     folderTree->scrollTo(at);
+}
+
+void TBrowseQuillanor1::showFolderLabel() {
+    // The count only once the folder has been read.
+    QString label = QDir::toNativeSeparators(listFolder());
+    if (!files->isListing())
+        label += QStringLiteral("   ") + QString::number(files->rowCount()) +
+                 text("IDS_Objects", QStringLiteral(" object(s)"));
+    folderLabel->setText(label);
+}
+
+void TBrowseQuillanor1::closeEvent(QCloseEvent* event) {
+    // Closed, the window only hides: its thumbnails are no longer made, and nothing waits for the one
+    // in hand.
+    thumbnailLoader->cancelAll();
+    QMainWindow::closeEvent(event);
+}
+
+void TBrowseQuillanor1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    files->askForThumbnails();
 }
 
 void TBrowseQuillanor1::showSelectionCount() {

@@ -123,10 +123,15 @@ public:
     TPropertiesDlg* PropertiesDlg = nullptr;
     QAction* action(const QString& objectName) const;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void showSelectionCount();
 
 private:
+    void showFolderLabel();
     QString text(const char* key, const QString& english) const;
     void relabel();
     void afterFiles();

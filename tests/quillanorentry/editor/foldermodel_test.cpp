@@ -1,12 +1,15 @@
 // The browser's file list: its order, its details read from the files' headers, renaming and new
-// folders, and the thumbnails of a folder arriving for every image, again after a file changed.
+// folders, a folder read beside the GUI thread (a stale listing dropped, a new one changing rows in
+// place), and the thumbnails of a folder arriving for every image, again after a file changed.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "editortestsupport.h"
 #include "platform/imaging/imageio.h"
@@ -55,6 +58,19 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
+    // Lets the event loop run for a while, so that listings under way come back.
+    void settle(int milliseconds) {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+    // Shows the folder and waits for its rows (it is read beside the GUI thread).
+    bool show(const QString& folder) {
+        model.setFolder(folder);
+        return waitFor([&] { return !model.isListing(); });
+    }
     QApplication& a = editortest::app(); // before the model's folder watcher
     QTemporaryDir dir, cache;
     ThumbnailLoader loader{nullptr, 2};
@@ -64,7 +80,7 @@ protected:
 } // namespace
 
 TEST_F(Folder, FoldersFirstThenFilesInNaturalOrder) {
-    model.setFolder(dir.path());
+    ASSERT_TRUE(show(dir.path()));
     EXPECT_EQ(names(), QStringList({"archive", "Scans", "notes.txt", "t1.JPG", "T2.png", "T10.png"}));
     EXPECT_TRUE(model.isDir(model.indexOf(dir.filePath("Scans"))));
     EXPECT_EQ(model.filePath(model.indexOf(dir.filePath("T2.png"))), dir.filePath("T2.png"));
@@ -74,7 +90,7 @@ TEST_F(Folder, FoldersFirstThenFilesInNaturalOrder) {
 
 TEST_F(Folder, DetailsComeFromTheHeaders) {
     model.setThumbnails(false, 150);
-    model.setFolder(dir.path());
+    ASSERT_TRUE(show(dir.path()));
     const int row = model.indexOf(dir.filePath("T2.png")).row();
     EXPECT_FALSE(model.index(row, FolderModel::SizeColumn).data().toString().isEmpty());
     EXPECT_TRUE(model.index(row, FolderModel::DimensionsColumn).data().toString().isEmpty()); // asked for now
@@ -90,19 +106,102 @@ TEST_F(Folder, DetailsComeFromTheHeaders) {
 
 TEST_F(Folder, RenamingNeverReplacesAndNewFoldersGetFreeNames) {
     model.setThumbnails(false, 150);
-    model.setFolder(dir.path());
+    ASSERT_TRUE(show(dir.path()));
     const QModelIndex t2 = model.indexOf(dir.filePath("T2.png"));
     EXPECT_FALSE(model.setData(t2, "T10.png", Qt::EditRole)); // taken
     EXPECT_FALSE(model.setData(t2, "../T2.png", Qt::EditRole));
     EXPECT_TRUE(QFile::exists(dir.filePath("T2.png")));
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QItemSelectionModel selection(&model);
+    selection.select(model.indexOf(dir.filePath("T2.png")), QItemSelectionModel::Select);
     EXPECT_TRUE(model.setData(model.indexOf(dir.filePath("T2.png")), "T20.png", Qt::EditRole));
     EXPECT_TRUE(QFile::exists(dir.filePath("T20.png")));
     EXPECT_TRUE(model.indexOf(dir.filePath("T20.png")).isValid());
+    // The row moved to its place at once, the selection with it.
+    EXPECT_EQ(names(), QStringList({"archive", "Scans", "notes.txt", "t1.JPG", "T10.png", "T20.png"}));
+    EXPECT_EQ(selection.selectedIndexes(), QModelIndexList({model.indexOf(dir.filePath("T20.png"))}));
     const QModelIndex first = model.makeFolder("New Folder");
     const QModelIndex second = model.makeFolder("New Folder");
     EXPECT_EQ(model.filePath(first), dir.filePath("New Folder"));
     EXPECT_EQ(model.filePath(second), dir.filePath("New Folder (2)"));
     EXPECT_TRUE(QFileInfo(dir.filePath("New Folder (2)")).isDir());
+    // The listings that follow find what is shown: no reset, so a name being edited stays open.
+    const QPersistentModelIndex editing(second);
+    ASSERT_TRUE(waitFor([&] { return !model.isListing(); }));
+    settle(300); // the folder watch's listing too
+    ASSERT_TRUE(waitFor([&] { return !model.isListing(); }));
+    EXPECT_EQ(names(), QStringList({"archive", "New Folder", "New Folder (2)", "Scans", "notes.txt", "t1.JPG",
+                                    "T10.png", "T20.png"}));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(editing, model.indexOf(dir.filePath("New Folder (2)")));
+}
+
+// A folder left before it was read: only the last one shown gets rows, the old folder's go at once.
+TEST_F(Folder, AFolderLeftWhileItIsReadShowsOnlyTheNewOne) {
+    QTemporaryDir other;
+    for (const char* name : {"X2.png", "X1.png"}) {
+        QFile f(other.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(show(dir.path()));
+    int listings = 0;
+    QObject::connect(&model, &FolderModel::listed, [&listings] { ++listings; });
+    model.setFolder(QString());
+    model.setFolder(dir.path());
+    model.setFolder(other.path());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.isListing());
+    EXPECT_EQ(model.folder(), QDir::cleanPath(other.path()));
+    ASSERT_TRUE(waitFor([&] { return !model.isListing(); }));
+    // The first folder's listing comes back meanwhile; it is dropped.
+    settle(300);
+    EXPECT_EQ(names(), QStringList({"X1.png", "X2.png"}));
+    EXPECT_EQ(listings, 2); // the empty folder's, shown at once, and the last one's
+    // Left for no folder while the listing runs: nothing.
+    model.setFolder(dir.path());
+    model.setFolder(QString());
+    settle(300);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.isListing());
+}
+
+// A new listing of the same folder inserts, removes and renews rows in place: the selection and the
+// rows' places in the view stay, and a rewritten file's details are read again.
+TEST_F(Folder, ANewListingChangesTheRowsInPlace) {
+    model.setThumbnails(false, 150);
+    ASSERT_TRUE(show(dir.path()));
+    const QString t2 = dir.filePath("T2.png");
+    const auto dimensions = [&] {
+        return model.index(model.indexOf(t2).row(), FolderModel::DimensionsColumn).data().toString();
+    };
+    dimensions();
+    ASSERT_TRUE(waitFor([&] { return dimensions() == QString::fromUtf8("60 × 40"); }));
+    QItemSelectionModel selection(&model);
+    selection.select(model.indexOf(dir.filePath("T10.png")), QItemSelectionModel::Select);
+    const QPersistentModelIndex t1(model.indexOf(dir.filePath("t1.JPG")));
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    ASSERT_TRUE(
+        imaging::writeImageFile(dir.filePath("T3.png"), solid(10, 10, qRgb(0, 0, 0)), imaging::IOParams{}));
+    ASSERT_TRUE(QFile::remove(dir.filePath("notes.txt")));
+    ASSERT_TRUE(QDir(dir.path()).rmdir("archive"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("zeta"));
+    ASSERT_TRUE(imaging::writeImageFile(t2, solid(80, 50, qRgb(0, 0, 0)), imaging::IOParams{}));
+    QFile changed(t2);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    changed.close();
+    model.refresh();
+    ASSERT_TRUE(waitFor([&] { return !model.isListing(); }));
+
+    EXPECT_EQ(names(), QStringList({"Scans", "zeta", "t1.JPG", "T2.png", "T3.png", "T10.png"}));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(selection.selectedIndexes(), QModelIndexList({model.indexOf(dir.filePath("T10.png"))}));
+    EXPECT_EQ(t1, model.indexOf(dir.filePath("t1.JPG")));
+    dimensions();
+    EXPECT_TRUE(waitFor([&] { return dimensions() == QString::fromUtf8("80 × 50"); }));
 }
 
 TEST_F(Folder, ThumbnailsArriveForEveryImageAndAfterAChange) {

@@ -1,19 +1,30 @@
 // Thumbnails in the shared cache: names and sizes by the freedesktop.org rules, what a thumbnail file
-// holds, when a cached one is current, thumbnails of other programs taken up, failures recorded, and
-// the workers delivering a folder's thumbnails once made and then from the cache.
+// holds, when a cached one is current, thumbnails of other programs taken up, failures recorded, work
+// called off in the decoder, and the workers delivering a folder's thumbnails once made and then from
+// the cache, never waited for when their loader goes.
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "editortestsupport.h"
 #include "platform/imaging/imageio.h"
+#include "quillanorentry/editor/backgroundwork.h"
 #include "quillanorentry/editor/thumbnails.h"
 
 using namespace editor;
@@ -27,6 +38,18 @@ QImage page(int w, int h, QRgb c) {
     for (int y = h / 4; y < h / 2; ++y)
         for (int x = w / 4; x < w / 2; ++x)
             img.setPixel(x, y, qRgb(0, 0, 0));
+    return img;
+}
+
+// Grey noise: it does not compress, so a decoder reads the file in many pieces.
+QImage noise(int w, int h) {
+    QImage img(w, h, QImage::Format_Grayscale8);
+    std::mt19937 rng(static_cast<unsigned>(w * 31 + h));
+    for (int y = 0; y < h; ++y) {
+        uchar* line = img.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = static_cast<uchar>(rng());
+    }
     return img;
 }
 
@@ -239,4 +262,109 @@ TEST(ThumbnailLoader, ANewFolderDropsTheRestOfTheOldOneButNotWhatIsOnScreen) {
     EXPECT_TRUE(arrived.contains(images.last()));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_LE(arrived.size(), 2);
+}
+
+// Work called off ends in the decoder, before or while the file is read, and gives no thumbnail, also
+// where the decoder would give the part it read.
+TEST(ThumbnailCache, WorkCalledOffGivesNoThumbnail) {
+    QTemporaryDir dir;
+    const QImage page = noise(900, 1200);
+    for (const char* name : {"noise.png", "noise.jpg", "noise.tif"}) {
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(imaging::writeImageFile(path, page, imaging::IOParams{})) << name;
+        ASSERT_GT(QFileInfo(path).size(), 100000) << name;
+        EXPECT_EQ(makeThumbnail(path, 128).height(), 128) << name;
+        EXPECT_TRUE(makeThumbnail(path, 128, nullptr, [] { return true; }).isNull()) << name;
+        int asked = 0;
+        const auto afterTwoReads = [&asked] { return ++asked > 3; }; // once before the file opens
+        EXPECT_TRUE(makeThumbnail(path, 128, nullptr, afterTwoReads).isNull()) << name;
+        EXPECT_GT(asked, 3) << name;
+    }
+}
+
+// The loader goes while a worker is in the middle of a thumbnail: it does not wait for it, nothing of
+// that thumbnail is told or stored, and the worker ends on its own.
+TEST(ThumbnailLoader, GoesWithoutWaitingForTheThumbnailInHand) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("a.png");
+    ASSERT_TRUE(imaging::writeImageFile(image, page(40, 30, qRgb(255, 255, 255)), imaging::IOParams{}));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, released = false, gaveUp = false;
+    // Ignores being called off: only the test lets it go, after the loader is gone.
+    const auto blocking = [&](const QString&, int, ImageInfo*, const std::function<bool()>&) {
+        std::unique_lock lock(mutex);
+        started = true;
+        changed.notify_all();
+        gaveUp = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+        return page(40, 30, qRgb(255, 255, 255));
+    };
+    auto loader = std::make_unique<ThumbnailLoader>(nullptr, 1, blocking);
+    const QString root = dir.filePath("cache");
+    loader->setCacheRoot(root);
+    int told = 0;
+    QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady, [&told] { ++told; });
+    loader->request(image, 100, true);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return started; }));
+    }
+    loader.reset();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(gaveUp); // the loader went while the thumbnail was still being made
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(background::waitForAdopted(20000));
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(QDir(root + "/large").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(root + "/fail/quillanorentry").entryList(QDir::Files).isEmpty());
+}
+
+// cancelAll: what waits is forgotten, what is being made is called off and never told, and a file
+// asked for again afterwards is made anew.
+TEST(ThumbnailLoader, CancelAllCallsOffWhatIsBeingMade) {
+    editortest::app();
+    QTemporaryDir dir;
+    QStringList images;
+    for (int i = 0; i < 6; ++i) {
+        images << dir.filePath(QStringLiteral("C%1.png").arg(i));
+        ASSERT_TRUE(
+            imaging::writeImageFile(images.last(), page(40, 30, qRgb(255, 255, 255)), imaging::IOParams{}));
+    }
+    std::atomic<int> made{0};
+    std::atomic<bool> sawCalledOff{false};
+    // The first thumbnail waits until it is called off; the others are made at once.
+    const auto firstWaits = [&](const QString&, int, ImageInfo*, const std::function<bool()>& cancelled) {
+        if (made++ == 0) {
+            QDeadlineTimer deadline(20000);
+            while (!cancelled() && !deadline.hasExpired())
+                QThread::msleep(1);
+            sawCalledOff = cancelled();
+            return QImage();
+        }
+        return page(40, 30, qRgb(255, 255, 255));
+    };
+    auto loader = std::make_unique<ThumbnailLoader>(nullptr, 1, firstWaits);
+    loader->setCacheRoot(dir.filePath("cache"));
+    QStringList told;
+    QObject::connect(loader.get(), &ThumbnailLoader::thumbnailReady, loader.get(),
+                     [&told](const QString& path, int, const QImage&, bool) { told << path; });
+    loader->requestAll(images, 100);
+    QDeadlineTimer deadline(20000);
+    while (made == 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    loader->cancelAll();
+    EXPECT_EQ(loader->pending(), 0);
+    loader->request(images.first(), 100, true);
+    while ((loader->pending() > 0 || told.isEmpty()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_TRUE(sawCalledOff);
+    EXPECT_EQ(told, QStringList({images.first()}));
+    EXPECT_EQ(made.load(), 2);
+    loader.reset();
+    EXPECT_TRUE(background::waitForAdopted(20000));
 }

@@ -18,6 +18,7 @@
 #include "platform/i18n/dispatcher.h"
 #include "platform/imaging/imageio.h"
 #include "platform/imaging/scale.h"
+#include "quillanorentry/editor/backgroundwork.h"
 #include "quillanorentry/editor/editorstate.h"
 #include "quillanorentry/editor/scalecommands.h"
 #include "quillanorentry/editor/widgets/browsequillanor.h"
@@ -73,6 +74,11 @@ template <typename F> bool waitFor(F done) {
     return done();
 }
 
+// The folder is read beside the GUI thread: its rows are there once the listing is done.
+bool listed(const TBrowseQuillanor1& browser) {
+    return waitFor([&] { return !browser.files->isListing(); });
+}
+
 class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +93,7 @@ protected:
         env.thumbnailCache = cache.filePath("thumbnails");
         browser = std::make_unique<TBrowseQuillanor1>(env, messages, prompts);
         browser->BrowseFolder(dir.path());
+        ASSERT_TRUE(listed(*browser));
     }
     void TearDown() override { imaging::Scale = imaging::TScale{}; }
     int rows() const { return browser->files->rowCount(); }
@@ -130,6 +137,41 @@ TEST_F(Browser, ListsTheFolderWithThumbnailsAndCountsTheSelection) {
     // The upper status bar names the folder and its items.
     EXPECT_TRUE(browser->folderLabel->text().startsWith(QDir::toNativeSeparators(dir.path())));
     EXPECT_TRUE(browser->folderLabel->text().contains("5 object(s)"));
+}
+
+// Closed while its workers make thumbnails, the window stops them without waiting; shown again it
+// asks for them again; destroyed while they work, nothing of theirs outlives it.
+TEST_F(Browser, ClosingStopsTheThumbnailsAndNothingOutlivesTheWindow) {
+    QTemporaryDir pages;
+    QImage noise(900, 1200, QImage::Format_Grayscale8);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.scanLine(y)[x] = static_cast<uchar>((x * 7919 + y * 104729 + x * y) >> 3);
+    QStringList paths;
+    for (int i = 0; i < 8; ++i) {
+        paths << pages.filePath(QStringLiteral("P%1.png").arg(i));
+        ASSERT_TRUE(imaging::writeImageFile(paths.last(), noise, imaging::IOParams{}));
+    }
+    browser->show();
+    browser->BrowseFolder(pages.path());
+    ASSERT_TRUE(listed(*browser));
+    browser->close();
+    EXPECT_FALSE(browser->isVisible());
+    EXPECT_EQ(browser->thumbnailLoader->pending(), 0);
+    const auto thumbnailed = [&] {
+        for (const QString& p : paths)
+            if (browser->files->indexOf(p).data(Qt::DecorationRole).userType() != QMetaType::QPixmap)
+                return false;
+        return true;
+    };
+    browser->show();
+    ASSERT_TRUE(waitFor(thumbnailed));
+    // A larger size: made anew, and the window goes meanwhile.
+    browser->setThumbnailSlider(60);
+    ASSERT_GT(browser->thumbnailLoader->pending(), 0);
+    browser.reset();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(background::waitForAdopted(20000));
 }
 
 // A tall picture fits inside its cell, aspect kept, and leaves the room of its name below it; a small
@@ -341,6 +383,7 @@ TEST_F(Browser, TextsFollowTheInterfaceLanguage) {
     env.languages = &languages;
     TBrowseQuillanor1 german(env, messages, prompts);
     german.BrowseFolder(dir.path());
+    ASSERT_TRUE(listed(german));
     EXPECT_EQ(german.action("FullCollapse")->text(), "Full Collapse");
     languages.setLanguage(2);
     EXPECT_EQ(german.action("FullCollapse")->text(), "Komplett Schliessen");
@@ -384,6 +427,7 @@ TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
     env.thumbnailCache = cache.filePath("thumbnails");
     TBrowseQuillanor1 browser(env, messages, prompts, &frame);
     browser.BrowseFolder(dir.path());
+    ASSERT_TRUE(listed(browser));
     browser.selectPaths({shown});
     bool edited = false;
     QTimer::singleShot(0, &frame, [&] {
