@@ -266,8 +266,10 @@ QString mimeTypeFor(const QString& path) {
 
 namespace {
 
-// A file whose reads fail once the work is called off: every decoder reads through it in small
-// pieces, so it stops within a piece of the file instead of decoding the whole page.
+// A file that ends where the work is called off: every decoder reads through it in small pieces, so
+// it stops within a piece of the file instead of decoding the whole page. It ends rather than fails:
+// libtiff takes a failed read's -1 as a length and writes before its buffer, while every decoder
+// handles a file cut short.
 class CancellableFile : public QFile {
 public:
     CancellableFile(const QString& name, const std::function<bool()>& cancelled)
@@ -275,7 +277,7 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        if (cancelled_ && cancelled_()) return -1;
+        if (cancelled_ && cancelled_()) return 0;
         return QFile::readData(data, maxSize);
     }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -90,6 +91,11 @@ TEST_F(EditorInProgram, AnImageFromTheBrowserIsEditedAndSavedWhereItWasShown) {
 
     editor::TBrowseQuillanor1& browser = p().browser();
     browser.BrowseFolder(images);
+    // The folder is read beside the GUI thread.
+    QDeadlineTimer listing(10000);
+    while (browser.files->isListing() && !listing.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(browser.files->isListing());
     browser.selectPaths({shown});
     bool editing = false;
     QTimer::singleShot(0, &frame, [&] {

@@ -265,20 +265,24 @@ TEST(ThumbnailLoader, ANewFolderDropsTheRestOfTheOldOneButNotWhatIsOnScreen) {
 }
 
 // Work called off ends in the decoder, before or while the file is read, and gives no thumbnail, also
-// where the decoder would give the part it read.
+// where the decoder would give the part it read; a file cut off at any read is safe for every decoder.
 TEST(ThumbnailCache, WorkCalledOffGivesNoThumbnail) {
     QTemporaryDir dir;
-    const QImage page = noise(900, 1200);
-    for (const char* name : {"noise.png", "noise.jpg", "noise.tif"}) {
+    const QImage large = noise(900, 1200);
+    for (const char* name : {"noise.png", "noise.jpg", "noise.tif", "small.tif", "small.png", "small.gif"}) {
         const QString path = dir.filePath(name);
-        ASSERT_TRUE(imaging::writeImageFile(path, page, imaging::IOParams{})) << name;
-        ASSERT_GT(QFileInfo(path).size(), 100000) << name;
-        EXPECT_EQ(makeThumbnail(path, 128).height(), 128) << name;
+        const bool small = QByteArray(name).startsWith("small");
+        ASSERT_TRUE(
+            imaging::writeImageFile(path, small ? page(30, 20, qRgb(0, 0, 255)) : large, imaging::IOParams{}))
+            << name;
+        EXPECT_EQ(makeThumbnail(path, 128).height(), small ? 20 : 128) << name;
         EXPECT_TRUE(makeThumbnail(path, 128, nullptr, [] { return true; }).isNull()) << name;
-        int asked = 0;
-        const auto afterTwoReads = [&asked] { return ++asked > 3; }; // once before the file opens
-        EXPECT_TRUE(makeThumbnail(path, 128, nullptr, afterTwoReads).isNull()) << name;
-        EXPECT_GT(asked, 3) << name;
+        for (int reads = 1; reads <= (small ? 2 : 4); ++reads) { // a small file takes a few reads
+            int asked = 0;
+            const auto cutOff = [&asked, reads] { return ++asked > reads + 1; }; // once before the file opens
+            EXPECT_TRUE(makeThumbnail(path, 128, nullptr, cutOff).isNull()) << name << " after " << reads;
+            EXPECT_GT(asked, reads + 1) << name;
+        }
     }
 }
 
