@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace i18n {
@@ -31,19 +32,34 @@ private:
     Qt::LayoutDirection before_ = Qt::LeftToRight;
 };
 
+// Set while a right-to-left button with an icon draws its caption: Qt places that caption beside the
+// icon itself and asks for its right end without marking it as the end on screen, which a
+// right-to-left painter turns into the left end, so the caption lands at the button's far edge.
+thread_local bool placedCaption = false;
+
+bool hasIcon(const QStyleOption* option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && !button->icon.isNull() && !button->text.isEmpty();
+}
+
 } // namespace
 
 void TextDirectionStyle::drawItemText(QPainter* painter, const QRect& rect, int flags,
                                       const QPalette& palette, bool enabled, const QString& text,
                                       QPalette::ColorRole textRole) const {
     const WidgetDirection direction(painter, nullptr);
+    if (placedCaption) flags |= Qt::AlignAbsolute;
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
 void TextDirectionStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const {
     const WidgetDirection direction(painter, widget);
+    const bool before = placedCaption;
+    placedCaption =
+        element == CE_PushButtonLabel && option && option->direction == Qt::RightToLeft && hasIcon(option);
     QProxyStyle::drawControl(element, option, painter, widget);
+    placedCaption = before;
 }
 
 void TextDirectionStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

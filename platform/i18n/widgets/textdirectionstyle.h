@@ -8,8 +8,9 @@ namespace i18n {
 // Qt starts every painter in the application's direction, whatever the widget's: a window that stays
 // left to right while the interface runs right to left (Arabic) would show "Rotate L." as ".Rotate L"
 // and "Open..." as "...Open". This style draws each control, and each text, in the direction of its
-// widget; in a window that runs with the application nothing changes. It lies over the application's
-// own style.
+// widget; in a window that runs with the application nothing changes, except that the caption of a
+// right-to-left button with an icon stands beside its icon (Qt puts it at the button's far edge). It
+// lies over the application's own style.
 class TextDirectionStyle : public QProxyStyle {
     Q_OBJECT
 public:

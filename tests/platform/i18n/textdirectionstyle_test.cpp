@@ -3,11 +3,13 @@
 // window that runs with the interface is drawn as the application's own style draws it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -82,6 +84,38 @@ TEST(TextDirectionStyle, AWindowThatRunsWithTheInterfaceIsDrawnAsTheBaseStyleDra
         EXPECT_EQ(styled[i], base[i]) << (i == 0 ? "window" : "menu");
     // And the right-to-left drawing is not the left-to-right one.
     EXPECT_NE(styled[0], drawnIn(Qt::LeftToRight, Qt::LeftToRight)[0]);
+}
+
+// The part of a button's picture where its caption and icon are drawn: what differs from the same
+// button without them.
+QRect labelOf(const QImage& button, const QImage& bare) {
+    QRect box;
+    for (int y = 0; y < button.height(); ++y)
+        for (int x = 0; x < button.width(); ++x)
+            if (button.pixel(x, y) != bare.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Right to left, a button's icon and caption stand together in its middle, as left to right.
+TEST(TextDirectionStyle, ARightToLeftButtonKeepsItsCaptionBesideItsIcon) {
+    app();
+    i18n::installTextDirectionStyle();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::darkGreen);
+    QPushButton button(QIcon(icon), QStringLiteral("\u0646\u0639\u0645")); // "Yes"
+    QPushButton bare;
+    for (QPushButton* b : {&button, &bare}) {
+        b->resize(200, 32);
+        b->setAutoDefault(false);
+    }
+    const QRect label = labelOf(button.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                bare.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_FALSE(label.isEmpty());
+    const int left = label.left(), right = button.width() - 1 - label.right();
+    EXPECT_LE(std::abs(left - right), 8)
+        << "caption and icon from " << left << " to " << right << " of the edges";
 }
 
 } // namespace
