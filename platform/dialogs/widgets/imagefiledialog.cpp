@@ -37,6 +37,9 @@ ImageFileDialog::ImageFileDialog(QWidget* parent, const QString& caption, const 
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
     else
         layout()->addWidget(pane);
+    // Room for the file list with its columns beside the preview, within a 1280 x 800 screen; Qt's
+    // own size left the list narrower than the preview.
+    resize(sizeHint().expandedTo(QSize(860, 480)));
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { showPreview(path); });
     // A file selected without becoming the current one (the name proposed, a selection made in code)
     // is shown too.

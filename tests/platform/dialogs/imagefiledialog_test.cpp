@@ -79,6 +79,13 @@ TEST_F(ImageDialog, TheSelectedImageIsShownBesideTheList) {
         EXPECT_EQ(d.previewText(), QString(c.text));
         EXPECT_EQ(d.findChild<QLabel*>("PreviewPicture")->pixmap().isNull(), c.shown.isEmpty());
     }
+    // The list beside it has room for its columns, and the dialog fits a 1280 x 800 screen.
+    QWidget* list = d.findChild<QWidget*>("treeView");
+    if (!list || !list->isVisible()) list = d.findChild<QWidget*>("listView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->width(), 2 * pane->width()) << list->width();
+    EXPECT_LE(d.width(), 1264);
+    EXPECT_LE(d.height(), 760);
 }
 
 TEST_F(ImageDialog, OpenAndSaveQuestions) {
