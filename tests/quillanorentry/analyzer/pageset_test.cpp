@@ -84,6 +84,14 @@ QStringList groupsOf(const PageRecipe& s) {
     if (s.italicHeader) groups << "header";
     if (s.labelPlace == LabelPlace::RightTop || s.labelPlace == LabelPlace::AboveRight) groups << "topright";
     if (s.bedMm[0] != 0 || s.bedMm[1] != 0 || s.bedMm[2] != 0 || s.bedMm[3] != 0) groups << "bed";
+    if (s.faces) groups << "faces";
+    if (s.romanPlates) groups << "roman";
+    if (s.paperTone > 0) groups << "tone";
+    if (s.backPage > 0) groups << "backpage";
+    if (s.pencil > 0) groups << "pencil";
+    if (s.screened) groups << "screened";
+    if (s.secondWidthMm > 0) groups << "unequal";
+    if (s.cutFrame >= 0) groups << "cutframe";
     return groups;
 }
 

@@ -39,7 +39,17 @@ inline void ensureGuiApplication() {
 
 enum class PageLayout { Plain, Frame, Panels };
 // RightTop and AboveRight (numbers set top right of their figures) come only on pages from 400 on.
-enum class LabelPlace { Below, BelowLeft, Left, LeftTop, Right, RightBottom, AboveLeft, RightTop, AboveRight };
+enum class LabelPlace {
+    Below,
+    BelowLeft,
+    Left,
+    LeftTop,
+    Right,
+    RightBottom,
+    AboveLeft,
+    RightTop,
+    AboveRight
+};
 enum class ScanFormat { Grey, Mono, Colour };
 enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal, Photo };
 
@@ -102,31 +112,43 @@ struct PageRecipe {
     // Older and cheaper prints (pages from 240 on): stippled surfaces, reconstructed parts of vessels in
     // dashes, labels "3." or in italics, faded ink on yellowed paper, photographs of finds (a coarse
     // halftone screen in 1-bit scans).
-    bool stipple = false;     // sherds and the outside of vessels shaded with dots
+    bool stipple = false;       // sherds and the outside of vessels shaded with dots
     bool reconstructed = false; // vessels often preserved in part, the rest of the profile dashed
-    bool labelStop = false;   // labels end in a full stop
+    bool labelStop = false;     // labels end in a full stop
     bool labelItalic = false;
-    int inkGrey = 0;          // the darkest the print gets (0 black)
-    int paperGrey = 255;      // the paper's own tone
-    double photos = 0;        // share of figures that are photographs
-    double halftoneLpi = 0;   // screen of the photographs in 1-bit scans (lines per inch)
+    int inkGrey = 0;        // the darkest the print gets (0 black)
+    int paperGrey = 255;    // the paper's own tone
+    double photos = 0;      // share of figures that are photographs
+    double halftoneLpi = 0; // screen of the photographs in 1-bit scans (lines per inch)
     // Real scans (pages from 400 on): two-page spreads, coarse scans, numbers under an empty corner of
     // their figure or top right of it, one-word running headers in italics, images cut to the print or
     // with the scanner's bed around the page.
-    bool spread = false;              // two pages side by side in one image (widthMm is one page's)
+    bool spread = false; // two pages side by side in one image (widthMm is one page's)
     PageLayout secondLayout = PageLayout::Plain; // the right page's layout
-    double secondSkew = 0;            // the right page lies askew by its own angle
-    int secondFirstNumber = 1;        // the right page's first figure number
-    double foldReachMm = 0;           // the fold's shadow fades over this on either side; 0 an empty gutter
-    double foldDepth = 0;             // its darkness at the fold, a share of the paper
-    bool foldLine = false;            // a thin dark line where the pages meet
-    bool cornerNumbers = false;       // numbers under an empty corner of their figure's box
-    bool italicHeader = false;        // a one-word running header in italics
-    int captionLines = 0;             // lines of the caption; 0 one to three
-    double bedMm[4] = {0, 0, 0, 0};   // beyond the page (left, top, right, bottom): > 0 the scanner's
-                                      // bed, < 0 the page cut off
-    int bedGrey = 255;                // the bed's tone
-    int textPage = -1;                // spreads: the page (0 left, 1 right) that holds only text
+    double secondSkew = 0;                       // the right page lies askew by its own angle
+    int secondFirstNumber = 1;                   // the right page's first figure number
+    double foldReachMm = 0;         // the fold's shadow fades over this on either side; 0 an empty gutter
+    double foldDepth = 0;           // its darkness at the fold, a share of the paper
+    bool foldLine = false;          // a thin dark line where the pages meet
+    bool cornerNumbers = false;     // numbers under an empty corner of their figure's box
+    bool italicHeader = false;      // a one-word running header in italics
+    int captionLines = 0;           // lines of the caption; 0 one to three
+    double bedMm[4] = {0, 0, 0, 0}; // beyond the page (left, top, right, bottom): > 0 the scanner's
+                                    // bed, < 0 the page cut off
+    int bedGrey = 255;              // the bed's tone
+    int textPage = -1;              // spreads: the page (0 left, 1 right) that holds only text
+    // Pages from 600 on: further faces, numbers and papers of real publications and scans.
+    bool faces = false;       // faces beyond the usual (narrow, monospaced, book faces), 6 to 20 pt
+    int letterStyle = 0;      // the pairs' numbers "7a" (0), "7 a" (1) or "7A" (2)
+    bool romanPlates = false; // the plate's number in roman numerals in header and caption
+    double paperTone = 0;     // uneven paper: the depth of its light and dark patches; foxing
+    double backPage = 0;      // the page on the back showing through, a share of its ink
+    int pencil = 0;           // pencil marks: ticks, strokes, a circled number, notes in the margin
+    bool screened = false;    // photographs printed through a halftone screen, in every format
+    double secondWidthMm = 0; // spreads: the right page's size when it differs from the left's
+    double secondHeightMm = 0;
+    double secondDropMm = 0; // spreads: the right page lies lower by this
+    int cutFrame = -1;       // the scan cut through the frame on this side (0 left .. 3 bottom)
 };
 
 struct PageFigure {
@@ -145,6 +167,7 @@ struct PagePhoto {
 
 struct PublicationPage {
     PageRecipe recipe;
+    bool frameCut = false;           // the scan cuts through the frame: neither frame nor panels are whole
     QImage image;                    // in recipe.format
     QRectF frame;                    // outer box of the frame line (pixels); empty without a frame
                                      // (and on spreads, whose frames are listed in frames)
@@ -156,6 +179,7 @@ struct PublicationPage {
     std::vector<QRectF> pages;       // spreads: the box of each page (pixels)
     std::vector<PageFigure> figures; // in reading order (within each panel, panels in order)
     std::vector<QRectF> texts;       // header, caption, page number, body text, scale texts
+    std::vector<QRectF> marks;       // pencil marks
     QRectF scaleBar;                 // empty without one
 };
 
@@ -182,8 +206,16 @@ public:
     // A sheet of one page, or of two pages side by side (a spread).
     Sheet(const PageRecipe& recipe)
         : recipe_(recipe), k_(recipe.dpi / 25.4),
-          image_(int(std::lround(recipe.widthMm * (recipe.spread ? 2 : 1) * k_)),
-                 int(std::lround(recipe.heightMm * k_)), QImage::Format_RGB32) {
+          image_(
+              int(std::lround(
+                  (recipe.widthMm * (recipe.spread ? 2 : 1) +
+                   (recipe.spread && recipe.secondWidthMm > 0 ? recipe.secondWidthMm - recipe.widthMm : 0)) *
+                  k_)),
+              int(std::lround(std::max(recipe.heightMm, recipe.spread && recipe.secondHeightMm > 0
+                                                            ? recipe.secondHeightMm + recipe.secondDropMm
+                                                            : 0.0) *
+                              k_)),
+              QImage::Format_RGB32) {
         image_.fill(Qt::white);
         rotation_.translate(image_.width() / 2.0, image_.height() / 2.0);
         rotation_.rotate(recipe.skewDegrees);
@@ -199,14 +231,16 @@ public:
 
     // Paints from now on into the page whose top-left corner lies at originMm of the sheet, turned by
     // its own skew about its centre (each page of a book lies on the scanner a little differently).
-    void setPage(QPointF originMm, double skewDegrees) {
+    void setPage(QPointF originMm, double skewDegrees, QSizeF sizeMm = {}) {
         origin_ = originMm;
-        const QPointF centre = (originMm + QPointF(recipe_.widthMm, recipe_.heightMm) / 2) * k_;
+        if (sizeMm.isEmpty()) sizeMm = QSizeF(recipe_.widthMm, recipe_.heightMm);
+        const QPointF centre = (originMm + QPointF(sizeMm.width(), sizeMm.height()) / 2) * k_;
         rotation_ = QTransform();
         rotation_.translate(centre.x(), centre.y());
         rotation_.rotate(skewDegrees);
         rotation_.translate(-centre.x(), -centre.y());
-        toPixels_ = QTransform::fromTranslate(originMm.x(), originMm.y()) * QTransform::fromScale(k_, k_) * rotation_;
+        toPixels_ =
+            QTransform::fromTranslate(originMm.x(), originMm.y()) * QTransform::fromScale(k_, k_) * rotation_;
     }
 
     double k() const { return k_; }
@@ -271,6 +305,29 @@ public:
         painter_.drawPath(lines);
         painter_.restore();
         return toPixels_.map(clip).boundingRect();
+    }
+
+    // A stroke of pencil: grey, a little uneven.
+    QRectF pencil(const QPainterPath& path, double widthMm, int grey) {
+        painter_.setTransform(toPixels_);
+        QPen pen(QColor(grey, grey, grey), widthMm, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter_.setPen(pen);
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPath(path);
+        return toPixels_.map(QPainterPathStroker(pen).createStroke(path)).boundingRect();
+    }
+    // Text in pencil, its inked box's top-left corner at the point (millimetres), turned by degrees.
+    QRectF pencilText(const QString& s, const QFont& f, QPointF topLeftMm, int grey, double degrees) {
+        const QRectF ink = QFontMetricsF(f).tightBoundingRect(s);
+        const QPointF at = (origin_.isNull() ? topLeftMm : topLeftMm + origin_) * k_;
+        QTransform t = QTransform::fromTranslate(at.x(), at.y());
+        t.rotate(degrees);
+        t.translate(-ink.left(), -ink.top());
+        painter_.setTransform(t * rotation_);
+        painter_.setFont(f);
+        painter_.setPen(QColor(grey, grey, grey));
+        painter_.drawText(QPointF(0, 0), s);
+        return (t * rotation_).map(QPolygonF(ink)).boundingRect();
     }
 
     QFont font(const QString& family, double pt, bool bold) const {
@@ -723,8 +780,8 @@ inline Drawn drawPhoto(Sheet& s, const QRectF& r, Rng& rng) {
     // Patches of the surface, darker or lighter, within the find.
     for (int i = rng.integer(3, 9); i > 0; --i) {
         const double w = find.width() * rng.uniform(0.08, 0.25), h = find.height() * rng.uniform(0.08, 0.25);
-        const QRectF patch(rng.uniform(find.left(), find.right() - w), rng.uniform(find.top(), find.bottom() - h),
-                           w, h);
+        const QRectF patch(rng.uniform(find.left(), find.right() - w),
+                           rng.uniform(find.top(), find.bottom() - h), w, h);
         const int g = rng.integer(20, 160);
         s.fill(ellipsePath(patch).intersected(path), QBrush(QColor(g, g, g)));
     }
@@ -840,12 +897,28 @@ inline const std::vector<QString>& captionWords() {
     return w;
 }
 
-inline QString captionLine(Rng& rng, int plate, bool first) {
+inline QString romanNumeral(int n) {
+    static const std::vector<std::pair<int, const char*>> digits = {
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
     QString s;
-    if (first) s = (rng.chance(0.5) ? QString("Taf. %1. ") : QString("Abb. %1. ")).arg(plate);
+    for (const auto& [value, letters] : digits)
+        for (; n >= value; n -= value)
+            s += letters;
+    return s;
+}
+
+// A line of a caption; with roman, the plate's number and now and then a grave's in roman numerals.
+inline QString captionLine(Rng& rng, int plate, bool first, bool roman = false) {
+    QString s;
+    if (first)
+        s = (rng.chance(0.5) ? QString("Taf. %1. ") : QString("Abb. %1. "))
+                .arg(roman ? romanNumeral(plate) : QString::number(plate));
     const int words = rng.integer(5, 11);
     for (int i = 0; i < words; ++i) {
-        if (rng.chance(0.25))
+        if (roman && rng.chance(0.15))
+            s += rng.pick(std::vector<QString>{"Grab", "Haus", "Taf.", "Periode"}) + " " +
+                 romanNumeral(rng.integer(1, 40));
+        else if (rng.chance(0.25))
             s += QString::number(rng.integer(1, 24)) +
                  (rng.chance(0.5) ? "–" + QString::number(rng.integer(2, 30)) : "");
         else
@@ -925,8 +998,10 @@ inline PageRecipe pageRecipe(unsigned index) {
     // a coarse scan, numbers under an empty corner, a one-word header in italics, numbers top right),
     // and now and then the others too; drawn after everything above.
     if (index >= 400) {
-        const int kind = int(index % 5);
-        p.spread = kind == 0 || rng.chance(0.1);
+        // From 600 on the kinds below come by chance only; those pages show kinds of their own.
+        const int kind = index < 600 ? int(index % 5) : -1;
+        const bool unequal = index >= 600 && index % 8 == 6;
+        p.spread = kind == 0 || unequal || rng.chance(0.1);
         const bool coarse = kind == 1 || rng.chance(0.25);
         const bool topRight = kind == 4 || rng.chance(0.1);
         p.cornerNumbers = !topRight && (kind == 2 || rng.chance(0.15));
@@ -935,7 +1010,9 @@ inline PageRecipe pageRecipe(unsigned index) {
             // Grey or colour, through JPEG, often grainy; 1-bit only where the type still holds.
             p.dpi = rng.integer(75, 150);
             const double f = rng.uniform(0, 1);
-            p.format = f < 0.7 ? ScanFormat::Grey : f < 0.9 || p.dpi < 120 ? ScanFormat::Colour : ScanFormat::Mono;
+            p.format = f < 0.7                  ? ScanFormat::Grey
+                       : f < 0.9 || p.dpi < 120 ? ScanFormat::Colour
+                                                : ScanFormat::Mono;
             p.jpegQuality = p.format == ScanFormat::Mono ? 0 : rng.integer(30, 92);
             p.noise = p.format == ScanFormat::Mono || rng.chance(0.3) ? 0 : rng.uniform(2, 10);
         } else if (p.spread) {
@@ -969,15 +1046,74 @@ inline PageRecipe pageRecipe(unsigned index) {
             p.skewDegrees = std::clamp(p.skewDegrees, -1.0, 1.0);
         }
     }
+    // Pages from 600 on: each shows one kind by its number (faces and sizes beyond the usual, roman
+    // plate numbers, uneven paper, the back page showing through, pencil marks, screened photographs,
+    // spreads of unequal pages, scans cut through the frame), now and then others too; many lie askew.
+    if (index >= 600) {
+        const int kind = int(index % 8);
+        p.faces = kind == 0 || rng.chance(0.2);
+        if (p.faces) {
+            const std::vector<QString> more = {"Liberation Sans",
+                                               "Liberation Serif",
+                                               "DejaVu Sans",
+                                               "DejaVu Serif",
+                                               "DejaVu Sans Condensed",
+                                               "DejaVu Serif Condensed",
+                                               "DejaVu Sans Mono",
+                                               "Liberation Mono",
+                                               "Nimbus Sans Narrow",
+                                               "Nimbus Roman",
+                                               "C059",
+                                               "P052",
+                                               "URW Bookman",
+                                               "URW Gothic"};
+            p.labelFamily = rng.pick(more);
+            p.textFamily = rng.pick(more);
+            p.labelPt = rng.uniform(6, 20);
+            p.textPt = rng.uniform(6.5, 12);
+            p.labelBold = rng.chance(0.4);
+            p.labelItalic = rng.chance(0.15);
+            p.letters = rng.chance(0.6);
+        }
+        p.letterStyle = rng.integer(0, 2);
+        p.romanPlates = kind == 1 || rng.chance(0.2);
+        if (p.romanPlates) p.caption = p.header = true;
+        p.paperTone = kind == 2 || rng.chance(0.15) ? rng.uniform(0.05, 0.2) : 0;
+        p.backPage = kind == 3 || rng.chance(0.15) ? rng.uniform(0.06, 0.3) : 0;
+        p.pencil = kind == 4 || rng.chance(0.15) ? rng.integer(2, 7) : 0;
+        p.screened = kind == 5 || rng.chance(0.1);
+        if (p.screened) {
+            p.photos = rng.uniform(0.3, 0.7);
+            p.halftoneLpi = rng.uniform(50, 150);
+        }
+        if (p.spread && (kind == 6 || rng.chance(0.3))) {
+            // One page narrower or shorter (a plate tipped in, a page cut smaller), or lying lower.
+            p.secondWidthMm = p.widthMm * rng.uniform(0.85, 1.0);
+            p.secondHeightMm = p.heightMm * rng.uniform(0.9, 1.0);
+            p.secondDropMm = rng.uniform(0, p.heightMm - p.secondHeightMm + 6);
+        }
+        if (kind == 7) {
+            // Cut through the frame, on a page of its own.
+            p.spread = false;
+            if (p.layout == PageLayout::Plain)
+                p.layout = rng.chance(0.6) ? PageLayout::Frame : PageLayout::Panels;
+            p.cutFrame = rng.integer(0, 3);
+            p.bedMm[p.cutFrame] = 0;
+        }
+        if (rng.chance(0.6)) p.skewDegrees = (rng.chance(0.5) ? -1 : 1) * rng.uniform(0.5, 2);
+        // A cut through a frame lying much askew would cut into the figures at one end.
+        if (p.cutFrame >= 0) p.skewDegrees = std::clamp(p.skewDegrees, -0.5, 0.5);
+    }
     return p;
 }
 
 namespace pagedetail {
 
 inline const std::vector<QString>& headerWords() {
-    static const std::vector<QString> w = {"Grabfunde", "Siedlungsfunde", "Einzelfunde", "Kleinfunde", "Befunde",
-                                           "Lesefunde",  "Fundmaterial",   "Tafelteil",   "Tafeln",     "Katalog",
-                                           "Streufunde", "Grabinventare",  "Keramik",     "finds",      "Plates"};
+    static const std::vector<QString> w = {"Grabfunde", "Siedlungsfunde", "Einzelfunde",  "Kleinfunde",
+                                           "Befunde",   "Lesefunde",      "Fundmaterial", "Tafelteil",
+                                           "Tafeln",    "Katalog",        "Streufunde",   "Grabinventare",
+                                           "Keramik",   "finds",          "Plates"};
     return w;
 }
 
@@ -1013,6 +1149,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         QString head = rng.chance(0.4)   ? QString("Tafel %1").arg(plateNumber)
                        : rng.chance(0.5) ? QString("H. Berger, Das Gräberfeld von Unterwald")
                                          : QString("Funde aus Siedlung und Gräberfeld");
+        if (recipe.romanPlates) head = QString("Tafel %1").arg(romanNumeral(plateNumber));
         QFont headFont = textFont;
         bool right = false;
         if (recipe.italicHeader) {
@@ -1046,7 +1183,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         const int lines = recipe.captionLines > 0 ? recipe.captionLines : rng.integer(1, 3);
         double y = contentBottom - lines * lineGap;
         for (int i = 0; i < lines; ++i) {
-            const QString text = captionLine(rng, plateNumber, i == 0);
+            const QString text = captionLine(rng, plateNumber, i == 0, recipe.romanPlates);
             // Cut to the width of the text column.
             QString fitted = text;
             while (fitted.size() > 8 && s.textSize(fitted, textFont).width() > W - ml - mr)
@@ -1060,7 +1197,8 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         const int lines = rng.integer(3, 7);
         double y = contentBottom - lines * lineGap;
         for (int i = 0; i < lines; ++i) {
-            QString text = captionLine(rng, plateNumber, false) + " " + captionLine(rng, plateNumber, false);
+            QString text = captionLine(rng, plateNumber, false, recipe.romanPlates) + " " +
+                           captionLine(rng, plateNumber, false, recipe.romanPlates);
             while (text.size() > 8 && s.textSize(text, textFont).width() > W - ml - mr)
                 text.chop(1);
             page.texts.push_back(s.text(text.trimmed(), textFont, {ml, y + i * lineGap}));
@@ -1113,7 +1251,8 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         }
     }
     // The first part of this page among the parts the spread is read in.
-    const int firstPart = side < 0 ? 0 : int(page.panels.size()) - (recipe.layout == PageLayout::Panels ? 4 : 1);
+    const int firstPart =
+        side < 0 ? 0 : int(page.panels.size()) - (recipe.layout == PageLayout::Panels ? 4 : 1);
 
     // Scale bar in the bottom band of the last area.
     if (recipe.scaleBar) {
@@ -1160,6 +1299,12 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
 
     // Figures: rows of cells in every area, numbered in reading order.
     int number = recipe.firstNumber;
+    // A pair's numbers: "7a", "7 a" or "7A".
+    auto pairLabel = [&](int n, int k) {
+        return QString::number(n) + (recipe.letterStyle == 1 ? " " : "") +
+               QChar((recipe.letterStyle == 2 ? 'A' : 'a') + k);
+    };
+    std::vector<QRectF> labelsMm; // where this page's numbers stand
     const std::vector<FigureType> types = {
         FigureType::Vessel, FigureType::Vessel, FigureType::Vessel, FigureType::Sherd, FigureType::Sherd,
         FigureType::Fibula, FigureType::Bead,   FigureType::Ring,   FigureType::Stone, FigureType::Metal};
@@ -1214,10 +1359,10 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                 const QRectF cell(x, y, cw, rowH);
                 x += cw;
                 if (c == pairAt) {
-                    cells.push_back({QRectF(cell.left(), cell.top(), cw / 2, rowH),
-                                     QString::number(number) + "a", false});
+                    cells.push_back(
+                        {QRectF(cell.left(), cell.top(), cw / 2, rowH), pairLabel(number, 0), false});
                     cells.push_back({QRectF(cell.left() + cw / 2, cell.top(), cw / 2, rowH),
-                                     QString::number(number) + "b", false});
+                                     pairLabel(number, 1), false});
                 } else if (c == stackAt) {
                     cells.push_back(
                         {QRectF(cell.left(), cell.top(), cw, rowH / 2), QString::number(number), true});
@@ -1252,10 +1397,10 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                 if (room.width() < 5 || room.height() < 5) continue;
                 // Beside a stack the figures stand tall.
                 const bool tall = stackAt >= 0 && !cell.stacked;
-                FigureType type = tall                  ? rng.pick(std::vector<FigureType>{
-                                                              FigureType::Vessel, FigureType::Stone, FigureType::Sherd})
-                                  : label.endsWith('b') ? pairType
-                                                        : rng.pick(types);
+                FigureType type = tall ? rng.pick(std::vector<FigureType>{
+                                             FigureType::Vessel, FigureType::Stone, FigureType::Sherd})
+                                  : label.endsWith('b') || label.endsWith('B') ? pairType
+                                                                               : rng.pick(types);
                 if (recipe.photos > 0 && !tall && rng.chance(recipe.photos)) type = FigureType::Photo;
                 double lo = 10, hi = 100;
                 sizeRange(type, lo, hi);
@@ -1314,7 +1459,8 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                     const double x = rightCorner ? fr.right() - ls.width() : fr.left();
                     const QPointF beside(x, fr.bottom() - ls.height());
                     const double clear = std::max(1.0, lgap);
-                    if (rng.chance(0.4) && !inkIn(s, s.pixels(QRectF(beside, ls).adjusted(-clear, -clear, clear, 0))))
+                    if (rng.chance(0.4) &&
+                        !inkIn(s, s.pixels(QRectF(beside, ls).adjusted(-clear, -clear, clear, 0))))
                         at = beside;
                     else
                         at = {x, fr.bottom() + lgap};
@@ -1325,12 +1471,72 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                 f.type = type;
                 f.label = label;
                 f.labelBox = s.text(printed, labelFont, at);
+                labelsMm.push_back(QRectF(at, ls));
                 f.panel = side >= 0                             ? firstPart + int(ai) + 1
                           : recipe.layout == PageLayout::Panels ? int(ai) + 1
                                                                 : 0;
                 page.figures.push_back(f);
             }
             y = rowBottom;
+        }
+    }
+
+    // A reader's pencil: a tick beside a number, a number circled or underlined, a stroke in the side
+    // margin beside a row, a note in a margin.
+    for (int i = 0; i < recipe.pencil; ++i) {
+        const int grey = rng.integer(90, 170);
+        const double pen = rng.uniform(0.15, 0.4);
+        const int what = labelsMm.empty() ? rng.integer(3, 4) : rng.integer(0, 4);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QPainterPath path;
+            QRectF clearOf; // millimetres that must hold no ink yet
+            if (what <= 2) {
+                const QRectF l = labelsMm[std::size_t(rng.integer(0, int(labelsMm.size()) - 1))];
+                if (what == 0) {
+                    const double size = l.height() * rng.uniform(0.8, 1.4), x = l.right() + rng.uniform(1, 3);
+                    path.moveTo(x, l.top() + l.height() * 0.5);
+                    path.lineTo(x + size * 0.35, l.top() + size);
+                    path.lineTo(x + size, l.top() - size * 0.2);
+                    clearOf = path.boundingRect().adjusted(-0.8, -0.8, 0.8, 0.8);
+                } else if (what == 1) {
+                    const double m = rng.uniform(1.0, 2.2);
+                    path.addEllipse(l.adjusted(-m, -m * 0.8, m, m * 0.8));
+                } else {
+                    const double y = l.bottom() + rng.uniform(0.6, 1.2);
+                    path.moveTo(l.left() - rng.uniform(0, 1.5), y);
+                    path.quadTo(l.center().x(), y + rng.uniform(-0.4, 0.4), l.right() + rng.uniform(0, 1.5),
+                                y);
+                }
+            } else if (what == 3) {
+                const double x =
+                    rng.chance(0.5) ? ml * rng.uniform(0.3, 0.7) : W - mr * rng.uniform(0.3, 0.7);
+                const double y0 = rng.uniform(mt + 20, H - mb - 70), len = rng.uniform(15, 60);
+                path.moveTo(x, y0);
+                path.cubicTo(x + rng.uniform(-1.5, 1.5), y0 + len / 3, x + rng.uniform(-1.5, 1.5),
+                             y0 + 2 * len / 3, x + rng.uniform(-1, 1), y0 + len);
+                clearOf = path.boundingRect().adjusted(-1, -1, 1, 1);
+            } else {
+                QFont hand = s.font(rng.chance(0.5) ? "Z003" : "URW Chancery L", rng.uniform(9, 14), false);
+                hand.setItalic(true);
+                const QString note = rng.pick(std::vector<QString>{
+                    "vgl. " + QString::number(rng.integer(1, 60)), "?",
+                    "s. S. " + QString::number(rng.integer(3, 400)), QString::number(rng.integer(1, 99)),
+                    "fehlt", "Inv. " + QString::number(rng.integer(100, 9999))});
+                const QSizeF size = s.textSize(note, hand);
+                const bool side = rng.chance(0.5);
+                const QPointF at = side ? QPointF(rng.chance(0.5) ? 1.5 : W - mr + 1.5,
+                                                  rng.uniform(mt, H - mb - size.height()))
+                                        : QPointF(rng.uniform(ml, W - mr - size.width()),
+                                                  rng.chance(0.5) ? mt * rng.uniform(0.15, 0.5)
+                                                                  : H - mb * rng.uniform(0.3, 0.7));
+                const QRectF box(at, size);
+                if (box.right() > W || inkIn(s, s.pixels(box.adjusted(-2, -2, 2, 2)))) continue;
+                page.marks.push_back(s.pencilText(note, hand, at, grey, rng.uniform(-8, 8)));
+                break;
+            }
+            if (!clearOf.isEmpty() && inkIn(s, s.pixels(clearOf))) continue;
+            page.marks.push_back(s.pencil(path, pen, grey));
+            break;
         }
     }
 
@@ -1425,8 +1631,13 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                 own.firstNumber = recipe.secondFirstNumber > 0 ? recipe.secondFirstNumber : last + 1;
             }
             own.panelLetters = own.panelLetters && own.layout == PageLayout::Panels;
-            s.setPage({side * recipe.widthMm, 0}, own.skewDegrees);
-            page.pages.push_back(s.pixels(QRectF(0, 0, recipe.widthMm, recipe.heightMm)));
+            if (side == 1 && recipe.secondWidthMm > 0) {
+                own.widthMm = recipe.secondWidthMm;
+                own.heightMm = recipe.secondHeightMm;
+            }
+            s.setPage({side * recipe.widthMm, side == 1 ? recipe.secondDropMm : 0}, own.skewDegrees,
+                      QSizeF(own.widthMm, own.heightMm));
+            page.pages.push_back(s.pixels(QRectF(0, 0, own.widthMm, own.heightMm)));
             if (side == recipe.textPage)
                 drawTextPage(s, rng, own, page);
             else
@@ -1436,8 +1647,9 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     s.finish();
 
     QImage grey = s.image().convertToFormat(QImage::Format_Grayscale8);
-    // Photographs printed through a screen: round dots at 45 degrees that grow with the grey.
-    if (recipe.format == ScanFormat::Mono && recipe.halftoneLpi > 0) {
+    // Photographs printed through a screen: round dots at 45 degrees that grow with the grey. A grey or
+    // colour scan sees the dots a little blurred.
+    if ((recipe.format == ScanFormat::Mono || recipe.screened) && recipe.halftoneLpi > 0) {
         const double cell = recipe.dpi / recipe.halftoneLpi;
         for (const QRectF& box : s.photos()) {
             const QRect px = box.toAlignedRect().intersected(grey.rect());
@@ -1451,6 +1663,18 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
                     line[x] = du * du + dv * dv < darkness / std::numbers::pi ? 0 : 255;
                 }
             }
+            if (recipe.format == ScanFormat::Mono) continue;
+            const QImage sharp = grey.copy(px);
+            for (int y = px.top() + 1; y < px.bottom(); ++y) {
+                uchar* line = grey.scanLine(y);
+                for (int x = px.left() + 1; x < px.right(); ++x) {
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            sum += sharp.constScanLine(y + dy - px.top())[x + dx - px.left()];
+                    line[x] = uchar(sum / 9);
+                }
+            }
         }
     }
     // Faded ink on yellowed paper: the page's whole range of greys squeezed between the two.
@@ -1459,6 +1683,72 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
             uchar* line = grey.scanLine(y);
             for (int x = 0; x < grey.width(); ++x)
                 line[x] = uchar(recipe.inkGrey + (recipe.paperGrey - recipe.inkGrey) * line[x] / 255);
+        }
+    }
+    // Uneven paper: broad lighter and darker patches, a tone falling off towards one side, and foxing
+    // (small soft brown spots); the ink darkens with the paper.
+    if (recipe.paperTone > 0) {
+        std::mt19937 engine(recipe.seed ^ 0x70e5u);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int w = grey.width(), h = grey.height();
+        std::vector<double> across(static_cast<std::size_t>(w)), down(static_cast<std::size_t>(h));
+        const double fx = 1 + 3 * u(engine), fy = 1 + 3 * u(engine), px = 6.3 * u(engine),
+                     py = 6.3 * u(engine);
+        const double slope = u(engine) - 0.5;
+        for (int x = 0; x < w; ++x)
+            across[std::size_t(x)] =
+                0.5 + 0.3 * std::sin(fx * 6.3 * x / w + px) + 0.2 * slope * (2.0 * x / w - 1);
+        for (int y = 0; y < h; ++y)
+            down[std::size_t(y)] = 0.5 + 0.5 * std::sin(fy * 6.3 * y / h + py);
+        struct Spot {
+            double x, y, r, depth;
+        };
+        std::vector<Spot> spots;
+        for (int i = int(u(engine) * 25); i > 0; --i)
+            spots.push_back(
+                {u(engine) * w, u(engine) * h, (0.4 + 2 * u(engine)) * s.k(), 0.06 + 0.14 * u(engine)});
+        for (int y = 0; y < h; ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                double keep = 1 - recipe.paperTone * across[std::size_t(x)] * down[std::size_t(y)];
+                line[x] = uchar(std::lround(line[x] * keep));
+            }
+        }
+        for (const Spot& spot : spots) {
+            const QRect r = QRectF(spot.x - 2 * spot.r, spot.y - 2 * spot.r, 4 * spot.r, 4 * spot.r)
+                                .toAlignedRect()
+                                .intersected(grey.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                uchar* line = grey.scanLine(y);
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double d = std::hypot(x - spot.x, y - spot.y) / spot.r;
+                    line[x] = uchar(std::lround(line[x] * (1 - spot.depth * std::exp(-d * d))));
+                }
+            }
+        }
+    }
+    // The page printed on the back showing through: another page, mirrored and faint.
+    if (recipe.backPage > 0) {
+        PageRecipe back = recipe;
+        back.seed = recipe.seed ^ 0xbac6u;
+        back.format = ScanFormat::Grey;
+        back.backPage = back.paperTone = back.bleed = back.noise = 0;
+        back.pencil = back.jpegQuality = 0;
+        back.inkGrey = 0;
+        back.paperGrey = 255;
+        back.shadow = back.border = back.cutFrame = -1;
+        back.foldReachMm = 0;
+        back.foldLine = false;
+        for (double& m : back.bedMm)
+            m = 0;
+        const QImage reverse =
+            makePage(back).image.convertToFormat(QImage::Format_Grayscale8).mirrored(true, false);
+        const int w = std::min(grey.width(), reverse.width()), h = std::min(grey.height(), reverse.height());
+        for (int y = 0; y < h; ++y) {
+            uchar* line = grey.scanLine(y);
+            const uchar* from = reverse.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                line[x] = uchar(std::min<int>(line[x], 255 - int((255 - from[x]) * recipe.backPage)));
         }
     }
     // The reverse page showing through the paper: this page's own ink, mirrored and faint.
@@ -1533,10 +1823,25 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
         }
     }
     // The scan reaches beyond the page onto the scanner's bed, or was cut into the page's margins.
-    if (recipe.bedMm[0] != 0 || recipe.bedMm[1] != 0 || recipe.bedMm[2] != 0 || recipe.bedMm[3] != 0) {
-        const int left = int(std::lround(recipe.bedMm[0] * s.k())), top = int(std::lround(recipe.bedMm[1] * s.k()));
-        const int width = grey.width() + left + int(std::lround(recipe.bedMm[2] * s.k()));
-        const int height = grey.height() + top + int(std::lround(recipe.bedMm[3] * s.k()));
+    double bedMm[4] = {recipe.bedMm[0], recipe.bedMm[1], recipe.bedMm[2], recipe.bedMm[3]};
+    // Cut through the frame: its line on that side is gone, or a sliver of it is left.
+    if (recipe.cutFrame >= 0 && !page.frame.isEmpty()) {
+        std::mt19937 engine(recipe.seed ^ 0xc07u);
+        const double into = (recipe.frameLineMm * std::uniform_real_distribution<double>(0.3, 1.0)(engine) +
+                             std::uniform_real_distribution<double>(0, 2.5)(engine)) *
+                            s.k();
+        const QRectF f = page.frame;
+        const double cut = recipe.cutFrame == 0   ? f.left() + into
+                           : recipe.cutFrame == 1 ? f.top() + into
+                           : recipe.cutFrame == 2 ? grey.width() - (f.right() - into)
+                                                  : grey.height() - (f.bottom() - into);
+        bedMm[recipe.cutFrame] = -cut / s.k();
+        page.frameCut = true;
+    }
+    if (bedMm[0] != 0 || bedMm[1] != 0 || bedMm[2] != 0 || bedMm[3] != 0) {
+        const int left = int(std::lround(bedMm[0] * s.k())), top = int(std::lround(bedMm[1] * s.k()));
+        const int width = grey.width() + left + int(std::lround(bedMm[2] * s.k()));
+        const int height = grey.height() + top + int(std::lround(bedMm[3] * s.k()));
         QImage bed(width, height, QImage::Format_Grayscale8);
         bed.fill(recipe.bedGrey);
         for (int y = std::max(0, top); y < std::min(height, grey.height() + top); ++y) {
@@ -1551,7 +1856,7 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
             f.box.translate(by);
             f.labelBox.translate(by);
         }
-        for (std::vector<QRectF>* boxes : {&page.panels, &page.texts, &page.frames, &page.pages})
+        for (std::vector<QRectF>* boxes : {&page.panels, &page.texts, &page.marks, &page.frames, &page.pages})
             for (QRectF& r : *boxes)
                 r.translate(by);
         if (!page.frame.isEmpty()) page.frame.translate(by);

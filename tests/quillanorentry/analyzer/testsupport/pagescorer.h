@@ -58,14 +58,16 @@ struct PageScore {
     int linked = 0; // figures found and linked to their own label
     bool orderRight = true;
     bool framed = false, frameFound = false, frameReported = false;
+    bool frameCut = false; // the scan cuts through the frame: no frame nor panels asked for, none false
     int truthPanels = 0, foundPanels = 0;
     int textAsLabel = 0, textAsFigure = 0;
+    int pencilAsLabel = 0, pencilAsFigure = 0;
     bool spread = false;
     QStringList faults;
     bool perfect() const {
         return matchedFigures == truthFigures && foundFigures == truthFigures &&
                matchedLabels == truthLabels && foundLabels == truthLabels && linked == truthFigures &&
-               orderRight && frameFound == framed && (framed || spread || !frameReported) &&
+               orderRight && frameFound == framed && (framed || spread || frameCut || !frameReported) &&
                foundPanels == truthPanels;
     }
 };
@@ -120,13 +122,36 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
                 text = text || t.intersected(found[i]).width() * t.intersected(found[i]).height() >
                                    0.5 * found[i].width() * found[i].height();
             s.textAsFigure += text;
+            bool pencil = false;
+            for (const QRectF& m : page.marks)
+                pencil = pencil || m.intersected(found[i]).width() * m.intersected(found[i]).height() >
+                                       0.5 * found[i].width() * found[i].height();
+            s.pencilAsFigure += pencil && !text;
             s.faults << QString("extra figure at %1,%2 %3x%4%5")
                             .arg(int(found[i].left()))
                             .arg(int(found[i].top()))
                             .arg(int(found[i].width()))
                             .arg(int(found[i].height()))
-                            .arg(text ? " (text)" : "");
+                            .arg(text     ? " (text)"
+                                 : pencil ? " (pencil)"
+                                          : "");
         }
+    std::vector<bool> labelMatched(labels.size(), false);
+    for (int m : labelMatch)
+        if (m >= 0) labelMatched[std::size_t(m)] = true;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        for (const QRectF& m : page.marks)
+            if (!labelMatched[k] && m.intersects(labels[k]) &&
+                m.intersected(labels[k]).width() * m.intersected(labels[k]).height() >
+                    0.5 * labels[k].width() * labels[k].height()) {
+                ++s.pencilAsLabel;
+                s.faults << QString("pencil taken as label at %1,%2 %3x%4")
+                                .arg(int(labels[k].left()))
+                                .arg(int(labels[k].top()))
+                                .arg(int(labels[k].width()))
+                                .arg(int(labels[k].height()));
+                break;
+            }
     for (const QRectF& label : labels)
         for (const QRectF& t : page.texts)
             if (t.intersects(label) && t.intersected(label).width() * t.intersected(label).height() >
@@ -168,6 +193,10 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         panelBoxes.push_back(b);
     }
     s.frameReported = l.FramePolygon.count > 0;
+    if (page.frameCut) {
+        s.frameCut = true;
+        return s;
+    }
     if (page.pages.empty()) {
         s.framed = !page.frame.isEmpty();
         s.frameFound = s.framed && s.frameReported && iou(page.frame, rectOf(l.FrameRect)) >= 0.8;
@@ -175,7 +204,8 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         if (!s.framed && s.frameReported) s.faults << "frame reported on a page without one";
         s.truthPanels = int(page.panels.size());
         const std::vector<int> panelMatch = matchBoxes(page.panels, panelBoxes);
-        s.foundPanels = int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
+        s.foundPanels =
+            int(std::count_if(panelMatch.begin(), panelMatch.end(), [](int m) { return m >= 0; }));
         if (panelBoxes.size() != page.panels.size() || s.foundPanels != s.truthPanels)
             s.faults << QString("panels: %1 found, %2 right of %3")
                             .arg(panelBoxes.size())
@@ -213,12 +243,15 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
             if (f.panel == int(i) + 1) figures |= f.box;
         bool found = false;
         for (const QRectF& b : panelBoxes)
-            found = found || (page.panels[i].contains(b.center()) && b.adjusted(-2, -2, 2, 2).contains(figures));
+            found =
+                found || (page.panels[i].contains(b.center()) && b.adjusted(-2, -2, 2, 2).contains(figures));
         s.foundPanels += found;
     }
-    const double fold = page.pages.size() == 2 ? (page.pages[0].center().x() + page.pages[1].center().x()) / 2 : 0;
+    const double fold =
+        page.pages.size() == 2 ? (page.pages[0].center().x() + page.pages[1].center().x()) / 2 : 0;
     for (const QRectF& b : panelBoxes)
-        if (page.pages.size() == 2 && b.left() < fold - 0.02 * b.width() && b.right() > fold + 0.02 * b.width()) {
+        if (page.pages.size() == 2 && b.left() < fold - 0.02 * b.width() &&
+            b.right() > fold + 0.02 * b.width()) {
             s.foundPanels = -1;
             s.faults << "a part reaches over the fold";
             break;
@@ -239,6 +272,7 @@ struct SetScore {
     int framedPages = 0, framesFound = 0, falseFrames = 0;
     int panelPages = 0, panelsRight = 0;
     int textAsLabel = 0, textAsFigure = 0;
+    int pencilAsLabel = 0, pencilAsFigure = 0;
     int spreads = 0, spreadsRight = 0; // spreads whose frames and every figure of both pages were found
 
     void add(const PageScore& s) {
@@ -253,13 +287,15 @@ struct SetScore {
         orderRight += s.orderRight;
         framedPages += s.framed;
         framesFound += s.frameFound;
-        falseFrames += !s.framed && !s.spread && s.frameReported;
+        falseFrames += !s.framed && !s.spread && !s.frameCut && s.frameReported;
         spreads += s.spread;
         spreadsRight += s.spread && s.frameFound == s.framed && s.matchedFigures == s.truthFigures;
         panelPages += s.truthPanels > 0;
         panelsRight += s.truthPanels > 0 && s.foundPanels == s.truthPanels;
         textAsLabel += s.textAsLabel;
         textAsFigure += s.textAsFigure;
+        pencilAsLabel += s.pencilAsLabel;
+        pencilAsFigure += s.pencilAsFigure;
     }
     static double ratio(int a, int b) { return b > 0 ? double(a) / b : 1.0; }
     double figurePrecision() const { return ratio(matchedFigures, foundFigures); }
@@ -272,25 +308,29 @@ struct SetScore {
         return QString("pages %1: figures precision %2 recall %3 (%4 of %5, %6 found); labels recall %7 "
                        "precision %8; linked %9; order %10; frames %11 of %12, false %13; panels %14 of %15; "
                        "text as label %16, as figure %17")
-            .arg(pages)
-            .arg(figurePrecision(), 0, 'f', 3)
-            .arg(figureRecall(), 0, 'f', 3)
-            .arg(matchedFigures)
-            .arg(truthFigures)
-            .arg(foundFigures)
-            .arg(labelRecall(), 0, 'f', 3)
-            .arg(labelPrecision(), 0, 'f', 3)
-            .arg(linkShare(), 0, 'f', 3)
-            .arg(orderShare(), 0, 'f', 3)
-            .arg(framesFound)
-            .arg(framedPages)
-            .arg(falseFrames)
-            .arg(panelsRight)
-            .arg(panelPages)
-            .arg(textAsLabel)
-            .arg(textAsFigure) +
-               (spreads > 0 ? QString("; spreads %1 of %2 with every frame and figure").arg(spreadsRight).arg(spreads)
-                            : QString());
+                   .arg(pages)
+                   .arg(figurePrecision(), 0, 'f', 3)
+                   .arg(figureRecall(), 0, 'f', 3)
+                   .arg(matchedFigures)
+                   .arg(truthFigures)
+                   .arg(foundFigures)
+                   .arg(labelRecall(), 0, 'f', 3)
+                   .arg(labelPrecision(), 0, 'f', 3)
+                   .arg(linkShare(), 0, 'f', 3)
+                   .arg(orderShare(), 0, 'f', 3)
+                   .arg(framesFound)
+                   .arg(framedPages)
+                   .arg(falseFrames)
+                   .arg(panelsRight)
+                   .arg(panelPages)
+                   .arg(textAsLabel)
+                   .arg(textAsFigure) +
+               (spreads > 0
+                    ? QString("; spreads %1 of %2 with every frame and figure").arg(spreadsRight).arg(spreads)
+                    : QString()) +
+               (pencilAsLabel + pencilAsFigure > 0
+                    ? QString("; pencil as label %1, as figure %2").arg(pencilAsLabel).arg(pencilAsFigure)
+                    : QString());
     }
 };
 
@@ -311,6 +351,8 @@ inline QImage drawComparison(const PublicationPage& page, const analyzer::Analys
     };
     for (const QRectF& t : page.texts)
         box(t, QColor(150, 150, 150), 1);
+    for (const QRectF& m : page.marks)
+        box(m, QColor(200, 160, 60), 1);
     for (const PageFigure& fig : page.figures) {
         box(fig.box.adjusted(-4, -4, 4, 4), QColor(0, 170, 0), 2);
         box(fig.labelBox.adjusted(-3, -3, 3, 3), QColor(0, 0, 220), 2);
