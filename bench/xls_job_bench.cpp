@@ -301,27 +301,29 @@ int main(int argc, char** argv) {
         // Loads in fresh processes, as a job opens after the program starts, beside python3-xlrd in its
         // own fresh process.
         for (int i = 0; i < 2; ++i) {
-            std::vector<double> peak, ms, cpu, xlrd, xlrdCpu;
+            std::vector<double> peak, ms, cpu, faults, xlrd, xlrdCpu;
             for (int k = 0; k < runs; ++k) {
                 const std::vector<double> v =
                     numbers(runChild({QStringLiteral("--load"), files[i]}, hugetlb)[0]);
                 peak.push_back(v[0] / 1024.0);
                 ms.push_back(v[2]);
                 cpu.push_back(v[3]);
+                faults.push_back(v[4]);
                 const std::vector<double> x = xlrdSeconds(files[i], hugetlb);
                 xlrd.push_back(x[0] * 1000);
                 xlrdCpu.push_back(x.back() * 1000);
             }
             const double fileMb = QFileInfo(files[i]).size() / 1048576.0;
-            const Stats p = stats(peak), t = stats(ms), c = stats(cpu), x = stats(xlrd), xc = stats(xlrdCpu);
+            const Stats p = stats(peak), t = stats(ms), c = stats(cpu), pf = stats(faults), x = stats(xlrd),
+                        xc = stats(xlrdCpu);
             std::printf(
                 "load of %5d rows: peak above the process before it min %.1f median %.1f MB = %.2f times "
                 "the file's %.1f MB (goal <= 2 at 65,535)\n"
-                "  ours wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms; xlrd wall min %.0f "
-                "median %.0f ms, CPU min %.0f median %.0f ms; xlrd/ours (medians) wall %.1f, CPU %.1f "
-                "(goal >= 15)\n",
-                sizes[i], p.min, p.median, p.median / fileMb, fileMb, t.min, t.median, c.min, c.median, x.min,
-                x.median, xc.min, xc.median, x.median / t.median, xc.median / c.median);
+                "  ours wall min %.1f median %.1f ms, CPU min %.1f median %.1f ms, page faults %.0f;\n"
+                "  xlrd wall min %.0f median %.0f ms, CPU min %.0f median %.0f ms;\n"
+                "  xlrd/ours (medians) wall %.1f, CPU %.1f (goal >= 15)\n",
+                sizes[i], p.min, p.median, p.median / fileMb, fileMb, t.min, t.median, c.min, c.median,
+                pf.median, x.min, x.median, xc.min, xc.median, x.median / t.median, xc.median / c.median);
         }
     }
 

@@ -45,6 +45,8 @@ public:
     std::uint32_t size() const { return std::uint32_t(offsets_.size()); }
     QString text(std::uint32_t i) const;
     bool isEmptyText(std::uint32_t i) const { return view(i).length == 0; }
+    // The most characters of any text held.
+    std::uint32_t longest() const { return longest_; }
 
     struct View {
         const unsigned char* chars = nullptr;
@@ -56,9 +58,34 @@ public:
         std::uint32_t extSize = 0;
         std::uint32_t charBytes() const { return length * (wide ? 2 : 1); }
     };
-    View view(std::uint32_t i) const;
+    View view(std::uint32_t i) const {
+        View v;
+        if (i >= offsets_.size()) return v;
+        const std::uint32_t offset = offsets_[i];
+        const unsigned char* p =
+            offset < chunks_.front().limit ? chunks_.front().bytes.get() + offset : at(offset);
+        const std::uint8_t flags = p[0];
+        v.wide = flags & kWide;
+        v.length = std::uint32_t(p[1]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]) << 16 |
+                   std::uint32_t(p[4]) << 24;
+        const unsigned char* q = p + 5;
+        if (flags & kRich) v.runCount = std::uint16_t(q[0] | q[1] << 8), q += 2;
+        if (flags & kExt)
+            v.extSize = std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16 |
+                        std::uint32_t(q[3]) << 24,
+            q += 4;
+        v.chars = q;
+        q += v.charBytes();
+        if (v.runCount) v.runs = q, q += 4u * v.runCount;
+        if (v.extSize) v.ext = q;
+        return v;
+    }
 
 private:
+    // An entry: flags (kWide two-byte characters, kExt phonetic data, kRich runs), the character
+    // count, the run count and the phonetic data's size when there are, then the characters, runs
+    // and phonetic data.
+    static constexpr std::uint8_t kWide = 0x01, kExt = 0x04, kRich = 0x08;
     std::uint32_t room(std::uint32_t bytes, unsigned char*& p);
     // Room for an entry with its head written; the characters go where it points.
     unsigned char* entry(std::uint32_t length, bool wide, std::uint16_t runCount, std::uint32_t extSize);
@@ -73,6 +100,7 @@ private:
     };
     std::vector<Chunk> chunks_;
     std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> offsets_;
+    std::uint32_t longest_ = 0;
 };
 
 // One entry of the globals substream as it is written back: a record kept as it was read
@@ -98,7 +126,7 @@ struct SaveCache {
     SaveCache() = default;
     SaveCache(const SaveCache&) {}
     SaveCache& operator=(const SaveCache&) {
-        same.clear(), byText.clear(), sstOfPool.clear(), sst.clear(), out.clear();
+        same.clear(), byText.clear(), sstOfPool.clear(), sst.clear(), out.clear(), sheets.clear();
         used = 0;
         return *this;
     }
@@ -107,7 +135,17 @@ struct SaveCache {
     std::size_t used = 0;
     std::vector<std::int32_t> sstOfPool; // pool index -> place in the string table of this save
     std::vector<std::uint32_t> sst;      // pool indices in the order of the string table
-    std::vector<unsigned char> out;      // the writer's buffer
+    // Every text cell's pool index is its place in the string table (sstOfPool need not be asked).
+    bool sstIsPool = false;
+    // What one pass over a sheet's cells found: the bytes of each row's cell records (kUncounted
+    // for a row with formulas) and the columns used.
+    static constexpr std::uint32_t kUncounted = 0xFFFFFFFF;
+    struct SheetCells {
+        std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> rowBytes;
+        int minCol = -1, maxCol = -1;
+    };
+    std::vector<SheetCells> sheets; // by sheet
+    std::vector<unsigned char> out; // the writer's buffer
 };
 
 struct WorkbookGlobals {

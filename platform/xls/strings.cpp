@@ -10,11 +10,6 @@ namespace xls {
 
 namespace {
 
-// An entry: flags (bit 0 two-byte characters, bit 2 phonetic data, bit 3 runs), the character
-// count, the run count and the phonetic data's size when there are, then the characters, runs
-// and phonetic data.
-constexpr std::uint8_t kWide = 0x01, kExt = 0x04, kRich = 0x08;
-
 bool fitsLatin1(QStringView s) {
     for (QChar c : s)
         if (c.unicode() > 0xFF) return false;
@@ -23,7 +18,7 @@ bool fitsLatin1(QStringView s) {
 
 } // namespace
 
-StringPool::StringPool(const StringPool& o) : offsets_(o.offsets_) {
+StringPool::StringPool(const StringPool& o) : offsets_(o.offsets_), longest_(o.longest_) {
     chunks_.reserve(o.chunks_.size());
     for (const Chunk& c : o.chunks_) {
         Chunk& d = chunks_.emplace_back();
@@ -82,6 +77,7 @@ unsigned char* StringPool::entry(std::uint32_t length, bool wide, std::uint16_t 
     const std::uint32_t bytes = head + length * (wide ? 2 : 1) + 4u * runCount + extSize;
     unsigned char* p = nullptr;
     offsets_.push_back(room(bytes, p));
+    longest_ = std::max(longest_, length);
     p[0] = std::uint8_t((wide ? kWide : 0) | (runCount ? kRich : 0) | (extSize ? kExt : 0));
     biff::put32(p + 1, length);
     unsigned char* q = p + 5;
@@ -130,23 +126,6 @@ std::uint32_t StringPool::add(const unsigned char* chars, std::uint32_t length, 
     if (runCount) std::memcpy(q, runs, 4u * runCount), q += 4u * runCount;
     if (extSize) std::memcpy(q, ext, extSize);
     return std::uint32_t(offsets_.size() - 1);
-}
-
-StringPool::View StringPool::view(std::uint32_t i) const {
-    View v;
-    if (i >= offsets_.size()) return v;
-    const unsigned char* p = at(offsets_[i]);
-    const std::uint8_t flags = p[0];
-    v.wide = flags & kWide;
-    v.length = biff::le32(p + 1);
-    const unsigned char* q = p + 5;
-    if (flags & kRich) v.runCount = biff::le16(q), q += 2;
-    if (flags & kExt) v.extSize = biff::le32(q), q += 4;
-    v.chars = q;
-    q += v.charBytes();
-    if (v.runCount) v.runs = q, q += 4u * v.runCount;
-    if (v.extSize) v.ext = q;
-    return v;
 }
 
 QString StringPool::text(std::uint32_t i) const {

@@ -240,11 +240,19 @@ struct BiffCodec::Writer::Plan {
     bool measured = false;
 };
 
+// Where each text cell's text lies in the string table, and what the cells of each row take.
+struct CellPlan {
+    const std::vector<std::int32_t>& sstOfPool;
+    bool sstIsPool;
+    const std::vector<SaveCache::SheetCells>& sheets;
+};
+
 template <class O> class SheetWriter {
 public:
-    SheetWriter(O& w, const Sheet& s, const std::vector<std::int32_t>& sst, bool first, bool recalc,
-                SheetPlace& place, bool measuring)
-        : w_(w), s_(s), sst_(sst), first_(first), recalc_(recalc), place_(place), measuring_(measuring) {}
+    SheetWriter(O& w, const Sheet& s, const CellPlan& plan, const SaveCache::SheetCells& cells, bool first,
+                bool recalc, SheetPlace& place, bool measuring)
+        : w_(w), s_(s), sst_(plan.sstOfPool), sstIsPool_(plan.sstIsPool), cells_(cells), first_(first),
+          recalc_(recalc), place_(place), measuring_(measuring) {}
     bool write();
     static std::uint8_t visibility(const Sheet& s) { return s.visibility_; }
 
@@ -264,6 +272,9 @@ private:
     O& w_;
     const Sheet& s_;
     const std::vector<std::int32_t>& sst_;
+    bool sstIsPool_;
+    const SaveCache::SheetCells& cells_;
+    bool miscounted_ = false; // a row's records came out at another size than counted
     bool first_, recalc_;
     SheetPlace& place_;
     bool measuring_;
@@ -325,13 +336,28 @@ template <class O> void SheetWriter<O>::writeFormula(std::uint16_t row, const Ce
 template <class O> void SheetWriter<O>::writeCells(std::size_t r) {
     using biff::put16;
     using biff::put32;
+    if constexpr (O::kCounting) {
+        if (cells_.rowBytes[r] != SaveCache::kUncounted) {
+            w_.skip(cells_.rowBytes[r]);
+            return;
+        }
+    }
     const Sheet::Cells& cells = s_.rows_[r].cells;
     const std::uint16_t row = std::uint16_t(r);
     const std::size_t n = cells.size();
+    // A row without formulas takes room for all its records at once, as many bytes as counted.
+    const std::uint32_t counted = cells_.rowBytes[r];
+    unsigned char* start = nullptr;
+    if constexpr (!O::kCounting)
+        if (counted != SaveCache::kUncounted) start = w_.raw(counted);
+    unsigned char* at = start;
     // A record of size bytes (header included): counted, or written by fill.
     auto record = [&](std::size_t size, auto&& fill) {
         if constexpr (O::kCounting) {
             w_.skip(qint64(size));
+        } else if (start) {
+            fill(at);
+            at += size;
         } else {
             unsigned char* p = w_.raw(size);
             fill(p);
@@ -345,7 +371,7 @@ template <class O> void SheetWriter<O>::writeCells(std::size_t r) {
         case Kind::Text:
             record(14, [&](unsigned char* p) {
                 put16(p, rec::kLabelSst), put16(p + 2, 10), put16(p + 4, row), put16(p + 6, cell.col);
-                put16(p + 8, cell.xf), put32(p + 10, std::uint32_t(sst_[cell.v]));
+                put16(p + 8, cell.xf), put32(p + 10, sstIsPool_ ? cell.v : std::uint32_t(sst_[cell.v]));
             });
             ++c;
             break;
@@ -420,6 +446,11 @@ template <class O> void SheetWriter<O>::writeCells(std::size_t r) {
             break;
         }
     }
+    if constexpr (!O::kCounting)
+        if (start) {
+            if (std::size_t(at - start) != counted) miscounted_ = true;
+            w_.commit(counted);
+        }
 }
 
 template <class O> void SheetWriter<O>::writeIndex() {
@@ -523,6 +554,7 @@ template <class O> bool SheetWriter<O>::writeCellTable() {
             cellStarts[n++] = w_.pos();
             writeCells(r);
         }
+        if (miscounted_) return false;
         const qint64 dbcellPos = w_.pos();
         if (measuring_)
             place_.dbCells.push_back(dbcellPos);
@@ -588,14 +620,12 @@ template <class O> bool SheetWriter<O>::write() {
         if (!anyWritten || r / 32 != lastBlock) ++blocks_;
         lastBlock = r / 32;
         anyWritten = true;
-        const Sheet::Cells& cells = s_.rows_[r].cells;
-        if (cells.empty()) continue;
+        if (s_.rows_[r].cells.empty()) continue;
         if (!anyCells) firstCells_ = r;
         endCells_ = r + 1;
         anyCells = true;
-        minCol_ = minCol_ < 0 ? cells.front().col : std::min<int>(minCol_, cells.front().col);
-        maxCol_ = std::max<int>(maxCol_, cells.back().col);
     }
+    minCol_ = cells_.minCol, maxCol_ = cells_.maxCol;
 
     using K = Sheet::Item::Kind;
     if (s_.fresh_ || s_.items_.empty()) {
@@ -800,9 +830,8 @@ namespace {
 // Writes the whole stream; the first pass (measuring) records where the sheets and their parts
 // land, the second writes those places into INDEX and BOUNDSHEET and checks that all lands there.
 template <class O>
-bool writeStream(O& w, const Workbook& wb, const std::vector<std::uint32_t>& sst,
-                 const std::vector<std::int32_t>& sstOfPool, std::uint32_t total,
-                 std::vector<SheetPlace>& tabs, bool measuring) {
+bool writeStream(O& w, const Workbook& wb, const std::vector<std::uint32_t>& sst, const CellPlan& cells,
+                 std::uint32_t total, std::vector<SheetPlace>& tabs, bool measuring) {
     const WorkbookGlobals& g = BiffCodec::globals(wb);
     const std::deque<Sheet>& sheets = BiffCodec::sheets(wb);
     const int tabCount = int(g.tabs.size());
@@ -877,8 +906,8 @@ bool writeStream(O& w, const Workbook& wb, const std::vector<std::uint32_t>& sst
         const Tab& tab = g.tabs[std::size_t(i)];
         SheetPlace& place = tabs[std::size_t(i)];
         if (tab.sheet >= 0) {
-            SheetWriter<O> sw(w, sheets[std::size_t(tab.sheet)], sstOfPool, firstSheet, g.edited, place,
-                              measuring);
+            const std::size_t s = std::size_t(tab.sheet);
+            SheetWriter<O> sw(w, sheets[s], cells, cells.sheets[s], firstSheet, g.edited, place, measuring);
             if (!sw.write()) return false;
             firstSheet = false;
             continue;
@@ -898,6 +927,18 @@ bool writeStream(O& w, const Workbook& wb, const std::vector<std::uint32_t>& sst
 
 } // namespace
 
+namespace {
+// The bytes of a cell's records by its kind: alone or first of a run, second of a run, and each
+// further one. RK numbers (RK 14, MULRK 10 + 6 a cell) and blanks (BLANK 10, MULBLANK 10 + 2 a
+// cell) in adjacent columns share one record; formulas are counted as they are written.
+using K = Sheet::Kind;
+constexpr std::uint8_t kCellBytes[7][3] = {{10, 4, 2}, {14, 0, 0}, {14, 8, 6}, {18, 0, 0},
+                                           {12, 0, 0}, {12, 0, 0}, {0, 0, 0}};
+constexpr bool kJoins[7] = {true, false, true, false, false, false, false};
+static_assert(int(K::Blank) == 0 && int(K::Text) == 1 && int(K::Rk) == 2 && int(K::Double) == 3 &&
+              int(K::Boolean) == 4 && int(K::Error) == 5 && int(K::Formula) == 6);
+} // namespace
+
 Result BiffCodec::Writer::prepare() {
     const WorkbookGlobals& g = *wb_.globals_;
     if (wb_.sheets_.empty())
@@ -914,12 +955,40 @@ Result BiffCodec::Writer::prepare() {
         k.same.push_back(index.find(i));
     k.sstOfPool.assign(g.strings.size(), -1);
     k.sst.clear();
-    for (const Sheet& s : wb_.sheets_) {
-        for (std::size_t r = 0; r < s.rows_.size(); ++r)
-            for (const Sheet::Cell& c : s.rows_[r].cells) {
+    k.sheets.resize(wb_.sheets_.size());
+    // Texts longer than a cell can hold are looked for only where there are any.
+    const bool longTexts = g.strings.longest() > std::uint32_t(kMaxTextLength);
+    // While every text cell names either a text placed already or the next one of the pool, the
+    // pool's order is the table's: then the cells need no look-up here, nor when they are written.
+    bool sstIsPool = true;
+    std::uint32_t next = 0;
+    for (std::size_t si = 0; si < wb_.sheets_.size(); ++si) {
+        const Sheet& s = wb_.sheets_[si];
+        SaveCache::SheetCells& sc = k.sheets[si];
+        sc.rowBytes.resize(s.rows_.size());
+        sc.minCol = sc.maxCol = -1;
+        for (std::size_t r = 0; r < s.rows_.size(); ++r) {
+            const Sheet::Cells& cells = s.rows_[r].cells;
+            if (!cells.empty()) {
+                sc.minCol = sc.minCol < 0 ? cells.front().col : std::min<int>(sc.minCol, cells.front().col);
+                sc.maxCol = std::max<int>(sc.maxCol, cells.back().col);
+            }
+            // The bytes of the row's cell records, as writeCells() writes them.
+            std::uint32_t bytes = 0;
+            bool counted = true;
+            Sheet::Kind previous = Sheet::Kind::Formula;
+            int previousCol = -2, run = 0;
+            for (const Sheet::Cell& c : cells) {
+                const int kind = int(c.kind);
+                run =
+                    kJoins[kind] && c.kind == previous && c.col == previousCol + 1 ? std::min(run + 1, 2) : 0;
+                bytes += kCellBytes[kind][run];
+                previous = c.kind;
+                previousCol = c.col;
                 if (c.kind == Sheet::Kind::Formula) {
+                    counted = false; // the row is counted as it is written
                     const Sheet::Formula& f = s.formulas_[c.v];
-                    if (f.type == CellType::Text &&
+                    if (longTexts && f.type == CellType::Text &&
                         g.strings.view(f.str).length > std::uint32_t(kMaxTextLength))
                         return Result::failure(
                             ErrorKind::TooLarge,
@@ -932,6 +1001,19 @@ Result BiffCodec::Writer::prepare() {
                 }
                 if (c.kind != Sheet::Kind::Text) continue;
                 ++p.total;
+                if (sstIsPool) {
+                    if (c.v < next) continue;
+                    if (c.v == next && k.same[c.v] == c.v) {
+                        if (longTexts && g.strings.view(c.v).length > std::uint32_t(kMaxTextLength)) {
+                            sstIsPool = false; // the general path names the cell
+                        } else {
+                            k.sstOfPool[c.v] = std::int32_t(next++);
+                            k.sst.push_back(c.v);
+                            continue;
+                        }
+                    }
+                    sstIsPool = false;
+                }
                 if (k.sstOfPool[c.v] >= 0) continue;
                 const std::uint32_t same = k.same[c.v];
                 if (k.sstOfPool[same] < 0) {
@@ -951,10 +1033,14 @@ Result BiffCodec::Writer::prepare() {
                 }
                 k.sstOfPool[c.v] = k.sstOfPool[same];
             }
+            sc.rowBytes[r] = counted ? bytes : SaveCache::kUncounted;
+        }
     }
+    k.sstIsPool = sstIsPool;
 
     CountOut counter;
-    if (!writeStream(counter, wb_, k.sst, k.sstOfPool, p.total, p.tabs, true))
+    const CellPlan cells{k.sstOfPool, k.sstIsPool, k.sheets};
+    if (!writeStream(counter, wb_, k.sst, cells, p.total, p.tabs, true))
         return Result::failure(ErrorKind::TooLarge, QStringLiteral("The workbook cannot be measured."));
     p.size = counter.pos();
     if (p.size > 0xFFFFFFFFll)
@@ -969,7 +1055,8 @@ bool BiffCodec::Writer::write(container::Sink& out) {
     SaveCache& k = wb_.globals_->saveCache;
     Out w(out, k.out);
     Plan& p = *plan_;
-    return writeStream(w, wb_, k.sst, k.sstOfPool, p.total, p.tabs, false) && w.ok() && w.pos() == p.size;
+    const CellPlan cells{k.sstOfPool, k.sstIsPool, k.sheets};
+    return writeStream(w, wb_, k.sst, cells, p.total, p.tabs, false) && w.ok() && w.pos() == p.size;
 }
 
 } // namespace xls::detail
