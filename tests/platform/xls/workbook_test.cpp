@@ -326,15 +326,16 @@ TEST(Workbook, EditsAndCopiesOfALoadedWorkbook) {
     s.clear(6, 2);                            // a cell less
     s.setInteger(7, 4, 99);                   // a cell changed where it lies
     s.setText(8, 200, QStringLiteral("far")); // a cell after the last
+    s.setText(9, 1, QStringLiteral("r2"));    // a text that an earlier cell holds
     s.insertRow(3);
     s.deleteRow(11); // row 10 as loaded
     const struct {
         int row, col;
         const char* text;
-    } expected[] = {{2, 0, "r2"},       {3, 0, ""},      {4, 0, "r3"}, {6, 1, "between"}, {6, 2, "5"},
-                    {6, 3, "and more"}, {6, 4, "e5"},    {7, 2, ""},   {7, 4, "e6"},      {8, 4, "99"},
-                    {8, 2, "7"},        {9, 200, "far"}, {9, 4, "e8"}, {10, 0, "r9"},     {11, 0, "r11"},
-                    {38, 4, "e38"},     {39, 0, "r39"},  {40, 0, ""}};
+    } expected[] = {{2, 0, "r2"},       {3, 0, ""},      {4, 0, "r3"},   {6, 1, "between"}, {6, 2, "5"},
+                    {6, 3, "and more"}, {6, 4, "e5"},    {7, 2, ""},     {7, 4, "e6"},      {8, 4, "99"},
+                    {8, 2, "7"},        {9, 200, "far"}, {9, 4, "e8"},   {10, 1, "r2"},     {10, 0, "r9"},
+                    {11, 0, "r11"},     {38, 4, "e38"},  {39, 0, "r39"}, {40, 0, ""}};
     const xls::Workbook saved = roundTrip(a);
     for (const xls::Workbook* w : {const_cast<const xls::Workbook*>(&a), &saved}) {
         for (const auto& e : expected)
