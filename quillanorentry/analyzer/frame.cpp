@@ -213,6 +213,43 @@ void markFrameCandidates(TPolylines& outlines, Real straighten) {
     }
 }
 
+void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near) {
+    const std::uint32_t n = outlines.count;
+    std::vector<Box> boxes(n + 1);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        boxes[i] = boxOf(outlines[i]);
+    std::vector<bool> inner(n + 1, false);
+    for (std::uint32_t f = 1; f <= n; ++f) {
+        const TPolyline& line = outlines[f];
+        const Box& b = boxes[f];
+        if (std::fabs(line.Area) <= kFrameArea || b.width() < kFrameWidthShare * width ||
+            b.height() < kFrameHeightShare * height)
+            continue;
+        // The contour runs through the light cells round the print: on the scan's first row or column,
+        // or one beyond its last.
+        if (b.left > 0 && b.top > 0 && b.right < width && b.bottom < height) continue;
+        if (!isFrameLike(line) && longStraightSides(straightened(line, straighten)) < 4) continue;
+        outlines[f].Delete = true;
+        for (std::uint32_t g = 1; g <= n; ++g) {
+            if (g == f || inner[g] || !b.contains(boxes[g]) || boxes[g].area() < kPanelShare * b.area() ||
+                !rectangular(outlines[g]))
+                continue;
+            std::uint32_t close = 0;
+            for (std::uint32_t k = 1; k <= outlines[g].count; ++k) {
+                const TPoint& q = outlines[g].PointArr[k];
+                for (std::uint32_t m = 1; m + 1 <= line.count; ++m)
+                    if (geometry::pointToSegment(q, line.PointArr[m], line.PointArr[m + 1]).distance < near) {
+                        ++close;
+                        break;
+                    }
+            }
+            inner[g] = 4 * close >= outlines[g].count;
+        }
+    }
+    for (std::uint32_t g = 1; g <= n; ++g)
+        if (inner[g]) outlines[g].Delete = true;
+}
+
 std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std::vector<TRectangle>& pages,
                                                  Real minFigure) {
     const std::uint32_t n = outlines.count;
@@ -240,7 +277,8 @@ std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std
         if (k == pages.size()) continue;
         const Box& b = boxes[f];
         shaped[f] = b.width() >= kFrameWidthShare * (pages[k].right - pages[k].left) &&
-                    b.height() >= kFrameHeightShare * (pages[k].bottom - pages[k].top) && rectangular(outlines[f]);
+                    b.height() >= kFrameHeightShare * (pages[k].bottom - pages[k].top) &&
+                    rectangular(outlines[f]);
     }
     // Each frame is judged by what it encloses: far more of the larger outlines of its page lie inside
     // it than outside it and outside every other frame in shape (a second plate on the page, the other
@@ -300,7 +338,8 @@ std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std
     for (std::uint32_t i = 1; i <= n; ++i) {
         bool piece = false;
         for (const ConfirmedFrame& c : frames)
-            piece = piece || c.outline == i || std::find(c.pieces.begin(), c.pieces.end(), i) != c.pieces.end();
+            piece =
+                piece || c.outline == i || std::find(c.pieces.begin(), c.pieces.end(), i) != c.pieces.end();
         if (piece)
             outlines[i].Typ = ObjType::Frame;
         else if (candidate[i])
@@ -438,7 +477,8 @@ void findPageFrames(AnalysisLists& l, const std::vector<ConfirmedFrame>& frames,
         Box print{1e18L, 1e18L, -1e18L, -1e18L};
         for (std::uint32_t i = 1; i <= outlines.count; ++i) {
             const Box b = boxOf(outlines[i]);
-            if (outlines[i].Delete || outlines[i].count == 0 || !onPage(b) || b.left <= 1 || b.top <= 1) continue;
+            if (outlines[i].Delete || outlines[i].count == 0 || !onPage(b) || b.left <= 1 || b.top <= 1)
+                continue;
             print = {std::min(print.left, b.left), std::min(print.top, b.top), std::max(print.right, b.right),
                      std::max(print.bottom, b.bottom)};
         }

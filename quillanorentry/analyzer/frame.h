@@ -14,6 +14,14 @@ namespace analyzer {
 // tried).
 void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
 
+// A frame cut by the edge of the scan (cropped through its line) is no frame and no figure: its line,
+// open on one side, runs off the scan round the figures, and its hull would hold them all. A large
+// outline with long straight sides (straightened to within straighten pixels) that spans the scan
+// (width x height) and reaches its edge is flagged, and so are the inner boundaries it left closed:
+// the rectangles in it with a quarter of their points or more within near pixels of its outline (its
+// panels, its inner boundary), where a figure in the frame stands further off.
+void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near);
+
 // Of the frame-like outlines, keeps Typ Frame only on those that make a frame: a large, rectangular
 // outline that encloses the page's figures (far more of the outlines larger than minFigure lie inside
 // it than outside), and inside it the largest rectangular outlines when together they fill it (its

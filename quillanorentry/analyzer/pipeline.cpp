@@ -246,8 +246,8 @@ void AnalysisPipeline::PrepareAnalyze() {
         l.OutlinePolylines[i].Delete = true;
     compact(l.OutlinePolylines);
     dpi_ = analyzer::scanDpi(dpiFromSize(scan.width(), scan.height(), pages_.spread),
-                   dpiFromType(l.OutlinePolylines, scan.width(), scan.height(),
-                               kLowestLetterMm * sizeDpi / kDpiPerMillimetre));
+                             dpiFromType(l.OutlinePolylines, scan.width(), scan.height(),
+                                         kLowestLetterMm * sizeDpi / kDpiPerMillimetre));
     scale_ = Real(dpi_) / kBaseDpi;
     scanParams_ = paramsForScan(params, dpi_);
     const AnalyzerParams& p = scanParams_;
@@ -257,6 +257,8 @@ void AnalysisPipeline::PrepareAnalyze() {
 
     boundingBoxes(l.OutlinePolylines, l.CandidateRects);
     markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
+    dropFramesCutByTheScan(l.OutlinePolylines, scan.width(), scan.height(), std::max<Real>(1.5, 1.5 * scale_),
+                           2 * std::max(kTouchDistance, kTouchDistance * scale_));
     const std::vector<ConfirmedFrame> frames =
         confirmFrameOutlines(l.OutlinePolylines, pages_.pages, std::max(p.CharBoxXMax, p.CharBoxYMax));
     // Several frames, or the two pages of a spread, are read part by part; a single frame as one whole.
@@ -414,8 +416,7 @@ void AnalysisPipeline::Analyze() {
     // Sub-frame numbers before the rows: a tall figure in one panel must not merge two rows of the
     // panel beside it into one.
     if (l.FramePieces.count > 0) assignSubFrameNumbers(l);
-    if (params.LinkRule1 != LabelPosition::NoLabel)
-        dropLabelsOutsideTheFigures(l, params, labelReach());
+    if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsOutsideTheFigures(l, params, labelReach());
 
     orderForReading(l);
 

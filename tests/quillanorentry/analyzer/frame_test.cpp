@@ -380,6 +380,57 @@ TEST(Frame, BrokenFrameLineIsNoFigure) {
     EXPECT_EQ(after, before);
 }
 
+// A scan cut through the frame: the frame's line, open on the cut side, runs off the scan round every
+// figure; it goes, and so do the inner boundaries it leaves closed (its panels), on whichever side it
+// is cut, askew or not. A rectangular figure inside (a photograph) stays, and a frame within the scan
+// is left to the frame tests.
+TEST(Frame, FrameCutByTheScanIsNoFigure) {
+    struct Case {
+        const char* name;
+        QRectF frame;
+        bool panels;
+        double degrees;
+        bool cut;
+    } cases[] = {
+        {"panels cut at the bottom", QRectF(150, 200, 1400, 2300), true, 0, true},
+        {"panels cut on the right", QRectF(150, 200, 1600, 2000), true, 0.5, true},
+        {"panels cut on the left", QRectF(-20, 200, 1560, 2000), true, -0.4, true},
+        {"panels cut at the top", QRectF(150, -10, 1400, 2200), true, 0, true},
+        {"a frame cut on the right", QRectF(150, 200, 1600, 2000), false, 0.3, true},
+        {"panels within the scan", QRectF(150, 200, 1400, 2000), true, 0, false},
+    };
+    for (const Case& c : cases) {
+        Drawing d(c.degrees);
+        d.rectLine(c.frame, 5);
+        if (c.panels) {
+            d.fill(QRectF(848, c.frame.top(), 5, c.frame.height()));
+            d.fill(QRectF(c.frame.left(), 1198, c.frame.width(), 5));
+        }
+        d.blob(QRectF(400, 500, 300, 300));
+        d.blob(QRectF(1000, 1400, 300, 250));
+        d.blob(QRectF(400, 1500, 250, 350));
+        d.rectLine(QRectF(1000, 500, 350, 400), 3); // a photograph's edge, its inside blank
+        d.fill(QRectF(1100, 600, 150, 200));
+        TPolylines o = traced(d.done());
+        std::size_t before = 0;
+        for (std::uint32_t i = 1; i <= o.count; ++i)
+            before += !o[i].Delete;
+        dropFramesCutByTheScan(o, 1700, 2400, 1.5, 20);
+        std::vector<Real> left;
+        for (std::uint32_t i = 1; i <= o.count; ++i)
+            if (!o[i].Delete) left.push_back(std::fabs(o[i].Area));
+        if (!c.cut) {
+            EXPECT_EQ(left.size(), before) << c.name;
+            continue;
+        }
+        // The three blobs and the photograph's outer and inner boundaries and its fill; no outline as
+        // large as a panel.
+        EXPECT_EQ(left.size(), 6u) << c.name;
+        for (Real area : left)
+            EXPECT_LT(double(area), 200000.0) << c.name;
+    }
+}
+
 // Several frames on one scan, each judged by what it encloses: the two pages of a spread (a frame
 // with panels beside a plain frame, or beside a page without one), two plates one above the other.
 // The parts they are read in are the panels, a frame's inner boundary, or a page's print, page by page
