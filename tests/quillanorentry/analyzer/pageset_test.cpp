@@ -146,6 +146,30 @@ TEST(PageSet, RealScansOnAFewPages) {
     EXPECT_EQ(set.spreadsRight, set.spreads) << set.summary().toStdString();
 }
 
+// Further faces, numbers and papers: uneven paper with the back page showing through and screened
+// photographs, narrow and book faces with numbers "7 a", roman plate numbers on a coarse scan, pencil
+// marks, a spread of unequal pages, a scan cut through the frame.
+TEST(PageSet, FurtherPublicationsOnAFewPages) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (unsigned index : {602u, 664u, 625u, 780u, 622u, 671u}) {
+        const PageRecipe recipe = pageRecipe(index);
+        const PageScore s = analyse(makePage(recipe), params);
+        set.add(s);
+        if (!s.faults.isEmpty())
+            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
+    }
+    std::printf("%s\n", qPrintable(set.summary()));
+    EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
+    EXPECT_EQ(set.framesFound, set.framedPages) << set.summary().toStdString();
+    EXPECT_EQ(set.falseFrames, 0) << set.summary().toStdString();
+    EXPECT_EQ(set.spreadsRight, set.spreads) << set.summary().toStdString();
+    EXPECT_EQ(set.pencilAsLabel + set.pencilAsFigure, 0) << set.summary().toStdString();
+}
+
 TEST(PageSet, WholeSet) {
     // "all", or the numbers of pages to look at ("36,38", "120-239").
     const QString which = QString::fromLocal8Bit(qgetenv("QE_PAGESET"));
