@@ -171,16 +171,19 @@ TEST_F(Updater, TheShowsCheckAnnouncesOnlyANewerSignedVersion) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         server.requests.clear();
-        server.answers[kControlPath] = {200, row.control, 300};
+        // The first answer comes late enough that a show which waited for it cannot be mistaken
+        // for a slow one on a loaded machine.
+        server.answers[kControlPath] = {200, row.control, 1500};
         auto w = window(row.closedPort ? closedAddress : server.base());
         const std::size_t before = f.messages.shown().size();
         QElapsedTimer clock;
         clock.start();
         w->UpdateProgramm();
         // The window goes on at once; the answer comes later.
-        EXPECT_LT(clock.elapsed(), 250);
+        EXPECT_LT(clock.elapsed(), 1000);
         EXPECT_EQ(f.messages.shown().size(), before);
         ASSERT_TRUE(waitForCheck(*w));
+        server.answers[kControlPath] = {200, row.control, 300};
         QStringList texts = f.messages.texts().mid(qsizetype(before));
         EXPECT_EQ(texts, row.announced ? QStringList(TWebUpdaterForm1::kNewVersionText) : QStringList());
         if (row.announced) {
