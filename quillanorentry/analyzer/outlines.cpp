@@ -1,6 +1,8 @@
 // From the contour list to outline polylines: conversion, Douglas-Peucker simplification, area filter.
 #include "quillanorentry/analyzer/outlines.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -109,6 +111,75 @@ void areaFilter(TPolylines& list, std::uint32_t minArea) {
         if (polyline.Area <= Real(minArea)) polyline.Delete = true;
     }
     compact(list);
+}
+
+namespace {
+
+// Every fifth cell of every fifth row tells the paper's and the ink's levels.
+constexpr int kLevelStep = 5;
+constexpr double kInkShare = 0.01;
+constexpr double kStrongShare = 0.45;
+constexpr double kStrongCells = 0.1;
+constexpr double kLargeShare = 0.1;
+// Boxes of more cells than this are read on every second cell, of sixteen times as many every fourth.
+constexpr double kSampledCells = 4096;
+// Below this contrast between paper and ink the levels tell nothing.
+constexpr int kLeastContrast = 40;
+
+} // namespace
+
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask) {
+    if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t n = 0;
+    for (int y = 1; y < mask.height - 1; y += kLevelStep) {
+        const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
+        for (int x = 1; x < mask.width - 1; x += kLevelStep) {
+            ++histogram[row[x]];
+            ++n;
+        }
+    }
+    if (n == 0) return;
+    auto darkest = [&](double share) {
+        std::uint64_t seen = 0;
+        for (int v = 255; v >= 0; --v) {
+            seen += histogram[std::size_t(v)];
+            if (double(seen) >= share * double(n)) return v;
+        }
+        return 0;
+    };
+    const int paper = darkest(0.5), ink = darkest(kInkShare);
+    if (ink - paper < kLeastContrast) return;
+    const int strong = std::max(mask.threshold, paper + int(std::ceil(kStrongShare * (ink - paper))));
+    const double largest = kLargeShare * double(mask.width) * double(mask.height);
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        TPolyline& p = outlines[i];
+        if (p.Delete || p.count == 0) continue;
+        Real left = p.PointArr[1].x, top = p.PointArr[1].y, right = left, bottom = top;
+        for (std::uint32_t k = 2; k <= p.count; ++k) {
+            left = std::min(left, p.PointArr[k].x);
+            top = std::min(top, p.PointArr[k].y);
+            right = std::max(right, p.PointArr[k].x);
+            bottom = std::max(bottom, p.PointArr[k].y);
+        }
+        if (double(right - left) * double(bottom - top) > largest) continue;
+        // The contour runs through the light cells round its shape: its cells lie strictly inside.
+        const int x0 = std::max(1, int(left) + 1), x1 = std::min(mask.width - 2, int(std::ceil(right)) - 1);
+        const int y0 = std::max(1, int(top) + 1), y1 = std::min(mask.height - 2, int(std::ceil(bottom)) - 1);
+        // A large box tells its share from every second or fourth cell: a line missed so leaves the
+        // outline as it is.
+        const double cells = double(x1 - x0 + 1) * double(y1 - y0 + 1);
+        const int step = cells > kSampledCells * 16 ? 4 : cells > kSampledCells ? 2 : 1;
+        std::uint64_t dark = 0, deep = 0;
+        for (int y = y0; y <= y1; y += step) {
+            const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
+            for (int x = x0; x <= x1; x += step) {
+                dark += row[x] >= mask.threshold;
+                deep += row[x] >= strong;
+            }
+        }
+        if (dark > 0 && double(deep) < kStrongCells * double(dark)) p.Delete = true;
+    }
 }
 
 } // namespace analyzer

@@ -26,4 +26,11 @@ void CreateSimplifiedPolylines(TPolylines& outlines);
 // Recomputes each Area and drops (flags, then compacts) those with Area <= minArea.
 void areaFilter(TPolylines& list, std::uint32_t minArea);
 
+// Flags the outlines of faint marks: the page on the back showing through, a light pencil stroke.
+// Print reaches far into the ink's darkness, such marks only a little past the mask's threshold: an
+// outline no larger than a tenth of the scan whose box holds fewer cells at least halfway from the
+// paper to the ink (the paper's level the median of the cells, the ink's the darkest hundredth) than
+// a tenth of its dark cells goes. Nothing on a 1-bit scan, whose cells hold no levels.
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask);
+
 } // namespace analyzer

@@ -236,6 +236,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
     ContoursToPolylines(traceOutlinesOnMask(mask_, quality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
+    dropFaintOutlines(l.OutlinePolylines, mask_);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
     // Specks go before the pages and the type are judged; what is a speck at the scan's resolution goes

@@ -3,6 +3,13 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include <QImage>
+#include <QPainter>
+
 #include "quillanorentry/analyzer/lists.h"
 #include "quillanorentry/analyzer/outlines.h"
 
@@ -115,6 +122,68 @@ TEST(Outlines, LongPolylineOnASmallStack) {
     EXPECT_EQ(kept.front(), (ContourPoint{0, 0}));
     EXPECT_EQ(kept.back(), (ContourPoint{5000, 0}));
     EXPECT_GT(kept.size(), 2500u);
+}
+
+// Print beside faint marks that the mask's threshold still takes for dark: the back page showing
+// through and a light pencil stroke, a quarter of the way from the paper to the ink. The faint marks'
+// outlines go, print stays: on white and on yellowed paper with faded ink, clean or grainy. A 1-bit scan
+// holds no levels: nothing goes there.
+TEST(Outlines, FaintMarksAreNoPrint) {
+    struct Case {
+        const char* what;
+        int paper, ink;
+        double grain;
+        bool mono;
+    } cases[] = {
+        {"white paper, black ink", 250, 10, 0, false},
+        {"yellowed paper, faded ink", 222, 110, 0, false},
+        {"grainy scan", 240, 20, 5, false},
+        {"1-bit scan", 255, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(1200, 1600, QImage::Format_Grayscale8);
+        page.fill(c.paper);
+        const int faint = c.paper - (c.paper - c.ink) / 4;
+        QPainter p(&page);
+        p.setPen(Qt::NoPen);
+        auto shape = [&](int grey, const QRectF& r, bool round) {
+            p.setBrush(QColor(grey, grey, grey));
+            if (round)
+                p.drawEllipse(r);
+            else
+                p.drawRect(r);
+        };
+        shape(c.ink, QRectF(100, 100, 300, 200), true); // print: a filled section
+        shape(c.ink, QRectF(600, 120, 4, 400), false);  // a thin line
+        shape(c.ink, QRectF(150, 700, 24, 36), false);  // a digit's size
+        shape(faint, QRectF(700, 700, 320, 240), true); // the back page's figure
+        shape(faint, QRectF(200, 1100, 500, 3), false); // a pencil stroke
+        shape(faint, QRectF(900, 1200, 30, 40), true);  // the back page's number
+        p.end();
+        if (c.grain > 0) {
+            std::mt19937 engine(7);
+            std::normal_distribution<double> noise(0, c.grain);
+            for (int y = 0; y < page.height(); ++y)
+                for (uchar* q = page.scanLine(y); q < page.scanLine(y) + page.width(); ++q)
+                    *q = uchar(std::clamp(int(std::lround(*q + noise(engine))), 0, 255));
+        }
+        const QImage scan = c.mono ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) : page;
+        DarkMask mask;
+        darkMask(scan, mask);
+        TPolylines outlines;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
+        CreateSimplifiedPolylines(outlines);
+        areaFilter(outlines, 20);
+        const std::uint32_t traced = outlines.count;
+        // The faint marks are traced at all: the threshold alone keeps them.
+        ASSERT_EQ(traced, c.mono ? 3u : 6u);
+        dropFaintOutlines(outlines, mask);
+        std::uint32_t left = 0;
+        for (std::uint32_t i = 1; i <= outlines.count; ++i)
+            left += !outlines[i].Delete;
+        EXPECT_EQ(left, 3u);
+    }
 }
 
 } // namespace
