@@ -98,13 +98,13 @@ function(qe_test_each)
 endfunction()
 
 # qe_test_pch(<target>): the test program's files start from the precompiled header of
-# qe_test_main (GoogleTest). Files that include glib's headers (through libgsf) go without it: glib
-# uses the word "signals", which Qt defines as a macro, so they include glib before any Qt header.
+# qe_test_main (GoogleTest), and are compiled in unity batches when QE_UNITY is on. Files that
+# include glib's headers (through libgsf) go without either: glib uses the word "signals", which Qt
+# defines as a macro, so they include glib before any Qt header.
 function(qe_test_pch target)
-  if(NOT QE_PCH)
-    return()
+  if(QE_PCH)
+    target_precompile_headers(${target} REUSE_FROM qe_test_main)
   endif()
-  target_precompile_headers(${target} REUSE_FROM qe_test_main)
   get_target_property(srcs ${target} SOURCES)
   foreach(src ${srcs})
     if(src MATCHES "\\.cpp$")
@@ -113,7 +113,8 @@ function(qe_test_pch target)
       endif()
       file(STRINGS "${src}" glib REGEX "^#include <(gsf|glib|gio)[/.]" LIMIT_COUNT 1)
       if(glib)
-        set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES
+          SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endif()
   endforeach()

@@ -17,13 +17,13 @@ int toPos(qsizetype index) {
     return index < 0 ? -1 : static_cast<int>(index + 1);
 }
 
-bool isDigit(QChar c) {
+bool isAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
 qsizetype leadingDigits(QStringView s) {
     qsizetype i = 0;
-    while (i < s.size() && isDigit(s[i]))
+    while (i < s.size() && isAsciiDigit(s[i]))
         ++i;
     return i;
 }

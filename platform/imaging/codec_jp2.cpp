@@ -20,7 +20,7 @@ struct Stream {
     qint64 pos = 0;
 };
 
-OPJ_SIZE_T readData(void* buf, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T jp2ReadData(void* buf, OPJ_SIZE_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
     if (s->pos >= s->size) return OPJ_SIZE_T(-1);
     const qint64 count = std::min<qint64>(qint64(n), s->size - s->pos);
@@ -29,7 +29,7 @@ OPJ_SIZE_T readData(void* buf, OPJ_SIZE_T n, void* user) {
     return OPJ_SIZE_T(count);
 }
 
-OPJ_SIZE_T writeData(void* buf, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T jp2WriteData(void* buf, OPJ_SIZE_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
     const qint64 end = s->pos + qint64(n);
     if (end > s->out->size()) {
@@ -43,21 +43,21 @@ OPJ_SIZE_T writeData(void* buf, OPJ_SIZE_T n, void* user) {
     return n;
 }
 
-OPJ_OFF_T skipData(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T jp2SkipData(OPJ_OFF_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
     if (s->pos + n < 0) return -1;
     s->pos += n;
     return n;
 }
 
-OPJ_BOOL seekData(OPJ_OFF_T n, void* user) {
+OPJ_BOOL jp2SeekData(OPJ_OFF_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
     if (n < 0 || (s->data && n > s->size)) return OPJ_FALSE;
     s->pos = n;
     return OPJ_TRUE;
 }
 
-void onError(const char* msg, void* user) {
+void jp2OnError(const char* msg, void* user) {
     auto* text = static_cast<QString*>(user);
     if (text->isEmpty()) *text = QString::fromLocal8Bit(msg).trimmed();
 }
@@ -228,7 +228,7 @@ bool addResolution(QByteArray& file, int dpiX, int dpiY) {
 }
 
 // A component's sample as eight bits.
-struct Scale {
+struct ComponentScale {
     int add = 0;
     int shift = 0;
     int prec = 8;
@@ -242,8 +242,8 @@ struct Scale {
     }
 };
 
-Scale scaleOf(const opj_image_comp_t& c) {
-    Scale s;
+ComponentScale scaleOf(const opj_image_comp_t& c) {
+    ComponentScale s;
     s.prec = int(std::clamp<OPJ_UINT32>(c.prec, 1, 31));
     s.add = c.sgnd ? 1 << (s.prec - 1) : 0;
     s.shift = s.prec > 8 ? s.prec - 8 : 0;
@@ -257,7 +257,7 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     QString error;
     CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 reader"));
-    opj_set_error_handler(codec.get(), onError, &error);
+    opj_set_error_handler(codec.get(), jp2OnError, &error);
     opj_set_warning_handler(codec.get(), onQuiet, nullptr);
     opj_set_info_handler(codec.get(), onQuiet, nullptr);
     opj_dparameters_t dp;
@@ -272,9 +272,9 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     if (!stream) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 reader"));
     opj_stream_set_user_data(stream.get(), &src, nullptr);
     opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(src.size));
-    opj_stream_set_read_function(stream.get(), readData);
-    opj_stream_set_skip_function(stream.get(), skipData);
-    opj_stream_set_seek_function(stream.get(), seekData);
+    opj_stream_set_read_function(stream.get(), jp2ReadData);
+    opj_stream_set_skip_function(stream.get(), jp2SkipData);
+    opj_stream_set_seek_function(stream.get(), jp2SeekData);
 
     CodeStreamSize siz;
     if (readCodeStreamSize(data, jp2, siz)) {
@@ -343,7 +343,7 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     } else if (!colour && alphaIndex < 0) {
         out = QImage(cw, ch, QImage::Format_Grayscale8);
         if (out.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
-        const Scale s = scaleOf(c[0]);
+        const ComponentScale s = scaleOf(c[0]);
         for (int y = 0; y < ch; ++y) {
             uchar* dst = out.scanLine(y);
             const OPJ_INT32* src = c[0].data + size_t(y) * stride;
@@ -354,8 +354,8 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
         out = QImage(cw, ch, alphaIndex >= 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (out.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
         const int ri = 0, gi = colour ? 1 : 0, bi = colour ? 2 : 0;
-        const Scale sr = scaleOf(c[ri]), sg = scaleOf(c[gi]), sb = scaleOf(c[bi]);
-        const Scale sa = alphaIndex >= 0 ? scaleOf(c[alphaIndex]) : Scale{};
+        const ComponentScale sr = scaleOf(c[ri]), sg = scaleOf(c[gi]), sb = scaleOf(c[bi]);
+        const ComponentScale sa = alphaIndex >= 0 ? scaleOf(c[alphaIndex]) : ComponentScale{};
         for (int y = 0; y < ch; ++y) {
             auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
             const size_t row = size_t(y) * stride;
@@ -451,7 +451,7 @@ IoResult encodeJp2(const QImage& source, const IOParams& params, bool codeStream
     QString error;
     CodecPtr codec(opj_create_compress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 writer"));
-    opj_set_error_handler(codec.get(), onError, &error);
+    opj_set_error_handler(codec.get(), jp2OnError, &error);
     opj_set_warning_handler(codec.get(), onQuiet, nullptr);
     opj_set_info_handler(codec.get(), onQuiet, nullptr);
     if (!opj_setup_encoder(codec.get(), &cp, image.get())) return IoResult::failure(error);
@@ -462,9 +462,9 @@ IoResult encodeJp2(const QImage& source, const IOParams& params, bool codeStream
     StreamPtr stream(opj_stream_create(1 << 16, OPJ_FALSE));
     if (!stream) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 writer"));
     opj_stream_set_user_data(stream.get(), &dst, nullptr);
-    opj_stream_set_write_function(stream.get(), writeData);
-    opj_stream_set_skip_function(stream.get(), skipData);
-    opj_stream_set_seek_function(stream.get(), seekData);
+    opj_stream_set_write_function(stream.get(), jp2WriteData);
+    opj_stream_set_skip_function(stream.get(), jp2SkipData);
+    opj_stream_set_seek_function(stream.get(), jp2SeekData);
     if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
         !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
         return IoResult::failure(error.isEmpty() ? QStringLiteral("cannot encode the image") : error);

@@ -12,7 +12,7 @@ namespace {
 constexpr int kHeader = 128;
 constexpr int kVgaPalette = 769; // marker byte 12 and 256 RGB triples at the end of the file
 
-quint16 u16(const uchar* p) {
+quint16 pcxWord(const uchar* p) {
     return quint16(p[0] | p[1] << 8);
 }
 
@@ -30,9 +30,9 @@ IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params) {
     const qint64 n = data.size();
     if (n < kHeader) return IoResult::failure(QStringLiteral("the file is truncated"));
     const int encoding = d[2], bpp = d[3], planes = d[65];
-    const qint64 xmin = u16(d + 4), ymin = u16(d + 6), xmax = u16(d + 8), ymax = u16(d + 10);
-    const int hdpi = u16(d + 12), vdpi = u16(d + 14);
-    const qint64 bytesPerLine = u16(d + 66);
+    const qint64 xmin = pcxWord(d + 4), ymin = pcxWord(d + 6), xmax = pcxWord(d + 8), ymax = pcxWord(d + 10);
+    const int hdpi = pcxWord(d + 12), vdpi = pcxWord(d + 14);
+    const qint64 bytesPerLine = pcxWord(d + 66);
     const qint64 w = xmax - xmin + 1, h = ymax - ymin + 1;
     if (!sizeAllowed(w, h)) return IoResult::failure(sizeError(w, h));
     const bool mono = bpp == 1 && planes == 1;

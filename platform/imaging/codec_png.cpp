@@ -20,7 +20,7 @@ namespace {
 // What a file becomes in memory.
 enum class Layout { Mono, Indexed, Grey, Rgb, Argb };
 
-struct Reader {
+struct PngReader {
     png_structp png;
     png_infop info;
     const unsigned char* data;
@@ -37,7 +37,7 @@ struct Reader {
     Layout layout;
 };
 
-void onError(png_structp png, png_const_charp msg) {
+void pngOnError(png_structp png, png_const_charp msg) {
     auto* text = static_cast<char*>(png_get_error_ptr(png));
     if (text) {
         std::strncpy(text, msg ? msg : "error", 255);
@@ -46,18 +46,18 @@ void onError(png_structp png, png_const_charp msg) {
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void pngOnWarning(png_structp, png_const_charp) {}
 
-void readData(png_structp png, png_bytep out, size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+void pngReadData(png_structp png, png_bytep out, size_t n) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
     if (n > r->size - r->pos) png_error(png, "the file is truncated");
     std::memcpy(out, r->data + r->pos, n);
     r->pos += n;
 }
 
-int readHeader(Reader* r) {
+int readPngHeader(PngReader* r) {
     if (setjmp(png_jmpbuf(r->png))) return -1;
-    png_set_read_fn(r->png, r, readData);
+    png_set_read_fn(r->png, r, pngReadData);
     png_set_user_limits(r->png, kMaxSide, kMaxSide);
     png_read_info(r->png, r->info);
     int interlace = 0;
@@ -101,20 +101,20 @@ int readHeader(Reader* r) {
     return 0;
 }
 
-int readRows(Reader* r, png_bytepp rows) {
+int readPngRows(PngReader* r, png_bytepp rows) {
     if (setjmp(png_jmpbuf(r->png))) return -1;
     png_read_image(r->png, rows);
     png_read_end(r->png, nullptr);
     return 0;
 }
 
-struct Writer {
+struct PngWriter {
     png_structp png;
     png_infop info;
     char message[256];
 };
 
-struct WriteJob {
+struct PngWriteJob {
     png_bytepp rows;
     png_uint_32 width;
     png_uint_32 height;
@@ -130,16 +130,16 @@ struct WriteJob {
     png_uint_32 ppmY;
 };
 
-void writeData(png_structp png, png_bytep data, size_t n) {
+void pngWriteData(png_structp png, png_bytep data, size_t n) {
     auto* out = static_cast<QByteArray*>(png_get_io_ptr(png));
     out->append(reinterpret_cast<const char*>(data), qsizetype(n));
 }
 
 void flushData(png_structp) {}
 
-int writeAll(Writer* w, const WriteJob* s, QByteArray* out) {
+int writePngRows(PngWriter* w, const PngWriteJob* s, QByteArray* out) {
     if (setjmp(png_jmpbuf(w->png))) return -1;
-    png_set_write_fn(w->png, out, writeData, flushData);
+    png_set_write_fn(w->png, out, pngWriteData, flushData);
     png_set_IHDR(w->png, w->info, s->width, s->height, s->bitDepth, s->colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (s->palette) png_set_PLTE(w->png, w->info, s->palette, s->paletteSize);
@@ -166,18 +166,18 @@ int writeAll(Writer* w, const WriteJob* s, QByteArray* out) {
 } // namespace
 
 IoResult decodePng(const QByteArray& data, QImage& image, IOParams& params) {
-    Reader r;
+    PngReader r;
     std::memset(&r, 0, sizeof r);
     r.data = reinterpret_cast<const unsigned char*>(data.constData());
     r.size = size_t(data.size());
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, onError, onWarning);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, pngOnError, pngOnWarning);
     if (!r.png) return IoResult::failure(QStringLiteral("cannot start the PNG reader"));
     r.info = png_create_info_struct(r.png);
     if (!r.info) {
         png_destroy_read_struct(&r.png, nullptr, nullptr);
         return IoResult::failure(QStringLiteral("cannot start the PNG reader"));
     }
-    const int head = readHeader(&r);
+    const int head = readPngHeader(&r);
     if (head != 0) {
         const QString msg = head > 0 ? sizeError(r.width, r.height) : QString::fromLocal8Bit(r.message);
         png_destroy_read_struct(&r.png, &r.info, nullptr);
@@ -229,7 +229,7 @@ IoResult decodePng(const QByteArray& data, QImage& image, IOParams& params) {
     std::vector<png_bytep> rows(r.height);
     for (png_uint_32 y = 0; y < r.height; ++y)
         rows[y] = img.scanLine(int(y));
-    const int rc = readRows(&r, rows.data());
+    const int rc = readPngRows(&r, rows.data());
     const QString msg = QString::fromLocal8Bit(r.message);
     png_uint_32 resX = 0, resY = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
@@ -256,7 +256,7 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
         img.invertPixels();
         img = writableLayout(img);
     }
-    WriteJob job{};
+    PngWriteJob job{};
     job.width = png_uint_32(img.width());
     job.height = png_uint_32(img.height());
     job.ppmX = perMetreFromDpi(params.dpiX);
@@ -314,9 +314,9 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
         rows[y] = const_cast<png_bytep>(img.constScanLine(int(y)));
     job.rows = rows.data();
 
-    Writer w;
+    PngWriter w;
     std::memset(&w, 0, sizeof w);
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w.message, onError, onWarning);
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w.message, pngOnError, pngOnWarning);
     if (!w.png) return IoResult::failure(QStringLiteral("cannot start the PNG writer"));
     w.info = png_create_info_struct(w.png);
     if (!w.info) {
@@ -324,7 +324,7 @@ IoResult encodePng(const QImage& source, const IOParams& params, QByteArray& out
         return IoResult::failure(QStringLiteral("cannot start the PNG writer"));
     }
     out.clear();
-    const int rc = writeAll(&w, &job, &out);
+    const int rc = writePngRows(&w, &job, &out);
     const QString msg = QString::fromLocal8Bit(w.message);
     png_destroy_write_struct(&w.png, &w.info);
     if (rc != 0) {

@@ -80,7 +80,7 @@ int memMap(thandle_t h, void** base, toff_t* size) {
 
 void memUnmap(thandle_t, void*, toff_t) {}
 
-int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+int tiffOnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
     auto* text = static_cast<QString*>(user);
     if (text->isEmpty()) {
         char buf[512];
@@ -92,7 +92,7 @@ int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) 
     return 1;
 }
 
-int onWarning(TIFF*, void*, const char*, const char*, va_list) {
+int tiffOnWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
@@ -101,8 +101,8 @@ class Handle {
 public:
     Handle(MemFile file, const char* mode) : file_(file) {
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(opts, onError, &error_);
-        TIFFOpenOptionsSetWarningHandlerExtR(opts, onWarning, nullptr);
+        TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffOnError, &error_);
+        TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffOnWarning, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
         tif_ = TIFFClientOpenExt("image", mode, &file_, memRead, memWrite, memSeek, memClose, memSize, memMap,
                                  memUnmap, opts);

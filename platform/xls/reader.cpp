@@ -27,7 +27,7 @@ struct SheetEntry {
     qint64 recordOffset = 0;
 };
 
-Result damaged(const Record& r, const QString& what) {
+Result damagedRecord(const Record& r, const QString& what) {
     return Result::failure(ErrorKind::DamagedRecords,
                            QStringLiteral("Damaged workbook: %1 at offset %2: %3.")
                                .arg(rec::name(r.code))
@@ -37,7 +37,7 @@ Result damaged(const Record& r, const QString& what) {
 }
 
 Result tooShort(const Record& r) {
-    return damaged(r, QStringLiteral("the record is too short (%1 bytes)").arg(r.size));
+    return damagedRecord(r, QStringLiteral("the record is too short (%1 bytes)").arg(r.size));
 }
 
 // Whether a BOF announces BIFF8; older versions are refused with their own error.
@@ -49,7 +49,7 @@ Result checkBof(const Record& r, std::uint16_t& type) {
                 QStringLiteral("The file is a workbook of Excel 4.0 or older, which is not "
                                "supported. Save it in the Excel 97-2003 format."),
                 r.offset, r.code);
-        return damaged(r, QStringLiteral("a BOF record was expected here"));
+        return damagedRecord(r, QStringLiteral("a BOF record was expected here"));
     }
     if (r.size < 4) return tooShort(r);
     const std::uint16_t version = biff::le16(r.data);
@@ -173,7 +173,7 @@ void SheetReader::keep(const Record& r, bool nested) {
 Sheet::Cell* SheetReader::place(const Record& r, std::uint16_t row, std::uint16_t col, std::uint16_t xf,
                                 Result& res) {
     if (rowLimit_ >= 0 && row >= rowLimit_) {
-        res = damaged(
+        res = damagedRecord(
             r, QStringLiteral("the cell in row %1, column %2 lies beyond the sheet's dimensions, which end "
                               "at row %3")
                    .arg(row + 1)
@@ -323,7 +323,7 @@ Result SheetReader::onCell(const Record& r) {
         if (r.size < 10) return tooShort(r);
         const std::uint32_t isst = biff::le32(r.data + 6);
         if (isst >= sstCount_)
-            return damaged(
+            return damagedRecord(
                 r, QStringLiteral("cell (%1, %2) names string %3, but the shared string table holds %4")
                        .arg(row + 1)
                        .arg(col + 1)
@@ -339,7 +339,8 @@ Result SheetReader::onCell(const Record& r) {
     case rec::kRString: {
         Cursor c(r, 6);
         QString text;
-        if (!c.string(text)) return damaged(r, QStringLiteral("its text runs past the end of the record"));
+        if (!c.string(text))
+            return damagedRecord(r, QStringLiteral("its text runs past the end of the record"));
         // An RSTRING's formatting runs follow its text.
         const unsigned char* runs = nullptr;
         std::uint16_t runCount = 0;
@@ -361,7 +362,7 @@ Result SheetReader::onCell(const Record& r) {
 Result SheetReader::onFormula(const Record& r) {
     if (r.size < 22) return tooShort(r);
     if (r.size > std::uint32_t(biff::kMaxRecordData))
-        return damaged(r, QStringLiteral("the formula is longer than a record can hold"));
+        return damagedRecord(r, QStringLiteral("the formula is longer than a record can hold"));
     const std::uint16_t row = biff::le16(r.data), col = biff::le16(r.data + 2);
     Result res = Result::success();
     Cell* cell = place(r, row, col, biff::le16(r.data + 4), res);
@@ -430,7 +431,7 @@ Result SheetReader::onString(const Record& r) {
         plain.breaks.clear();
         Cursor p(plain);
         if (!p.string(text) || p.remaining() != 0)
-            return damaged(r, QStringLiteral("its text runs past the end of the record"));
+            return damagedRecord(r, QStringLiteral("its text runs past the end of the record"));
     }
     sheet_.formulas_[std::size_t(pendingString_)].str = sheet_.globals_->strings.add(text);
     pendingString_ = -1;
@@ -443,7 +444,8 @@ Result SheetReader::onRow(const Record& r) {
     const std::uint16_t index = biff::le16(r.data);
     auto& rows = sheet_.rows_;
     if (!growRows(std::size_t(index) + 1))
-        return damaged(r, QStringLiteral("the cells need more memory than a file of this size can describe"));
+        return damagedRecord(
+            r, QStringLiteral("the cells need more memory than a file of this size can describe"));
     Sheet::Row& row = rows[index];
     row.height = biff::le16(r.data + 6) & 0x7FFF;
     const std::uint16_t w1 = biff::le16(r.data + 12), w2 = biff::le16(r.data + 14);
@@ -496,7 +498,7 @@ Result SheetReader::onColInfo(const Record& r) {
 Result SheetReader::onMergedCells(const Record& r) {
     if (r.size < 2) return tooShort(r);
     const std::uint32_t count = biff::le16(r.data);
-    if (2 + count * 8 > r.size) return damaged(r, QStringLiteral("it claims %1 ranges").arg(count));
+    if (2 + count * 8 > r.size) return damagedRecord(r, QStringLiteral("it claims %1 ranges").arg(count));
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char* p = r.data + 2 + i * 8;
         CellRange m{biff::le16(p), biff::le16(p + 2), biff::le16(p + 4), biff::le16(p + 6)};
@@ -731,8 +733,8 @@ Result SheetReader::read(qint64 offset, qint64& end) {
             break;
         }
         if (res && overBudget_)
-            res = damaged(r,
-                          QStringLiteral("the cells need more memory than a file of this size can describe"));
+            res = damagedRecord(
+                r, QStringLiteral("the cells need more memory than a file of this size can describe"));
         if (res && reader_.failed()) res = Result{false, reader_.error()};
         if (!res) return res;
     }
@@ -758,15 +760,17 @@ static Result readSst(const Record& r, StringPool& pool, std::uint32_t& count, W
     QString s;
     for (std::uint32_t i = 0; i < unique; ++i) {
         if (c.remaining() == 0)
-            return damaged(r, QStringLiteral("the table declares %1 strings, but its data ends after %2")
-                                  .arg(unique)
-                                  .arg(i));
+            return damagedRecord(r,
+                                 QStringLiteral("the table declares %1 strings, but its data ends after %2")
+                                     .arg(unique)
+                                     .arg(i));
         Cursor::Rich rich;
         if (!c.richString(s, rich))
-            return damaged(r, QStringLiteral("string %1 runs past the end of the table (at byte %2 of %3)")
-                                  .arg(i)
-                                  .arg(c.pos())
-                                  .arg(r.size));
+            return damagedRecord(r,
+                                 QStringLiteral("string %1 runs past the end of the table (at byte %2 of %3)")
+                                     .arg(i)
+                                     .arg(c.pos())
+                                     .arg(r.size));
         if (rich.chars)
             pool.add(rich.chars, rich.length, rich.wide, rich.runs, rich.runCount, rich.ext, rich.extSize);
         else
@@ -810,7 +814,8 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
     std::uint16_t type = 0;
     Result res = checkBof(r, type);
     if (!res) return res;
-    if (type != kBofGlobals) return damaged(r, QStringLiteral("the workbook globals were expected first"));
+    if (type != kBofGlobals)
+        return damagedRecord(r, QStringLiteral("the workbook globals were expected first"));
     g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
 
     std::vector<SheetEntry> entries;
@@ -833,14 +838,14 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
             e.recordOffset = r.offset;
             Cursor c(r, 6);
             if (!c.string(e.name, false))
-                return damaged(r, QStringLiteral("the sheet name runs past the record"));
+                return damagedRecord(r, QStringLiteral("the sheet name runs past the record"));
             entries.push_back(e);
             if (!haveBound) g.records.push_back({GlobalRecord::Kind::BoundSheets, {}});
             haveBound = true;
             break;
         }
         case rec::kSst:
-            if (haveSst) return damaged(r, QStringLiteral("a second shared string table"));
+            if (haveSst) return damagedRecord(r, QStringLiteral("a second shared string table"));
             res = readSst(r, g.strings, sstCount, wb);
             if (!res) return res;
             haveSst = true;
@@ -862,7 +867,7 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
             std::uint16_t index;
             QString code;
             if (!c.u16(index) || !c.string(code))
-                return damaged(r, QStringLiteral("the format code runs past the record"));
+                return damagedRecord(r, QStringLiteral("the format code runs past the record"));
             g.formats.insert(index, code);
             g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;
@@ -881,7 +886,7 @@ Result BiffCodec::read(container::Source& stream, Workbook& wb) {
             ended = true;
             break;
         case rec::kBof:
-            return damaged(r, QStringLiteral("the workbook globals end without an EOF record"));
+            return damagedRecord(r, QStringLiteral("the workbook globals end without an EOF record"));
         default:
             g.records.push_back({GlobalRecord::Kind::Raw, reader.raw(r)});
             break;

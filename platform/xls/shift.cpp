@@ -257,7 +257,7 @@ QString cellName(int row, int col) {
     return letters + QString::number(row + 1);
 }
 
-std::uint16_t codeOf(const QByteArray& raw) {
+std::uint16_t rawCodeOf(const QByteArray& raw) {
     return raw.size() >= 2 ? le16(reinterpret_cast<const unsigned char*>(raw.constData())) : 0;
 }
 
@@ -276,7 +276,7 @@ public:
     explicit Drawing(std::vector<Sheet::Item>& items) : items_(items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].kind != Sheet::Item::Kind::Raw || items[i].nested ||
-                codeOf(items[i].bytes) != rec::kMsoDrawing)
+                rawCodeOf(items[i].bytes) != rec::kMsoDrawing)
                 continue;
             Part p{i, data_.size(), JoinedRecord::from(items[i].bytes)};
             data_.insert(data_.end(), p.record.data.begin(), p.record.data.end());
@@ -306,7 +306,7 @@ public:
         std::optional<std::size_t> objItem;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const Sheet::Item& it = items_[i];
-            if (it.kind == Sheet::Item::Kind::Raw && !it.nested && codeOf(it.bytes) == rec::kObj &&
+            if (it.kind == Sheet::Item::Kind::Raw && !it.nested && rawCodeOf(it.bytes) == rec::kObj &&
                 it.bytes.size() >= 4 + 8 &&
                 le16(reinterpret_cast<const unsigned char*>(it.bytes.constData()) + 4 + 6) == objId)
                 objItem = i;
@@ -345,7 +345,7 @@ public:
             drop[i] = true;
         for (std::size_t i = lastItem + 1; i < items_.size(); ++i) {
             const Sheet::Item& it = items_[i];
-            const std::uint16_t code = codeOf(it.bytes);
+            const std::uint16_t code = rawCodeOf(it.bytes);
             if (it.kind != Sheet::Item::Kind::Raw) break;
             if (!it.nested && code != rec::kObj && code != rec::kTxo && code != rec::kContinue) break;
             drop[i] = true;
@@ -923,7 +923,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
 
     // Defined names (print ranges, the filter's range, the user's names).
     for (GlobalRecord& gr : g.records) {
-        if (gr.kind != GlobalRecord::Kind::Raw || codeOf(gr.bytes) != rec::kName) continue;
+        if (gr.kind != GlobalRecord::Kind::Raw || rawCodeOf(gr.bytes) != rec::kName) continue;
         JoinedRecord j = JoinedRecord::from(gr.bytes);
         auto& d = j.data;
         if (d.size() < 15) continue;
@@ -955,7 +955,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
 
     // Chart ranges: in embedded charts and in chart sheets.
     auto moveChart = [&](QByteArray& raw) {
-        if (codeOf(raw) != rec::kChartBrai) return;
+        if (rawCodeOf(raw) != rec::kChartBrai) return;
         JoinedRecord j = JoinedRecord::from(raw);
         if (j.data.size() < 8 || 8 + std::size_t(le16(j.data.data() + 6)) > j.data.size()) return;
         if (moveTokens(j.data.data() + 8, le16(j.data.data() + 6), -1, false, cx) == Moved::Changed)
@@ -977,7 +977,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         Sheet::Item& it = items[i];
         if (it.kind != Sheet::Item::Kind::Raw || it.nested) continue;
-        const std::uint16_t code = codeOf(it.bytes);
+        const std::uint16_t code = rawCodeOf(it.bytes);
         switch (code) {
         case rec::kNote: {
             JoinedRecord j = JoinedRecord::from(it.bytes);
@@ -1023,7 +1023,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
             std::vector<std::pair<std::size_t, QByteArray>> ruleBytes;
             for (std::size_t k = 1; k <= rules && i + k < items.size(); ++k) {
                 Sheet::Item& cf = items[i + k];
-                if (cf.kind != Sheet::Item::Kind::Raw || codeOf(cf.bytes) != rec::kCf) break;
+                if (cf.kind != Sheet::Item::Kind::Raw || rawCodeOf(cf.bytes) != rec::kCf) break;
                 JoinedRecord c = JoinedRecord::from(cf.bytes);
                 if (c.data.size() < 6) {
                     broken = true;
@@ -1045,7 +1045,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
             }
             if (broken || left == 0) {
                 for (std::size_t k = 0; k <= rules && i + k < items.size(); ++k)
-                    if (k == 0 || codeOf(items[i + k].bytes) == rec::kCf) drop[i + k] = true;
+                    if (k == 0 || rawCodeOf(items[i + k].bytes) == rec::kCf) drop[i + k] = true;
                 g.addLoss(
                     broken ? QStringLiteral("%1: a conditional format whose rules cannot be read was removed "
                                             "(%2)")
@@ -1139,7 +1139,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
     if (dvGone) {
         for (std::size_t i = 0; i < items.size(); ++i)
             if (items[i].kind == Sheet::Item::Kind::Raw && !items[i].nested &&
-                codeOf(items[i].bytes) == rec::kDval) {
+                rawCodeOf(items[i].bytes) == rec::kDval) {
                 JoinedRecord j = JoinedRecord::from(items[i].bytes);
                 if (j.data.size() < 18) break;
                 const std::uint32_t n = le32(j.data.data() + 14);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numbers.h"
+#include "quillanorentry/analyzer/colours.h"
 #include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
 #include "quillanorentry/analyzer/rows.h"
@@ -12,9 +13,6 @@ namespace analyzer {
 
 namespace {
 
-constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x008000, kYellow = 0x00FFFF,
-                        kMaroon = 0x000080, kNavy = 0x800000, kGrey = 0x808080, kTeal = 0x808000,
-                        kFuchsia = 0xFF00FF;
 constexpr int kLabelFont = 18;
 
 int whole(Real v) {

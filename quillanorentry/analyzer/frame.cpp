@@ -102,21 +102,21 @@ std::uint32_t longStraightSides(const TPolyline& p) {
     return sides;
 }
 
-struct Box {
+struct FrameBox {
     Real left, top, right, bottom;
     Real width() const { return right - left; }
     Real height() const { return bottom - top; }
     Real area() const { return width() * height(); }
-    bool contains(const Box& b) const {
+    bool contains(const FrameBox& b) const {
         return left <= b.left && b.right <= right && top <= b.top && b.bottom <= bottom;
     }
-    bool meets(const Box& b) const {
+    bool meets(const FrameBox& b) const {
         return left <= b.right && b.left <= right && top <= b.bottom && b.top <= bottom;
     }
 };
 
-Box boxOf(const TPolyline& p) {
-    Box b{1e18L, 1e18L, -1e18L, -1e18L};
+FrameBox frameBoxOf(const TPolyline& p) {
+    FrameBox b{1e18L, 1e18L, -1e18L, -1e18L};
     for (std::uint32_t k = 1; k <= p.count; ++k) {
         b.left = std::min(b.left, p.PointArr[k].x);
         b.top = std::min(b.top, p.PointArr[k].y);
@@ -215,13 +215,13 @@ void markFrameCandidates(TPolylines& outlines, Real straighten) {
 
 void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near) {
     const std::uint32_t n = outlines.count;
-    std::vector<Box> boxes(n + 1);
+    std::vector<FrameBox> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
-        boxes[i] = boxOf(outlines[i]);
+        boxes[i] = frameBoxOf(outlines[i]);
     std::vector<bool> inner(n + 1, false);
     for (std::uint32_t f = 1; f <= n; ++f) {
         const TPolyline& line = outlines[f];
-        const Box& b = boxes[f];
+        const FrameBox& b = boxes[f];
         if (std::fabs(line.Area) <= kFrameArea || b.width() < kFrameWidthShare * width ||
             b.height() < kFrameHeightShare * height)
             continue;
@@ -253,10 +253,10 @@ void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real 
 std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std::vector<TRectangle>& pages,
                                                  Real minFigure) {
     const std::uint32_t n = outlines.count;
-    std::vector<Box> boxes(n + 1);
+    std::vector<FrameBox> boxes(n + 1);
     std::vector<bool> candidate(n + 1, false);
     for (std::uint32_t i = 1; i <= n; ++i) {
-        boxes[i] = boxOf(outlines[i]);
+        boxes[i] = frameBoxOf(outlines[i]);
         candidate[i] = outlines[i].Typ == ObjType::Frame && !outlines[i].Delete;
     }
     auto larger = [&](std::uint32_t g) {
@@ -275,7 +275,7 @@ std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std
         if (!candidate[f]) continue;
         const std::size_t k = pageOf(f);
         if (k == pages.size()) continue;
-        const Box& b = boxes[f];
+        const FrameBox& b = boxes[f];
         shaped[f] = b.width() >= kFrameWidthShare * (pages[k].right - pages[k].left) &&
                     b.height() >= kFrameHeightShare * (pages[k].bottom - pages[k].top) &&
                     rectangular(outlines[f]);
@@ -286,7 +286,7 @@ std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std
     std::vector<ConfirmedFrame> frames;
     for (std::uint32_t f = 1; f <= n; ++f) {
         if (!shaped[f]) continue;
-        const Box& b = boxes[f];
+        const FrameBox& b = boxes[f];
         bool within = false;
         for (const ConfirmedFrame& c : frames)
             within = within || boxes[c.outline].contains(b);
@@ -376,12 +376,12 @@ bool confirmFrames(TPolylines& outlines, Real pageWidth, Real pageHeight, Real m
 
 void dropLinesAroundTheFigures(TPolylines& outlines, Real pageWidth, Real pageHeight, Real minFigure) {
     const std::uint32_t n = outlines.count;
-    std::vector<Box> boxes(n + 1);
+    std::vector<FrameBox> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
-        boxes[i] = boxOf(outlines[i]);
+        boxes[i] = frameBoxOf(outlines[i]);
     for (std::uint32_t f = 1; f <= n; ++f) {
         if (outlines[f].Delete || outlines[f].Typ == ObjType::Frame) continue;
-        const Box& b = boxes[f];
+        const FrameBox& b = boxes[f];
         const Real area = std::fabs(geometry::signedArea(polygonOf(outlines[f])));
         if (b.width() < kFrameWidthShare * pageWidth || b.height() < kFrameHeightShare * pageHeight ||
             area > kLineShare * b.area())
@@ -450,15 +450,15 @@ void findPageFrames(AnalysisLists& l, const std::vector<ConfirmedFrame>& frames,
                     const std::vector<TRectangle>& pages, Real touchDistance) {
     TPolylines& outlines = l.OutlinePolylines;
     l.FramePieces.clear();
-    auto middleX = [](const Box& b) { return (b.left + b.right) / 2; };
+    auto middleX = [](const FrameBox& b) { return (b.left + b.right) / 2; };
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const TRectangle& page = pages[k];
-        auto onPage = [&](const Box& b) { return middleX(b) >= page.left && middleX(b) <= page.right; };
+        auto onPage = [&](const FrameBox& b) { return middleX(b) >= page.left && middleX(b) <= page.right; };
         std::vector<const ConfirmedFrame*> own;
         for (const ConfirmedFrame& c : frames)
-            if (onPage(boxOf(outlines[c.outline]))) own.push_back(&c);
+            if (onPage(frameBoxOf(outlines[c.outline]))) own.push_back(&c);
         std::sort(own.begin(), own.end(), [&](const ConfirmedFrame* a, const ConfirmedFrame* b) {
-            return boxOf(outlines[a->outline]).top < boxOf(outlines[b->outline]).top;
+            return frameBoxOf(outlines[a->outline]).top < frameBoxOf(outlines[b->outline]).top;
         });
         for (const ConfirmedFrame* c : own) {
             // Its panels, its inner boundary, or the frame line itself.
@@ -474,9 +474,9 @@ void findPageFrames(AnalysisLists& l, const std::vector<ConfirmedFrame>& frames,
         }
         if (!own.empty() || pages.size() < 2) continue;
         // A page without a frame is read as one part: the print on it.
-        Box print{1e18L, 1e18L, -1e18L, -1e18L};
+        FrameBox print{1e18L, 1e18L, -1e18L, -1e18L};
         for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-            const Box b = boxOf(outlines[i]);
+            const FrameBox b = frameBoxOf(outlines[i]);
             if (outlines[i].Delete || outlines[i].count == 0 || !onPage(b) || b.left <= 1 || b.top <= 1)
                 continue;
             print = {std::min(print.left, b.left), std::min(print.top, b.top), std::max(print.right, b.right),
@@ -509,7 +509,7 @@ void findPageFrames(AnalysisLists& l, const std::vector<ConfirmedFrame>& frames,
         setPolygon(l.FramePolygon, geometry::convexHull(all));
         l.FramePolygon.Area = geometry::signedArea(polygonOf(l.FramePolygon));
     }
-    const Box b = boxOf(l.FramePolygon);
+    const FrameBox b = frameBoxOf(l.FramePolygon);
     const TRectangle old = l.FrameRect;
     l.FrameRect = TRectangle{};
     l.FrameRect.Name = old.Name;

@@ -6,6 +6,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/polygonunion.h"
+#include "quillanorentry/analyzer/colours.h"
 #include "quillanorentry/analyzer/frame.h"
 #include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -16,20 +17,18 @@ namespace {
 
 constexpr Real kBridge = 5;
 constexpr Real kShortBridge = 2;
-constexpr Real kFar = 10000000;
 // An object without a label whose larger side is below this many label heights is a stray mark.
 constexpr Real kStrayLabelHeights = 2.5;
 // ... and one no taller than this many label heights but this many times wider than tall is a word.
 constexpr Real kWordHeights = 1.3L;
 constexpr Real kWordAspect = 2.5;
-constexpr std::uint32_t kBlue = 0xFF0000, kRed = 0x0000FF, kGreen = 0x008000;
 
-struct Box {
+struct Bounds {
     Real left, top, right, bottom;
 };
 
-Box boxOf(const TPolyline& p) {
-    Box b{kFar, kFar, -kFar, -kFar};
+Bounds boundsOf(const TPolyline& p) {
+    Bounds b{kFar, kFar, -kFar, -kFar};
     for (std::uint32_t k = 1; k <= p.count; ++k) {
         b.left = std::min(b.left, p.PointArr[k].x);
         b.top = std::min(b.top, p.PointArr[k].y);
@@ -39,12 +38,12 @@ Box boxOf(const TPolyline& p) {
     return b;
 }
 
-bool boxesMeet(const Box& a, const Box& b) {
+bool boxesMeet(const Bounds& a, const Bounds& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
 // Whether the boxes come closer than limit on both axes (a necessary condition for a close pair).
-bool boxesWithin(const Box& a, const Box& b, Real limit) {
+bool boxesWithin(const Bounds& a, const Bounds& b, Real limit) {
     return b.left - a.right < limit && a.left - b.right < limit && b.top - a.bottom < limit &&
            a.top - b.bottom < limit;
 }
@@ -169,9 +168,9 @@ void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint&
 
 void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostics, Real width) {
     const std::uint32_t n = l.CandidatePolylines.count;
-    std::vector<Box> boxes(n + 1);
+    std::vector<Bounds> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
-        boxes[i] = boxOf(l.CandidatePolylines[i]);
+        boxes[i] = boundsOf(l.CandidatePolylines[i]);
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.BoundingPolygons[i].Delete) continue;
         for (std::uint32_t j = 1; j <= n; ++j) {
@@ -186,7 +185,7 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
             nearestPoints(a, b, p, q, d);
             JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
             flagCandidate(l, j);
-            boxes[i] = boxOf(a);
+            boxes[i] = boundsOf(a);
         }
     }
     compactCandidates(l);
@@ -196,10 +195,10 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
                        Real width) {
     const std::uint32_t n = l.CandidatePolylines.count;
     const Real limit = joinDistance;
-    std::vector<Box> hullBoxes(n + 1), boxes(n + 1);
+    std::vector<Bounds> hullBoxes(n + 1), boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i) {
-        hullBoxes[i] = boxOf(l.BoundingPolygons[i]);
-        boxes[i] = boxOf(l.CandidatePolylines[i]);
+        hullBoxes[i] = boundsOf(l.BoundingPolygons[i]);
+        boxes[i] = boundsOf(l.CandidatePolylines[i]);
     }
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.CandidatePolylines[i].Typ == ObjType::OCRlabel || l.CandidatePolylines[i].Delete) continue;
@@ -219,7 +218,7 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
                              width);
             flagCandidate(l, j);
             // Candidate i has grown; a later candidate's hull is tested against it as it now stands.
-            boxes[i] = boxOf(l.CandidatePolylines[i]);
+            boxes[i] = boundsOf(l.CandidatePolylines[i]);
         }
     }
     compactCandidates(l);
@@ -227,17 +226,17 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
 
 namespace {
 
-Real largerSide(const Box& b) {
+Real largerSide(const Bounds& b) {
     return std::max(b.right - b.left, b.bottom - b.top);
 }
 
 // A word whose letters run together in a coarse scan: no taller than a label and far wider than tall.
-bool typeLike(const Box& b, Real labelHeight) {
+bool typeLike(const Bounds& b, Real labelHeight) {
     const Real h = b.bottom - b.top, w = b.right - b.left;
     return h <= kWordHeights * labelHeight && w > kWordAspect * h;
 }
 
-Real boxGap(const Box& a, const Box& b) {
+Real boxGap(const Bounds& a, const Bounds& b) {
     const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
     const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
     return std::hypot(dx, dy);
@@ -250,10 +249,10 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
     TPolylines& objects = l.ImageObjectPolylines;
     const std::uint32_t n = objects.count;
     if (n == 0) return;
-    std::vector<Box> boxes(n + 1);
+    std::vector<Bounds> boxes(n + 1);
     std::vector<bool> small(n + 1, false);
     for (std::uint32_t i = 1; i <= n; ++i) {
-        boxes[i] = boxOf(objects[i]);
+        boxes[i] = boundsOf(objects[i]);
         small[i] = largerSide(boxes[i]) < tiny;
     }
     // Labels to objects, one each, with the least sum of distances.
@@ -278,7 +277,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             for (std::uint32_t k = 1; k <= labels; ++k) {
                 const TRectangle& label = l.OCRLabelRects[k];
                 const TPoint c{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
-                if (boxGap(boxes[i], Box{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
+                if (boxGap(boxes[i], Bounds{c.x, c.y, c.x, c.y}) >= labelDistance) continue;
                 TPoint start;
                 const Real d = outlineDistance(objects[i], c, start);
                 // A stray number (a page number, the words of a scale) further off labels no part.
@@ -325,7 +324,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             if (host == 0) continue;
             JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics,
                              width);
-            boxes[host] = boxOf(objects[host]);
+            boxes[host] = boundsOf(objects[host]);
             changed = joined = true;
         }
     }

@@ -14,7 +14,6 @@ namespace analyzer {
 
 namespace {
 
-constexpr Real kFar = 10000000;
 constexpr Real kCornerWidth = 300;
 constexpr Real kCornerHeight = 100;
 constexpr Real kGapFactor = 1.5;

@@ -14,10 +14,7 @@ namespace analyzer {
 
 namespace {
 
-constexpr Real kFar = 10000000;
 constexpr Real kLabelMargin = 40;
-// A figure's own label stands within this many label heights of its outline.
-constexpr Real kOwnLabelHeights = 6;
 // A page's numbers stand on one side of their figures when at least this many do and this many times
 // as many as on the other side.
 constexpr int kClearSide = 4;

@@ -7,6 +7,9 @@
 
 namespace analyzer {
 
+// A figure's own label stands within this many label heights of its outline.
+inline constexpr Real kOwnLabelHeights = 6;
+
 // The distance from c to the object's outline (segments between consecutive points, the closing one
 // left out) and the link start S: halfway between the closest point and the outline's centroid.
 // 10,000,000 when the outline has no segment.

@@ -117,7 +117,7 @@ namespace {
 
 // Every fifth cell of every fifth row tells the paper's and the ink's levels.
 constexpr int kLevelStep = 5;
-constexpr double kInkShare = 0.01;
+constexpr double kOutlineInkShare = 0.01;
 constexpr double kStrongShare = 0.45;
 constexpr double kStrongCells = 0.1;
 constexpr double kLargeShare = 0.1;
@@ -148,7 +148,7 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask) {
         }
         return 0;
     };
-    const int paper = darkest(0.5), ink = darkest(kInkShare);
+    const int paper = darkest(0.5), ink = darkest(kOutlineInkShare);
     if (ink - paper < kLeastContrast) return;
     const int strong = std::max(mask.threshold, paper + int(std::ceil(kStrongShare * (ink - paper))));
     const double largest = kLargeShare * double(mask.width) * double(mask.height);

@@ -42,11 +42,11 @@ constexpr std::uint64_t kPaperSamples = 10000;
 // Dark is at least this share of the way from the paper to the ink, the ink's level being that of
 // this share of the pixels, the darkest.
 constexpr double kFaintShare = 0.2;
-constexpr double kInkShare = 0.01;
+constexpr double kTracerInkShare = 0.01;
 // The paper's level is counted on every third pixel of every third row.
 constexpr int kSampleStep = 3;
 // Colour rows are converted this many at a time where the format is not read directly.
-constexpr int kBandRows = 64;
+constexpr int kMaskBandRows = 64;
 
 int greyOf(int r, int g, int b) {
     return (21 * r + 71 * g + 8 * b) / 100;
@@ -242,8 +242,8 @@ int cellsFromColour(const QImage& image, DarkMask& mask, Histogram& histogram) {
         return means.grey();
     }
     // Other layouts a band of rows at a time, never the whole page converted.
-    for (int y0 = 0; y0 < h; y0 += kBandRows) {
-        const int rows = std::min(kBandRows, h - y0);
+    for (int y0 = 0; y0 < h; y0 += kMaskBandRows) {
+        const int rows = std::min(kMaskBandRows, h - y0);
         const QImage band(image.constScanLine(y0), w, rows, image.bytesPerLine(), f);
         const QImage rgb = band.convertToFormat(QImage::Format_RGB32);
         for (int i = 0; i < rows; ++i) {
@@ -278,7 +278,7 @@ int paperLimit(const Histogram& histogram) {
     const double sigma = (median - quantile(0.25)) / 0.674;
     // Marks of little contrast stay paper as well: the reverse page showing through, a pencil note, a
     // tint. The ink's level is that of the darkest hundredth.
-    const int contrast = int(std::ceil(kFaintShare * (median - quantile(kInkShare))));
+    const int contrast = int(std::ceil(kFaintShare * (median - quantile(kTracerInkShare))));
     return median - std::max({10, int(std::ceil(4 * sigma)), contrast});
 }
 

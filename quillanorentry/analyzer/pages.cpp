@@ -25,7 +25,7 @@ constexpr double kMostLift = 3;
 // band's paper is not taken darker than this share of its column's (the shadow deepens by half at most
 // from one end of the fold to the other, print in the band darkens it further).
 constexpr int kShadowBands = 8;
-constexpr int kBandRows = 24;
+constexpr int kShadowBandRows = 24;
 constexpr double kDarkestBand = 0.4;
 constexpr double kBandQuantile = 0.5;
 // A column this share of the paper darker than the one beside it is a line's edge, no shadow's.
@@ -92,20 +92,20 @@ void greyRow(const QImage& image, int y, std::vector<std::uint8_t>& out) {
     }
 }
 
-int findRoot(std::vector<int>& parent, int i) {
+int rootOf(std::vector<int>& parent, int i) {
     while (parent[std::size_t(i)] != i)
         i = parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
     return i;
 }
 
-struct Box {
+struct PageBox {
     Real left, top, right, bottom;
     Real width() const { return right - left; }
     Real height() const { return bottom - top; }
 };
 
-Box boxOf(const TPolyline& p) {
-    Box b{1e18L, 1e18L, -1e18L, -1e18L};
+PageBox pageBoxOf(const TPolyline& p) {
+    PageBox b{1e18L, 1e18L, -1e18L, -1e18L};
     for (std::uint32_t k = 1; k <= p.count; ++k) {
         b.left = std::min(b.left, p.PointArr[k].x);
         b.top = std::min(b.top, p.PointArr[k].y);
@@ -179,7 +179,7 @@ QImage liftedShadows(const QImage& scan) {
     std::vector<int> columns;
     for (int x = 0; x < w; ++x)
         if (shaded[std::size_t(x)]) columns.push_back(x);
-    const int bands = std::max(1, std::min(kShadowBands, rows / kBandRows));
+    const int bands = std::max(1, std::min(kShadowBands, rows / kShadowBandRows));
     std::vector<std::vector<int>> bandPaper(static_cast<std::size_t>(bands));
     for (int b = 0; b < bands; ++b) {
         if (bands == 1) {
@@ -242,7 +242,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
     if (width < kSpreadAspect * height) return result;
     // Columns of the tracer's grid (one pixel of margin on either side) covered by print.
     std::vector<int> cover(std::size_t(width) + 4, 0);
-    auto covers = [&](const Box& b) {
+    auto covers = [&](const PageBox& b) {
         const int from = std::clamp(int(std::floor(b.left)), 0, width + 2);
         const int to = std::clamp(int(std::ceil(b.right)), 0, width + 2);
         ++cover[std::size_t(from)];
@@ -252,7 +252,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
     // Pieces of a line standing upright: the fold's line or shadow broken up, or print.
     std::vector<std::uint32_t> pieces;
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        const Box b = boxOf(outlines[i]);
+        const PageBox b = pageBoxOf(outlines[i]);
         if (b.right < b.left || std::max(b.width(), b.height()) < minItem) continue;
         if (b.width() <= kFoldLineWidth * width) {
             if (b.height() >= kFoldLineLength * height) {
@@ -305,7 +305,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
         Real along = 0;
         std::vector<Real> middles;
         for (std::uint32_t i : pieces) {
-            const Box b = boxOf(outlines[i]);
+            const PageBox b = pageBoxOf(outlines[i]);
             if (bestFrom >= 0 && b.left >= bestFrom && b.right <= bestTo) {
                 along += b.height();
                 middles.push_back((b.left + b.right) / 2);
@@ -316,7 +316,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
                              middles.end());
             foldLines.push_back(middles[middles.size() / 2]);
             for (std::uint32_t i : pieces) {
-                const Box b = boxOf(outlines[i]);
+                const PageBox b = pageBoxOf(outlines[i]);
                 if (b.left >= bestFrom && b.right <= bestTo)
                     result.foldOutlines.push_back(i);
                 else
@@ -324,7 +324,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
             }
         } else {
             for (std::uint32_t i : pieces)
-                covers(boxOf(outlines[i]));
+                covers(pageBoxOf(outlines[i]));
         }
         findGutter();
     }
@@ -337,7 +337,7 @@ ScanPages findPages(const TPolylines& outlines, int width, int height, Real minI
         if (line >= bestFrom && line <= bestTo) fold = line;
     // Only the fold's own lines go; a long thin line elsewhere is a figure's.
     std::erase_if(result.foldOutlines, [&](std::uint32_t i) {
-        const Box b = boxOf(outlines[i]);
+        const PageBox b = pageBoxOf(outlines[i]);
         return b.right < bestFrom || b.left > bestTo;
     });
     std::sort(result.foldOutlines.begin(), result.foldOutlines.end());
@@ -364,14 +364,14 @@ int dpiFromSize(int width, int height, bool spread) {
 
 std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int height, Real lowest) {
     struct Item {
-        Box box;
+        PageBox box;
         bool hole = false;
         bool bent = false; // a stroke that bends (most letters), not a dot or a bar
     };
     std::vector<Item> items;
     const Real tallest = std::max(width, height) / 60.0L;
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        const Box b = boxOf(outlines[i]);
+        const PageBox b = pageBoxOf(outlines[i]);
         const Real h = b.height(), w = b.width();
         if (h >= std::max<Real>(3, lowest) && h <= tallest && w >= 0.1L * h && w <= 2.5L * h) {
             const Real hull = std::fabs(geometry::signedArea(geometry::convexHull(polygonOf(outlines[i]))));
@@ -384,8 +384,8 @@ std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int h
     // The holes of letters ("o", "e", "8") lie inside them.
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= items[std::size_t(i)].box.right; ++j) {
-            const Box& a = items[std::size_t(i)].box;
-            const Box& b = items[std::size_t(j)].box;
+            const PageBox& a = items[std::size_t(i)].box;
+            const PageBox& b = items[std::size_t(j)].box;
             if (b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom)
                 items[std::size_t(j)].hole = true;
         }
@@ -393,31 +393,31 @@ std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int h
     std::iota(parent.begin(), parent.end(), 0);
     for (int i = 0; i < n; ++i) {
         if (items[std::size_t(i)].hole) continue;
-        const Box& a = items[std::size_t(i)].box;
+        const PageBox& a = items[std::size_t(i)].box;
         for (int j = i + 1; j < n && items[std::size_t(j)].box.left <= a.right + kLetterGap * a.height();
              ++j) {
             if (items[std::size_t(j)].hole) continue;
-            const Box& b = items[std::size_t(j)].box;
+            const PageBox& b = items[std::size_t(j)].box;
             const Real ha = a.height(), hb = b.height();
             if (std::max(ha, hb) > kLetterHeights * std::min(ha, hb)) continue;
             if (b.left - a.right > kLetterGap * std::max(ha, hb)) continue;
             const Real overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
             if (overlap < 0.5L * std::min(ha, hb)) continue;
-            parent[std::size_t(findRoot(parent, i))] = findRoot(parent, j);
+            parent[std::size_t(rootOf(parent, i))] = rootOf(parent, j);
         }
     }
     std::vector<std::vector<int>> lines(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        if (!items[std::size_t(i)].hole) lines[std::size_t(findRoot(parent, i))].push_back(i);
+        if (!items[std::size_t(i)].hole) lines[std::size_t(rootOf(parent, i))].push_back(i);
     std::vector<Real> heights;
     for (const std::vector<int>& line : lines) {
         if (line.size() < kLettersInLine) continue;
         std::vector<Real> h;
-        Box extent = items[std::size_t(line[0])].box;
+        PageBox extent = items[std::size_t(line[0])].box;
         std::size_t bent = 0;
         Real sumWidth = 0, sumSquares = 0;
         for (int i : line) {
-            const Box& b = items[std::size_t(i)].box;
+            const PageBox& b = items[std::size_t(i)].box;
             bent += items[std::size_t(i)].bent;
             sumWidth += b.width();
             sumSquares += b.width() * b.width();

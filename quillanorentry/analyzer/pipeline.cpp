@@ -8,6 +8,7 @@
 
 #include <QRect>
 
+#include "quillanorentry/analyzer/colours.h"
 #include "quillanorentry/analyzer/drawing.h"
 #include "quillanorentry/analyzer/frame.h"
 #include "quillanorentry/analyzer/joining.h"
@@ -24,7 +25,6 @@ namespace analyzer {
 namespace {
 
 constexpr int kQuality = 4;
-constexpr std::uint32_t kGreen = 0x008000, kBlue = 0xFF0000, kRed = 0x0000FF, kWhite = 0xFFFFFF;
 
 // The busy cursor for the lifetime of the guard, whatever way the step ends.
 class BusyCursor {
@@ -102,7 +102,7 @@ bool isAnalysisObject(MyObjKind kind) {
 }
 
 // The box of an object (of a polyline its points' box).
-QRect boxOf(const VectorObject& o) {
+QRect figureRectOf(const VectorObject& o) {
     if (o.kind != DrawKind::Polyline || o.points.empty())
         return QRect(QPoint(std::min(o.left, o.right), std::min(o.top, o.bottom)),
                      QPoint(std::max(o.left, o.right), std::max(o.top, o.bottom)));
@@ -352,11 +352,11 @@ void AnalysisPipeline::Analyze() {
             continue;
         }
         if (o.myKind == MyObjKind::myiekImgObj || o.myKind == MyObjKind::myiekImgObjPolygon)
-            usersFigures.push_back(boxOf(o));
+            usersFigures.push_back(figureRectOf(o));
         else if (o.myKind == MyObjKind::myiekOCRLabel)
-            usersLabels.push_back(boxOf(o));
+            usersLabels.push_back(figureRectOf(o));
         else if (o.myKind == MyObjKind::myiekComplexLabel)
-            usersComplexLabels.push_back(boxOf(o));
+            usersComplexLabels.push_back(figureRectOf(o));
     }
     takeMarkedBoxesBack(view_, l);
 

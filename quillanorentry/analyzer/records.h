@@ -14,6 +14,9 @@ namespace analyzer {
 using Real = geometry::Real;
 using TPoint = geometry::Point;
 
+// Farther than any two points of a page: the start of a search for the least distance.
+inline constexpr Real kFar = 10000000;
+
 // The kind of an analyzer item; the numbers are stored in files and must not change.
 enum class ObjType : std::uint8_t {
     ImageObjectRect = 0,

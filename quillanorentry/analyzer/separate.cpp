@@ -21,7 +21,7 @@ namespace analyzer {
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
 
 int truncated(Real v) {
     return int(std::trunc(double(v)));
@@ -98,7 +98,9 @@ QPolygon polygonRegion(const TPolyline& poly) {
 QString notCutName(const TPolyline& poly, std::uint32_t k) {
     QString name = poly.Name.isEmpty() ? "ImgObj" + ZeroPadStr(std::int32_t(k), 3) : poly.Name;
     if (poly.count > 0)
-        name += QStringLiteral(" at %1, %2").arg(truncated(poly.PointArr[1].x)).arg(truncated(poly.PointArr[1].y));
+        name += QStringLiteral(" at %1, %2")
+                    .arg(truncated(poly.PointArr[1].x))
+                    .arg(truncated(poly.PointArr[1].y));
     return name;
 }
 
@@ -218,7 +220,7 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
     SeparateResult result;
     Writer writer(settings, result);
     const QImage scan = workCopy(scanImage);
-    const QRgb cutBackground = settings.ScanColorPicked ? rgbOfColour(settings.PickedScanColor) : kWhite;
+    const QRgb cutBackground = settings.ScanColorPicked ? rgbOfColour(settings.PickedScanColor) : kWhitePixel;
     const bool automatic = settings.workMode == WorkMode::Automatic;
 
     auto withScale = [&](QImage& image) {
@@ -267,7 +269,8 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
         if (!writer.write(writer.path(stem + ".png"), cut)) return result;
         if (automatic && poly.NextLabel != 0 && poly.NextLabel <= lists.OCRLabelRects.count) {
             QImage strip;
-            copyRegion(scan, boxRegion(lists.OCRLabelRects[poly.NextLabel]), strip, QPoint(0, 0), kWhite);
+            copyRegion(scan, boxRegion(lists.OCRLabelRects[poly.NextLabel]), strip, QPoint(0, 0),
+                       kWhitePixel);
             if (!writer.write(writer.path(stem + ".tif"), strip)) return result;
         }
     }
@@ -279,14 +282,14 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
         const TRectangle& label =
             lists.OCRLabelRects[orderAt(lists.OCRLabelOrder, i, lists.OCRLabelRects.count)];
         y += truncated(label.bottom - label.top) + 20;
-        copyRegion(scan, boxRegion(label), composite, QPoint(100, y), kWhite);
+        copyRegion(scan, boxRegion(label), composite, QPoint(100, y), kWhitePixel);
         caption(composite, QPoint(0, y - 5), "Label " + ZeroPadStr(std::int32_t(i), 3) + ":");
     }
 
     // Complex labels.
     for (std::uint32_t k = 1; k <= lists.ComplexLabelRects.count; ++k) {
         QImage strip;
-        copyRegion(scan, boxRegion(lists.ComplexLabelRects[k]), strip, QPoint(0, 0), kWhite);
+        copyRegion(scan, boxRegion(lists.ComplexLabelRects[k]), strip, QPoint(0, 0), kWhitePixel);
         const QString name = settings.ScanName + "Complex" + ZeroPadStr(std::int32_t(k), 4) + "_00.gif";
         if (!writer.write(writer.path(name), strip)) return result;
     }
@@ -301,10 +304,10 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
             const int h = truncated(boxes[k].bottom - boxes[k].top);
             p += h + 20;
             y += h + 20;
-            copyRegion(scan, boxRegion(boxes[k]), composite, QPoint(100, y), kWhite);
+            copyRegion(scan, boxRegion(boxes[k]), composite, QPoint(100, y), kWhitePixel);
             caption(composite, QPoint(0, y + captionShift),
                     word + " " + ZeroPadStr(std::int32_t(k), 3) + ":");
-            copyRegion(scan, boxRegion(boxes[k]), stacked, QPoint(0, p), kWhite);
+            copyRegion(scan, boxRegion(boxes[k]), stacked, QPoint(0, p), kWhitePixel);
         }
         if (!writer.makeTextsFolder()) return false;
         return writer.write(
@@ -317,7 +320,7 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
 
     // Scale boxes over the top-left of the composite.
     for (std::uint32_t k = 1; k <= lists.ScaleRects.count; ++k)
-        copyRegion(scan, boxRegion(lists.ScaleRects[k]), composite, QPoint(0, 0), kWhite);
+        copyRegion(scan, boxRegion(lists.ScaleRects[k]), composite, QPoint(0, 0), kWhitePixel);
 
     if (lists.OCRLabelRects.count > 0) {
         if (!writer.makeTextsFolder()) return result;
@@ -331,7 +334,7 @@ SeparateResult SeparateLists(const QImage& scanImage, const AnalysisLists& lists
 CutOuts CutOutImages(const QImage& scanImage, const AnalysisLists& lists, const SeparateSettings& settings) {
     CutOuts out;
     const QImage scan = workCopy(scanImage);
-    const QRgb background = settings.ScanColorPicked ? rgbOfColour(settings.PickedScanColor) : kWhite;
+    const QRgb background = settings.ScanColorPicked ? rgbOfColour(settings.PickedScanColor) : kWhitePixel;
     auto add = [&](const QPolygon& region) {
         QImage cut;
         copyRegion(scan, region, cut, QPoint(0, 0), background);
@@ -343,7 +346,8 @@ CutOuts CutOutImages(const QImage& scanImage, const AnalysisLists& lists, const 
         return true;
     };
     for (std::uint32_t b = 1; b <= lists.ImageObjectRects.count; ++b)
-        if (cutsBox(lists.ImageObjectRects[b], settings.MinImageSize) && !add(boxRegion(lists.ImageObjectRects[b])))
+        if (cutsBox(lists.ImageObjectRects[b], settings.MinImageSize) &&
+            !add(boxRegion(lists.ImageObjectRects[b])))
             return out;
     for (const std::uint32_t k : polygonOrder(lists, settings.workMode == WorkMode::Automatic)) {
         const TPolyline& poly = lists.ImageObjectPolylines[k];

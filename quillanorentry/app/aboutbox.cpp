@@ -16,7 +16,7 @@
 #include "quillanorentry/app/shellservices.h"
 
 namespace {
-const QString kTable = QStringLiteral("aboutbox");
+const QString kAboutTable = QStringLiteral("aboutbox");
 }
 
 const QUrl TAboutBox::kMakerUrl = QUrl(QStringLiteral("https://www.ombrix-ltd.example/"));
@@ -85,10 +85,10 @@ TAboutBox::TAboutBox(i18n::Dispatcher& languages, ShellServices& shell, QWidget*
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     resize(460, 340);
 
-    languages.addWindow(this, kTable);
+    languages.addWindow(this, kAboutTable);
     InitVersionInfo();
     Version_->setText(
-        AboutVersionText(languages.text(kTable, QStringLiteral("IDS_0")), VersionStr, BuildStr));
+        AboutVersionText(languages.text(kAboutTable, QStringLiteral("IDS_0")), VersionStr, BuildStr));
 }
 
 void TAboutBox::setLinkColour(QLabel* label, const QColor& colour) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("mainform");
+const QString kMainTable = QStringLiteral("mainform");
 constexpr int kPanelWidth = 100;
 
 // The window's picture: the program's name on a plate-coloured ground, drawn at the window's size.
@@ -103,7 +103,7 @@ TMainForm::TMainForm(JobStore& store, EntryMask& mask, ShellServices& shell, dia
     setCentralWidget(central);
     resize(760, 520);
 
-    languages.addWindow(this, kTable);
+    languages.addWindow(this, kMainTable);
     commands_.FormCreate(locale);
     QString caption;
     GetVersionLine(caption);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("mainform");
+const QString kMainFormTable = QStringLiteral("mainform");
 constexpr int kGermanPrimaryId = 7;
 
 // Keeps the busy cursor while a command runs, also when it leaves early or throws.
@@ -137,7 +137,8 @@ void MainFormCommands::NewExcelFileClick() {
     JobList& jobs = store_.jobs;
     QString fileName = jobs.CurrentJob.ExcelFileName;
     // A cancelled dialog leaves the job and its history as they were.
-    if (!CreateOrAppendExcelFileDialog(languages_.text(kTable, QStringLiteral("IDS_2")), fileName)) return;
+    if (!CreateOrAppendExcelFileDialog(languages_.text(kMainFormTable, QStringLiteral("IDS_2")), fileName))
+        return;
 
     jobs.CurrentJob.ExcelFileName = fileName;
     // The mask keeps its bookmark beside the job's workbook, never beside the previous one's.
@@ -165,7 +166,7 @@ bool MainFormCommands::CreateOrAppendExcelFileDialog(const QString& wildcard, QS
     if (folder.isEmpty() || !files::existsDir(folder)) {
         const TParams& p = store_.settings.Params;
         folder = files::toNative(p.ImagePath + files::sep() + p.User +
-                                 languages_.text(kTable, QStringLiteral("IDS_0")));
+                                 languages_.text(kMainFormTable, QStringLiteral("IDS_0")));
         files::makePath(folder);
     }
     FileChoice choice;

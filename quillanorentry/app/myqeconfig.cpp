@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("myqeconfig");
+const QString kConfigTable = QStringLiteral("myqeconfig");
 
 // The buttons' object names; the Arabic one's caption is "ArabicButton" in every language.
 const char* const kLanguageButtons[i18n::kLanguageCount] = {
@@ -48,7 +48,7 @@ TMyQEConfig::TMyQEConfig(ProgramSettings& settings, i18n::Dispatcher& languages,
     layout->addWidget(tabs_);
     resize(520, 360);
 
-    languages_.addWindow(this, kTable);
+    languages_.addWindow(this, kConfigTable);
     labelTabs();
     connect(&languages_, &i18n::Dispatcher::languageChanged, this, [this] {
         labelTabs();
@@ -61,7 +61,7 @@ TMyQEConfig::TMyQEConfig(ProgramSettings& settings, i18n::Dispatcher& languages,
 void TMyQEConfig::labelTabs() {
     const char* const keys[] = {"HelpersTab", "LanguageTab", "OptionsTab"};
     for (int i = 0; i < 3; ++i)
-        tabs_->setTabText(i, languages_.text(kTable, QString::fromLatin1(keys[i])));
+        tabs_->setTabText(i, languages_.text(kConfigTable, QString::fromLatin1(keys[i])));
 }
 
 // The interface's language is the ticked one, however it was chosen (the system's language at the

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("selectdataset");
+const QString kDatasetTable = QStringLiteral("selectdataset");
 constexpr int kColumnWidths[JobChooser::kColumns] = {30, 50, 100, 400, 400, 60};
 
 QTableWidgetItem* textItem(const QString& text) {
@@ -113,7 +113,7 @@ TQuillanorEntrySelectDataSet::TQuillanorEntrySelectDataSet(JobList& jobs, EntryM
     connect(AdvStringGrid1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1_->popup(AdvStringGrid1_->viewport()->mapToGlobal(at)); });
 
-    languages_.addWindow(this, kTable);
+    languages_.addWindow(this, kDatasetTable);
     connect(&languages_, &i18n::Dispatcher::languageChanged, this, [this, deleteSelected] {
         deleteSelected->setText(AdvToolButton1_->text());
         labelTitles();
@@ -149,7 +149,7 @@ void TQuillanorEntrySelectDataSet::labelTitles() {
     for (int c = 1; c < JobChooser::kColumns; ++c) {
         QTableWidgetItem* title = AdvStringGrid1_->item(0, c);
         if (!keys[c] || !title) continue;
-        const QString text = languages_.text(kTable, QString::fromLatin1(keys[c]));
+        const QString text = languages_.text(kDatasetTable, QString::fromLatin1(keys[c]));
         title->setText(text.isEmpty() ? JobChooser::titleText(c) : text);
     }
     filling_ = false;
@@ -195,14 +195,14 @@ void TQuillanorEntrySelectDataSet::OpenDataSetDialog() {
 void TQuillanorEntrySelectDataSet::StringGrid1MouseUp(int row, int column) {
     if (column == 0 || row < 1 || row >= AdvStringGrid1_->rowCount()) return;
     if (!chooser_.ChooseRow(row)) {
-        messages_.show(dialogs::MsgType::Error, languages_.text(kTable, QStringLiteral("IDS_12")),
+        messages_.show(dialogs::MsgType::Error, languages_.text(kDatasetTable, QStringLiteral("IDS_12")),
                        dialogs::Button::OK | dialogs::Button::Cancel);
         return;
     }
     accept();
     const JobHistory& job = jobs_.CurrentJob;
     messages_.show(dialogs::MsgType::Information,
-                   languages_.text(kTable, QStringLiteral("IDS_11")) + job.ExcelFileName,
+                   languages_.text(kDatasetTable, QStringLiteral("IDS_11")) + job.ExcelFileName,
                    dialogs::Button::OK | dialogs::Button::Cancel);
     mask_.ShowStatusText(3, 0, QStringLiteral("ScansDir: "));
     mask_.ShowStatusText(3, 1, job.ScansDirectory);

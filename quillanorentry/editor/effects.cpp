@@ -12,7 +12,7 @@ namespace editor {
 
 namespace {
 
-QImage workCopy(const QImage& img) {
+QImage pixelCopy(const QImage& img) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
@@ -29,7 +29,7 @@ void check(bool ok, const std::string& what) {
 
 QImage userFilter(const QImage& img, const std::array<int, 9>& kernel, int divisor, int bias) {
     check(divisor != 0, "the filter's divisor must not be 0");
-    const QImage src = workCopy(img);
+    const QImage src = pixelCopy(img);
     QImage out = src;
     for (int y = 0; y < src.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -53,7 +53,7 @@ QImage userFilter(const QImage& img, const std::array<int, 9>& kernel, int divis
 
 QImage morphFilter(const QImage& img, bool dilate, int radius) {
     check(radius >= 1 && radius <= 10, "the window radius must lie within 1 to 10");
-    const QImage src = workCopy(img);
+    const QImage src = pixelCopy(img);
     QImage out = src;
     for (int y = 0; y < src.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -75,7 +75,7 @@ QImage morphFilter(const QImage& img, bool dilate, int radius) {
 QImage wave(const QImage& img, int amplitude, int wavelength, bool horizontal) {
     check(amplitude >= 0 && amplitude <= 100, "the amplitude must lie within 0 to 100");
     check(wavelength >= 2 && wavelength <= 1000, "the wavelength must lie within 2 to 1000");
-    const QImage src = workCopy(img);
+    const QImage src = pixelCopy(img);
     QImage out = src;
     for (int y = 0; y < src.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -94,7 +94,7 @@ QImage bumpMap(const QImage& img, int azimuth, int elevation, int depth, int mix
     check(elevation >= 1 && elevation <= 90, "the elevation must lie within 1 to 90");
     check(depth >= 1 && depth <= 100, "the depth must lie within 1 to 100");
     check(mix >= 0 && mix <= 100, "the mix must lie within 0 to 100");
-    const QImage src = workCopy(img);
+    const QImage src = pixelCopy(img);
     QImage out = src;
     const int w = src.width(), h = src.height();
     std::vector<int> height(static_cast<size_t>(w) * h);
@@ -130,7 +130,7 @@ QImage bumpMap(const QImage& img, int azimuth, int elevation, int depth, int mix
 QImage lens(const QImage& img, int radius, double refraction) {
     check(radius >= 1, "the lens radius must be at least 1");
     check(refraction >= 1.0 && refraction <= 5.0, "the refraction must lie within 1 to 5");
-    const QImage src = workCopy(img);
+    const QImage src = pixelCopy(img);
     QImage out = src;
     const double cx = (src.width() - 1) / 2.0;
     const double cy = (src.height() - 1) / 2.0;

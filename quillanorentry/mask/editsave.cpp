@@ -10,12 +10,12 @@
 namespace {
 
 // The name a move really writes: a ".png" source keeps ".png".
-QString landedName(const QString& srcFile, const QString& dstFile) {
+QString landedImageName(const QString& srcFile, const QString& dstFile) {
     if (!srcFile.endsWith(QStringLiteral(".png"))) return dstFile;
     return QFileInfo(dstFile).completeBaseName() + QStringLiteral(".png");
 }
 
-bool samePlace(const QString& dirA, const QString& fileA, const QString& dirB, const QString& fileB) {
+bool sameFilePlace(const QString& dirA, const QString& fileA, const QString& dirB, const QString& fileB) {
     return QFileInfo(files::withTrailingSep(dirA) + fileA).absoluteFilePath() ==
            QFileInfo(files::withTrailingSep(dirB) + fileB).absoluteFilePath();
 }
@@ -45,7 +45,7 @@ bool TMask::SaveEditedRecord() {
         const QString srcExt = QFileInfo(srcFile).suffix();
         if (srcExt != QFileInfo(TargetFileName).suffix())
             TargetFileName = QFileInfo(TargetFileName).completeBaseName() + u'.' + srcExt;
-        if (samePlace(srcDir, srcFile, TargetDir, TargetFileName)) {
+        if (sameFilePlace(srcDir, srcFile, TargetDir, TargetFileName)) {
             if (!RewriteRecordRow()) return false;
             lastEditSave_ = EditSaveOutcome::Rewritten;
             return true;
@@ -58,7 +58,8 @@ bool TMask::SaveEditedRecord() {
         srcDir = dir;
         srcFile = file;
         if (MoveImageIfNew(srcFile, TargetFileName, srcDir, TargetDir)) {
-            const QString moved = files::withTrailingSep(TargetDir) + landedName(srcFile, TargetFileName);
+            const QString moved =
+                files::withTrailingSep(TargetDir) + landedImageName(srcFile, TargetFileName);
             bool written = false;
             try {
                 written = RewriteRecordRow();
@@ -108,7 +109,7 @@ bool TMask::ReplaceRecordImage() {
         reportNameProblem();
         return false;
     }
-    if (samePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) return false;
+    if (sameFilePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) return false;
     QString dir = SourceDir, file = SourceFileName;
     if (!ImageExistsInDir(dir, file)) {
         reportError(tx("IDS_64"), tx("IDS_77"));
@@ -145,7 +146,7 @@ bool TMask::InsertClonedRecord() {
             reportNameProblem();
             return false;
         }
-        if (samePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) {
+        if (sameFilePlace(SourceDir, SourceFileName, TargetDir, TargetFileName)) {
             RewriteRecordRow();
             return false;
         }
@@ -155,7 +156,7 @@ bool TMask::InsertClonedRecord() {
             return false;
         }
         if (MoveImageIfNew(file, TargetFileName, dir, TargetDir)) {
-            const QString landed = files::withTrailingSep(TargetDir) + landedName(file, TargetFileName);
+            const QString landed = files::withTrailingSep(TargetDir) + landedImageName(file, TargetFileName);
             controls["LfdNrEdit"].text = QString::number(WritePosition);
             TXLSForm& x = store_.xls;
             const std::uint32_t before = x.RecordCount;
@@ -169,7 +170,7 @@ bool TMask::InsertClonedRecord() {
             files::moveNoReplace(landed, dir + file);
             return false;
         }
-        if (!ImageNameTaken(TargetDir, landedName(file, TargetFileName))) {
+        if (!ImageNameTaken(TargetDir, landedImageName(file, TargetFileName))) {
             reportError(tx("IDS_64"), tx("IDS_77"));
             return false;
         }

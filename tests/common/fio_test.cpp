@@ -11,26 +11,26 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data) {
+void writeTestFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(data);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readTestFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
 }
 
 // Records the message boxes shown while it lives.
-struct Messages {
+struct BoxMessages {
     QStringList texts;
     MessageSink old;
-    Messages() {
+    BoxMessages() {
         old = SetMessageSink([this](BoxKind, const QString& t) { texts << t; });
     }
-    ~Messages() { SetMessageSink(old); }
+    ~BoxMessages() { SetMessageSink(old); }
 };
 
 // Every slot a test takes is given back, so slot numbers do not depend on test order.
@@ -87,7 +87,7 @@ TEST_F(Fio, StripPathLevels) {
 }
 
 TEST_F(Fio, ExistenceTests) {
-    writeFile(p("f.txt"), "x");
+    writeTestFile(p("f.txt"), "x");
     EXPECT_TRUE(ExistsFile(p("f.txt")));
     EXPECT_FALSE(ExistsFile(dir.path()));
     EXPECT_FALSE(ExistsFile(p("none")));
@@ -106,7 +106,7 @@ TEST_F(Fio, CreatePathMakesEveryLevel) {
     EXPECT_FALSE(CreatePath(p("X/a*b")));
     EXPECT_TRUE(QFileInfo(p("X/a.b")).isDir());
     // A level that is a file cannot become a folder.
-    writeFile(p("file"), "x");
+    writeTestFile(p("file"), "x");
     EXPECT_FALSE(CreatePath(p("file/sub")));
 }
 
@@ -114,7 +114,7 @@ TEST_F(Fio, ErrorCodesOfDeletionAndFolderCreation) {
     FioError = 0;
     EXPECT_FALSE(DelFile(p("missing")));
     EXPECT_EQ(FioError, 2);
-    writeFile(p("f"), "x");
+    writeTestFile(p("f"), "x");
     EXPECT_TRUE(DelFile(p("f")));
     EXPECT_EQ(FioError, 0);
     EXPECT_FALSE(QFile::exists(p("f")));
@@ -132,8 +132,8 @@ TEST_F(Fio, RemoveEmptyFoldersKeepsTheFolder) {
 }
 
 TEST_F(Fio, FileCopyReplacesAndKeepsTheTime) {
-    Messages msgs;
-    writeFile(p("src.gif"), "new");
+    BoxMessages msgs;
+    writeTestFile(p("src.gif"), "new");
     const QDateTime old = QDateTime::currentDateTime().addDays(-3);
     {
         QFile f(p("src.gif"));
@@ -141,18 +141,18 @@ TEST_F(Fio, FileCopyReplacesAndKeepsTheTime) {
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(QDir().mkpath(p("t")));
-    writeFile(p("t/dst.gif"), "old");
+    writeTestFile(p("t/dst.gif"), "old");
     EXPECT_EQ(FileCopy(p("src.gif"), p("t/dst.gif")), 1);
-    EXPECT_EQ(readFile(p("t/dst.gif")), "new");
+    EXPECT_EQ(readTestFile(p("t/dst.gif")), "new");
     EXPECT_EQ(QFileInfo(p("t/dst.gif")).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     // Missing folders are made; names are cleaned.
     EXPECT_EQ(FileCopy(p("src.gif"), p("n1/n2/a*b.gif")), 1);
-    EXPECT_EQ(readFile(p("n1/n2/a.b.gif")), "new");
+    EXPECT_EQ(readTestFile(p("n1/n2/a.b.gif")), "new");
     EXPECT_TRUE(msgs.texts.isEmpty());
 }
 
 TEST_F(Fio, FileCopyFailureShowsTheSystemTextAndNames) {
-    Messages msgs;
+    BoxMessages msgs;
     EXPECT_EQ(FileCopy(p("missing.gif"), p("dst.gif")), 0);
     ASSERT_EQ(msgs.texts.size(), 1);
     EXPECT_TRUE(msgs.texts[0].endsWith(" FileCopy: " + p("missing.gif") + " " + p("dst.gif")))
@@ -162,17 +162,17 @@ TEST_F(Fio, FileCopyFailureShowsTheSystemTextAndNames) {
 }
 
 TEST_F(Fio, FileMoveNeverReplaces) {
-    Messages msgs;
-    writeFile(p("a.gif"), "A");
-    writeFile(p("b.gif"), "B");
+    BoxMessages msgs;
+    writeTestFile(p("a.gif"), "A");
+    writeTestFile(p("b.gif"), "B");
     EXPECT_EQ(FileMove(p("a.gif"), p("b.gif")), 0);
     EXPECT_EQ(msgs.texts.size(), 1);
-    EXPECT_EQ(readFile(p("a.gif")), "A");
-    EXPECT_EQ(readFile(p("b.gif")), "B");
+    EXPECT_EQ(readTestFile(p("a.gif")), "A");
+    EXPECT_EQ(readTestFile(p("b.gif")), "B");
 
     EXPECT_EQ(FileMove(p("a.gif"), p("x/y/c.gif")), 1);
     EXPECT_FALSE(QFile::exists(p("a.gif")));
-    EXPECT_EQ(readFile(p("x/y/c.gif")), "A");
+    EXPECT_EQ(readTestFile(p("x/y/c.gif")), "A");
 
     EXPECT_EQ(FileMove(p("a.gif"), p("d.gif")), 0); // source gone
     EXPECT_EQ(msgs.texts.size(), 2);
@@ -182,16 +182,16 @@ TEST_F(Fio, FileMoveNeverReplaces) {
 // A link moved as it is would point from the image folders to a file elsewhere: the file itself
 // lands there, the link goes and the file it pointed to stays as it was.
 TEST_F(Fio, FileMoveOfALinkMovesTheFileItself) {
-    Messages msgs;
+    BoxMessages msgs;
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath("figure.png");
-    writeFile(outside, "picture");
+    writeTestFile(outside, "picture");
     ASSERT_TRUE(QFile::link(outside, p("waiting.png")));
     EXPECT_EQ(FileMove(p("waiting.png"), p("images/T007.01.png")), 1);
     EXPECT_FALSE(QFileInfo(p("images/T007.01.png")).isSymLink());
-    EXPECT_EQ(readFile(p("images/T007.01.png")), "picture");
+    EXPECT_EQ(readTestFile(p("images/T007.01.png")), "picture");
     EXPECT_FALSE(QFileInfo::exists(p("waiting.png")) || QFileInfo(p("waiting.png")).isSymLink());
-    EXPECT_EQ(readFile(outside), "picture");
+    EXPECT_EQ(readTestFile(outside), "picture");
 
     // One whose file is gone moves nothing.
     ASSERT_TRUE(QFile::link(elsewhere.filePath("gone.png"), p("dangling.png")));
@@ -202,55 +202,55 @@ TEST_F(Fio, FileMoveOfALinkMovesTheFileItself) {
 }
 
 TEST_F(Fio, FileMove2ReplacesTheTarget) {
-    writeFile(p("a.gif"), "A");
-    writeFile(p("b.gif"), "B");
+    writeTestFile(p("a.gif"), "A");
+    writeTestFile(p("b.gif"), "B");
     EXPECT_EQ(FileMove2(p("a.gif"), p("b.gif")), 1);
     EXPECT_FALSE(QFile::exists(p("a.gif")));
-    EXPECT_EQ(readFile(p("b.gif")), "A");
+    EXPECT_EQ(readTestFile(p("b.gif")), "A");
 
     EXPECT_EQ(FileMove2(p("a.gif"), p("c.gif")), 0); // source gone
     EXPECT_FALSE(QFile::exists(p("c.gif")));
 
     EXPECT_EQ(FileMove2(p("b.gif"), p("sub/dir/c.gif")), 1);
-    EXPECT_EQ(readFile(p("sub/dir/c.gif")), "A");
+    EXPECT_EQ(readTestFile(p("sub/dir/c.gif")), "A");
 
     // Moving a file onto itself must not delete it.
     EXPECT_EQ(FileMove2(p("sub/dir/c.gif"), p("sub/../sub/dir/c.gif")), 0);
-    EXPECT_EQ(readFile(p("sub/dir/c.gif")), "A");
+    EXPECT_EQ(readTestFile(p("sub/dir/c.gif")), "A");
 }
 
 TEST_F(Fio, FileMove2KeepsTheSourceWhenTheCopyFails) {
-    writeFile(p("a.gif"), "A");
-    writeFile(p("file"), "x");
+    writeTestFile(p("a.gif"), "A");
+    writeTestFile(p("file"), "x");
     EXPECT_THROW(FileMove2(p("a.gif"), p("file/b.gif")), FileIoError);
-    EXPECT_EQ(readFile(p("a.gif")), "A");
+    EXPECT_EQ(readTestFile(p("a.gif")), "A");
 }
 
 TEST_F(Fio, FileCopy2AndStreamCopy) {
-    writeFile(p("s"), "S");
-    writeFile(p("d"), "D");
+    writeTestFile(p("s"), "S");
+    writeTestFile(p("d"), "D");
     EXPECT_TRUE(StreamCopy(p("s"), p("d")));
-    EXPECT_EQ(readFile(p("d")), "S");
+    EXPECT_EQ(readTestFile(p("d")), "S");
     EXPECT_FALSE(StreamCopy(p("missing"), p("d")));
-    EXPECT_EQ(readFile(p("d")), "S");
+    EXPECT_EQ(readTestFile(p("d")), "S");
     EXPECT_THROW(StreamCopy(p("s"), p("nofolder/d")), FileIoError);
 
     FioOk = false;
     EXPECT_EQ(FileCopy2(p("s"), p("new/f?x")), 1);
     EXPECT_TRUE(FioOk);
-    EXPECT_EQ(readFile(p("new/f!x")), "S");
-    EXPECT_EQ(readFile(p("s")), "S");
+    EXPECT_EQ(readTestFile(p("new/f!x")), "S");
+    EXPECT_EQ(readTestFile(p("s")), "S");
     EXPECT_EQ(FileCopy2(p("missing"), p("new/g")), 0);
     EXPECT_FALSE(QFile::exists(p("new/g")));
 
-    writeFile(p("file"), "x");
+    writeTestFile(p("file"), "x");
     EXPECT_THROW(FileCopy2(p("s"), p("file/sub/g")), FileIoError);
     EXPECT_FALSE(FioOk);
 }
 
 TEST_F(Fio, IsNewerAndCheckReplace) {
-    writeFile(p("s"), "S");
-    writeFile(p("d"), "D");
+    writeTestFile(p("s"), "S");
+    writeTestFile(p("d"), "D");
     EXPECT_TRUE(IsNewer(p("missing"), p("d")));
     EXPECT_TRUE(IsNewer(p("s"), p("missing")));
     EXPECT_FALSE(IsNewer(p("s"), p("d")));
@@ -266,7 +266,7 @@ TEST_F(Fio, IsNewerAndCheckReplace) {
 }
 
 TEST_F(Fio, SlotsAreHandedOutFromFiveAndReused) {
-    writeFile(p("a"), "line");
+    writeTestFile(p("a"), "line");
     EXPECT_EQ(FindFreeSlot(), 5u);
     TFile f, g;
     ASSERT_TRUE(ResetF(p("a"), f));
@@ -322,11 +322,11 @@ TEST_F(Fio, FullSlotTableReportsAnError) {
 }
 
 TEST_F(Fio, DirectorySearch) {
-    writeFile(p("b.png"), "12345");
-    writeFile(p("A.PNG"), "1");
-    writeFile(p("c.gif"), "1");
-    writeFile(p(".h.png"), "1");
-    writeFile(p("noext"), "1");
+    writeTestFile(p("b.png"), "12345");
+    writeTestFile(p("A.PNG"), "1");
+    writeTestFile(p("c.gif"), "1");
+    writeTestFile(p(".h.png"), "1");
+    writeTestFile(p("noext"), "1");
     ASSERT_TRUE(QDir().mkpath(p("d.png")));
 
     auto names = [&](const QString& pattern, FileAttr attrs) {
@@ -359,7 +359,7 @@ TEST_F(Fio, DirectorySearch) {
     // found by their own name.
     ASSERT_TRUE(QDir().mkpath(p("lit")));
     for (const char* name : {"a[1].gif", "a1.gif", "x{y}.gif", "x.gif", "\xC3\xBC\xF0\x9F\x98\x80.gif"})
-        writeFile(p("lit/") + QString::fromUtf8(name), "1");
+        writeTestFile(p("lit/") + QString::fromUtf8(name), "1");
     const struct {
         const char* pattern;
         QStringList found;

@@ -11,13 +11,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data) {
+void writeBytes(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(data);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
@@ -64,7 +64,7 @@ TEST_F(Fiol, BookmarkIsSavedAsUtf16WithBom) {
     CloseWriteL(f);
     EXPECT_EQ(f.nInArray, 0u);
     EXPECT_FALSE(SlotUsedL(f));
-    EXPECT_EQ(readFile(p("job.bookMark")), QByteArray("\xFF\xFE", 2) + utf16le("   12\r\n"));
+    EXPECT_EQ(readBytes(p("job.bookMark")), QByteArray("\xFF\xFE", 2) + utf16le("   12\r\n"));
 
     ASSERT_TRUE(ResetL(p("job.bookMark"), f));
     EXPECT_EQ(ReadIntL(f), 12);
@@ -98,14 +98,14 @@ TEST_F(Fiol, WritesBuildOneLine) {
     // The slot's copy sees the same lines.
     EXPECT_EQ(FiolSlots[f.nInArray].List->size(), 1);
     CloseWriteL(f);
-    EXPECT_EQ(readFile(p("w.txt")),
+    EXPECT_EQ(readBytes(p("w.txt")),
               QByteArray("\xFF\xFE", 2) + utf16le("abcdef  gh  ijklmnop4294967295\r\n"));
 }
 
 TEST_F(Fiol, ReadsWordsAcrossLines) {
-    writeFile(p("t.txt"), "  12 34\r\n\r\n5\r\n   \r\n");
+    writeBytes(p("t.txt"), "  12 34\r\n\r\n5\r\n   \r\n");
     EXPECT_EQ(tokens(p("t.txt")), QStringList({"12", "34", "5"}));
-    writeFile(p("empty.txt"), "");
+    writeBytes(p("empty.txt"), "");
     EXPECT_TRUE(tokens(p("empty.txt")).isEmpty());
 
     TFileL f;
@@ -134,7 +134,7 @@ TEST_F(Fiol, ReadsTheEncodingsAndLineEndsOfOtherPrograms) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LinesOfBytes(c.bytes), c.lines) << c.what;
-        writeFile(p("enc.txt"), c.bytes);
+        writeBytes(p("enc.txt"), c.bytes);
         TFileL f;
         ASSERT_TRUE(ResetL(p("enc.txt"), f));
         EXPECT_EQ(*f.List, c.lines) << c.what;
@@ -152,7 +152,7 @@ TEST_F(Fiol, MissingFileReadsEmptyAndClosingWritesNothing) {
 }
 
 TEST_F(Fiol, UnreadableFileThrowsAndTakesNoSlot) {
-    writeFile(p("locked.txt"), "x");
+    writeBytes(p("locked.txt"), "x");
     QFile::setPermissions(p("locked.txt"), QFileDevice::Permissions());
     QString name = p("locked.txt");
     // With rights that read any file, take a file whose reading fails instead.
@@ -164,7 +164,7 @@ TEST_F(Fiol, UnreadableFileThrowsAndTakesNoSlot) {
 }
 
 TEST_F(Fiol, CloseWriteMakesFoldersAndReplacesTheOldFile) {
-    writeFile(p("old.txt"), "old content");
+    writeBytes(p("old.txt"), "old content");
     TFileL f, g;
     ASSERT_TRUE(RewriteL(p("old.txt"), f));
     ASSERT_TRUE(RewriteL(p("a/b/new.txt"), g));
@@ -172,8 +172,8 @@ TEST_F(Fiol, CloseWriteMakesFoldersAndReplacesTheOldFile) {
     WriteStrL(g, "y");
     CloseWriteL(f);
     CloseWriteL(g);
-    EXPECT_EQ(readFile(p("old.txt")), QByteArray("\xFF\xFE", 2) + utf16le("x\r\n"));
-    EXPECT_EQ(readFile(p("a/b/new.txt")), QByteArray("\xFF\xFE", 2) + utf16le("y\r\n"));
+    EXPECT_EQ(readBytes(p("old.txt")), QByteArray("\xFF\xFE", 2) + utf16le("x\r\n"));
+    EXPECT_EQ(readBytes(p("a/b/new.txt")), QByteArray("\xFF\xFE", 2) + utf16le("y\r\n"));
 }
 
 TEST_F(Fiol, FailedSaveThrowsAndKeepsTheSlot) {
@@ -188,7 +188,7 @@ TEST_F(Fiol, FailedSaveThrowsAndKeepsTheSlot) {
 }
 
 TEST_F(Fiol, CloseAllSavesWrittenFilesAndFreesEverySlot) {
-    writeFile(p("r.txt"), "keep");
+    writeBytes(p("r.txt"), "keep");
     TFileL r, bad, w;
     ASSERT_TRUE(ResetL(p("r.txt"), r));
     ASSERT_TRUE(QDir().mkpath(p("folder")));
@@ -198,8 +198,8 @@ TEST_F(Fiol, CloseAllSavesWrittenFilesAndFreesEverySlot) {
     WriteStrL(w, "w");
     EXPECT_THROW(CloseAllL(), FileIoError);
     // The failure did not stop the later slots.
-    EXPECT_EQ(readFile(p("w.txt")), QByteArray("\xFF\xFE", 2) + utf16le("w\r\n"));
-    EXPECT_EQ(readFile(p("r.txt")), "keep"); // read files are not saved
+    EXPECT_EQ(readBytes(p("w.txt")), QByteArray("\xFF\xFE", 2) + utf16le("w\r\n"));
+    EXPECT_EQ(readBytes(p("r.txt")), "keep"); // read files are not saved
     EXPECT_FALSE(SlotUsedL(FiolSlots[r.nInArray]));
     EXPECT_FALSE(SlotUsedL(FiolSlots[w.nInArray]));
     EXPECT_TRUE(SlotUsedL(FiolSlots[bad.nInArray]));
@@ -238,9 +238,9 @@ TEST_F(Fiol, FullSlotTableReportsAnError) {
 }
 
 TEST_F(Fiol, CanCopyAndSanitize) {
-    writeFile(p("s.gif"), "x");
-    writeFile(p("d.gif"), "x");
-    writeFile(p("a.b"), "x");
+    writeBytes(p("s.gif"), "x");
+    writeBytes(p("d.gif"), "x");
+    writeBytes(p("a.b"), "x");
     EXPECT_TRUE(CanCopyL(p("s.gif"), p("new.gif")));
     EXPECT_FALSE(CanCopyL(p("s.gif"), p("d.gif")));
     EXPECT_FALSE(CanCopyL(p("none.gif"), p("new.gif")));

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Messages {
+struct ShownMessages {
     QList<std::pair<BoxKind, QString>> shown;
     MessageSink old;
-    Messages() {
+    ShownMessages() {
         old = SetMessageSink([this](BoxKind k, const QString& t) { shown.append({k, t}); });
     }
-    ~Messages() { SetMessageSink(old); }
+    ~ShownMessages() { SetMessageSink(old); }
 };
 
 // The started program runs on by itself; wait until the file it makes holds what it should.
@@ -87,7 +87,7 @@ TEST(Runner, StartsTheProgramInTheWorkingFolder) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("content");
     }
-    Messages msgs;
+    ShownMessages msgs;
     // cp gets the names as they are: no shell splits them or expands anything.
     const qint64 pid = RunProgram("cp", dir.path(), {QFileInfo(src).fileName(), "copy.txt"});
     EXPECT_GT(pid, 0);
@@ -99,7 +99,7 @@ TEST(Runner, StartsTheProgramInTheWorkingFolder) {
 }
 
 TEST(Runner, FailureShowsTheMessageAndGivesNoProcess) {
-    Messages msgs;
+    ShownMessages msgs;
     EXPECT_EQ(RunProgram("no-such-program-qe", "", {"x"}), 0);
     ASSERT_EQ(msgs.shown.size(), 1);
     EXPECT_EQ(msgs.shown[0].first, BoxKind::Error);

@@ -17,7 +17,7 @@ using Kind = SourceCell::Kind;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeSource(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -77,9 +77,9 @@ TEST(ParamsSources, TableKeepsRowsAndDropsOnlyLineEndNoise) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A byte-order mark, CRLF line ends, trailing tabs, an empty line and a final line break.
-    const QString path = writeFile(dir, "t.tsv",
-                                   "\xEF\xBB\xBF"
-                                   "Typologie\r\n\tAxe\t\t\r\n\r\n\t\tFlat axe\n  spaced  \tx\n");
+    const QString path = writeSource(dir, "t.tsv",
+                                     "\xEF\xBB\xBF"
+                                     "Typologie\r\n\tAxe\t\t\r\n\r\n\t\tFlat axe\n  spaced  \tx\n");
     Table table;
     SourceError error;
     ASSERT_TRUE(params::readTable(path, table, error)) << error.text().toStdString();
@@ -109,7 +109,7 @@ TEST(ParamsSources, BadTablesNameFileAndLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = writeFile(dir, c.name, c.bytes);
+        const QString path = writeSource(dir, c.name, c.bytes);
         Table table;
         SourceError error;
         EXPECT_FALSE(params::readTable(path, table, error));
@@ -135,12 +135,12 @@ TEST(ParamsSources, TransposeTurnsLinesIntoColumns) {
 TEST(ParamsSources, ManifestGroupsSheetsByWorkbookInOrder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = writeFile(dir, "m.tsv",
-                                   "# comment\n"
-                                   "\n"
-                                   "A.xls\tData\ta/Data.tsv\ttranspose\n"
-                                   "Cultures/X/B.xls\tOne\tb/One.tsv\n"
-                                   "A.xls\tIndices\ta/Indices.tsv\n");
+    const QString path = writeSource(dir, "m.tsv",
+                                     "# comment\n"
+                                     "\n"
+                                     "A.xls\tData\ta/Data.tsv\ttranspose\n"
+                                     "Cultures/X/B.xls\tOne\tb/One.tsv\n"
+                                     "A.xls\tIndices\ta/Indices.tsv\n");
     QList<params::WorkbookSpec> books;
     SourceError error;
     ASSERT_TRUE(params::readManifest(path, books, error)) << error.text().toStdString();
@@ -179,14 +179,14 @@ TEST(ParamsSources, ManifestFaultsNameTheirLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const QString path =
-            writeFile(dir, "m.tsv", QByteArray("A.xls\tData\ta.tsv\n").append(c.line).append('\n'));
+            writeSource(dir, "m.tsv", QByteArray("A.xls\tData\ta.tsv\n").append(c.line).append('\n'));
         QList<params::WorkbookSpec> books;
         SourceError error;
         EXPECT_FALSE(params::readManifest(path, books, error));
         EXPECT_EQ(error.line, 2);
         EXPECT_TRUE(error.message.contains(c.words)) << error.message.toStdString();
     }
-    const QString empty = writeFile(dir, "empty.tsv", "# nothing\n");
+    const QString empty = writeSource(dir, "empty.tsv", "# nothing\n");
     QList<params::WorkbookSpec> books;
     SourceError error;
     EXPECT_FALSE(params::readManifest(empty, books, error));

@@ -34,7 +34,7 @@ std::vector<int> DrawOrder(const TImageEnVectModel& m) {
     return order;
 }
 
-QImage Picture(QRgb colour, int w = 8, int h = 6) {
+QImage StorePicture(QRgb colour, int w = 8, int h = 6) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     return img;
@@ -119,7 +119,7 @@ TEST(VectorStore, SpecialAndInvalidHandlesReadEmptyAndChangeNothing) {
         EXPECT_EQ(m.ObjSoftShadow(bad), nullptr);
         m.SetObjPenColor(bad, 0x123456);
         m.SetObjText(bad, "x");
-        m.SetObjBitmap(bad, Picture(qRgb(1, 2, 3)));
+        m.SetObjBitmap(bad, StorePicture(qRgb(1, 2, 3)));
         m.RemoveObject(bad);
         m.SelectObj(bad);
     }
@@ -339,23 +339,23 @@ TEST(VectorStore, EqualPicturesAreSharedAndReleased) {
     TImageEnVectModel m;
     const int a = m.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 10, 10}, 0);
     const int b = m.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 10, 10}, 0);
-    m.SetObjBitmap(a, Picture(qRgb(10, 20, 30)));
-    m.SetObjBitmap(b, Picture(qRgb(10, 20, 30)));
+    m.SetObjBitmap(a, StorePicture(qRgb(10, 20, 30)));
+    m.SetObjBitmap(b, StorePicture(qRgb(10, 20, 30)));
     const auto& t = m.SharedBitmaps();
     ASSERT_EQ(m.GetObjRecord(a)->bitmapIndex, m.GetObjRecord(b)->bitmapIndex);
     const int e = m.GetObjRecord(a)->bitmapIndex;
     EXPECT_EQ(t[static_cast<size_t>(e)].refCount, 2);
     m.RemoveObject(a);
     EXPECT_EQ(t[static_cast<size_t>(e)].refCount, 1);
-    EXPECT_EQ(m.ObjBitmap(b), Picture(qRgb(10, 20, 30)));
+    EXPECT_EQ(m.ObjBitmap(b), StorePicture(qRgb(10, 20, 30)));
     m.SetObjBitmap(b, QImage()); // releasing the last reference frees the entry
     EXPECT_TRUE(t[static_cast<size_t>(e)].picture.isNull());
     EXPECT_EQ(m.GetObjRecord(b)->bitmapIndex, -1);
 
     m.SetShareBitmaps(false);
     const int c = m.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 10, 10}, 0);
-    m.SetObjBitmap(b, Picture(qRgb(1, 1, 1)));
-    m.SetObjBitmap(c, Picture(qRgb(1, 1, 1)));
+    m.SetObjBitmap(b, StorePicture(qRgb(1, 1, 1)));
+    m.SetObjBitmap(c, StorePicture(qRgb(1, 1, 1)));
     EXPECT_NE(m.GetObjRecord(b)->bitmapIndex, m.GetObjRecord(c)->bitmapIndex);
 
     // The alpha channel is read and written through the object.
@@ -377,7 +377,7 @@ TEST(VectorStore, EqualPicturesAreSharedAndReleased) {
 TEST(VectorStore, CopyAndAssignGiveTheOtherViewItsOwnPictures) {
     TImageEnVectModel src;
     const int pic = src.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 10, 10}, 0);
-    src.SetObjBitmap(pic, Picture(qRgb(9, 9, 9)));
+    src.SetObjBitmap(pic, StorePicture(qRgb(9, 9, 9)));
     const int poly = src.AddNewObject();
     src.SetObjKind(poly, iekPOLYLINE);
     src.SetObjPolylinePoints(poly, {{1, 1}, {5, 1}, {5, 5}});
@@ -388,7 +388,7 @@ TEST(VectorStore, CopyAndAssignGiveTheOtherViewItsOwnPictures) {
     AddBox(dst, 0, 0, 1, 1);
     src.CopyObjectsTo(dst);
     EXPECT_EQ(dst.ObjectCount(), 3);
-    EXPECT_EQ(dst.ObjBitmap(1), Picture(qRgb(9, 9, 9)));
+    EXPECT_EQ(dst.ObjBitmap(1), StorePicture(qRgb(9, 9, 9)));
     EXPECT_EQ(dst.SharedBitmaps()[static_cast<size_t>(dst.GetObjRecord(1)->bitmapIndex)].refCount, 1);
     EXPECT_EQ(dst.MyObjKind(2), myieksubFramePolygon);
     EXPECT_EQ(dst.ObjPolylinePointsCount(2), 3);

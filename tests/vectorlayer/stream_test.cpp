@@ -18,7 +18,7 @@ using ievtest::Bytes;
 
 namespace {
 
-QImage Picture(QRgb colour, int w = 5, int h = 4) {
+QImage StreamPicture(QRgb colour, int w = 5, int h = 4) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     img.setPixel(1, 1, qRgb(255, 255, 0));
@@ -86,7 +86,7 @@ void FillEveryKind(TImageEnVectModel& m) {
     m.SetObjArcStartingAngle(arc, 0.25);
     m.SetObjArcEndingAngle(arc, 3.5);
     const int bitmap = add(iekBITMAP, {5, 5, 25, 25});
-    m.SetObjBitmap(bitmap, Picture(qRgb(0, 0, 255)));
+    m.SetObjBitmap(bitmap, StreamPicture(qRgb(0, 0, 255)));
     m.SetObjBitmapBorder(bitmap, true);
     m.SetObjText(bitmap, "caption");
     const int text = add(iekTEXT, {0, 0, 120, 20});
@@ -117,7 +117,7 @@ void FillEveryKind(TImageEnVectModel& m) {
     m.SetObjTextAlign(memo, iejJustify);
     m.SetObjMemoFixedHeight(memo, 90);
     m.SetObjMemoHasBitmap(memo, true);
-    m.SetObjBitmap(memo, Picture(qRgb(0, 0, 255))); // shared with the picture object
+    m.SetObjBitmap(memo, StreamPicture(qRgb(0, 0, 255))); // shared with the picture object
     m.SetObjMemoMarginLeft(memo, 1.5);
     m.SetObjMemoMarginTop(memo, 2.5);
     m.SetObjMemoMarginRight(memo, 3.5);
@@ -193,7 +193,7 @@ TEST(IevStream, EveryKindSurvivesARoundTrip) {
     EXPECT_EQ(b.GetObjRect(13), (TIEVRect{60, 60, 70, 70}));
     // The picture and the memo's background share one entry, written once.
     EXPECT_EQ(b.GetObjRecord(5)->bitmapIndex, b.GetObjRecord(10)->bitmapIndex);
-    EXPECT_TRUE(SamePixels(b.ObjBitmap(10), Picture(qRgb(0, 0, 255))));
+    EXPECT_TRUE(SamePixels(b.ObjBitmap(10), StreamPicture(qRgb(0, 0, 255))));
     EXPECT_EQ(b.SharedBitmaps()[static_cast<size_t>(b.GetObjRecord(5)->bitmapIndex)].refCount, 2);
 }
 
@@ -201,8 +201,8 @@ TEST(IevStream, PictureEntriesCountTheirObjectsOnly) {
     TImageEnVectModel m;
     const int a = m.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
     const int b = m.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
-    m.SetObjBitmap(a, Picture(qRgb(1, 2, 3)));
-    m.SetObjBitmap(b, Picture(qRgb(1, 2, 3)));
+    m.SetObjBitmap(a, StreamPicture(qRgb(1, 2, 3)));
+    m.SetObjBitmap(b, StreamPicture(qRgb(1, 2, 3)));
     QByteArray s = m.ObjectsToStream();
     EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 16), 2); // two entries
     EXPECT_EQ(qFromLittleEndian<qint32>(s.constData() + 20), 0); // the template's: no image
@@ -220,14 +220,14 @@ TEST(IevStream, PictureEntriesCountTheirObjectsOnly) {
     int h[3];
     for (int i = 0; i < 3; ++i) {
         h[i] = c.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
-        c.SetObjBitmap(h[i], Picture(qRgb(i * 50, 0, 0)));
+        c.SetObjBitmap(h[i], StreamPicture(qRgb(i * 50, 0, 0)));
     }
     c.RemoveObject(h[1]);
     ASSERT_EQ(c.SharedBitmaps().size(), 4u);
     c.ObjectsToStream();
     EXPECT_EQ(c.SharedBitmaps().size(), 3u);
     EXPECT_EQ(c.GetObjRecord(h[2])->bitmapIndex, 2);
-    EXPECT_TRUE(SamePixels(c.ObjBitmap(h[2]), Picture(qRgb(100, 0, 0))));
+    EXPECT_TRUE(SamePixels(c.ObjBitmap(h[2]), StreamPicture(qRgb(100, 0, 0))));
 }
 
 TEST(IevStream, CurvesAndCharacterAttributesAreReadAndWrittenBackExactly) {
@@ -273,7 +273,7 @@ TEST(IevStream, CurvesAndCharacterAttributesAreReadAndWrittenBackExactly) {
 
 TEST(IevStream, Version60DefaultsAndItsAlphaPlane) {
     // Picture entry 0: a PNG followed by its alpha rows, the last row first.
-    const QImage rgb = Picture(qRgb(0, 128, 0), 2, 2);
+    const QImage rgb = StreamPicture(qRgb(0, 128, 0), 2, 2);
     Bytes entries;
     entries.i32(1).raw(Png(rgb)).text(ievtest::Deflate(QByteArray("\x30\x40\x10\x20", 4)));
     Bytes list;
@@ -311,7 +311,7 @@ TEST(IevStream, Version60DefaultsAndItsAlphaPlane) {
 }
 
 TEST(IevStream, Version49DefaultsBmpPicturesAndIntegerScale) {
-    const QImage rgb = Picture(qRgb(200, 10, 10), 3, 2);
+    const QImage rgb = StreamPicture(qRgb(200, 10, 10), 3, 2);
     QByteArray bmp;
     QBuffer buf(&bmp);
     buf.open(QIODevice::WriteOnly);
@@ -378,14 +378,14 @@ TEST(IevStream, AppendedPicturesFollowTheExistingEntries) {
     TImageEnVectModel target;
     for (QRgb c : {qRgb(1, 1, 1), qRgb(2, 2, 2)}) {
         const int h = target.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
-        target.SetObjBitmap(h, Picture(c));
+        target.SetObjBitmap(h, StreamPicture(c));
     }
     ASSERT_EQ(target.SharedBitmaps().size(), 3u);
 
     TImageEnVectModel source;
     source.SetObjBitmap(IEV_TEMPLATE, QImage()); // so that the stream's object uses entry 0
     const int s = source.AddObjectOfKind(iekBITMAP, TIEVRect{0, 0, 9, 9}, 0);
-    source.SetObjBitmap(s, Picture(qRgb(3, 3, 3)));
+    source.SetObjBitmap(s, StreamPicture(qRgb(3, 3, 3)));
     source.SetMyObjKind(s, myiekFrame);
     const QByteArray stream = source.ObjectsToStream();
     ASSERT_EQ(source.GetObjRecord(s)->bitmapIndex, 0);

@@ -15,7 +15,7 @@
 namespace editor {
 
 namespace {
-const QString kTable = QStringLiteral("browsequillanor");
+const QString kBrowserTable = QStringLiteral("browsequillanor");
 }
 
 NetworkDriveDialog::NetworkDriveDialog(EditorPrompts& prompts, i18n::Dispatcher* languages, QWidget* parent)
@@ -61,7 +61,7 @@ NetworkDriveDialog::NetworkDriveDialog(EditorPrompts& prompts, i18n::Dispatcher*
 
 QString NetworkDriveDialog::text(const char* key, const QString& english) const {
     if (!languages_) return english;
-    const QString t = languages_->text(kTable, QString::fromLatin1(key));
+    const QString t = languages_->text(kBrowserTable, QString::fromLatin1(key));
     return t.isEmpty() ? english : t;
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& fileDialogApp() {
     static int argc = 1;
     static char name[] = "imagefiledialog_test";
     static char* argv[] = {name, nullptr};
@@ -29,7 +29,7 @@ void writeImage(const QString& path, int w, int h, const char* format) {
 }
 
 // Runs answer on the dialog once it is shown modally.
-void whenShown(std::function<void(dialogs::ImageFileDialog*)> answer) {
+void whenDialogShown(std::function<void(dialogs::ImageFileDialog*)> answer) {
     QTimer::singleShot(0, [answer] {
         auto* d = qobject_cast<dialogs::ImageFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
@@ -40,7 +40,7 @@ void whenShown(std::function<void(dialogs::ImageFileDialog*)> answer) {
 class ImageDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        fileDialogApp();
         ASSERT_TRUE(dir.isValid());
         writeImage(dir.filePath("wide.png"), 300, 150, "PNG");
         writeImage(dir.filePath("scan.jpg"), 2400, 3300, "JPEG");
@@ -89,25 +89,25 @@ TEST_F(ImageDialog, TheSelectedImageIsShownBesideTheList) {
 }
 
 TEST_F(ImageDialog, OpenAndSaveQuestions) {
-    whenShown([this](dialogs::ImageFileDialog* d) {
+    whenDialogShown([this](dialogs::ImageFileDialog* d) {
         d->selectFile(dir.filePath("wide.png"));
         static_cast<QDialog*>(d)->accept();
     });
     EXPECT_EQ(dialogs::openImageFiles(nullptr, "Open", dir.path(), "Images (*.png)", false),
               QStringList{dir.filePath("wide.png")});
 
-    whenShown([](dialogs::ImageFileDialog* d) { d->reject(); });
+    whenDialogShown([](dialogs::ImageFileDialog* d) { d->reject(); });
     EXPECT_TRUE(dialogs::openImageFiles(nullptr, "Open", dir.path(), "Images (*.png)", true).isEmpty());
 
     // The proposed name is taken; the default suffix completes a name typed without one.
-    whenShown([](dialogs::ImageFileDialog* d) {
+    whenDialogShown([](dialogs::ImageFileDialog* d) {
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
         static_cast<QDialog*>(d)->accept();
     });
     EXPECT_EQ(dialogs::saveImageFile(nullptr, "Save Scale", dir.filePath("ActualScale01.png"), "PNG (*.png)",
                                      "png"),
               dir.filePath("ActualScale01.png"));
-    whenShown([this](dialogs::ImageFileDialog* d) {
+    whenDialogShown([this](dialogs::ImageFileDialog* d) {
         d->selectFile(dir.filePath("bar"));
         static_cast<QDialog*>(d)->accept();
     });

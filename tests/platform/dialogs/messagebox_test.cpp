@@ -20,7 +20,7 @@ using dialogs::Button;
 using dialogs::Buttons;
 using dialogs::MsgType;
 
-QApplication& app() {
+QApplication& messageBoxApp() {
     static int argc = 1;
     static char name[] = "messagebox_test";
     static char* argv[] = {name, nullptr};
@@ -29,7 +29,7 @@ QApplication& app() {
 }
 
 // Runs inspect on the message box once it is shown; inspect answers it.
-void whenShown(std::function<void(QMessageBox*)> inspect) {
+void whenBoxShown(std::function<void(QMessageBox*)> inspect) {
     QTimer::singleShot(0, [inspect] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -46,7 +46,7 @@ QStringList buttonNames(QMessageBox* box) {
 }
 
 TEST(MessageBoxes, ShowsTypeButtonsAndPlainTextAndReturnsTheClickedButton) {
-    app();
+    messageBoxApp();
     QApplication::setApplicationDisplayName("QuillanorEntry");
     const struct {
         MsgType type;
@@ -90,7 +90,7 @@ TEST(MessageBoxes, ShowsTypeButtonsAndPlainTextAndReturnsTheClickedButton) {
     const QString text = QStringLiteral("Illegal Character.\\/:*? <> | in Field Name:<b>Fund</b>");
     dialogs::MessageBoxes boxes;
     for (const auto& row : table) {
-        whenShown([&](QMessageBox* box) {
+        whenBoxShown([&](QMessageBox* box) {
             EXPECT_EQ(box->icon(), row.icon);
             EXPECT_EQ(box->windowTitle(), row.title);
             EXPECT_EQ(box->text(), text);
@@ -105,7 +105,7 @@ TEST(MessageBoxes, ShowsTypeButtonsAndPlainTextAndReturnsTheClickedButton) {
 }
 
 TEST(MessageBoxes, FirstButtonIsDefaultAndEscapeGivesTheClosedAnswer) {
-    app();
+    messageBoxApp();
     dialogs::MessageBoxes boxes;
     const struct {
         Buttons buttons;
@@ -118,7 +118,7 @@ TEST(MessageBoxes, FirstButtonIsDefaultAndEscapeGivesTheClosedAnswer) {
         {Button::Yes | Button::Cancel | Button::All, "Yes", Button::Cancel},
     };
     for (const auto& row : table) {
-        whenShown([&](QMessageBox* box) {
+        whenBoxShown([&](QMessageBox* box) {
             ASSERT_NE(box->defaultButton(), nullptr);
             EXPECT_EQ(box->defaultButton()->objectName(), row.defaultButton);
             QTest::keyClick(box, Qt::Key_Escape);
@@ -126,7 +126,7 @@ TEST(MessageBoxes, FirstButtonIsDefaultAndEscapeGivesTheClosedAnswer) {
         EXPECT_EQ(boxes.show(MsgType::Error, "x", row.buttons), row.escape) << row.defaultButton;
     }
     // The plain message box: no icon, one OK.
-    whenShown([](QMessageBox* box) {
+    whenBoxShown([](QMessageBox* box) {
         EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
         EXPECT_EQ(buttonNames(box), QStringList{"OK"});
         box->close();
@@ -136,7 +136,7 @@ TEST(MessageBoxes, FirstButtonIsDefaultAndEscapeGivesTheClosedAnswer) {
 
 // Yes, No, OK and Cancel read in the language of Qt's translation; All has no translation.
 TEST(MessageBoxes, ButtonsSpeakTheInterfaceLanguage) {
-    app();
+    messageBoxApp();
     QTranslator french;
     ASSERT_TRUE(french.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -145,7 +145,7 @@ TEST(MessageBoxes, ButtonsSpeakTheInterfaceLanguage) {
     dialogs::MessageBoxes boxes;
     const auto captions = [&](Buttons buttons) {
         QStringList texts;
-        whenShown([&](QMessageBox* box) {
+        whenBoxShown([&](QMessageBox* box) {
             for (const char* name : {"Yes", "No", "OK", "Cancel", "All"})
                 if (auto* b = box->findChild<QPushButton*>(name)) texts << b->text();
             box->reject();

@@ -15,13 +15,13 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
+QByteArray readLockedFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
 }
 
-void writeFile(const QString& path, const QByteArray& data) {
+void writeLockedFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -51,43 +51,43 @@ TEST(DocumentLock, OneHolderAtATimeAndTheOtherIsToldWho) {
     first.release();
     EXPECT_FALSE(QFile::exists(lockFile));
     ASSERT_EQ(second.acquire(book, "Other", holder, error), files::DocumentLock::Outcome::Taken);
-    EXPECT_TRUE(readFile(lockFile).startsWith("program=Other\n"));
+    EXPECT_TRUE(readLockedFile(lockFile).startsWith("program=Other\n"));
 }
 
 TEST(DocumentLock, ALockLeftByAProcessThatEndedIsTakenOver) {
     QTemporaryDir dir;
     const QString book = dir.filePath("job.xls");
     // What a killed run leaves: the file, naming a process of this host, without the system's lock.
-    writeFile(dir.filePath("job.xls.lock"),
-              QStringLiteral("program=QuillanorEntry\nuser=anna\nhost=%1\npid=%2\n")
-                  .arg(QSysInfo::machineHostName())
-                  .arg(0x7FFFFFF0)
-                  .toUtf8());
+    writeLockedFile(dir.filePath("job.xls.lock"),
+                    QStringLiteral("program=QuillanorEntry\nuser=anna\nhost=%1\npid=%2\n")
+                        .arg(QSysInfo::machineHostName())
+                        .arg(0x7FFFFFF0)
+                        .toUtf8());
     files::DocumentLock lock;
     files::LockHolder holder;
     files::Result error;
     ASSERT_EQ(lock.acquire(book, "QuillanorEntry", holder, error), files::DocumentLock::Outcome::Taken);
-    EXPECT_TRUE(
-        readFile(dir.filePath("job.xls.lock")).contains(QStringLiteral("pid=%1\n").arg(getpid()).toUtf8()));
+    EXPECT_TRUE(readLockedFile(dir.filePath("job.xls.lock"))
+                    .contains(QStringLiteral("pid=%1\n").arg(getpid()).toUtf8()));
 }
 
 TEST(DocumentLock, ALockOfAnotherHostIsNeverTakenOver) {
     QTemporaryDir dir;
     const QString book = dir.filePath("job.xls");
     const QByteArray content = "program=QuillanorEntry\nuser=bob\nhost=elsewhere.invalid\npid=1\n";
-    writeFile(dir.filePath("job.xls.lock"), content);
+    writeLockedFile(dir.filePath("job.xls.lock"), content);
     files::DocumentLock lock;
     files::LockHolder holder;
     files::Result error;
     ASSERT_EQ(lock.acquire(book, "QuillanorEntry", holder, error),
               files::DocumentLock::Outcome::HeldElsewhere);
     EXPECT_EQ(holder.describe(), "QuillanorEntry of user bob on host elsewhere.invalid (process 1)");
-    EXPECT_EQ(readFile(dir.filePath("job.xls.lock")), content);
+    EXPECT_EQ(readLockedFile(dir.filePath("job.xls.lock")), content);
 }
 
 TEST(DocumentLock, ALockFileThatCannotBeMadeIsAFailureWithTheSystemsText) {
     QTemporaryDir dir;
-    writeFile(dir.filePath("file"), "x");
+    writeLockedFile(dir.filePath("file"), "x");
     files::DocumentLock lock;
     files::LockHolder holder;
     files::Result error;
@@ -112,7 +112,7 @@ TEST(DocumentLock, ALockFileThatIsNoPlainFileIsRefusedAndNothingOutsideIsTouched
     const Case cases[] = {
         {"link to a file", "symbolic link",
          [&](const QString& lock, const QString& outside) {
-             writeFile(outside, precious);
+             writeLockedFile(outside, precious);
              ASSERT_TRUE(QFile::link(outside, lock));
          }},
         {"dangling link", "symbolic link",
@@ -124,7 +124,7 @@ TEST(DocumentLock, ALockFileThatIsNoPlainFileIsRefusedAndNothingOutsideIsTouched
          }},
         {"hard link", "hard links",
          [&](const QString& lock, const QString& outside) {
-             writeFile(outside, precious);
+             writeLockedFile(outside, precious);
              ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(lock).constData()),
                        0);
          }},
@@ -145,7 +145,7 @@ TEST(DocumentLock, ALockFileThatIsNoPlainFileIsRefusedAndNothingOutsideIsTouched
         EXPECT_TRUE(error.message.contains(c.expected)) << error.message.toStdString();
         EXPECT_TRUE(error.message.contains(lockFile)) << error.message.toStdString();
         if (outsideExisted)
-            EXPECT_EQ(readFile(outside), precious);
+            EXPECT_EQ(readLockedFile(outside), precious);
         else
             EXPECT_FALSE(QFileInfo::exists(outside));
         // Left in place for the user to look at.
@@ -159,7 +159,7 @@ TEST(DocumentLock, TheReleaseRemovesNoLinkPutInItsPlace) {
     QTemporaryDir dir, elsewhere;
     const QString book = dir.filePath("job.xls"), lockFile = dir.filePath("job.xls.lock");
     const QString outside = elsewhere.filePath("target");
-    writeFile(outside, "keep");
+    writeLockedFile(outside, "keep");
     files::DocumentLock lock;
     files::LockHolder holder;
     files::Result error;
@@ -168,7 +168,7 @@ TEST(DocumentLock, TheReleaseRemovesNoLinkPutInItsPlace) {
     ASSERT_TRUE(QFile::link(outside, lockFile));
     lock.release();
     EXPECT_TRUE(QFileInfo(lockFile).isSymLink());
-    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_EQ(readLockedFile(outside), "keep");
 }
 
 } // namespace

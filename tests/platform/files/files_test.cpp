@@ -17,13 +17,13 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data) {
+void writeBytes(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
@@ -32,18 +32,18 @@ QByteArray readFile(const QString& path) {
 TEST(Files, MoveNeverOverwrites) {
     QTemporaryDir dir;
     const QString a = dir.filePath("a.gif"), b = dir.filePath("b.gif");
-    writeFile(a, "A");
-    writeFile(b, "B");
+    writeBytes(a, "A");
+    writeBytes(b, "B");
     files::Result r = files::moveNoReplace(a, b);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, EEXIST);
-    EXPECT_EQ(readFile(a), "A");
-    EXPECT_EQ(readFile(b), "B");
+    EXPECT_EQ(readBytes(a), "A");
+    EXPECT_EQ(readBytes(b), "B");
 
     const QString c = dir.filePath("c.gif");
     ASSERT_TRUE(files::moveNoReplace(a, c).ok);
     EXPECT_FALSE(QFile::exists(a));
-    EXPECT_EQ(readFile(c), "A");
+    EXPECT_EQ(readBytes(c), "A");
 }
 
 TEST(Files, MoveFolderNeverOverwrites) {
@@ -69,28 +69,28 @@ TEST(Files, MoveAcrossFileSystemsCopiesAndRemovesSource) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/qe-files-XXXXXX"));
     if (!shm.isValid() || files::driveOf(shm.path()) == files::driveOf(home.path())) GTEST_SKIP();
     const QString a = home.filePath("a.png"), b = shm.filePath("b.png");
-    writeFile(a, QByteArray(200000, 'x'));
+    writeBytes(a, QByteArray(200000, 'x'));
     ASSERT_TRUE(files::moveNoReplace(a, b).ok);
     EXPECT_FALSE(QFile::exists(a));
-    EXPECT_EQ(readFile(b).size(), 200000);
+    EXPECT_EQ(readBytes(b).size(), 200000);
     // Across file systems an existing target is not overwritten either, and no temp is left.
-    writeFile(a, "new");
+    writeBytes(a, "new");
     EXPECT_FALSE(files::moveNoReplace(a, b).ok);
-    EXPECT_EQ(readFile(a), "new");
+    EXPECT_EQ(readBytes(a), "new");
     EXPECT_EQ(QDir(shm.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(Files, CopyRespectsOverwriteFlag) {
     QTemporaryDir dir;
     const QString a = dir.filePath("a"), b = dir.filePath("b");
-    writeFile(a, "one");
-    writeFile(b, "two");
+    writeBytes(a, "one");
+    writeBytes(b, "two");
     EXPECT_FALSE(files::copyFile(a, b, false).ok);
-    EXPECT_EQ(readFile(b), "two");
+    EXPECT_EQ(readBytes(b), "two");
     EXPECT_TRUE(files::copyFile(a, b, true).ok);
-    EXPECT_EQ(readFile(b), "one");
+    EXPECT_EQ(readBytes(b), "one");
     EXPECT_FALSE(files::copyFile(dir.filePath("missing"), b, true).ok);
-    EXPECT_EQ(readFile(b), "one");
+    EXPECT_EQ(readBytes(b), "one");
 }
 
 TEST(Files, WriteAtomicReplacesWholeFileOrNothing) {
@@ -98,7 +98,7 @@ TEST(Files, WriteAtomicReplacesWholeFileOrNothing) {
     const QString p = dir.filePath("book.xls");
     ASSERT_TRUE(files::writeAtomic(p, "first").ok);
     ASSERT_TRUE(files::writeAtomic(p, "second").ok);
-    EXPECT_EQ(readFile(p), "second");
+    EXPECT_EQ(readBytes(p), "second");
     // A folder that does not exist: the write fails and reports it.
     files::Result r = files::writeAtomic(dir.filePath("no/such/book.xls"), "x");
     EXPECT_FALSE(r.ok);
@@ -109,7 +109,7 @@ TEST(Files, WriteAtomicReplacesWholeFileOrNothing) {
 TEST(Files, ResolveCaseInsensitive) {
     QTemporaryDir dir;
     ASSERT_TRUE(files::makePath(dir.filePath("Params/Cultures")).ok);
-    writeFile(dir.filePath("Params/QuillanorEntry.Header.xls"), "x");
+    writeBytes(dir.filePath("Params/QuillanorEntry.Header.xls"), "x");
     EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("params/QuillanorEntry.Header.XLS")),
               dir.filePath("Params/QuillanorEntry.Header.xls"));
     EXPECT_EQ(files::resolveCaseInsensitive(dir.filePath("Params/QuillanorEntry.Header.xls")),
@@ -150,8 +150,8 @@ TEST(Files, SeparatorsAndFolders) {
 TEST(Files, NamesWithControlCharactersAreRefusedAndNothingIsTouched) {
     QTemporaryDir dir;
     const QString victim = dir.filePath("victim"), src = dir.filePath("src.gif");
-    writeFile(victim, "victim");
-    writeFile(src, "new");
+    writeBytes(victim, "victim");
+    writeBytes(src, "new");
     for (const QChar bad : {QChar(0), QChar(0x0A), QChar(0x1F), QChar(0x7F), QChar(0x85)}) {
         SCOPED_TRACE(int(bad.unicode()));
         const QString name = dir.filePath("victim") + bad + ".gif";
@@ -175,8 +175,8 @@ TEST(Files, NamesWithControlCharactersAreRefusedAndNothingIsTouched) {
         EXPECT_FALSE(files::existsDir(folder));
         EXPECT_TRUE(files::resolveCaseInsensitive(name).isEmpty());
     }
-    EXPECT_EQ(readFile(victim), "victim");
-    EXPECT_EQ(readFile(src), "new");
+    EXPECT_EQ(readBytes(victim), "victim");
+    EXPECT_EQ(readBytes(src), "new");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"src.gif", "victim"}));
 }
@@ -192,7 +192,7 @@ TEST(Files, WriteAtomicTakesNamesUpToTheSystemsLimit) {
         const QString p = dir.filePath(name);
         ASSERT_TRUE(files::writeAtomic(p, "first").ok) << name.size();
         ASSERT_TRUE(files::writeAtomic(p, "second").ok) << name.size();
-        EXPECT_EQ(readFile(p), "second");
+        EXPECT_EQ(readBytes(p), "second");
         EXPECT_TRUE(files::removeStaleTemporaries(p).isEmpty());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
@@ -240,10 +240,10 @@ TEST(Files, NamesThatAreNoTextGetReadableOnes) {
         ++renamed;
         const QString now = dir.filePath(QString::fromUtf8(c.readable));
         EXPECT_TRUE(r.renamed.contains(now));
-        EXPECT_EQ(readFile(now), c.name); // the content it had
+        EXPECT_EQ(readBytes(now), c.name); // the content it had
     }
     EXPECT_EQ(r.renamed.size(), renamed);
-    EXPECT_EQ(readFile(dir.filePath(QString::fromUtf8("taken\xc3\xa4.png"))), "taken\xc3\xa4.png");
+    EXPECT_EQ(readBytes(dir.filePath(QString::fromUtf8("taken\xc3\xa4.png"))), "taken\xc3\xa4.png");
     struct stat st {};
     EXPECT_EQ(::lstat((folder + "dir\xe4.png").constData(), &st), 0);
 }
@@ -265,7 +265,7 @@ TEST(Files, AFailedWriteKeepsTheSystemsErrorAndTheOldFile) {
     EXPECT_EQ(r.code, EFBIG);
     EXPECT_TRUE(r.message.startsWith(files::errorText(EFBIG))) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains(p));
-    EXPECT_EQ(readFile(p), "old");
+    EXPECT_EQ(readBytes(p), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"book.xls"}));
     EXPECT_EQ(files::errorText(ENOSPC), QStringLiteral("No space left on device"));
 }
@@ -274,7 +274,7 @@ TEST(Files, CheckWritableNamesWhatStandsInTheWay) {
     QTemporaryDir dir;
     const QString p = dir.filePath("book.xls");
     EXPECT_TRUE(files::checkWritable(p).ok); // a new file in a writable folder
-    writeFile(p, "x");
+    writeBytes(p, "x");
     EXPECT_TRUE(files::checkWritable(p).ok);
     const files::Result missing = files::checkWritable(dir.filePath("gone/book.xls"));
     EXPECT_FALSE(missing.ok);

@@ -20,7 +20,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& dispatcherApp() {
     static int argc = 1;
     static char name[] = "dispatcher_test";
     static char* argv[] = {name, nullptr};
@@ -36,7 +36,7 @@ i18n::Table table(const QByteArray& text) {
 }
 
 // A window with a menu, an action, a button, a group box, a memo and a label that has no key.
-struct Window {
+struct DispatcherWindow {
     std::unique_ptr<QMainWindow> w = std::make_unique<QMainWindow>();
     QMenu* file;
     QAction* exit;
@@ -45,7 +45,7 @@ struct Window {
     QPlainTextEdit* memo;
     QLabel* fixed;
 
-    Window() {
+    DispatcherWindow() {
         w->setObjectName("TMainForm");
         file = w->menuBar()->addMenu("?");
         file->setObjectName("File1");
@@ -74,10 +74,10 @@ const QByteArray kTable = "key\tEnglish\tGerman\tDutch\n"
                           "IDS_0\t\\\\Excel\n";
 
 TEST(Dispatcher, SwitchingTheLanguageRelabelsEveryRegisteredWindow) {
-    app();
+    dispatcherApp();
     i18n::Dispatcher d;
     d.setTable("mainform", table(kTable));
-    Window a, b;
+    DispatcherWindow a, b;
     d.addWindow(a.w.get(), "mainform");
     // Registration labels at once, in English.
     EXPECT_EQ(a.file->title(), "File");
@@ -88,7 +88,7 @@ TEST(Dispatcher, SwitchingTheLanguageRelabelsEveryRegisteredWindow) {
     d.setLanguage(i18n::kGerman);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
-    for (Window* w : {&a, &b}) {
+    for (DispatcherWindow* w : {&a, &b}) {
         EXPECT_EQ(w->w->windowTitle(), "Haupt");
         EXPECT_EQ(w->file->title(), "Datei");
         EXPECT_EQ(w->exit->text(), "Beenden");
@@ -107,7 +107,7 @@ TEST(Dispatcher, SwitchingTheLanguageRelabelsEveryRegisteredWindow) {
 }
 
 TEST(Dispatcher, InvalidOrUnchangedLanguageChangesNothing) {
-    app();
+    dispatcherApp();
     i18n::Dispatcher d;
     d.setTable("mainform", table(kTable));
     QSignalSpy spy(&d, &i18n::Dispatcher::languageChanged);
@@ -123,12 +123,12 @@ TEST(Dispatcher, InvalidOrUnchangedLanguageChangesNothing) {
 }
 
 TEST(Dispatcher, DestroyedWindowsAreForgotten) {
-    app();
+    dispatcherApp();
     i18n::Dispatcher d;
     d.setTable("mainform", table(kTable));
-    Window kept;
+    DispatcherWindow kept;
     {
-        Window gone;
+        DispatcherWindow gone;
         d.addWindow(gone.w.get(), "mainform");
         d.addWindow(kept.w.get(), "mainform");
     }
@@ -143,7 +143,7 @@ TEST(Dispatcher, DestroyedWindowsAreForgotten) {
 }
 
 TEST(Dispatcher, LoadsAFolderOfTablesAndRefusesABrokenOne) {
-    app();
+    dispatcherApp();
     QTemporaryDir dir;
     auto write = [&](const char* name, const QByteArray& text) {
         QFile f(dir.filePath(name));
@@ -174,7 +174,7 @@ TEST(Dispatcher, LoadsAFolderOfTablesAndRefusesABrokenOne) {
 }
 
 TEST(Dispatcher, BuiltInTablesLoad) {
-    app();
+    dispatcherApp();
     i18n::Dispatcher d;
     QString error;
     ASSERT_TRUE(d.loadFolder(i18n::kBuiltInTables, error)) << error.toStdString();

@@ -14,7 +14,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& languageApp() {
     static int argc = 1;
     static char name[] = "qtlanguage_test";
     static char* argv[] = {name, nullptr};
@@ -34,7 +34,7 @@ bool qtHasFile(const char* name) {
 }
 
 TEST(QtLanguage, DialogButtonsAndDirectionFollowEverySwitch) {
-    app();
+    languageApp();
     ASSERT_TRUE(qtHasFile("qtbase_fr.qm")) << "Qt's translations (qt6-translations-l10n) are not installed";
     i18n::Dispatcher dispatcher;
     i18n::QtLanguage follower(dispatcher);
@@ -76,7 +76,7 @@ TEST(QtLanguage, DialogButtonsAndDirectionFollowEverySwitch) {
 }
 
 TEST(QtLanguage, OpenWindowsTurnWithTheDirection) {
-    app();
+    languageApp();
     i18n::Dispatcher dispatcher;
     i18n::QtLanguage follower(dispatcher);
     QWidget window;
@@ -87,7 +87,7 @@ TEST(QtLanguage, OpenWindowsTurnWithTheDirection) {
 }
 
 TEST(QtLanguage, StartsOnTheActiveLanguageAndLeavesNoTranslationBehind) {
-    app();
+    languageApp();
     i18n::Dispatcher dispatcher;
     dispatcher.setLanguage(15);
     {
@@ -104,7 +104,7 @@ TEST(QtLanguage, StartsOnTheActiveLanguageAndLeavesNoTranslationBehind) {
 }
 
 TEST(QtLanguage, AFolderWithoutQtFilesKeepsQtEnglish) {
-    app();
+    languageApp();
     QTemporaryDir empty;
     i18n::Dispatcher dispatcher;
     i18n::QtLanguage follower(dispatcher, empty.path());

@@ -18,7 +18,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& styleApp() {
     static int argc = 1;
     static char name[] = "textdirectionstyle_test";
     static char* argv[] = {name, nullptr};
@@ -27,13 +27,13 @@ QApplication& app() {
 }
 
 // A small window with texts that end in signs, which a right-to-left paragraph moves to their front.
-struct Window {
+struct StyledWindow {
     QWidget window;
     QPushButton* button = new QPushButton(QStringLiteral("Merge..."));
     QLabel* label = new QLabel(QStringLiteral("Rotate L."));
     QMenu* menu = new QMenu(&window);
 
-    explicit Window(Qt::LayoutDirection direction) {
+    explicit StyledWindow(Qt::LayoutDirection direction) {
         window.setLayoutDirection(direction);
         auto* column = new QVBoxLayout(&window);
         column->addWidget(button);
@@ -51,14 +51,14 @@ struct Window {
 
 std::vector<QImage> drawnIn(Qt::LayoutDirection application, Qt::LayoutDirection window) {
     QApplication::setLayoutDirection(application);
-    Window w(window);
+    StyledWindow w(window);
     std::vector<QImage> images = w.drawn();
     QApplication::setLayoutDirection(Qt::LeftToRight);
     return images;
 }
 
 TEST(TextDirectionStyle, AWindowKeptLeftToRightReadsAsInALeftToRightInterface) {
-    app();
+    styleApp();
     const QString base = QApplication::style()->name();
     i18n::installTextDirectionStyle();
     ASSERT_NE(qobject_cast<i18n::TextDirectionStyle*>(QApplication::style()), nullptr);
@@ -73,7 +73,7 @@ TEST(TextDirectionStyle, AWindowKeptLeftToRightReadsAsInALeftToRightInterface) {
 }
 
 TEST(TextDirectionStyle, AWindowThatRunsWithTheInterfaceIsDrawnAsTheBaseStyleDrawsIt) {
-    app();
+    styleApp();
     i18n::installTextDirectionStyle();
     const std::vector<QImage> styled = drawnIn(Qt::RightToLeft, Qt::RightToLeft);
     QStyle* own = QStyleFactory::create(
@@ -98,7 +98,7 @@ QRect labelOf(const QImage& button, const QImage& bare) {
 
 // Right to left, a button's icon and caption stand together in its middle, as left to right.
 TEST(TextDirectionStyle, ARightToLeftButtonKeepsItsCaptionBesideItsIcon) {
-    app();
+    styleApp();
     i18n::installTextDirectionStyle();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QPixmap icon(16, 16);

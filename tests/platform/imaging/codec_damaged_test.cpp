@@ -98,35 +98,37 @@ TEST(Damaged, CorruptedBytesNeverCrash) {
     }
 }
 
-QByteArray le16(int v) {
+QByteArray le16Field(int v) {
     QByteArray b;
     b.append(char(v & 0xff));
     b.append(char((v >> 8) & 0xff));
     return b;
 }
-QByteArray le32(quint32 v) {
-    return le16(int(v & 0xffff)) + le16(int(v >> 16));
+QByteArray le32Field(quint32 v) {
+    return le16Field(int(v & 0xffff)) + le16Field(int(v >> 16));
 }
 
 // Headers whose sizes would need gigabytes or make no sense are refused before any allocation.
 TEST(Damaged, HostileHeadersAreRefused) {
-    QByteArray hugeBmp = "BM" + le32(0) + le32(0) + le32(54) + le32(40) + le32(200000) + le32(200000) +
-                         le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+    QByteArray hugeBmp = "BM" + le32Field(0) + le32Field(0) + le32Field(54) + le32Field(40) +
+                         le32Field(200000) + le32Field(200000) + le16Field(1) + le16Field(24) + le32Field(0) +
+                         le32Field(0) + le32Field(0) + le32Field(0) + le32Field(0) + le32Field(0);
     QByteArray hugePcx(128, '\0');
     hugePcx[0] = 0x0a;
     hugePcx[1] = 5;
     hugePcx[2] = 1;
     hugePcx[3] = 8;
-    hugePcx.replace(8, 4, le16(65535) + le16(65535));
+    hugePcx.replace(8, 4, le16Field(65535) + le16Field(65535));
     hugePcx[65] = 3;
-    hugePcx.replace(66, 2, le16(65535));
+    hugePcx.replace(66, 2, le16Field(65535));
     QByteArray backwardsPcx = hugePcx;
-    backwardsPcx.replace(4, 8, le16(10) + le16(10) + le16(5) + le16(5)); // xmax < xmin
+    backwardsPcx.replace(4, 8, le16Field(10) + le16Field(10) + le16Field(5) + le16Field(5)); // xmax < xmin
     QByteArray badBits = hugeBmp;
-    badBits.replace(18, 8, le32(4) + le32(4));
-    badBits.replace(28, 2, le16(7));
-    QByteArray hugeGif = QByteArray("GIF89a") + le16(65535) + le16(65535) + QByteArray(3, '\0') + ",";
-    hugeGif += le16(0) + le16(0) + le16(65535) + le16(65535) + QByteArray(1, '\0');
+    badBits.replace(18, 8, le32Field(4) + le32Field(4));
+    badBits.replace(28, 2, le16Field(7));
+    QByteArray hugeGif =
+        QByteArray("GIF89a") + le16Field(65535) + le16Field(65535) + QByteArray(3, '\0') + ",";
+    hugeGif += le16Field(0) + le16Field(0) + le16Field(65535) + le16Field(65535) + QByteArray(1, '\0');
 
     const struct {
         const char* name;
@@ -159,10 +161,11 @@ TEST(Damaged, HostileHeadersAreRefused) {
 // file draws, not the screen, so the read takes neither seconds nor hundreds of megabytes.
 TEST(Damaged, ATinyGifInAHugeLogicalScreenIsReadAsWhatItDraws) {
     for (const int left : {0, 9000}) {
-        QByteArray gif = QByteArray("GIF89a") + le16(9235) + le16(22015) + QByteArray("\x80\x00\x00", 3);
+        QByteArray gif =
+            QByteArray("GIF89a") + le16Field(9235) + le16Field(22015) + QByteArray("\x80\x00\x00", 3);
         gif += QByteArray("\x00\x00\x00\xff\x00\x00", 6); // black, red
-        gif += QByteArray(",") + le16(quint16(left)) + le16(quint16(left * 2)) + le16(1) + le16(1) +
-               QByteArray(1, '\0');
+        gif += QByteArray(",") + le16Field(quint16(left)) + le16Field(quint16(left * 2)) + le16Field(1) +
+               le16Field(1) + QByteArray(1, '\0');
         gif += QByteArray("\x02\x02\x4c\x01\x00;", 6); // one pixel of colour 1
         ASSERT_LT(gif.size(), 50);
         QImage img;

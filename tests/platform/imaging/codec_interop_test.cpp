@@ -260,14 +260,14 @@ TEST(Interop, ReadsInterlacedGif) {
     EXPECT_EQ(wrong, 0);
 }
 
-QByteArray le16(int v) {
+QByteArray le16Bytes(int v) {
     QByteArray b;
     b.append(char(v & 0xff));
     b.append(char((v >> 8) & 0xff));
     return b;
 }
-QByteArray le32(quint32 v) {
-    return le16(int(v & 0xffff)) + le16(int(v >> 16));
+QByteArray le32Bytes(quint32 v) {
+    return le16Bytes(int(v & 0xffff)) + le16Bytes(int(v >> 16));
 }
 QByteArray hex(const char* h) {
     return QByteArray::fromHex(h);
@@ -276,11 +276,13 @@ QByteArray hex(const char* h) {
 // A Windows bitmap of the given header variant, laid out byte by byte.
 QByteArray bitmap(int w, int h, int bits, quint32 compression, const QByteArray& extraHeader,
                   const QByteArray& palette, const QByteArray& pixels, int headerSize = 40) {
-    QByteArray info = le32(quint32(headerSize)) + le32(quint32(w)) + le32(quint32(h)) + le16(1) + le16(bits) +
-                      le32(compression) + le32(quint32(pixels.size())) + le32(3937) + le32(3937) +
-                      le32(quint32(palette.size() / 4)) + le32(0) + extraHeader;
+    QByteArray info = le32Bytes(quint32(headerSize)) + le32Bytes(quint32(w)) + le32Bytes(quint32(h)) +
+                      le16Bytes(1) + le16Bytes(bits) + le32Bytes(compression) +
+                      le32Bytes(quint32(pixels.size())) + le32Bytes(3937) + le32Bytes(3937) +
+                      le32Bytes(quint32(palette.size() / 4)) + le32Bytes(0) + extraHeader;
     const quint32 off = quint32(14 + info.size() + palette.size());
-    return "BM" + le32(off + quint32(pixels.size())) + le32(0) + le32(off) + info + palette + pixels;
+    return "BM" + le32Bytes(off + quint32(pixels.size())) + le32Bytes(0) + le32Bytes(off) + info + palette +
+           pixels;
 }
 
 TEST(Interop, ReadsHandMadeBitmapVariants) {
@@ -291,8 +293,8 @@ TEST(Interop, ReadsHandMadeBitmapVariants) {
     const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255),
                white = qRgb(255, 255, 255);
     // v4 header part: masks R, G, B, A, colour space and the rest zero (108 bytes in all).
-    const QByteArray v4Masks = le32(0x00ff0000) + le32(0x0000ff00) + le32(0x000000ff) + le32(0xff000000) +
-                               QByteArray(108 - 56, '\0');
+    const QByteArray v4Masks = le32Bytes(0x00ff0000) + le32Bytes(0x0000ff00) + le32Bytes(0x000000ff) +
+                               le32Bytes(0xff000000) + QByteArray(108 - 56, '\0');
     const struct {
         const char* name;
         QByteArray file;
@@ -325,7 +327,7 @@ TEST(Interop, ReadsHandMadeBitmapVariants) {
          4},
         // 16 bits with 5-6-5 masks after the header: pure red and pure blue.
         {"565",
-         bitmap(2, 1, 16, 3, le32(0xf800) + le32(0x07e0) + le32(0x001f), {}, hex("00f81f00")),
+         bitmap(2, 1, 16, 3, le32Bytes(0xf800) + le32Bytes(0x07e0) + le32Bytes(0x001f), {}, hex("00f81f00")),
          2,
          1,
          {red, blue},
@@ -361,8 +363,8 @@ TEST(Interop, ReadsHandMadeBitmapVariants) {
 
 TEST(Interop, ReadsHandMadeOs2BitmapAndPlanarPcx) {
     // OS/2 1.x: 12-byte header, three-byte palette entries, 1 bit, rows bottom-up padded to 4 bytes.
-    const QByteArray os2 = "BM" + le32(14 + 12 + 6 + 8) + le32(0) + le32(14 + 12 + 6) + le32(12) + le16(3) +
-                           le16(2) + le16(1) + le16(1) +
+    const QByteArray os2 = "BM" + le32Bytes(14 + 12 + 6 + 8) + le32Bytes(0) + le32Bytes(14 + 12 + 6) +
+                           le32Bytes(12) + le16Bytes(3) + le16Bytes(2) + le16Bytes(1) + le16Bytes(1) +
                            hex("00ff00"
                                "000000") +
                            hex("a0000000"
@@ -385,15 +387,15 @@ TEST(Interop, ReadsHandMadeOs2BitmapAndPlanarPcx) {
     pcx[1] = 5;
     pcx[2] = 1;
     pcx[3] = 1;
-    pcx.replace(8, 4, le16(7) + le16(0));
-    pcx.replace(12, 4, le16(200) + le16(100));
+    pcx.replace(8, 4, le16Bytes(7) + le16Bytes(0));
+    pcx.replace(12, 4, le16Bytes(200) + le16Bytes(100));
     for (int i = 0; i < 16; ++i) {
         pcx[16 + 3 * i] = char(i * 16);
         pcx[17 + 3 * i] = char(i);
         pcx[18 + 3 * i] = char(255 - i);
     }
     pcx[65] = 4;
-    pcx.replace(66, 2, le16(2));
+    pcx.replace(66, 2, le16Bytes(2));
     // Plane bytes (bit 7 is pixel 0), each line two bytes, run-length coded where a byte has its top bits
     // set.
     const unsigned char plane0 = 0x46, plane1 = 0x25, plane2 = 0x16, plane3 = 0x0d; // bits of indices

@@ -7,7 +7,7 @@
 
 namespace {
 
-QImage flat(int w, int h, QRgb c) {
+QImage flatLayer(int w, int h, QRgb c) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(c);
     return img;
@@ -25,7 +25,7 @@ const QRgb kImage = qRgb(10, 20, 30), kScale = qRgb(200, 0, 0), kBack = qRgb(255
 
 TEST(Layers, AppendBelowLeavesAOnePixelStrip) {
     // A 300 × 200 image with a 200 × 40 scale gives 300 × 241, the scale at (1, 201).
-    const QImage out = imaging::appendBelow(flat(300, 200, kImage), flat(200, 40, kScale), kBack);
+    const QImage out = imaging::appendBelow(flatLayer(300, 200, kImage), flatLayer(200, 40, kScale), kBack);
     ASSERT_EQ(out.size(), QSize(300, 241));
     EXPECT_TRUE(filled(out, QRect(0, 0, 300, 200), kImage));
     EXPECT_TRUE(filled(out, QRect(0, 200, 300, 1), kBack));
@@ -33,16 +33,16 @@ TEST(Layers, AppendBelowLeavesAOnePixelStrip) {
     EXPECT_TRUE(filled(out, QRect(1, 201, 200, 40), kScale));
     EXPECT_TRUE(filled(out, QRect(201, 201, 99, 40), kBack));
     // A wider appended image widens the result to 1 + its width.
-    EXPECT_EQ(imaging::appendBelow(flat(100, 50, kImage), flat(150, 10, kScale), kBack).size(),
+    EXPECT_EQ(imaging::appendBelow(flatLayer(100, 50, kImage), flatLayer(150, 10, kScale), kBack).size(),
               QSize(151, 61));
 }
 
 TEST(Layers, MergeSpansAllVisibleLayers) {
-    const QImage base = flat(10, 10, kImage);
+    const QImage base = flatLayer(10, 10, kImage);
     std::vector<imaging::Layer> layers = {
-        {flat(4, 4, kScale), QPoint(-3, 2), true},
-        {flat(5, 5, qRgb(0, 255, 0)), QPoint(8, -2), true},
-        {flat(50, 50, qRgb(0, 0, 255)), QPoint(30, 30), false},
+        {flatLayer(4, 4, kScale), QPoint(-3, 2), true},
+        {flatLayer(5, 5, qRgb(0, 255, 0)), QPoint(8, -2), true},
+        {flatLayer(50, 50, qRgb(0, 0, 255)), QPoint(30, 30), false},
     };
     const QImage out = imaging::mergeLayers(base, layers, kBack);
     ASSERT_EQ(out.size(), QSize(16, 12)); // x from -3 to 13, y from -2 to 10
@@ -86,8 +86,8 @@ TEST(ScalePlacement, PlainBelowOrTurnedBeside) {
 TEST(ScalePlacement, MergedResultGrowsAsExpected) {
     // With the setting off, a 150 × 400 image gets the plain 200-wide scale and grows to 201 wide.
     const imaging::ScalePlacement p = imaging::placeScale(150, 400, 200, false);
-    const QImage out =
-        imaging::mergeLayers(flat(150, 400, kImage), {{flat(200, 40, kScale), p.position, true}}, kBack);
+    const QImage out = imaging::mergeLayers(flatLayer(150, 400, kImage),
+                                            {{flatLayer(200, 40, kScale), p.position, true}}, kBack);
     EXPECT_EQ(out.size(), QSize(201, 441));
 }
 

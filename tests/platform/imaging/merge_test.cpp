@@ -6,7 +6,7 @@
 
 namespace {
 
-QImage flat(int w, int h, QRgb c) {
+QImage flatImage(int w, int h, QRgb c) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(c);
     return img;
@@ -23,7 +23,7 @@ TEST(Merge, ChannelsMixByTheShare) {
         {100, qRgb(100, 50, 250)},
         {0, qRgb(20, 100, 5)},
     };
-    const QImage active = flat(4, 3, qRgb(100, 50, 250)), chosen = flat(4, 3, qRgb(20, 100, 5));
+    const QImage active = flatImage(4, 3, qRgb(100, 50, 250)), chosen = flatImage(4, 3, qRgb(20, 100, 5));
     for (const Case& c : cases) {
         const QImage out = imaging::mergeImages(active, chosen, c.share);
         EXPECT_EQ(out.pixel(2, 1), c.expected) << c.share;
@@ -31,8 +31,8 @@ TEST(Merge, ChannelsMixByTheShare) {
 }
 
 TEST(Merge, ChosenImageIsScaledToTheArea) {
-    const QImage active = flat(10, 8, qRgb(0, 0, 0));
-    const QImage chosen = flat(3, 3, qRgb(200, 200, 200));
+    const QImage active = flatImage(10, 8, qRgb(0, 0, 0));
+    const QImage chosen = flatImage(3, 3, qRgb(200, 200, 200));
     const QRect area(2, 2, 5, 4);
     const QImage out = imaging::mergeImages(active, chosen, 50);
     EXPECT_EQ(out.pixel(9, 7), qRgb(100, 100, 100));
@@ -45,7 +45,7 @@ TEST(Merge, ChosenImageIsScaledToTheArea) {
 TEST(Merge, KeepsAlphaAndChecksInput) {
     QImage active(2, 2, QImage::Format_ARGB32);
     active.fill(qRgba(200, 0, 0, 40));
-    const QImage out = imaging::mergeImages(active, flat(2, 2, qRgb(0, 0, 200)), 50);
+    const QImage out = imaging::mergeImages(active, flatImage(2, 2, qRgb(0, 0, 200)), 50);
     EXPECT_EQ(out.format(), QImage::Format_ARGB32);
     EXPECT_EQ(out.pixel(0, 0), qRgba(100, 0, 100, 40));
     EXPECT_THROW(imaging::mergeImages(active, active, 101), std::invalid_argument);

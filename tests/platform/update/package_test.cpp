@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
+QByteArray readPackageFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -90,11 +90,11 @@ TEST(Package, InstallWritesEveryFileUnderTheRoot) {
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_EQ(written, QStringList({"Programm/QuillanorEntry", "Params/QuillanorEntry.Header.xls",
                                     "whatsnew/whatsnew.txt"}));
-    EXPECT_EQ(readFile(root.filePath("Programm/QuillanorEntry")), "#!/bin/sh\n");
+    EXPECT_EQ(readPackageFile(root.filePath("Programm/QuillanorEntry")), "#!/bin/sh\n");
     EXPECT_TRUE(QFileInfo(root.filePath("Programm/QuillanorEntry")).isExecutable());
-    EXPECT_EQ(readFile(root.filePath("Params/QuillanorEntry.Header.xls")), "new");
+    EXPECT_EQ(readPackageFile(root.filePath("Params/QuillanorEntry.Header.xls")), "new");
     EXPECT_FALSE(QFileInfo(root.filePath("Params/QuillanorEntry.Header.xls")).isExecutable());
-    EXPECT_EQ(readFile(root.filePath("whatsnew/whatsnew.txt")), "news");
+    EXPECT_EQ(readPackageFile(root.filePath("whatsnew/whatsnew.txt")), "news");
     // No temporary files are left beside the targets.
     EXPECT_EQ(QDir(root.filePath("Params")).entryList(QDir::Files), QStringList{"QuillanorEntry.Header.xls"});
 }
@@ -140,7 +140,7 @@ TEST(Package, InstallNeverWritesThroughALinkUnderTheRoot) {
         EXPECT_FALSE(QFileInfo::exists(root.filePath("Programm/QuillanorEntry")));
     }
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"header.xls"});
-    EXPECT_EQ(readFile(elsewhere.filePath("header.xls")), "outside");
+    EXPECT_EQ(readPackageFile(elsewhere.filePath("header.xls")), "outside");
 }
 
 } // namespace

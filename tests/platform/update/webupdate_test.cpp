@@ -24,7 +24,7 @@ QCoreApplication& app() {
     return *instance;
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -135,12 +135,12 @@ TEST(WebUpdate, NewerSignedPackageIsInstalledAndAsksForARestart) {
     EXPECT_TRUE(ok) << message.toStdString();
     EXPECT_TRUE(u.restartNeeded());
     EXPECT_FALSE(progress.isEmpty());
-    EXPECT_EQ(readFile(f.root.filePath("Programm/QuillanorEntry")), "new program");
+    EXPECT_EQ(readBytes(f.root.filePath("Programm/QuillanorEntry")), "new program");
     EXPECT_TRUE(QFileInfo(f.root.filePath("Programm/QuillanorEntry")).isExecutable());
-    EXPECT_EQ(readFile(f.root.filePath("Params/QuillanorEntry.Header.xls")), "header");
+    EXPECT_EQ(readBytes(f.root.filePath("Params/QuillanorEntry.Header.xls")), "header");
     EXPECT_EQ(f.server.requests(), QStringList({kControlPath, kPackagePath}));
 
-    const QString log = QString::fromUtf8(readFile(f.config().logFile));
+    const QString log = QString::fromUtf8(readBytes(f.config().logFile));
     EXPECT_TRUE(f.config().logFile.endsWith("/QuillanorEntry/Updater/QuillanorEntry_WUPDATE.log"));
     for (const QString& line :
          {"Check " + f.server.base() + "Software/Update/QuillanorEntry/QuillanorEntry.INF",
@@ -161,7 +161,7 @@ TEST(WebUpdate, TamperedPackageIsNotInstalled) {
     EXPECT_TRUE(message.contains("SHA-256")) << message.toStdString();
     EXPECT_TRUE(f.rootIsEmpty());
     EXPECT_FALSE(u.restartNeeded());
-    EXPECT_TRUE(QString::fromUtf8(readFile(f.config().logFile)).contains("nothing installed"));
+    EXPECT_TRUE(QString::fromUtf8(readBytes(f.config().logFile)).contains("nothing installed"));
 }
 
 TEST(WebUpdate, BadSignatureIsNeitherOfferedNorDownloaded) {
@@ -239,7 +239,7 @@ TEST(WebUpdate, ClosedPortIsNoConnection) {
     update::WebUpdate u(c);
     const auto result = f.check(u);
     EXPECT_EQ(result.status, CheckStatus::NoConnection);
-    EXPECT_TRUE(QString::fromUtf8(readFile(c.logFile)).contains("no control file"))
+    EXPECT_TRUE(QString::fromUtf8(readBytes(c.logFile)).contains("no control file"))
         << "the failure is logged";
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString fixture(const char* name) {
+QString interopFixture(const char* name) {
     return QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + QLatin1String(name);
 }
 
@@ -25,13 +25,13 @@ QByteArray run(const QString& program, const QStringList& args) {
 }
 
 QJsonObject xlrdDump(const QString& path) {
-    const QByteArray out = run(QStringLiteral("/usr/bin/python3"), {fixture("dump_xlrd.py"), path});
+    const QByteArray out = run(QStringLiteral("/usr/bin/python3"), {interopFixture("dump_xlrd.py"), path});
     return QJsonDocument::fromJson(out).object();
 }
 
 // sheet -> "row,col" -> displayed text
 QHash<int, QHash<QString, QString>> parseExcelDump(const QString& path) {
-    const QByteArray out = run(QStringLiteral("/usr/bin/perl"), {fixture("dump_parseexcel.pl"), path});
+    const QByteArray out = run(QStringLiteral("/usr/bin/perl"), {interopFixture("dump_parseexcel.pl"), path});
     QHash<int, QHash<QString, QString>> texts;
     for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u'\t');
@@ -118,7 +118,7 @@ TEST(Interop, XlrdSeesTheLoadedGlobalsAndSettingsKept) {
     QTemporaryDir dir;
     for (const char* name : {"xlwt_mixed.xls", "writeexcel_1904.xls", "handmade_cells.xls"}) {
         xls::Workbook wb;
-        ASSERT_TRUE(wb.load(fixture(name)).ok) << name;
+        ASSERT_TRUE(wb.load(interopFixture(name)).ok) << name;
         // Edits of every kind before the save.
         xls::Sheet& s = wb.sheet(0);
         s.insertRow(1);
@@ -127,7 +127,7 @@ TEST(Interop, XlrdSeesTheLoadedGlobalsAndSettingsKept) {
         s.deleteRow(3);
         const QString path = dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(wb.save(path).ok) << name;
-        const QJsonObject before = xlrdDump(fixture(name));
+        const QJsonObject before = xlrdDump(interopFixture(name));
         const QJsonObject after = xlrdDump(path);
         expectXlrdReads(wb, after);
         for (const char* key : {"datemode", "xf_count", "font_count", "formats"})
@@ -148,7 +148,7 @@ TEST(Interop, EverySaveKeepsTheStreamsBesideTheWorkbook) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("properties.xls"));
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("with_properties.xls")).ok);
+    ASSERT_TRUE(wb.load(interopFixture("with_properties.xls")).ok);
     wb.sheet(0).setText(2, 0, QStringLiteral("changed"));
     ASSERT_TRUE(wb.save(path).ok);
     xls::Workbook again;
@@ -157,10 +157,10 @@ TEST(Interop, EverySaveKeepsTheStreamsBesideTheWorkbook) {
 
     const auto streams = [](const QString& file) {
         return QJsonDocument::fromJson(
-                   run(QStringLiteral("/usr/bin/python3"), {fixture("dump_streams.py"), file}))
+                   run(QStringLiteral("/usr/bin/python3"), {interopFixture("dump_streams.py"), file}))
             .object();
     };
-    QJsonObject expected = streams(fixture("with_properties.xls"));
+    QJsonObject expected = streams(interopFixture("with_properties.xls"));
     ASSERT_TRUE(expected.contains(QChar(5) + QStringLiteral("SummaryInformation")));
     ASSERT_TRUE(expected.contains(QChar(5) + QStringLiteral("DocumentSummaryInformation")));
     expected.remove(QStringLiteral("Book"));
@@ -172,14 +172,14 @@ TEST(Interop, EverySaveKeepsTheStreamsBesideTheWorkbook) {
 // A save leaves nothing out; what a row move could not keep is named, so that a caller can say so.
 TEST(Interop, LossesNameWhatARowMoveCouldNotKeep) {
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("with_properties.xls")).ok);
+    ASSERT_TRUE(wb.load(interopFixture("with_properties.xls")).ok);
     EXPECT_TRUE(wb.losses().isEmpty()) << wb.losses().join("; ").toStdString();
     wb.sheet(0).deleteRow(0); // the row of its note
     const QString losses = wb.losses().join(u'\n');
     EXPECT_TRUE(
         losses.contains(QLatin1String("sheet \"Eins\": the note on cell A1 was removed with its row")))
         << losses.toStdString();
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(interopFixture("xlwt_mixed.xls")).ok);
     EXPECT_TRUE(wb.losses().isEmpty()) << wb.losses().join("; ").toStdString();
     EXPECT_TRUE(xls::Workbook::createEmpty().losses().isEmpty());
 }
@@ -187,7 +187,7 @@ TEST(Interop, LossesNameWhatARowMoveCouldNotKeep) {
 TEST(Interop, ParseExcelShowsTheSameTexts) {
     QTemporaryDir dir;
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(interopFixture("xlwt_mixed.xls")).ok);
     wb.sheet(0).setInteger(1, 2, 9); // keeps "000"
     const QString path = dir.filePath(QStringLiteral("mixed.xls"));
     ASSERT_TRUE(wb.save(path).ok);

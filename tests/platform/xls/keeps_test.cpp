@@ -20,13 +20,13 @@
 
 namespace {
 
-QString fixture(const QString& name) {
+QString keepsFixture(const QString& name) {
     return QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + name;
 }
 
 QJsonObject python(const char* script, const QString& path) {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {fixture(QLatin1String(script)), path});
+    p.start(QStringLiteral("/usr/bin/python3"), {keepsFixture(QLatin1String(script)), path});
     EXPECT_TRUE(p.waitForFinished(120000)) << script;
     EXPECT_EQ(p.exitCode(), 0) << script << ": " << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -70,19 +70,19 @@ QMap<QString, QString> xlrdCells(const QString& path) {
 
 QString copyOf(const QTemporaryDir& dir, const QString& name) {
     const QString to = dir.filePath(name);
-    EXPECT_TRUE(QFile::copy(fixture(name), to));
+    EXPECT_TRUE(QFile::copy(keepsFixture(name), to));
     QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     return to;
 }
 
-const char* const kPrograms[] = {"calc", "gnumeric"};
+const char* const kKeepsPrograms[] = {"calc", "gnumeric"};
 
 // A job edited in the spreadsheet program, then opened, one cell changed, one record appended and
 // saved: every record of the file is still there (notes with their boxes, links, the filter with its
 // hidden range name, validations, conditional formats, the frozen pane, print settings, names, the
 // picture and the chart), formulas stay formulas with their results, and only our cells differ.
 TEST(Keeps, WhatASpreadsheetProgramAddedSurvivesASave) {
-    for (const char* program : kPrograms) {
+    for (const char* program : kKeepsPrograms) {
         SCOPED_TRACE(program);
         QTemporaryDir dir;
         const QString name = QStringLiteral("%1_features.xls").arg(QLatin1String(program));
@@ -310,7 +310,7 @@ TEST(Keeps, ARowInsertedOrDeletedTakesWhatNamesCellsAlong) {
         {"delete a row with a note", {7, -1}, "note on cell V8 was removed"},
         {"delete the first record", {1, -1}, ""},
     };
-    for (const char* program : kPrograms)
+    for (const char* program : kKeepsPrograms)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(program) + ": " + c.what);
             QTemporaryDir dir;
@@ -384,7 +384,7 @@ TEST(Keeps, ARowInsertedOrDeletedTakesWhatNamesCellsAlong) {
         }
 }
 
-void putRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
+void putKeepsRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
     const char head[4] = {char(code & 0xFF), char(code >> 8), char(data.size() & 0xFF),
                           char(data.size() >> 8)};
     out.append(head, 4);
@@ -402,29 +402,29 @@ QByteArray words(std::initializer_list<std::uint16_t> w) {
 // among the tabs; its name stays taken.
 TEST(Keeps, AChartSheetIsWrittenBackAsItWas) {
     QByteArray globals, data, chart;
-    putRecord(globals, 0x0809, words({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    putKeepsRecord(globals, 0x0809, words({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
     qsizetype bound[3];
     const char* names[] = {"Data", "Chart1", "Notes"};
     const std::uint8_t types[] = {0, 2, 0};
     for (int i = 0; i < 3; ++i) {
         bound[i] = globals.size() + 4;
-        putRecord(globals, 0x0085,
-                  words({0, 0}) + char(0) + char(types[i]) + char(std::strlen(names[i])) + char(0) +
-                      names[i]);
+        putKeepsRecord(globals, 0x0085,
+                       words({0, 0}) + char(0) + char(types[i]) + char(std::strlen(names[i])) + char(0) +
+                           names[i]);
     }
-    putRecord(globals, 0x000A, {});
+    putKeepsRecord(globals, 0x000A, {});
     auto sheet = [](QByteArray& out, const QByteArray& text) {
-        putRecord(out, 0x0809, words({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
-        putRecord(out, 0x0200, words({0, 0, 1, 0, 0, 1, 0}));
-        putRecord(out, 0x0204, words({0, 0, 15, std::uint16_t(text.size())}) + char(0) + text);
-        putRecord(out, 0x000A, {});
+        putKeepsRecord(out, 0x0809, words({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+        putKeepsRecord(out, 0x0200, words({0, 0, 1, 0, 0, 1, 0}));
+        putKeepsRecord(out, 0x0204, words({0, 0, 15, std::uint16_t(text.size())}) + char(0) + text);
+        putKeepsRecord(out, 0x000A, {});
     };
-    putRecord(chart, 0x0809, words({0x0600, 0x0020, 0, 0, 0, 0, 0, 0}));
-    putRecord(chart, 0x1001, words({0}));                                // UNITS
-    putRecord(chart, 0x1002, words({0, 0, 0, 0, 0x0100, 0, 0x0080, 0})); // CHART
-    putRecord(chart, 0x1051,
-              QByteArray::fromHex("0102000000000b003b000001000e0006000600")); // a series' range
-    putRecord(chart, 0x000A, {});
+    putKeepsRecord(chart, 0x0809, words({0x0600, 0x0020, 0, 0, 0, 0, 0, 0}));
+    putKeepsRecord(chart, 0x1001, words({0}));                                // UNITS
+    putKeepsRecord(chart, 0x1002, words({0, 0, 0, 0, 0x0100, 0, 0x0080, 0})); // CHART
+    putKeepsRecord(chart, 0x1051,
+                   QByteArray::fromHex("0102000000000b003b000001000e0006000600")); // a series' range
+    putKeepsRecord(chart, 0x000A, {});
     QByteArray stream = globals;
     QByteArray sheets[3];
     sheet(sheets[0], "eins");

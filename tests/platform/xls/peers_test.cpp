@@ -12,13 +12,13 @@
 
 namespace {
 
-QString fixture(const QString& name) {
+QString peerFixture(const QString& name) {
     return QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + name;
 }
 
-xls::Workbook loadFixture(const QString& name) {
+xls::Workbook loadPeerFixture(const QString& name) {
     xls::Workbook wb;
-    const xls::Result r = wb.load(fixture(name));
+    const xls::Result r = wb.load(peerFixture(name));
     EXPECT_TRUE(r.ok) << name.toStdString() << ": " << r.error.message.toStdString();
     return wb;
 }
@@ -26,7 +26,7 @@ xls::Workbook loadFixture(const QString& name) {
 // The program's displayed text of every cell of its file, sheet by sheet (its
 // csv export).
 QJsonObject shownByTheProgram(const QString& name) {
-    QFile f(fixture(name));
+    QFile f(peerFixture(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return QJsonDocument::fromJson(f.readAll()).object();
 }
@@ -51,7 +51,7 @@ void expectSameTexts(const xls::Sheet& sheet, const QJsonArray& rows, const QStr
     EXPECT_EQ(differing, 0) << what.toStdString();
 }
 
-const char* const kPrograms[] = {"calc", "gnumeric"};
+const char* const kPeerPrograms[] = {"calc", "gnumeric"};
 
 // The job sheets hold texts in many scripts, long texts split over several
 // records, numbers, dates, formula results, an empty row and merged cells; the
@@ -67,11 +67,11 @@ TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
         {"job", {"Data", "Indices", "OrphanImages", "Notizen", "Formate"}},
         {"extras", {"Übersicht 2024 – Ελλάδα", "Geschützt"}},
     };
-    for (const char* program : kPrograms)
+    for (const char* program : kPeerPrograms)
         for (const auto& book : workbooks) {
             const QString name =
                 QStringLiteral("%1_%2").arg(QLatin1String(program), QLatin1String(book.kind));
-            const xls::Workbook wb = loadFixture(name + ".xls");
+            const xls::Workbook wb = loadPeerFixture(name + ".xls");
             const QJsonObject shown = shownByTheProgram(name + ".json");
             ASSERT_EQ(wb.sheetNames(), book.sheets) << name.toStdString();
             for (const QString& sheet : book.sheets)
@@ -80,15 +80,16 @@ TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
                                     name + '/' + sheet);
         }
 
-    for (const char* program : kPrograms) {
-        const xls::Workbook job = loadFixture(QStringLiteral("%1_job.xls").arg(QLatin1String(program)));
+    for (const char* program : kPeerPrograms) {
+        const xls::Workbook job = loadPeerFixture(QStringLiteral("%1_job.xls").arg(QLatin1String(program)));
         const xls::Sheet& data = job.sheet(0);
         EXPECT_EQ(data.lastRow(), 14) << program;
         EXPECT_EQ(data.text(2, 21).size(), 9300) << program; // the longest text, whole
         EXPECT_EQ(data.mergedCells(), (QList<xls::CellRange>{{6, 6, 21, 22}})) << program;
         EXPECT_GT(data.columnWidth(21), 2 * data.columnWidth(20)) << program;
 
-        const xls::Workbook extras = loadFixture(QStringLiteral("%1_extras.xls").arg(QLatin1String(program)));
+        const xls::Workbook extras =
+            loadPeerFixture(QStringLiteral("%1_extras.xls").arg(QLatin1String(program)));
         EXPECT_EQ(extras.sheet(0).text(1, 2), QString(5000, u'Ж')) << program;
         // (Gnumeric does not take the protection over from the file that the
         // workbook was made of.)
@@ -100,10 +101,10 @@ TEST(Peers, EveryCellReadsAsTheProgramShowsIt) {
 
 // What the programs made loads without a word, and a save leaves nothing out of it.
 TEST(Peers, NothingIsLeftOut) {
-    for (const char* program : kPrograms)
+    for (const char* program : kPeerPrograms)
         for (const char* kind : {"header", "job", "extras", "features"}) {
             const QString name = QStringLiteral("%1_%2.xls").arg(QLatin1String(program), QLatin1String(kind));
-            const xls::Workbook wb = loadFixture(name);
+            const xls::Workbook wb = loadPeerFixture(name);
             EXPECT_TRUE(wb.warnings().isEmpty())
                 << name.toStdString() << ": " << wb.warnings()[0].message.toStdString();
             EXPECT_TRUE(wb.losses().isEmpty())
@@ -114,10 +115,10 @@ TEST(Peers, NothingIsLeftOut) {
 // What the programs made comes back from our save as it was loaded: every cell
 // of every sheet, merged cells, protection and column widths.
 TEST(Peers, ASaveKeepsWhatTheProgramMade) {
-    for (const char* program : kPrograms)
+    for (const char* program : kPeerPrograms)
         for (const char* kind : {"header", "job", "extras", "features"}) {
             const QString name = QStringLiteral("%1_%2.xls").arg(QLatin1String(program), QLatin1String(kind));
-            const xls::Workbook loaded = loadFixture(name);
+            const xls::Workbook loaded = loadPeerFixture(name);
             QByteArray bytes;
             ASSERT_TRUE(loaded.toBytes(bytes).ok) << name.toStdString();
             xls::Workbook again;

@@ -9,13 +9,13 @@
 
 namespace {
 
-QString fixture(const char* name) {
+QString readerFixture(const char* name) {
     return QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + QLatin1String(name);
 }
 
-xls::Workbook loadFixture(const char* name) {
+xls::Workbook loadReaderFixture(const char* name) {
     xls::Workbook wb;
-    const xls::Result r = wb.load(fixture(name));
+    const xls::Result r = wb.load(readerFixture(name));
     EXPECT_TRUE(r.ok) << name << ": " << r.error.message.toStdString();
     return wb;
 }
@@ -32,7 +32,7 @@ void expectTexts(const xls::Sheet& s, std::initializer_list<Shown> cases) {
 }
 
 TEST(Reader, XlwtWorkbookShowsEveryCellAsDisplayed) {
-    const xls::Workbook wb = loadFixture("xlwt_mixed.xls");
+    const xls::Workbook wb = loadReaderFixture("xlwt_mixed.xls");
     ASSERT_EQ(wb.sheetNames(), (QStringList{"Daten", "Strings", "Leer"}));
     const xls::Sheet& s = wb.sheet(0);
     expectTexts(s, {
@@ -71,7 +71,7 @@ TEST(Reader, XlwtWorkbookShowsEveryCellAsDisplayed) {
 }
 
 TEST(Reader, SharedStringsSplitAcrossContinueRecords) {
-    const xls::Workbook wb = loadFixture("xlwt_mixed.xls");
+    const xls::Workbook wb = loadReaderFixture("xlwt_mixed.xls");
     const xls::Sheet& s = wb.sheet(1);
     ASSERT_EQ(s.rowCount(), 602);
     EXPECT_EQ(s.text(0, 0), QStringLiteral("Eintrag 0000 Fundstelle"));
@@ -82,7 +82,7 @@ TEST(Reader, SharedStringsSplitAcrossContinueRecords) {
 }
 
 TEST(Reader, WriteExcelWorkbookIn1904DateSystem) {
-    const xls::Workbook wb = loadFixture("writeexcel_1904.xls");
+    const xls::Workbook wb = loadReaderFixture("writeexcel_1904.xls");
     EXPECT_TRUE(wb.dateMode1904());
     const xls::Sheet& s = wb.sheet(0);
     expectTexts(s, {
@@ -106,7 +106,7 @@ TEST(Reader, WriteExcelWorkbookIn1904DateSystem) {
 }
 
 TEST(Reader, HandBuiltRecordsOfEveryCellKind) {
-    const xls::Workbook wb = loadFixture("handmade_cells.xls");
+    const xls::Workbook wb = loadReaderFixture("handmade_cells.xls");
     const xls::Sheet& s = wb.sheet(0);
     expectTexts(s, {
                        {0, 0, u"plain"},
@@ -155,7 +155,7 @@ TEST(Reader, HandBuiltRecordsOfEveryCellKind) {
 }
 
 TEST(Reader, OdditiesLoadWithWarningsAndSafeDefaults) {
-    const xls::Workbook wb = loadFixture("odd_records.xls");
+    const xls::Workbook wb = loadReaderFixture("odd_records.xls");
     const xls::Sheet& s = wb.sheet(0);
     EXPECT_EQ(s.text(0, 0), QStringLiteral("2.5")); // unknown XF: the default format
     EXPECT_EQ(s.text(1, 0), QStringLiteral("4"));   // MULRK entries read despite its last column
@@ -220,7 +220,7 @@ TEST(Reader, UnreadableFilesGiveTypedErrors) {
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.file);
         xls::Workbook wb = xls::Workbook::createEmpty(QStringLiteral("Kept"));
-        const xls::Result r = wb.load(fixture(c.file));
+        const xls::Result r = wb.load(readerFixture(c.file));
         EXPECT_FALSE(r.ok) << c.file;
         EXPECT_EQ(r.error.kind, c.kind) << c.file << ": " << r.error.message.toStdString();
         EXPECT_TRUE(r.error.message.contains(QLatin1String(c.mentions)))
@@ -238,7 +238,7 @@ TEST(Reader, UnreadableFilesGiveTypedErrors) {
 
 TEST(Reader, RecordErrorsNameTheirOffsetAndRecord) {
     xls::Workbook wb;
-    const xls::Result r = wb.load(fixture("sst_index_out_of_range.xls"));
+    const xls::Result r = wb.load(readerFixture("sst_index_out_of_range.xls"));
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.record, 0x00FD);
     EXPECT_GT(r.error.offset, 0);
@@ -248,12 +248,12 @@ TEST(Reader, RecordErrorsNameTheirOffsetAndRecord) {
 
 TEST(Reader, MissingFileIsAnError) {
     xls::Workbook wb;
-    const xls::Result r = wb.load(fixture("no_such_file.xls"));
+    const xls::Result r = wb.load(readerFixture("no_such_file.xls"));
     EXPECT_EQ(r.error.kind, xls::ErrorKind::FileNotReadable);
     EXPECT_TRUE(r.error.message.contains(QLatin1String("no_such_file.xls")));
 }
 
-void putRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
+void appendRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
     const char head[4] = {char(code & 0xFF), char(code >> 8), char(data.size() & 0xFF),
                           char(data.size() >> 8)};
     out.append(head, 4);
@@ -271,21 +271,21 @@ QByteArray le(std::initializer_list<std::uint16_t> words) {
 TEST(Reader, FarCellsInATinyFileAreRefused) {
     const int sheets = 2000;
     QByteArray globals, body;
-    putRecord(globals, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    appendRecord(globals, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
     QList<qsizetype> offsets;
     for (int i = 0; i < sheets; ++i) {
         offsets << globals.size() + 4;
-        putRecord(globals, 0x0085, le({0, 0, 0}) + QByteArray("\x02\x00S", 3) + char('0' + i % 10));
+        appendRecord(globals, 0x0085, le({0, 0, 0}) + QByteArray("\x02\x00S", 3) + char('0' + i % 10));
     }
-    putRecord(globals, 0x000A, {});
+    appendRecord(globals, 0x000A, {});
     QByteArray stream = globals;
     for (int i = 0; i < sheets; ++i) {
         const qsizetype at = stream.size();
         for (int k = 0; k < 4; ++k)
             stream[offsets[i] + k] = char((at >> (8 * k)) & 0xFF);
-        putRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
-        putRecord(stream, 0x0201, le({0xFFFF, 0x00FF, 15}));
-        putRecord(stream, 0x000A, {});
+        appendRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+        appendRecord(stream, 0x0201, le({0xFFFF, 0x00FF, 15}));
+        appendRecord(stream, 0x000A, {});
     }
     QByteArray file;
     ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file).ok);
@@ -299,22 +299,22 @@ TEST(Reader, FarCellsInATinyFileAreRefused) {
 // cell twice) all land where they belong.
 TEST(Reader, CellsOfARowInAnyOrder) {
     QByteArray stream;
-    putRecord(stream, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
+    appendRecord(stream, 0x0809, le({0x0600, 0x0005, 0, 0, 0, 0, 0, 0}));
     const qsizetype at = stream.size() + 4;
-    putRecord(stream, 0x0085, le({0, 0, 0}) + QByteArray("\x01\x00S", 3));
-    putRecord(stream, 0x000A, {});
+    appendRecord(stream, 0x0085, le({0, 0, 0}) + QByteArray("\x01\x00S", 3));
+    appendRecord(stream, 0x000A, {});
     for (int k = 0; k < 4; ++k)
         stream[at + k] = char((stream.size() >> (8 * k)) & 0xFF);
-    putRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
+    appendRecord(stream, 0x0809, le({0x0600, 0x0010, 0, 0, 0, 0, 0, 0}));
     const struct {
         std::uint16_t row, col, value;
     } cells[] = {{1, 1, 2}, {0, 0, 9}, {1, 0, 3}, {2, 5, 4}, {1, 3, 5}, {0, 0, 1}, {1, 2, 6}};
     for (const auto& c : cells) {
         const std::uint32_t rk = std::uint32_t(c.value) << 2 | 2;
-        putRecord(stream, 0x027E,
-                  le({c.row, c.col, 15, std::uint16_t(rk & 0xFFFF), std::uint16_t(rk >> 16)}));
+        appendRecord(stream, 0x027E,
+                     le({c.row, c.col, 15, std::uint16_t(rk & 0xFFFF), std::uint16_t(rk >> 16)}));
     }
-    putRecord(stream, 0x000A, {});
+    appendRecord(stream, 0x000A, {});
     QByteArray file;
     ASSERT_TRUE(xls::container::writeWorkbookFile(stream, file).ok);
     xls::Workbook wb;
@@ -375,7 +375,7 @@ TEST(Reader, ARowBeyondTheSheetsDimensionsIsDamage) {
 
 // Every prefix of a good file is refused cleanly or read; none crashes or hangs.
 TEST(Reader, EveryTruncationOfAGoodFileIsHandled) {
-    QFile f(fixture("handmade_cells.xls"));
+    QFile f(readerFixture("handmade_cells.xls"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
     for (qsizetype n = 0; n < good.size(); n += 97) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString fixture(const char* name) {
+QString workbookFixture(const char* name) {
     return QStringLiteral(QE_TEST_DATA_DIR "/fixtures/") + QLatin1String(name);
 }
 
@@ -94,7 +94,7 @@ TEST(Workbook, ManyAndLongStringsRoundTrip) {
 
 TEST(Workbook, LoadedWorkbookKeepsCellsAndSheetSettings) {
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(workbookFixture("xlwt_mixed.xls")).ok);
     const xls::Workbook back = roundTrip(wb);
     expectSameCells(wb, back);
     const xls::Sheet& s = back.sheet(0);
@@ -106,7 +106,7 @@ TEST(Workbook, LoadedWorkbookKeepsCellsAndSheetSettings) {
     EXPECT_EQ(s.text(2, 0), QStringLiteral("01.02.2013"));
 
     xls::Workbook old;
-    ASSERT_TRUE(old.load(fixture("writeexcel_1904.xls")).ok);
+    ASSERT_TRUE(old.load(workbookFixture("writeexcel_1904.xls")).ok);
     const xls::Workbook back1904 = roundTrip(old);
     expectSameCells(old, back1904);
     EXPECT_TRUE(back1904.dateMode1904());
@@ -122,7 +122,7 @@ TEST(Workbook, WorkbookStreamIsAtLeast4096Bytes) {
 
 TEST(Workbook, SettersKeepTheCellFormat) {
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(workbookFixture("xlwt_mixed.xls")).ok);
     xls::Sheet& s = wb.sheet(0);
     s.setInteger(1, 2, 5); // "000"
     EXPECT_EQ(s.text(1, 2), QStringLiteral("005"));
@@ -207,7 +207,7 @@ TEST(Workbook, DeleteAndInsertRows) {
 
 TEST(Workbook, RowEditsMoveMergedRanges) {
     xls::Workbook wb;
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(workbookFixture("xlwt_mixed.xls")).ok);
     xls::Sheet& s = wb.sheet(0); // merged rows 5-6, columns 0-2
     s.deleteRow(0);
     EXPECT_TRUE(s.mergedCells().contains(xls::CellRange{4, 5, 0, 2}));
@@ -286,7 +286,7 @@ TEST(Workbook, FitColumnWidthsToContent) {
 TEST(Workbook, RegionalSeparatorsStayAcrossLoads) {
     xls::Workbook wb;
     wb.setNumberSeparators(u',', u'.');
-    ASSERT_TRUE(wb.load(fixture("xlwt_mixed.xls")).ok);
+    ASSERT_TRUE(wb.load(workbookFixture("xlwt_mixed.xls")).ok);
     EXPECT_EQ(wb.sheet(0).text(1, 1), QStringLiteral("2,5"));
     EXPECT_EQ(wb.sheet(0).text(1, 3), QStringLiteral("1.234.567,89"));
     EXPECT_EQ(wb.sheet(0).text(0, 0), QStringLiteral("Kultur"));
@@ -382,7 +382,7 @@ namespace {
 // Whatever the cells hold, each row's shared text is the text the cell displays.
 TEST(Workbook, ColumnTextsAreTheDisplayedTextsFormattedOnce) {
     xls::Workbook loaded;
-    ASSERT_TRUE(loaded.load(fixture("handmade_cells.xls")).ok);
+    ASSERT_TRUE(loaded.load(workbookFixture("handmade_cells.xls")).ok);
     xls::Workbook built = xls::Workbook::createEmpty("Built");
     xls::Sheet& s = built.sheet(0);
     for (int r = 0; r < 40; ++r) {

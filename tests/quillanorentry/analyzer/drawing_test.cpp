@@ -11,14 +11,14 @@ using analyzertest::FakeView;
 
 namespace {
 
-TRectangle rect(Real l, Real t, Real r, Real b, ObjType typ = ObjType::ImageObjectRect) {
+TRectangle drawnRect(Real l, Real t, Real r, Real b, ObjType typ = ObjType::ImageObjectRect) {
     TRectangle x;
     x.left = l, x.top = t, x.right = r, x.bottom = b;
     x.Typ = typ;
     return x;
 }
 
-TPolyline poly(const geometry::Polygon& points) {
+TPolyline drawnPoly(const geometry::Polygon& points) {
     TPolyline p;
     setPolygon(p, points);
     return p;
@@ -34,16 +34,17 @@ VectorObject object(MyObjKind kind, int l, int t, int r, int b, const QString& n
 
 TEST(Drawing, ObjectsWithTheirKindsNamesAndColours) {
     AnalysisLists l;
-    l.ImageObjectRects.append(rect(10.7, 20.2, 30.9, 40.5));
-    l.ImageObjectRects.append(rect(50, 60, 70, 80, ObjType::ImageObjectPoly)); // drawn as its polygon only
-    l.ImageObjectRects.append(rect(90, 10, 99, 19));
+    l.ImageObjectRects.append(drawnRect(10.7, 20.2, 30.9, 40.5));
+    l.ImageObjectRects.append(
+        drawnRect(50, 60, 70, 80, ObjType::ImageObjectPoly)); // drawn as its polygon only
+    l.ImageObjectRects.append(drawnRect(90, 10, 99, 19));
     l.ImageObjectOrder = {0, 3, 2, 1};
-    l.ImageObjectPolylines.append(poly({{1.9, 2}, {8, 2}, {8, 9.99}}));
-    l.OCRLabelRects.append(rect(1, 1, 5, 5));
-    l.ComplexLabelRects.append(rect(2, 2, 6, 6));
-    l.HeaderRects.append(rect(3, 3, 7, 7));
-    l.FooterRects.append(rect(4, 4, 8, 8));
-    l.ScaleRects.append(rect(5, 5, 9, 9));
+    l.ImageObjectPolylines.append(drawnPoly({{1.9, 2}, {8, 2}, {8, 9.99}}));
+    l.OCRLabelRects.append(drawnRect(1, 1, 5, 5));
+    l.ComplexLabelRects.append(drawnRect(2, 2, 6, 6));
+    l.HeaderRects.append(drawnRect(3, 3, 7, 7));
+    l.FooterRects.append(drawnRect(4, 4, 8, 8));
+    l.ScaleRects.append(drawnRect(5, 5, 9, 9));
     FakeView view;
     DrawObjects(view, l);
     const std::vector<VectorObject> all = view.objects();
@@ -86,9 +87,9 @@ TEST(Drawing, ObjectsWithTheirKindsNamesAndColours) {
 
 TEST(Drawing, FrameAndSubFrames) {
     AnalysisLists l;
-    l.FrameRect = rect(100, 120, 900, 1000);
-    l.SubFramePolygonsDrawing.append(poly({{100, 120}, {500, 120}, {500, 1000}}));
-    l.SubFramePolygonsDrawing.append(poly({{500, 120}, {900, 120}, {900, 1000}}));
+    l.FrameRect = drawnRect(100, 120, 900, 1000);
+    l.SubFramePolygonsDrawing.append(drawnPoly({{100, 120}, {500, 120}, {500, 1000}}));
+    l.SubFramePolygonsDrawing.append(drawnPoly({{500, 120}, {900, 120}, {900, 1000}}));
     FakeView view;
     DrawFrame(view, l);
     const auto frames = view.ofKind(MyObjKind::myiekFrame);
@@ -115,7 +116,7 @@ TEST(Drawing, ReadBackFrameAndFooters) {
     view.draw(text);
     view.draw(object(MyObjKind::myiekNONE, 1, 1, 2, 2));
     AnalysisLists l;
-    l.OCRLabelRects.append(rect(1, 1, 2, 2)); // emptied by the reading
+    l.OCRLabelRects.append(drawnRect(1, 1, 2, 2)); // emptied by the reading
     GetObjectsFromImageEnVect(view, l, WorkMode::Automatic);
     EXPECT_EQ(l.FrameRect.left, 5);
     EXPECT_EQ(l.FrameRect.bottom, 800);
@@ -211,7 +212,7 @@ TEST(Drawing, LinksThereAndBack) {
 TEST(Drawing, FrameFromTheLastFrameObject) {
     FakeView view;
     AnalysisLists l;
-    l.FrameRect = rect(1, 2, 3, 4);
+    l.FrameRect = drawnRect(1, 2, 3, 4);
     GetFrameAndLabels(view, l);
     EXPECT_EQ(l.FrameRect.right, 3); // no frame object: unchanged
     view.draw(object(MyObjKind::myiekFrame, 10, 10, 20, 20, "Frame001"));
@@ -241,7 +242,7 @@ TEST(Drawing, DiagnosticPaintings) {
     EXPECT_EQ(view.paintings[3].text, "7");
 
     TRectangles boxes;
-    boxes.append(rect(10, 10, 20, 20));
+    boxes.append(drawnRect(10, 10, 20, 20));
     boxes[1].oldNumber = 42;
     view.paintings.clear();
     DrawRectangles(view, boxes, 0xFF0000, true);

@@ -29,7 +29,7 @@ geometry::Polygon frameLine(Real l, Real t, Real r, Real b) {
     return {{l, t}, {mx, t + 1}, {r, t}, {r + 1, my}, {r, b}, {mx, b + 1}, {l, b}, {l + 1, my}};
 }
 
-geometry::Polygon box(Real l, Real t, Real r, Real b) {
+geometry::Polygon frameBox(Real l, Real t, Real r, Real b) {
     return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
@@ -41,7 +41,7 @@ TEST(Frame, FrameCandidates) {
     } cases[] = {
         {"bent rectangle", frameLine(100, 100, 1100, 900), true, false},
         // Four corners: only segments 1 and 2 are examined, and they make no pair.
-        {"perfect rectangle has too few segments", box(100, 100, 1100, 900), false, false},
+        {"perfect rectangle has too few segments", frameBox(100, 100, 1100, 900), false, false},
         {"small outline", frameLine(100, 100, 180, 170), false, false},
         {"tilted by 5 degrees",
          {{100, 100}, {600, 144}, {1100, 188}, {1050, 600}, {1000, 1000}, {500, 956}, {100, 912}, {150, 500}},
@@ -52,7 +52,7 @@ TEST(Frame, FrameCandidates) {
          {{100, 100}, {500, 101}, {1000, 100}, {1001, 500}, {1000, 900}, {0, 901}, {100, 900}, {101, 500}},
          false,
          true},
-        {"small outline touching the top at its first point", box(10, 0, 40, 30), false, true},
+        {"small outline touching the top at its first point", frameBox(10, 0, 40, 30), false, true},
         // Small outlines are examined at their first point only.
         {"small outline touching the top later",
          {{10, 5}, {20, 0}, {40, 5}, {40, 30}, {10, 30}},
@@ -72,7 +72,7 @@ TEST(Frame, FrameCandidates) {
 TEST(Frame, SingleFrameLineGivesFramePolygonOfTheOuterBoundary) {
     AnalysisLists l;
     l.OutlinePolylines.append(outline(frameLine(100, 100, 1100, 900)));
-    l.OutlinePolylines.append(outline(box(300, 300, 400, 400)));
+    l.OutlinePolylines.append(outline(frameBox(300, 300, 400, 400)));
     l.OutlinePolylines.append(outline(frameLine(105, 105, 1095, 895)));
     markFrameCandidates(l.OutlinePolylines);
     findFrame(l);
@@ -129,7 +129,7 @@ TEST(Frame, InnerCornerOfAnLShapedSubFrame) {
 
 TEST(Frame, NoFrameLeavesAnInvertedBoxAndNoPolygon) {
     AnalysisLists l;
-    l.OutlinePolylines.append(outline(box(300, 300, 400, 400)));
+    l.OutlinePolylines.append(outline(frameBox(300, 300, 400, 400)));
     markFrameCandidates(l.OutlinePolylines);
     findFrame(l);
     EXPECT_EQ(l.FramePolygon.count, 0u);
@@ -161,13 +161,13 @@ std::vector<std::uint32_t> survivors(const AnalysisLists& l) {
 }
 
 void setFrame(AnalysisLists& l, Real left, Real top, Real right, Real bottom, bool withPolygon) {
-    if (withPolygon) setPolygon(l.FramePolygon, box(left, top, right, bottom));
+    if (withPolygon) setPolygon(l.FramePolygon, frameBox(left, top, right, bottom));
     l.FrameRect.left = left, l.FrameRect.top = top, l.FrameRect.right = right, l.FrameRect.bottom = bottom;
     boxValues(l.FrameRect);
 }
 
 TEST(Frame, TooLargeRemoval) {
-    const std::vector<geometry::Polygon> shapes = {box(10, 10, 990, 990), box(995, 20, 999, 100)};
+    const std::vector<geometry::Polygon> shapes = {frameBox(10, 10, 990, 990), frameBox(995, 20, 999, 100)};
     struct Case {
         const char* name;
         Real size;
@@ -188,15 +188,15 @@ TEST(Frame, TooLargeRemoval) {
         EXPECT_EQ(survivors(l), c.kept) << c.name;
     }
     // Without a frame, an outline that encloses others (a frame line not recognised as one) goes.
-    AnalysisLists l = withCandidates({box(10, 10, 990, 990), box(20, 20, 100, 100)});
+    AnalysisLists l = withCandidates({frameBox(10, 10, 990, 990), frameBox(20, 20, 100, 100)});
     setFrame(l, 10, 10, 990, 990, false);
     removeTooLarge(l);
     EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{2}));
 }
 
 TEST(Frame, OutsideRemovalKeepsTheBorder) {
-    AnalysisLists l =
-        withCandidates({box(0, 0, 50, 50), box(-1, 0, 50, 50), box(60, 60, 100, 101), box(60, 60, 100, 100)});
+    AnalysisLists l = withCandidates({frameBox(0, 0, 50, 50), frameBox(-1, 0, 50, 50),
+                                      frameBox(60, 60, 100, 101), frameBox(60, 60, 100, 100)});
     setFrame(l, 0, 0, 100, 100, true);
     removeOutsideFrame(l);
     EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{1, 4}));
@@ -208,14 +208,14 @@ TEST(Frame, NestedRemoval) {
     // the hull's border, which the crossing rule leaves outside.
     const geometry::Polygon u = {{0, 0},  {30, 0},  {30, 100},  {70, 100},
                                  {70, 0}, {100, 0}, {100, 110}, {0, 110}};
-    AnalysisLists l = withCandidates(
-        {u, box(10, 10, 20, 20), box(40, 20, 60, 40), box(90, 50, 200, 150), box(150, 120, 160, 130), u});
+    AnalysisLists l = withCandidates({u, frameBox(10, 10, 20, 20), frameBox(40, 20, 60, 40),
+                                      frameBox(90, 50, 200, 150), frameBox(150, 120, 160, 130), u});
     removeNested(l);
     EXPECT_EQ(survivors(l), (std::vector<std::uint32_t>{1, 4, 6}));
 }
 
 // Outlines of a drawing as PrepareAnalyze makes them, with the frame candidates marked.
-TPolylines traced(const QImage& page) {
+TPolylines tracedFrame(const QImage& page) {
     TPolylines o;
     ContoursToPolylines(traceOutlines(page, 4), o);
     CreateSimplifiedPolylines(o);
@@ -282,7 +282,7 @@ TEST(Frame, TracedFrameLinesGiveTwoFrameOutlines) {
         Drawing d(c.degrees);
         d.rectLine(QRectF(150, 200, 1400, 2000), c.width);
         d.blob(QRectF(500, 600, 300, 200)); // a figure inside
-        const TPolylines o = traced(d.done());
+        const TPolylines o = tracedFrame(d.done());
         EXPECT_EQ(ofType(o, ObjType::Frame).size(), 2u) << c.name;
     }
 }
@@ -310,7 +310,7 @@ TEST(Frame, FrameEnclosesTheFiguresAFigureDoesNot) {
         d.blob(QRectF(1000, 450, 300, 250));
         d.blob(QRectF(300, 1500, 350, 300));
         d.blob(QRectF(1000, 1500, 250, 400));
-        TPolylines o = traced(d.done());
+        TPolylines o = tracedFrame(d.done());
         // The vessel's halves are frame-like to the pair count.
         EXPECT_GE(ofType(o, ObjType::Frame).size(), c.pieces + 2) << c.name;
         EXPECT_EQ(confirmFrames(o, 1700, 2400, 100), c.frame) << c.name;
@@ -342,7 +342,7 @@ TEST(Frame, DoubleFrameLineLeavesNoEnclosingOutline) {
     d.rectLine(QRectF(165, 215, 1370, 1970), 2);
     d.blob(QRectF(500, 600, 300, 200));
     d.blob(QRectF(500, 1600, 300, 200));
-    TPolylines o = traced(d.done());
+    TPolylines o = tracedFrame(d.done());
     EXPECT_TRUE(confirmFrames(o, 1700, 2400, 100));
     for (std::uint32_t i = 1; i <= o.count; ++i) {
         if (o[i].Delete || o[i].Typ == ObjType::Frame) continue;
@@ -360,7 +360,7 @@ TEST(Frame, BrokenFrameLineIsNoFigure) {
     d.fill(QRectF(1546, 200, 4, 2000));
     d.blob(QRectF(400, 500, 300, 300));
     d.blob(QRectF(900, 1300, 300, 300));
-    TPolylines o = traced(d.done());
+    TPolylines o = tracedFrame(d.done());
     EXPECT_FALSE(confirmFrames(o, 1700, 2400, 100));
     std::size_t left = 0;
     for (std::uint32_t i = 1; i <= o.count; ++i)
@@ -370,7 +370,7 @@ TEST(Frame, BrokenFrameLineIsNoFigure) {
     Drawing v;
     v.vessel(QRectF(300, 400, 900, 1200));
     v.blob(QRectF(500, 700, 200, 200));
-    TPolylines w = traced(v.done());
+    TPolylines w = tracedFrame(v.done());
     std::size_t before = 0, after = 0;
     for (std::uint32_t i = 1; i <= w.count; ++i)
         before += !w[i].Delete;
@@ -411,7 +411,7 @@ TEST(Frame, FrameCutByTheScanIsNoFigure) {
         d.blob(QRectF(400, 1500, 250, 350));
         d.rectLine(QRectF(1000, 500, 350, 400), 3); // a photograph's edge, its inside blank
         d.fill(QRectF(1100, 600, 150, 200));
-        TPolylines o = traced(d.done());
+        TPolylines o = tracedFrame(d.done());
         std::size_t before = 0;
         for (std::uint32_t i = 1; i <= o.count; ++i)
             before += !o[i].Delete;
@@ -464,7 +464,7 @@ TEST(Frame, EveryFrameIsJudgedByWhatItEncloses) {
             d.blob(QRectF(x + 300, 1500, 350, 300));
             d.blob(QRectF(x + 1000, 1500, 250, 400));
         }
-        TPolylines o = traced(d.done());
+        TPolylines o = tracedFrame(d.done());
         // Read as one page, a frame beside a page of figures without one holds too few of them.
         if (!c.rightFrame) {
             TPolylines asOnePage = o;
@@ -502,7 +502,7 @@ TEST(Frame, EveryFrameIsJudgedByWhatItEncloses) {
     d.blob(QRectF(900, 400, 300, 300));
     d.blob(QRectF(400, 1500, 300, 300));
     d.blob(QRectF(900, 1500, 300, 300));
-    TPolylines o = traced(d.done());
+    TPolylines o = tracedFrame(d.done());
     TRectangle page;
     page.right = 1700;
     page.bottom = 2400;

@@ -10,11 +10,11 @@ using namespace analyzer;
 
 namespace {
 
-geometry::Polygon box(Real l, Real t, Real r, Real b) {
+geometry::Polygon joinBox(Real l, Real t, Real r, Real b) {
     return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
-TPolyline poly(const geometry::Polygon& points) {
+TPolyline joinPoly(const geometry::Polygon& points) {
     TPolyline p;
     setPolygon(p, points);
     p.Typ = ObjType::ImageObjectPoly;
@@ -29,17 +29,17 @@ bool covers(const TPolyline& p, const TPoint& point) {
     return geometry::pointInPolygon(point, polygonOf(p));
 }
 
-void addCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
+void addJoinCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
     for (const auto& p : polygons)
-        l.CandidatePolylines.append(poly(p));
+        l.CandidatePolylines.append(joinPoly(p));
     numberPolylines(l.CandidatePolylines);
     Polylines2BoundingPolygons(l.CandidatePolylines, l.BoundingPolygons);
     boundingBoxes(l.CandidatePolylines, l.CandidateRects);
 }
 
 TEST(Joining, PairSearches) {
-    const TPolyline a = poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-    const TPolyline b = poly({{13, 0}, {13, 10}, {30, 10}}); // (10,0)-(13,0) and (10,10)-(13,10) tie at 3
+    const TPolyline a = joinPoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const TPolyline b = joinPoly({{13, 0}, {13, 10}, {30, 10}}); // (10,0)-(13,0) and (10,10)-(13,10) tie at 3
     TPoint p, q;
     Real d = 0;
     ASSERT_TRUE(nearestPoints(a, b, p, q, d));
@@ -54,8 +54,8 @@ TEST(Joining, PairSearches) {
     EXPECT_FALSE(nearestPoints(a, TPolyline{}, p, q, d));
 
     EXPECT_FALSE(overlap(a, b));
-    EXPECT_TRUE(overlap(a, poly(box(5, 5, 20, 20))));
-    EXPECT_TRUE(overlap(poly(box(2, 2, 4, 4)), a)); // wholly inside
+    EXPECT_TRUE(overlap(a, joinPoly(joinBox(5, 5, 20, 20))));
+    EXPECT_TRUE(overlap(joinPoly(joinBox(2, 2, 4, 4)), a)); // wholly inside
     EXPECT_FALSE(overlap(a, TPolyline{}));
 }
 
@@ -100,7 +100,7 @@ TEST(Joining, BridgeWidthDoesNotGrowAsTheGapShrinks) {
 }
 
 TEST(Joining, JoinUnitesOverTheBridge) {
-    TPolyline a = poly(box(0, 0, 10, 10)), b = poly(box(30, 0, 40, 10));
+    TPolyline a = joinPoly(joinBox(0, 0, 10, 10)), b = joinPoly(joinBox(30, 0, 40, 10));
     JoinPolylinePair(a, b, {10, 5}, {30, 5}, 20, 0xFF0000);
     EXPECT_TRUE(b.Delete);
     EXPECT_FALSE(a.Delete);
@@ -113,7 +113,7 @@ TEST(Joining, JoinUnitesOverTheBridge) {
 
 TEST(Joining, UnionInTwoPiecesKeepsTheLargerContour) {
     // The bridge points away from b, so the union has two contours: a with the bridge, and b.
-    TPolyline a = poly(box(0, 0, 10, 10)), b = poly(box(100, 0, 110, 10));
+    TPolyline a = joinPoly(joinBox(0, 0, 10, 10)), b = joinPoly(joinBox(100, 0, 110, 10));
     JoinPolylinePair(a, b, {10, 5}, {30, 5}, 20, 0xFF0000);
     EXPECT_TRUE(b.Delete);
     EXPECT_TRUE(covers(a, {20, 5}));
@@ -122,8 +122,8 @@ TEST(Joining, UnionInTwoPiecesKeepsTheLargerContour) {
 
 TEST(Joining, OverlappingCandidatesAreJoined) {
     AnalysisLists l;
-    addCandidates(
-        l, {box(0, 0, 100, 100), box(200, 0, 300, 100), box(90, 90, 150, 150), box(140, 140, 160, 160)});
+    addJoinCandidates(l, {joinBox(0, 0, 100, 100), joinBox(200, 0, 300, 100), joinBox(90, 90, 150, 150),
+                          joinBox(140, 140, 160, 160)});
     int drawn = 0;
     joinOverlappingOutlines(l, [&](const TPoint&, const TPoint&, const TPolyline&, std::uint32_t colour) {
         EXPECT_EQ(colour, 0xFF0000u);
@@ -142,7 +142,7 @@ TEST(Joining, OverlappingCandidatesAreJoined) {
 TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     for (std::uint32_t limit : {0u, 6u, 7u}) {
         AnalysisLists l;
-        addCandidates(l, {box(0, 0, 100, 100), box(106, 0, 200, 100), box(400, 0, 500, 100)});
+        addJoinCandidates(l, {joinBox(0, 0, 100, 100), joinBox(106, 0, 200, 100), joinBox(400, 0, 500, 100)});
         joinCloseOutlines(l, limit);
         EXPECT_EQ(l.CandidatePolylines.count, limit > 6 ? 2u : 3u) << limit;
     }
@@ -155,17 +155,17 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
         std::vector<std::uint32_t> survivors;
     } grown[] = {
         {"grown candidate reaches a later one",
-         {box(0, 0, 100, 100), box(300, 0, 400, 100), box(106, 0, 294, 100)},
+         {joinBox(0, 0, 100, 100), joinBox(300, 0, 400, 100), joinBox(106, 0, 294, 100)},
          1,
          {2}},
         {"grown candidate still too far",
-         {box(0, 0, 100, 100), box(310, 0, 400, 100), box(106, 0, 294, 100)},
+         {joinBox(0, 0, 100, 100), joinBox(310, 0, 400, 100), joinBox(106, 0, 294, 100)},
          2,
          {1, 2}},
     };
     for (const Grown& c : grown) {
         AnalysisLists l;
-        addCandidates(l, c.candidates);
+        addJoinCandidates(l, c.candidates);
         joinCloseOutlines(l, 7);
         ASSERT_EQ(l.CandidatePolylines.count, c.left) << c.name;
         std::vector<std::uint32_t> survivors;
@@ -180,7 +180,7 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     }
     // A number label among the candidates does not draw others to it, but can be drawn in.
     AnalysisLists l;
-    addCandidates(l, {box(0, 0, 20, 20), box(23, 0, 100, 100)});
+    addJoinCandidates(l, {joinBox(0, 0, 20, 20), joinBox(23, 0, 100, 100)});
     l.CandidatePolylines[1].Typ = ObjType::OCRlabel;
     joinCloseOutlines(l, 10);
     ASSERT_EQ(l.CandidatePolylines.count, 1u);
@@ -196,12 +196,12 @@ TEST(Joining, CloseEdgesJoinAsWellAsCloseCorners) {
         geometry::Polygon section;
         std::uint32_t left;
     } cases[] = {
-        {"section 10 beside the sherd, corners offset", box(110, 60, 130, 340), 1},
-        {"section 20 beside the sherd", box(120, 60, 140, 340), 2},
+        {"section 10 beside the sherd, corners offset", joinBox(110, 60, 130, 340), 1},
+        {"section 20 beside the sherd", joinBox(120, 60, 140, 340), 2},
     };
     for (const Case& c : cases) {
         AnalysisLists l;
-        addCandidates(l, {box(0, 0, 100, 400), c.section});
+        addJoinCandidates(l, {joinBox(0, 0, 100, 400), c.section});
         joinCloseOutlines(l, 15);
         ASSERT_EQ(l.CandidatePolylines.count, c.left) << c.name;
         if (c.left == 1) {
@@ -213,9 +213,9 @@ TEST(Joining, CloseEdgesJoinAsWellAsCloseCorners) {
 
 TEST(Joining, ObjectsOfTheSameLabel) {
     AnalysisLists l;
-    for (const auto& b :
-         {box(0, 0, 100, 100), box(150, 0, 250, 100), box(0, 300, 100, 400), box(100, 100, 120, 120)})
-        l.ImageObjectPolylines.append(poly(b));
+    for (const auto& b : {joinBox(0, 0, 100, 100), joinBox(150, 0, 250, 100), joinBox(0, 300, 100, 400),
+                          joinBox(100, 100, 120, 120)})
+        l.ImageObjectPolylines.append(joinPoly(b));
     l.OCRLabelRects.resize(2);
     l.ImageObjectPolylines[1].NextLabel = 1;
     l.ImageObjectPolylines[2].NextLabel = 1;
@@ -226,10 +226,10 @@ TEST(Joining, ObjectsOfTheSameLabel) {
 
     // Nearest points that coincide: not joined. Labels beyond the list's count: not joined.
     AnalysisLists t;
-    t.ImageObjectPolylines.append(poly(box(0, 0, 100, 100)));
-    t.ImageObjectPolylines.append(poly(box(100, 100, 120, 120)));
-    t.ImageObjectPolylines.append(poly(box(300, 0, 320, 20)));
-    t.ImageObjectPolylines.append(poly(box(400, 0, 420, 20)));
+    t.ImageObjectPolylines.append(joinPoly(joinBox(0, 0, 100, 100)));
+    t.ImageObjectPolylines.append(joinPoly(joinBox(100, 100, 120, 120)));
+    t.ImageObjectPolylines.append(joinPoly(joinBox(300, 0, 320, 20)));
+    t.ImageObjectPolylines.append(joinPoly(joinBox(400, 0, 420, 20)));
     t.OCRLabelRects.resize(1);
     t.ImageObjectPolylines[1].NextLabel = t.ImageObjectPolylines[2].NextLabel = 1;
     t.ImageObjectPolylines[3].NextLabel = t.ImageObjectPolylines[4].NextLabel = 2;
@@ -242,11 +242,11 @@ AnalysisLists withObjectsAndLabels(const std::vector<geometry::Polygon>& objects
                                    const std::vector<geometry::Polygon>& labels) {
     AnalysisLists l;
     for (const auto& o : objects)
-        l.ImageObjectPolylines.append(poly(o));
+        l.ImageObjectPolylines.append(joinPoly(o));
     boundingBoxes(l.ImageObjectPolylines, l.ImageObjectRects);
     areaAndCentroid(l.ImageObjectPolylines);
     for (const auto& b : labels)
-        l.OCRLabelPolylines.append(poly(b));
+        l.OCRLabelPolylines.append(joinPoly(b));
     boundingBoxes(l.OCRLabelPolylines, l.OCRLabelRects);
     boxValues(l.OCRLabelRects);
     return l;
@@ -268,50 +268,50 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
         std::vector<std::pair<Real, Real>> left; // top-left corners of the objects left
     } cases[] = {
         {"a section beside its sherd joins it",
-         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(70, 120, 90, 380)},
+         {joinBox(180, 430, 210, 460)},
          {{70, 100}}},
         // The label is nearer the section: the section takes it and the sherd joins the section.
         {"the label beside the section",
-         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
-         {box(20, 240, 50, 270)},
+         {joinBox(100, 100, 300, 400), joinBox(70, 120, 90, 380)},
+         {joinBox(20, 240, 50, 270)},
          {{70, 100}}},
         // Views of one find side by side: the profile at the far end is out of reach of the labelled
         // view, but in reach of the middle view once that has joined it, in whatever order they lie.
         {"views side by side join one through the other",
-         {box(100, 100, 200, 400), box(300, 100, 340, 400), box(250, 100, 280, 400)},
-         {box(130, 430, 160, 460)},
+         {joinBox(100, 100, 200, 400), joinBox(300, 100, 340, 400), joinBox(250, 100, 280, 400)},
+         {joinBox(130, 430, 160, 460)},
          {{100, 95}}}, // a bridge across the top corners stands out by its half-width
         {"two labelled figures stay apart",
-         {box(100, 100, 300, 400), box(320, 100, 500, 400)},
-         {box(180, 430, 210, 460), box(400, 430, 430, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(320, 100, 500, 400)},
+         {joinBox(180, 430, 210, 460), joinBox(400, 430, 430, 460)},
          {{100, 100}, {320, 100}}},
         {"an unlabelled figure far off stays",
-         {box(100, 100, 300, 400), box(700, 100, 900, 400)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(700, 100, 900, 400)},
+         {joinBox(180, 430, 210, 460)},
          {{100, 100}, {700, 100}}},
         {"a speck without a label goes",
-         {box(100, 100, 300, 400), box(600, 600, 606, 605)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(600, 600, 606, 605)},
+         {joinBox(180, 430, 210, 460)},
          {{100, 100}}},
         // Without a label, a mark of a few label heights (a panel's letter) is no figure; a larger one is.
         {"a stray mark goes",
-         {box(100, 100, 300, 400), box(600, 600, 660, 670)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(600, 600, 660, 670)},
+         {joinBox(180, 430, 210, 460)},
          {{100, 100}}},
         // Without a label, a mark about as tall as a label but far wider is a word run together.
         {"a word run together goes",
-         {box(100, 100, 300, 400), box(600, 600, 700, 630)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(600, 600, 700, 630)},
+         {joinBox(180, 430, 210, 460)},
          {{100, 100}}},
         {"a small figure without label stays",
-         {box(100, 100, 300, 400), box(600, 600, 690, 700)},
-         {box(180, 430, 210, 460)},
+         {joinBox(100, 100, 300, 400), joinBox(600, 600, 690, 700)},
+         {joinBox(180, 430, 210, 460)},
          {{100, 100}, {600, 600}}},
         // A stray number far off (a page number) labels no part.
         {"a stray number labels no part",
-         {box(100, 100, 300, 400), box(70, 120, 90, 380)},
-         {box(180, 430, 210, 460), box(40, 900, 70, 930)},
+         {joinBox(100, 100, 300, 400), joinBox(70, 120, 90, 380)},
+         {joinBox(180, 430, 210, 460), joinBox(40, 900, 70, 930)},
          {{70, 100}}},
     };
     for (const Case& c : cases) {
@@ -321,8 +321,8 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
         EXPECT_EQ(l.ImageObjectPolylines.count, l.ImageObjectRects.count) << c.name;
     }
     // The joined figure covers both parts.
-    AnalysisLists l =
-        withObjectsAndLabels({box(100, 100, 300, 400), box(70, 120, 90, 380)}, {box(180, 430, 210, 460)});
+    AnalysisLists l = withObjectsAndLabels({joinBox(100, 100, 300, 400), joinBox(70, 120, 90, 380)},
+                                           {joinBox(180, 430, 210, 460)});
     joinPartsOfFigures(l, 60, 20, 500);
     ASSERT_EQ(l.ImageObjectPolylines.count, 1u);
     EXPECT_TRUE(covers(l.ImageObjectPolylines[1], {80, 250}));

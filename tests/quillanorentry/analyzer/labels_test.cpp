@@ -10,7 +10,7 @@ using namespace analyzer;
 
 namespace {
 
-geometry::Polygon box(Real l, Real t, Real r, Real b) {
+geometry::Polygon labelBox(Real l, Real t, Real r, Real b) {
     return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
@@ -23,7 +23,7 @@ geometry::Polygon ellipse(Real cx, Real cy, Real rx, Real ry) {
     return e;
 }
 
-TRectangle rect(Real l, Real t, Real r, Real b) {
+TRectangle labelRect(Real l, Real t, Real r, Real b) {
     TRectangle x;
     x.left = l, x.top = t, x.right = r, x.bottom = b;
     boxValues(x);
@@ -48,7 +48,7 @@ AnalyzerParams params() {
 }
 
 // Candidates as the pipeline holds them before Analyze sorts them: outlines, hulls, boxes.
-void addCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
+void addLabelCandidates(AnalysisLists& l, const std::vector<geometry::Polygon>& polygons) {
     for (const auto& poly : polygons) {
         TPolyline p;
         setPolygon(p, poly);
@@ -91,58 +91,61 @@ TEST(Labels, NumberCharacterSizes) {
                  {35, 25, true}, {40, 25, true}, {41, 25, false}, {45, 25, false}, {15, 19, false},
                  {15, 31, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(isNumberCharacter(rect(0, 0, c.w, c.h), p), c.number) << c.w << "x" << c.h;
+        EXPECT_EQ(isNumberCharacter(labelRect(0, 0, c.w, c.h), p), c.number) << c.w << "x" << c.h;
 }
 
 TEST(Labels, ComplexCharacterPositions) {
     AnalyzerParams p = params();
-    const TRectangle corner = rect(880, 940, 900, 980); // bottom-right region of a 1000 x 1000 frame
-    const TRectangle middle = rect(500, 500, 520, 540);
+    const TRectangle corner = labelRect(880, 940, 900, 980); // bottom-right region of a 1000 x 1000 frame
+    const TRectangle middle = labelRect(500, 500, 520, 540);
     AnalysisLists none;
     EXPECT_TRUE(isComplexCharacter(middle, none, p)); // All: anywhere
     p.ComplexLabelPosition = LabelPosition::RightBelow;
     EXPECT_FALSE(isComplexCharacter(corner, none, p)); // no frame polygon: nothing passes
 
     AnalysisLists framed;
-    setPolygon(framed.FramePolygon, box(0, 0, 1000, 1000));
-    framed.FrameRect = rect(0, 0, 1000, 1000);
+    setPolygon(framed.FramePolygon, labelBox(0, 0, 1000, 1000));
+    framed.FrameRect = labelRect(0, 0, 1000, 1000);
     EXPECT_TRUE(isComplexCharacter(corner, framed, p));
     EXPECT_FALSE(isComplexCharacter(middle, framed, p));
-    EXPECT_FALSE(isComplexCharacter(rect(880, 840, 900, 880), framed, p)); // 100 above the bottom
+    EXPECT_FALSE(isComplexCharacter(labelRect(880, 840, 900, 880), framed, p)); // 100 above the bottom
     p.ComplexLabelPosition = LabelPosition::Left;
     EXPECT_FALSE(isComplexCharacter(corner, framed, p));
 
     // Two sub-frames side by side; the right one is L-shaped with its inner corner at y 400.
     AnalysisLists subs;
     TPolyline left, right;
-    setPolygon(left, box(0, 0, 490, 1000));
+    setPolygon(left, labelBox(0, 0, 490, 1000));
     setPolygon(right, {{510, 0}, {1000, 0}, {1000, 400}, {800, 400}, {800, 1000}, {510, 1000}});
     subs.FramePieces.append(left);
     subs.FramePieces.append(right);
-    subs.SubFrameRects.append(rect(0, 0, 490, 1000));
-    TRectangle r = rect(510, 0, 1000, 1000);
+    subs.SubFrameRects.append(labelRect(0, 0, 490, 1000));
+    TRectangle r = labelRect(510, 0, 1000, 1000);
     r.MiddleY = 400;
     subs.SubFrameRects.append(r);
     p.ComplexLabelPosition = LabelPosition::RightBelow;
-    EXPECT_TRUE(isComplexCharacter(rect(400, 940, 420, 980), subs, p));  // corner of the left sub-frame
-    EXPECT_FALSE(isComplexCharacter(rect(880, 940, 900, 980), subs, p)); // outside the L
-    EXPECT_FALSE(isComplexCharacter(rect(900, 330, 920, 370), subs, p));
+    EXPECT_TRUE(isComplexCharacter(labelRect(400, 940, 420, 980), subs, p));  // corner of the left sub-frame
+    EXPECT_FALSE(isComplexCharacter(labelRect(880, 940, 900, 980), subs, p)); // outside the L
+    EXPECT_FALSE(isComplexCharacter(labelRect(900, 330, 920, 370), subs, p));
     p.ComplexLabelPosition2 = LabelPosition::RightMiddle;
-    EXPECT_TRUE(isComplexCharacter(rect(900, 330, 920, 370), subs, p));  // below-right of the inner corner
-    EXPECT_FALSE(isComplexCharacter(rect(900, 280, 920, 290), subs, p)); // more than 100 above it
+    EXPECT_TRUE(
+        isComplexCharacter(labelRect(900, 330, 920, 370), subs, p)); // below-right of the inner corner
+    EXPECT_FALSE(isComplexCharacter(labelRect(900, 280, 920, 290), subs, p)); // more than 100 above it
 }
 
 TEST(Labels, SortingPrefersNumberCharactersAndKeepsLargeBoxes) {
     AnalyzerParams p = params();
     p.ComplexCharYMin = 20; // a 15 x 25 box now passes both tests
     AnalysisLists l;
-    addCandidates(l, {box(0, 0, 15, 25), box(100, 0, 120, 40), box(300, 0, 500, 200), box(600, 0, 615, 25)});
+    addLabelCandidates(l, {labelBox(0, 0, 15, 25), labelBox(100, 0, 120, 40), labelBox(300, 0, 500, 200),
+                           labelBox(600, 0, 615, 25)});
     p.CharBoxXMax = 14; // ...but the last box is wider than any character box; so is the first
     sortCandidatesIntoCharacters(l, p);
     EXPECT_EQ(l.OCRCharPolylines.count, 0u);
     p.CharBoxXMax = 100;
     l = AnalysisLists{};
-    addCandidates(l, {box(0, 0, 15, 25), box(100, 0, 120, 40), box(300, 0, 500, 200), box(600, 0, 615, 25)});
+    addLabelCandidates(l, {labelBox(0, 0, 15, 25), labelBox(100, 0, 120, 40), labelBox(300, 0, 500, 200),
+                           labelBox(600, 0, 615, 25)});
     sortCandidatesIntoCharacters(l, p);
     ASSERT_EQ(l.OCRCharPolylines.count, 2u);
     ASSERT_EQ(l.ComplexCharPolylines.count, 1u);
@@ -159,11 +162,13 @@ TEST(Labels, SortingPrefersNumberCharactersAndKeepsLargeBoxes) {
 TEST(Labels, CharactersUniteIntoLabels) {
     const AnalyzerParams p = params(); // gap unit 1.5 x 20 = 30
     AnalysisLists l;
-    addCandidates(l, {
-                         box(100, 100, 115, 125), box(130, 100, 145, 125), box(170, 101, 185, 126), // "123"
-                         box(100, 300, 115, 325), box(125, 306, 140, 331), // centres 6 apart: two labels
-                         box(500, 500, 515, 525),                          // alone, still a label
-                     });
+    addLabelCandidates(l, {
+                              labelBox(100, 100, 115, 125), labelBox(130, 100, 145, 125),
+                              labelBox(170, 101, 185, 126), // "123"
+                              labelBox(100, 300, 115, 325),
+                              labelBox(125, 306, 140, 331), // centres 6 apart: two labels
+                              labelBox(500, 500, 515, 525), // alone, still a label
+                          });
     makeLabels(l, p);
     ASSERT_EQ(l.OCRLabelRects.count, 4u);
     const auto boxes = labelBoxes(l.OCRLabelRects);
@@ -172,8 +177,8 @@ TEST(Labels, CharactersUniteIntoLabels) {
     expectBox(boxes[2], 125, 306, 140, 331, "second of the offset pair");
     expectBox(boxes[3], 500, 500, 515, 525, "single");
     EXPECT_EQ(l.OCRLabelPolylines[1].Typ, ObjType::OCRlabel);
-    geometry::Polygon all = box(100, 100, 115, 125);
-    for (const auto& b : {box(130, 100, 145, 125), box(170, 101, 185, 126)})
+    geometry::Polygon all = labelBox(100, 100, 115, 125);
+    for (const auto& b : {labelBox(130, 100, 145, 125), labelBox(170, 101, 185, 126)})
         all.insert(all.end(), b.begin(), b.end());
     EXPECT_EQ(polygonOf(l.OCRLabelPolylines[1]), geometry::convexHull(all));
     EXPECT_EQ(l.CandidatePolylines.count, 0u);
@@ -188,30 +193,30 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
         std::uint32_t candidates;
     } cases[] = {
         // A thin "1" (too narrow for a character) of character height joins the character.
-        {"candidate of character height joins", 20, box(130, 100, 134, 125), 134, 0},
+        {"candidate of character height joins", 20, labelBox(130, 100, 134, 125), 134, 0},
         // A tall mark of character scale (a bracket) right next to the character takes it in; the
         // character is gone.
-        {"tall mark takes the character", 20, box(118, 80, 124, 145), 0, 1},
+        {"tall mark takes the character", 20, labelBox(118, 80, 124, 145), 0, 1},
         // A bead seen from above, within a character box and taller than the digits, as close as the
         // bracket: a small figure, which leaves the label.
         {"bead from above close by leaves the label", 20, ellipse(150, 112.5, 30, 30), 115, 1},
         // A small figure a gap away (as labels stand from their figures) leaves the label.
-        {"small figure a gap away leaves the label", 20, box(130, 80, 160, 145), 115, 1},
+        {"small figure a gap away leaves the label", 20, labelBox(130, 80, 160, 145), 115, 1},
         // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
-        {"figure beside the label leaves it", 20, box(130, 80, 330, 145), 115, 1},
+        {"figure beside the label leaves it", 20, labelBox(130, 80, 330, 145), 115, 1},
         // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
-        {"small minimum does not wrap round", 1, box(130, 110, 134, 115), 134, 0},
+        {"small minimum does not wrap round", 1, labelBox(130, 110, 134, 115), 134, 0},
         // A full stop ("3.") on the label's baseline belongs to the label.
-        {"full stop joins the label", 20, box(118, 120, 123, 125), 123, 0},
+        {"full stop joins the label", 20, labelBox(118, 120, 123, 125), 123, 0},
         // The same dot level with the label's middle is a mark that takes the character, as before.
-        {"dot at mid height is no full stop", 20, box(118, 110, 123, 115), 0, 1},
+        {"dot at mid height is no full stop", 20, labelBox(118, 110, 123, 115), 0, 1},
     };
     for (const Case& c : cases) {
         AnalyzerParams p = params();
         p.OCRCharYMin = c.yMin;
         p.OCRCharXMin = 10;
         AnalysisLists l;
-        addCandidates(l, {box(100, 100, 115, 125), c.candidate});
+        addLabelCandidates(l, {labelBox(100, 100, 115, 125), c.candidate});
         makeLabels(l, p);
         EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
         if (c.labelRight == 0) {
@@ -256,7 +261,7 @@ TEST(Labels, DashedLinesAreNoCharacters) {
         AnalyzerParams p = params();
         p.OCRCharXMin = 3;
         AnalysisLists l;
-        addCandidates(l, c.strokes);
+        addLabelCandidates(l, c.strokes);
         makeLabels(l, p);
         EXPECT_EQ(l.OCRLabelRects.count, c.labels) << c.name;
         EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
@@ -266,7 +271,8 @@ TEST(Labels, DashedLinesAreNoCharacters) {
 TEST(Labels, CharactersInsideCandidatesAreDropped) {
     AnalysisLists l;
     // A digit drawn inside a ring-like candidate outline, and one outside.
-    addCandidates(l, {box(0, 0, 400, 400), box(100, 100, 115, 125), box(500, 100, 515, 125)});
+    addLabelCandidates(
+        l, {labelBox(0, 0, 400, 400), labelBox(100, 100, 115, 125), labelBox(500, 100, 515, 125)});
     sortCandidatesIntoCharacters(l, params());
     ASSERT_EQ(l.OCRCharPolylines.count, 2u);
     removeCharactersInsideCandidates(l);
@@ -279,7 +285,7 @@ TEST(Labels, ImageObjectsAreOutlinesOrHulls) {
     AnalysisLists l;
     const geometry::Polygon bowTie = {{0, 0}, {200, 200}, {200, 0}, {0, 200}};
     const geometry::Polygon concave = {{300, 0}, {500, 0}, {400, 100}, {500, 200}, {300, 200}};
-    addCandidates(l, {bowTie, concave});
+    addLabelCandidates(l, {bowTie, concave});
     AnalyzePolygons(l);
     ASSERT_EQ(l.ImageObjectPolylines.count, 2u);
     EXPECT_EQ(l.ImageObjectPolylines.Name, "ImageObjectRectangles");
@@ -298,13 +304,13 @@ TEST(Labels, DigitAndLetterOnOneBaselineUnite) {
         geometry::Polygon second;
         std::uint32_t labels;
     } cases[] = {
-        {"letter on the digit's baseline", box(120, 108, 135, 130), 1}, // centres 8 apart, bottoms level
-        {"letter a little off the baseline", box(120, 106, 135, 128), 1},
-        {"letter well below the baseline", box(120, 116, 135, 138), 2},
+        {"letter on the digit's baseline", labelBox(120, 108, 135, 130), 1}, // centres 8 apart, bottoms level
+        {"letter a little off the baseline", labelBox(120, 106, 135, 128), 1},
+        {"letter well below the baseline", labelBox(120, 116, 135, 138), 2},
     };
     for (const Case& c : cases) {
         AnalysisLists l;
-        addCandidates(l, {box(100, 100, 115, 130), c.second});
+        addLabelCandidates(l, {labelBox(100, 100, 115, 130), c.second});
         AnalyzerParams p = params();
         p.OCRCharYMax = 32;
         makeLabels(l, p);
@@ -319,16 +325,16 @@ TEST(Labels, TextLinesAreNoLabels) {
     std::vector<geometry::Polygon> shapes;
     // "Taf. 12 ..." : letters 15 wide, 8 apart, in a line at y 500; a period (a small candidate).
     for (int k = 0; k < 6; ++k)
-        shapes.push_back(box(100 + 23 * k, 500, 115 + 23 * k, 525));
-    shapes.push_back(box(240, 520, 244, 525));
+        shapes.push_back(labelBox(100 + 23 * k, 500, 115 + 23 * k, 525));
+    shapes.push_back(labelBox(240, 520, 244, 525));
     // Labels "12b" and "7" elsewhere.
-    shapes.push_back(box(600, 100, 615, 125));
-    shapes.push_back(box(620, 100, 635, 125));
-    shapes.push_back(box(640, 105, 655, 125));
-    shapes.push_back(box(900, 100, 915, 125));
+    shapes.push_back(labelBox(600, 100, 615, 125));
+    shapes.push_back(labelBox(620, 100, 635, 125));
+    shapes.push_back(labelBox(640, 105, 655, 125));
+    shapes.push_back(labelBox(900, 100, 915, 125));
     // A figure beside the caption stays a candidate.
-    shapes.push_back(box(300, 400, 500, 700));
-    addCandidates(l, shapes);
+    shapes.push_back(labelBox(300, 400, 500, 700));
+    addLabelCandidates(l, shapes);
     const AnalyzerParams p = params();
     sortCandidatesIntoCharacters(l, p);
     boxValues(l.OCRCharRects);
@@ -351,15 +357,15 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
         bool numbers;
         std::uint32_t candidates, characters;
     } cases[] = {
-        {"bar with 0 and 5 cm", box(100, 500, 500, 512), true, 0, 0},
-        {"bar alone", box(100, 500, 500, 512), false, 1, 0},
+        {"bar with 0 and 5 cm", labelBox(100, 500, 500, 512), true, 0, 0},
+        {"bar alone", labelBox(100, 500, 500, 512), false, 1, 0},
         {"needle with its label", {{100, 506}, {500, 500}, {500, 512}}, true, 1, 4},
-        {"thick block", box(100, 450, 500, 512), true, 1, 4},
+        {"thick block", labelBox(100, 450, 500, 512), true, 1, 4},
     };
     // A sherd's section standing, its number above its top: no scale bar.
     {
         AnalysisLists l;
-        addCandidates(l, {box(100, 300, 112, 700), box(95, 265, 110, 290)});
+        addLabelCandidates(l, {labelBox(100, 300, 112, 700), labelBox(95, 265, 110, 290)});
         const AnalyzerParams p = params();
         sortCandidatesIntoCharacters(l, p);
         boxValues(l.OCRCharRects);
@@ -371,12 +377,12 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
         AnalysisLists l;
         std::vector<geometry::Polygon> shapes = {c.bar};
         if (c.numbers) {
-            shapes.push_back(box(92, 520, 107, 545));  // "0" under the left end
-            shapes.push_back(box(490, 520, 505, 545)); // "5"
-            shapes.push_back(box(515, 525, 530, 545)); // "c"
-            shapes.push_back(box(535, 525, 555, 545)); // "m"
+            shapes.push_back(labelBox(92, 520, 107, 545));  // "0" under the left end
+            shapes.push_back(labelBox(490, 520, 505, 545)); // "5"
+            shapes.push_back(labelBox(515, 525, 530, 545)); // "c"
+            shapes.push_back(labelBox(535, 525, 555, 545)); // "m"
         }
-        addCandidates(l, shapes);
+        addLabelCandidates(l, shapes);
         const AnalyzerParams p = params();
         sortCandidatesIntoCharacters(l, p);
         boxValues(l.OCRCharRects);
@@ -404,7 +410,8 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
     ink(125, 111, 129, 139);
     ink(211, 11, 215, 39); // a "1": a lone stroke is narrow, not a blob
     AnalysisLists l;
-    addCandidates(l, {box(10, 10, 30, 40), box(110, 110, 130, 140), box(210, 10, 216, 40)});
+    addLabelCandidates(l,
+                       {labelBox(10, 10, 30, 40), labelBox(110, 110, 130, 140), labelBox(210, 10, 216, 40)});
     AnalyzerParams p = params();
     p.OCRCharXMin = 3;
     sortCandidatesIntoCharacters(l, p, &mask);
@@ -419,8 +426,9 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
 // at their height but far wider, is a small figure, not a character of a label.
 TEST(Labels, CharactersFarLargerThanThePagesAreFigures) {
     AnalysisLists l;
-    addCandidates(l, {box(100, 100, 115, 125), box(118, 100, 133, 125), box(300, 100, 315, 125),
-                      box(500, 100, 515, 125), box(600, 80, 645, 130), box(800, 100, 850, 125)});
+    addLabelCandidates(l, {labelBox(100, 100, 115, 125), labelBox(118, 100, 133, 125),
+                           labelBox(300, 100, 315, 125), labelBox(500, 100, 515, 125),
+                           labelBox(600, 80, 645, 130), labelBox(800, 100, 850, 125)});
     AnalyzerParams p = params();
     p.OCRCharYMax = 60;
     p.OCRCharXMax = 30;
@@ -438,7 +446,7 @@ TEST(Labels, CharactersFarLargerThanThePagesAreFigures) {
 // A label beside a small figure lying at type height is no line of type.
 TEST(Labels, LabelBesideASmallFigureIsNoTextLine) {
     AnalysisLists l;
-    addCandidates(l, {box(100, 100, 115, 125), box(125, 98, 260, 127)});
+    addLabelCandidates(l, {labelBox(100, 100, 115, 125), labelBox(125, 98, 260, 127)});
     const AnalyzerParams p = params();
     sortCandidatesIntoCharacters(l, p);
     boxValues(l.OCRCharRects);
@@ -464,12 +472,12 @@ TEST(Labels, RoundMarksBesideALabelAreFigures) {
         {"bead from above", ellipse(180, 112.5, 13, 12.5), false},
         {"ring slightly oval", ellipse(180, 112.5, 11.5, 12.5), false},
         {"a zero", ellipse(180, 112.5, 7.5, 12.5), true},
-        {"a square block", box(167, 100, 193, 125), true},
+        {"a square block", labelBox(167, 100, 193, 125), true},
     };
     const AnalyzerParams p = params();
     for (const Case& c : cases) {
         AnalysisLists l;
-        addCandidates(l, {box(100, 100, 115, 125), box(118, 100, 133, 125), c.mark});
+        addLabelCandidates(l, {labelBox(100, 100, 115, 125), labelBox(118, 100, 133, 125), c.mark});
         sortCandidatesIntoCharacters(l, p);
         boxValues(l.OCRCharRects);
         EXPECT_EQ(l.OCRCharRects.count, c.character ? 3u : 2u) << c.what;
@@ -492,13 +500,13 @@ TEST(Labels, LargerTypeIsNoLabelNorFigure) {
     // Fourteen digits of the labels and a letter with its ascender, ...
     std::vector<geometry::Polygon> shapes;
     for (int k = 0; k < 14; ++k)
-        shapes.push_back(box(100 + 40 * k, 100, 112 + 40 * k, 120));
-    shapes.push_back(box(700, 98, 712, 120));
+        shapes.push_back(labelBox(100 + 40 * k, 100, 112 + 40 * k, 120));
+    shapes.push_back(labelBox(700, 98, 712, 120));
     // ... the page number "255" and a bead's side view, a fifth taller.
-    for (const auto& b : {box(900, 100, 913, 126), box(916, 100, 929, 126), box(932, 101, 945, 126),
-                          box(1100, 100, 1112, 126)})
+    for (const auto& b : {labelBox(900, 100, 913, 126), labelBox(916, 100, 929, 126),
+                          labelBox(932, 101, 945, 126), labelBox(1100, 100, 1112, 126)})
         shapes.push_back(b);
-    addCandidates(l, shapes);
+    addLabelCandidates(l, shapes);
     const AnalyzerParams p = params();
     sortCandidatesIntoCharacters(l, p);
     boxValues(l.OCRCharRects);
@@ -511,7 +519,8 @@ TEST(Labels, LargerTypeIsNoLabelNorFigure) {
     // A stroke of character height beside a label, but a fifth taller than it, is no letter of it.
     for (const Real top : {96.0L, 101.0L}) {
         AnalysisLists m;
-        addCandidates(m, {box(100, 100, 112, 120), box(116, top, 119, top + (top < 100 ? 26 : 18))});
+        addLabelCandidates(
+            m, {labelBox(100, 100, 112, 120), labelBox(116, top, 119, top + (top < 100 ? 26 : 18))});
         sortCandidatesIntoCharacters(m, p);
         boxValues(m.OCRCharRects);
         ASSERT_EQ(m.OCRCharRects.count, 1u);
@@ -537,21 +546,23 @@ TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
     };
     const std::vector<Case> cases = {
         {"words run together",
-         {box(100, 500, 180, 520), box(190, 500, 230, 520), box(240, 500, 330, 520), box(340, 505, 352, 520),
-          box(360, 500, 460, 520)},
+         {labelBox(100, 500, 180, 520), labelBox(190, 500, 230, 520), labelBox(240, 500, 330, 520),
+          labelBox(340, 505, 352, 520), labelBox(360, 500, 460, 520)},
          0,
          0},
         {"label 12b beside a figure lying",
-         {box(100, 100, 115, 125), box(118, 100, 133, 125), box(136, 105, 150, 125), box(160, 100, 420, 125)},
+         {labelBox(100, 100, 115, 125), labelBox(118, 100, 133, 125), labelBox(136, 105, 150, 125),
+          labelBox(160, 100, 420, 125)},
          3,
          1},
         {"label 12a beside its bead's side view",
-         {box(100, 100, 108, 125), box(125, 100, 137, 125), box(140, 100, 152, 125), box(155, 108, 166, 125)},
+         {labelBox(100, 100, 108, 125), labelBox(125, 100, 137, 125), labelBox(140, 100, 152, 125),
+          labelBox(155, 108, 166, 125)},
          2,
          2},
         {"labels 18 and 19 beside a figure twice as tall",
-         {box(100, 100, 115, 125), box(118, 100, 133, 125), box(150, 85, 250, 140), box(265, 100, 280, 125),
-          box(283, 100, 298, 125)},
+         {labelBox(100, 100, 115, 125), labelBox(118, 100, 133, 125), labelBox(150, 85, 250, 140),
+          labelBox(265, 100, 280, 125), labelBox(283, 100, 298, 125)},
          4,
          1},
     };
@@ -559,7 +570,7 @@ TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
     p.OCRCharYMax = 60;
     for (const Case& c : cases) {
         AnalysisLists l;
-        addCandidates(l, c.shapes);
+        addLabelCandidates(l, c.shapes);
         sortCandidatesIntoCharacters(l, p);
         boxValues(l.OCRCharRects);
         removeTextLines(l, p);
@@ -576,13 +587,13 @@ namespace {
 // numbers stays a candidate.
 TEST(Labels, RulesAcrossThePageAreNoFigures) {
     AnalysisLists l;
-    addCandidates(l, {
-                         {{100, 50}, {1100, 50}, {1100, 52}, {100, 52}}, // hairline under the header
-                         box(100, 900, 1000, 910),                       // a bar between groups
-                         box(300, 300, 500, 600),                        // a figure
-                         box(600, 300, 800, 310),                        // a short strip
-                     });
-    l.FrameRect = rect(100, 50, 1100, 910);
+    addLabelCandidates(l, {
+                              {{100, 50}, {1100, 50}, {1100, 52}, {100, 52}}, // hairline under the header
+                              labelBox(100, 900, 1000, 910),                  // a bar between groups
+                              labelBox(300, 300, 500, 600),                   // a figure
+                              labelBox(600, 300, 800, 310),                   // a short strip
+                          });
+    l.FrameRect = labelRect(100, 50, 1100, 910);
     const AnalyzerParams p = params();
     removeScaleBars(l, p);
     ASSERT_EQ(l.CandidateRects.count, 2u);
@@ -594,8 +605,9 @@ TEST(Labels, RulesAcrossThePageAreNoFigures) {
 // height (the end of a vessel's axis below its foot, a speck) goes back to the candidates.
 TEST(Labels, MarksFarSmallerThanTheDigitsAreNoCharacters) {
     AnalysisLists l;
-    addCandidates(l, {box(100, 100, 115, 125), box(300, 100, 315, 125), box(318, 108, 330, 125),
-                      box(500, 100, 515, 125), box(700, 110, 706, 122)});
+    addLabelCandidates(l, {labelBox(100, 100, 115, 125), labelBox(300, 100, 315, 125),
+                           labelBox(318, 108, 330, 125), labelBox(500, 100, 515, 125),
+                           labelBox(700, 110, 706, 122)});
     AnalyzerParams p = params();
     p.OCRCharYMin = 5;
     p.OCRCharXMin = 3;

@@ -12,11 +12,11 @@ using namespace analyzer;
 
 namespace {
 
-geometry::Polygon box(Real l, Real t, Real r, Real b) {
+geometry::Polygon linkBox(Real l, Real t, Real r, Real b) {
     return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
 
-TRectangle rect(Real l, Real t, Real r, Real b) {
+TRectangle linkRect(Real l, Real t, Real r, Real b) {
     TRectangle x;
     x.left = l, x.top = t, x.right = r, x.bottom = b;
     boxValues(x);
@@ -62,7 +62,7 @@ std::vector<std::uint32_t> linked(const AnalysisLists& l) {
 
 TEST(Links, OutlineDistanceAndStart) {
     TPolyline p;
-    setPolygon(p, box(0, 0, 100, 100));
+    setPolygon(p, linkBox(0, 0, 100, 100));
     p.Centroid = {50, 50};
     TPoint s;
     // The closing segment (0,100)-(0,0) is not used: a point left of the box measures to a corner.
@@ -75,20 +75,20 @@ TEST(Links, OutlineDistanceAndStart) {
 }
 
 TEST(Links, RuleTable) {
-    const TRectangle o = rect(100, 100, 200, 200);
+    const TRectangle o = linkRect(100, 100, 200, 200);
     struct Case {
         LabelPosition rule;
         TRectangle label;
         int q;
         bool accepts;
     } cases[] = {
-        {LabelPosition::All, rect(0, 0, 1, 1), 0, true},
-        {LabelPosition::Left, rect(50, 120, 99, 140), 3, true},
-        {LabelPosition::Left, rect(50, 120, 100, 140), 3, false}, // touching is not left of it
-        {LabelPosition::Right, rect(201, 120, 220, 140), 1, true},
-        {LabelPosition::Above, rect(120, 50, 140, 99), 4, true},
-        {LabelPosition::Below, rect(120, 201, 140, 220), 1, true},
-        {LabelPosition::Below, rect(120, 190, 140, 220), 1, false},
+        {LabelPosition::All, linkRect(0, 0, 1, 1), 0, true},
+        {LabelPosition::Left, linkRect(50, 120, 99, 140), 3, true},
+        {LabelPosition::Left, linkRect(50, 120, 100, 140), 3, false}, // touching is not left of it
+        {LabelPosition::Right, linkRect(201, 120, 220, 140), 1, true},
+        {LabelPosition::Above, linkRect(120, 50, 140, 99), 4, true},
+        {LabelPosition::Below, linkRect(120, 201, 140, 220), 1, true},
+        {LabelPosition::Below, linkRect(120, 190, 140, 220), 1, false},
         {LabelPosition::LeftAbove, o, 3, true},
         {LabelPosition::RightAbove, o, 4, true},
         {LabelPosition::LeftBelow, o, 2, true},
@@ -103,7 +103,7 @@ TEST(Links, RuleTable) {
 
 TEST(Links, ClosestQualifyingLabelWins) {
     // Label 1 right of the object at 30, label 2 below it at 50, label 3 below at 40.
-    const auto labels = {rect(120, 40, 140, 60), rect(40, 140, 60, 160), rect(70, 130, 90, 150)};
+    const auto labels = {linkRect(120, 40, 140, 60), linkRect(40, 140, 60, 160), linkRect(70, 130, 90, 150)};
     struct Case {
         const char* name;
         AnalyzerParams params;
@@ -116,13 +116,13 @@ TEST(Links, ClosestQualifyingLabelWins) {
         {"right middle never accepts", rules(LabelPosition::RightMiddle, LabelPosition::NoLabel), 0},
     };
     for (const Case& c : cases) {
-        AnalysisLists l = scene({box(0, 0, 100, 100)}, labels);
+        AnalysisLists l = scene({linkBox(0, 0, 100, 100)}, labels);
         linkObjectsToLabels(l, c.params, 500);
         EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{c.label})) << c.name;
         EXPECT_EQ(l.Links.count, c.label ? 1u : 0u) << c.name;
         EXPECT_EQ(l.Links.Arr.size(), l.Links.count + 1) << c.name;
     }
-    AnalysisLists l = scene({box(0, 0, 100, 100)}, labels);
+    AnalysisLists l = scene({linkBox(0, 0, 100, 100)}, labels);
     linkObjectsToLabels(l, rules(LabelPosition::Below), 500);
     const TLink& link = l.Links[1];
     EXPECT_EQ(link.Typ, ObjType::Link);
@@ -139,14 +139,15 @@ TEST(Links, ClosestQualifyingLabelWins) {
 TEST(Links, DistanceLimitIsStrict) {
     for (auto [offset, linksMade] : {std::pair{Real(500), 0u}, std::pair{Real(499.9L), 1u}}) {
         // The label's centre lies offset below the bottom edge.
-        AnalysisLists l = scene({box(0, 0, 100, 100)}, {rect(40, 90 + offset, 60, 110 + offset)});
+        AnalysisLists l = scene({linkBox(0, 0, 100, 100)}, {linkRect(40, 90 + offset, 60, 110 + offset)});
         linkObjectsToLabels(l, rules(LabelPosition::All), 500);
         EXPECT_EQ(l.Links.count, linksMade) << double(offset);
     }
 }
 
 TEST(Links, TwoObjectsMayShareALabel) {
-    AnalysisLists l = scene({box(0, 0, 100, 100), box(200, 0, 300, 100)}, {rect(140, 40, 160, 60)});
+    AnalysisLists l =
+        scene({linkBox(0, 0, 100, 100), linkBox(200, 0, 300, 100)}, {linkRect(140, 40, 160, 60)});
     linkObjectsToLabels(l, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 1}));
     EXPECT_EQ(l.OCRLabelRects[1].NextLabel, 2u); // the last object that took it
@@ -157,8 +158,8 @@ TEST(Links, TwoObjectsMayShareALabel) {
 TEST(Links, LabelsGoOneToEachFigure) {
     // Object 1 above, object 2 below; label 1 above object 1 at 60; label 2 between them, 30 below
     // object 1 and 40 above object 2.
-    AnalysisLists l =
-        scene({box(0, 0, 100, 100), box(0, 170, 100, 270)}, {rect(40, -60, 60, -40), rect(40, 120, 60, 140)});
+    AnalysisLists l = scene({linkBox(0, 0, 100, 100), linkBox(0, 170, 100, 270)},
+                            {linkRect(40, -60, 60, -40), linkRect(40, 120, 60, 140)});
     linkObjectsToLabels(l, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(l.Links.count, 2u);
@@ -170,7 +171,8 @@ TEST(Links, LabelsGoOneToEachFigure) {
         EXPECT_EQ(l.ImageObjectRects[link.imageObject].NextLabel, link.OCRLabel);
     }
     // With one label only, both keep it.
-    AnalysisLists one = scene({box(0, 0, 100, 100), box(0, 170, 100, 270)}, {rect(40, 120, 60, 140)});
+    AnalysisLists one =
+        scene({linkBox(0, 0, 100, 100), linkBox(0, 170, 100, 270)}, {linkRect(40, 120, 60, 140)});
     linkObjectsToLabels(one, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(one), (std::vector<std::uint32_t>{1, 1}));
 }
@@ -186,14 +188,14 @@ TEST(Links, ANumberUnderAnEmptyCornerOfTheBoxIsTheFiguresOwn) {
     // Labels 10 high: a reach of 60. Label 1, the ring's, is 47 from its box and 67 from its ink; label
     // 2, of the figure above, is 51 from the ring's ink and 20 below its own figure.
     AnalysisLists l =
-        scene({ring, box(60, -200, 160, -5)}, {rect(185, 170, 195, 180), rect(150, 10, 160, 20)});
+        scene({ring, linkBox(60, -200, 160, -5)}, {linkRect(185, 170, 195, 180), linkRect(150, 10, 160, 20)});
     linkObjectsToLabels(l, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(l), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(l.Links[1].Left + l.Links[1].Width, 190); // the link reaches the ring's own number
     // The same number further off the box (70, beyond the reach) is no longer the ring's: it keeps the
     // nearest, as the closest-label link gave it.
     AnalysisLists far =
-        scene({ring, box(60, -200, 160, -5)}, {rect(205, 190, 215, 200), rect(150, 10, 160, 20)});
+        scene({ring, linkBox(60, -200, 160, -5)}, {linkRect(205, 190, 215, 200), linkRect(150, 10, 160, 20)});
     linkObjectsToLabels(far, rules(LabelPosition::All), 500);
     EXPECT_EQ(linked(far), (std::vector<std::uint32_t>{2, 2}));
 }
@@ -262,8 +264,8 @@ TEST(Links, AssignmentOfLeastSum) {
 }
 
 TEST(Links, SubFramesKeepLinksInside) {
-    AnalysisLists l = scene({box(0, 0, 100, 100), box(600, 0, 700, 100), box(0, 600, 100, 700)},
-                            {rect(120, 40, 140, 60), rect(540, 40, 560, 60)});
+    AnalysisLists l = scene({linkBox(0, 0, 100, 100), linkBox(600, 0, 700, 100), linkBox(0, 600, 100, 700)},
+                            {linkRect(120, 40, 140, 60), linkRect(540, 40, 560, 60)});
     l.FramePieces.resize(2);
     l.ImageObjectPolylines[1].Complex = 1;
     l.ImageObjectPolylines[2].Complex = 2;
@@ -275,8 +277,8 @@ TEST(Links, SubFramesKeepLinksInside) {
 }
 
 TEST(Links, LinksReadBackAreAttachedByTheirEnds) {
-    AnalysisLists l =
-        scene({box(0, 0, 100, 100), box(300, 0, 400, 100)}, {rect(150, 40, 170, 60), rect(450, 40, 470, 60)});
+    AnalysisLists l = scene({linkBox(0, 0, 100, 100), linkBox(300, 0, 400, 100)},
+                            {linkRect(150, 40, 170, 60), linkRect(450, 40, 470, 60)});
     auto addLink = [&](Real x0, Real y0, Real x1, Real y1) {
         TLink link;
         link.Left = x0, link.Top = y0, link.Width = x1 - x0, link.Height = y1 - y0;
@@ -310,19 +312,19 @@ TEST(Links, NumbersNoFigureClaimsOutsideTheFiguresGo) {
         bool kept;
     };
     const Case cases[] = {
-        {"page number above the figures, beside the running header", rect(560, 20, 600, 45), false},
-        {"page number centred below the figures", rect(330, 900, 370, 925), false},
-        {"page number in the side margin", rect(900, 300, 930, 325), false},
-        {"number between the figures (its figure lost)", rect(330, 300, 370, 325), true},
+        {"page number above the figures, beside the running header", linkRect(560, 20, 600, 45), false},
+        {"page number centred below the figures", linkRect(330, 900, 370, 925), false},
+        {"page number in the side margin", linkRect(900, 300, 930, 325), false},
+        {"number between the figures (its figure lost)", linkRect(330, 300, 370, 325), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AnalysisLists l = scene({box(100, 200, 300, 500), box(400, 200, 600, 500)},
-                                {rect(180, 520, 220, 545), rect(480, 520, 520, 545), c.extra});
+        AnalysisLists l = scene({linkBox(100, 200, 300, 500), linkBox(400, 200, 600, 500)},
+                                {linkRect(180, 520, 220, 545), linkRect(480, 520, 520, 545), c.extra});
         for (std::uint32_t k = 1; k <= 3; ++k) {
             TPolyline outline;
-            setPolygon(outline, box(l.OCRLabelRects[k].left, l.OCRLabelRects[k].top, l.OCRLabelRects[k].right,
-                                    l.OCRLabelRects[k].bottom));
+            setPolygon(outline, linkBox(l.OCRLabelRects[k].left, l.OCRLabelRects[k].top,
+                                        l.OCRLabelRects[k].right, l.OCRLabelRects[k].bottom));
             l.OCRLabelPolylines.append(outline);
         }
         dropLabelsOutsideTheFigures(l, rules(LabelPosition::All), 500);
@@ -337,9 +339,10 @@ TEST(Links, NumbersNoFigureClaimsOutsideTheFiguresGo) {
 // A number printed far from its figure is still its number; with panels, a letter above a panel's
 // figures goes although figures of the other panel lie level with it.
 TEST(Links, FarNumbersStayAndPanelLettersGo) {
-    AnalysisLists l = scene({box(100, 200, 300, 500), box(400, 200, 600, 500), box(100, 700, 300, 900)},
-                            {rect(180, 520, 220, 545), rect(800, 300, 830, 325), rect(180, 920, 220, 945),
-                             rect(100, 610, 130, 640)});
+    AnalysisLists l =
+        scene({linkBox(100, 200, 300, 500), linkBox(400, 200, 600, 500), linkBox(100, 700, 300, 900)},
+              {linkRect(180, 520, 220, 545), linkRect(800, 300, 830, 325), linkRect(180, 920, 220, 945),
+               linkRect(100, 610, 130, 640)});
     // Panels: the first two figures in panel 1, the third and the letter in panel 2.
     l.FramePieces.append(TPolyline{});
     const std::uint32_t panel[] = {1, 1, 2};

@@ -17,7 +17,7 @@ using namespace analyzer;
 
 namespace {
 
-TPolyline rect(Real left, Real top, Real right, Real bottom) {
+TPolyline pageRect(Real left, Real top, Real right, Real bottom) {
     TPolyline p;
     setPolygon(p, {{left, top}, {right, top}, {right, bottom}, {left, bottom}});
     p.Area = (right - left) * (bottom - top);
@@ -32,7 +32,7 @@ TPolylines outlinesOf(std::initializer_list<TPolyline> items) {
 }
 
 // The outlines of an image as PrepareAnalyze traces them.
-TPolylines traced(const QImage& image) {
+TPolylines tracedPage(const QImage& image) {
     DarkMask mask = darkMask(image);
     TPolylines o;
     ContoursToPolylines(traceOutlinesOnMask(mask, 1), o);
@@ -122,32 +122,35 @@ TEST(Pages, ASpreadIsTwoPagesWithAGutterBetween) {
         Real foldFrom, foldTo;
     } cases[] = {
         {"two pages of print", 1400, 1000,
-         outlinesOf({rect(100, 100, 600, 150), rect(100, 200, 620, 800), rect(780, 100, 1300, 150),
-                     rect(760, 200, 1300, 850)}),
+         outlinesOf({pageRect(100, 100, 600, 150), pageRect(100, 200, 620, 800),
+                     pageRect(780, 100, 1300, 150), pageRect(760, 200, 1300, 850)}),
          true, 620, 760},
         {"the fold's line in the gutter", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 800), rect(698, 20, 702, 990), rect(760, 200, 1300, 850)}), true,
-         699, 701},
+         outlinesOf(
+             {pageRect(100, 100, 620, 800), pageRect(698, 20, 702, 990), pageRect(760, 200, 1300, 850)}),
+         true, 699, 701},
         {"the fold's line in pieces", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 800), rect(698, 20, 702, 300), rect(698, 330, 702, 700),
-                     rect(699, 720, 702, 990), rect(760, 200, 1300, 850)}),
+         outlinesOf({pageRect(100, 100, 620, 800), pageRect(698, 20, 702, 300), pageRect(698, 330, 702, 700),
+                     pageRect(699, 720, 702, 990), pageRect(760, 200, 1300, 850)}),
          true, 698, 702},
-        {"a portrait page", 1000, 1400, outlinesOf({rect(100, 100, 400, 800), rect(600, 100, 900, 800)}),
-         false, 0, 0},
+        {"a portrait page", 1000, 1400,
+         outlinesOf({pageRect(100, 100, 400, 800), pageRect(600, 100, 900, 800)}), false, 0, 0},
         {"a landscape page with a long find across its middle", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 400), rect(760, 200, 1300, 400), rect(150, 480, 1250, 530),
-                     rect(100, 600, 620, 800), rect(760, 600, 1300, 850)}),
+         outlinesOf({pageRect(100, 100, 620, 400), pageRect(760, 200, 1300, 400),
+                     pageRect(150, 480, 1250, 530), pageRect(100, 600, 620, 800),
+                     pageRect(760, 600, 1300, 850)}),
          false, 0, 0},
-        {"print on one side only", 1400, 1000, outlinesOf({rect(100, 100, 500, 800)}), false, 0, 0},
+        {"print on one side only", 1400, 1000, outlinesOf({pageRect(100, 100, 500, 800)}), false, 0, 0},
         // The scanner's strip along the bottom (with the bed below it, or at the edge) and the bed at
         // the edges are no print across the fold.
         {"a strip and the bed", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 800), rect(760, 200, 1300, 850), rect(20, 940, 1380, 980),
-                     rect(0, 0, 1400, 30)}),
+         outlinesOf({pageRect(100, 100, 620, 800), pageRect(760, 200, 1300, 850),
+                     pageRect(20, 940, 1380, 980), pageRect(0, 0, 1400, 30)}),
          true, 620, 760},
         {"a strip above the bed", 1400, 1000,
-         outlinesOf({rect(100, 100, 620, 800), rect(760, 200, 1300, 850), rect(40, 915, 1360, 955)}), true,
-         620, 760},
+         outlinesOf(
+             {pageRect(100, 100, 620, 800), pageRect(760, 200, 1300, 850), pageRect(40, 915, 1360, 955)}),
+         true, 620, 760},
     };
     for (Case& c : cases) {
         const ScanPages pages = findPages(c.outlines, c.width, c.height, 10);
@@ -169,10 +172,10 @@ TEST(Pages, ASpreadIsTwoPagesWithAGutterBetween) {
     const ScanPages inPieces = findPages(cases[2].outlines, 1400, 1000, 10);
     EXPECT_EQ(inPieces.foldOutlines, (std::vector<std::uint32_t>{2, 3, 4}));
     // Pieces too short together to run down the fold are print, and no gutter is left between them.
-    const ScanPages pin =
-        findPages(outlinesOf({rect(100, 100, 620, 800), rect(610, 100, 640, 300), rect(630, 300, 700, 340),
-                              rect(690, 300, 700, 500), rect(700, 480, 780, 520), rect(760, 200, 1300, 850)}),
-                  1400, 1000, 10);
+    const ScanPages pin = findPages(outlinesOf({pageRect(100, 100, 620, 800), pageRect(610, 100, 640, 300),
+                                                pageRect(630, 300, 700, 340), pageRect(690, 300, 700, 500),
+                                                pageRect(700, 480, 780, 520), pageRect(760, 200, 1300, 850)}),
+                                    1400, 1000, 10);
     EXPECT_FALSE(pin.spread);
     EXPECT_TRUE(pin.foldOutlines.empty());
 }
@@ -208,7 +211,7 @@ TEST(Pages, ResolutionFromTheType) {
             p.drawText(QPointF(c.dpi, c.dpi * (1 + 0.2 * line)),
                        "Taf. 12. Grab 7, Keramik und Bronze; Siedlung, Grube 3-18 M. 1:2");
         p.end();
-        const int dpi = dpiFromType(traced(page), page.width(), page.height(), 0.5 * c.dpi / 25.4);
+        const int dpi = dpiFromType(tracedPage(page), page.width(), page.height(), 0.5 * c.dpi / 25.4);
         EXPECT_GT(dpi, 0.75 * c.dpi) << c.family << " " << c.dpi;
         EXPECT_LT(dpi, 1.3 * c.dpi) << c.family << " " << c.dpi;
     }
@@ -225,7 +228,7 @@ TEST(Pages, ResolutionFromTheType) {
         for (int x = 300; x < 1500; x += 12)
             p.drawLine(x, y, x + 8, y + 14);
     p.end();
-    EXPECT_EQ(dpiFromType(traced(dots), dots.width(), dots.height(), 0.5 * 300 / 25.4), 0);
+    EXPECT_EQ(dpiFromType(tracedPage(dots), dots.width(), dots.height(), 0.5 * 300 / 25.4), 0);
 }
 
 TEST(Pages, TheTypeOverrulesTheSizeOnlyWhenTheyDifferByFar) {

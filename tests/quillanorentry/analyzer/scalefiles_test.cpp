@@ -22,7 +22,7 @@ QImage bar(int w = 30, int h = 6) {
     return image;
 }
 
-QImage readBack(const QString& path) {
+QImage readScale(const QString& path) {
     QImage image;
     imaging::IOParams params;
     EXPECT_TRUE(imaging::readImageFile(path, image, params).ok) << path.toStdString();
@@ -40,7 +40,7 @@ TEST(ScaleFiles, SaveScaleWritesTheScaleAndItsClockwiseTurnIntoANewFolder) {
     EXPECT_EQ(scale.RotatedScaleFile, "ActualScale01_90°.png");
     EXPECT_EQ(scale.Width, 30u);
     EXPECT_EQ(scale.Height, 6u);
-    const QImage turned = readBack(scale.ScaleDir + scale.RotatedScaleFile);
+    const QImage turned = readScale(scale.ScaleDir + scale.RotatedScaleFile);
     ASSERT_EQ(turned.size(), QSize(6, 30));
     // Clockwise: the red left end comes to the top.
     EXPECT_EQ(turned.pixel(3, 0), qRgb(255, 0, 0));
@@ -86,7 +86,7 @@ TEST(ScaleFiles, OpenScaleMakesTheTurnedCopyOnlyWhenMissingAndRemoveKeepsFolderA
     marker.fill(qRgb(0, 255, 0));
     ASSERT_TRUE(imaging::writeImageFile(turned, marker, {}).ok);
     ASSERT_TRUE(OpenScale(file, scale, preview).ok);
-    EXPECT_EQ(readBack(turned).size(), QSize(5, 5));
+    EXPECT_EQ(readScale(turned).size(), QSize(5, 5));
 
     RemoveScale(scale);
     EXPECT_TRUE(scale.ScaleFile.isEmpty());
@@ -137,7 +137,7 @@ TEST(ScreenShots, NumberFollowsTheLastListedPngAndNoScreenshotIsReplaced) {
     }
     ASSERT_TRUE(WriteScreenShot(capture, data, "QuillanorEntry", path).ok);
     EXPECT_EQ(path, data + "/QuillanorEntry/ScreenShots/ScreenShot.0002.png");
-    EXPECT_EQ(readBack(path).pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(readScale(path).pixel(0, 0), qRgb(10, 20, 30));
     QDir::setCurrent(cwd);
 }
 

@@ -37,14 +37,14 @@ QImage makeScan(int w = 800, int h = 900) {
     return scan;
 }
 
-TRectangle box(Real l, Real t, Real r, Real b, ObjType typ = ObjType::ImageObjectRect) {
+TRectangle cutBox(Real l, Real t, Real r, Real b, ObjType typ = ObjType::ImageObjectRect) {
     TRectangle box;
     box.Typ = typ;
     box.left = l, box.top = t, box.right = r, box.bottom = b;
     return box;
 }
 
-TPolyline poly(std::vector<TPoint> points, std::uint32_t complex = 0, std::uint32_t nextLabel = 0) {
+TPolyline cutPoly(std::vector<TPoint> points, std::uint32_t complex = 0, std::uint32_t nextLabel = 0) {
     TPolyline p;
     p.Typ = ObjType::ImageObjectPoly;
     p.Complex = complex;
@@ -58,14 +58,14 @@ TPolyline poly(std::vector<TPoint> points, std::uint32_t complex = 0, std::uint3
 // A square with the given number of points (at least 4), corners included.
 TPolyline squareWith(int points, Real x, Real y, Real size, std::uint32_t complex = 0,
                      std::uint32_t label = 0) {
-    if (points < 4) return poly({{x, y}, {x + size, y}, {x, y + size}}, complex, label);
+    if (points < 4) return cutPoly({{x, y}, {x + size, y}, {x, y + size}}, complex, label);
     std::vector<TPoint> pts{{x, y}, {x + size, y}, {x + size, y + size}};
     for (int i = 3; i < points; ++i)
         pts.push_back({x, y + size - size * (i - 3) / (points - 3)});
-    return poly(pts, complex, label);
+    return cutPoly(pts, complex, label);
 }
 
-QImage readBack(const QString& path) {
+QImage readCut(const QString& path) {
     QImage image;
     imaging::IOParams params;
     EXPECT_TRUE(imaging::readImageFile(path, image, params).ok) << path.toStdString();
@@ -104,10 +104,10 @@ TEST_F(SeparateTest, BoxesWiderOrHigherThanTheMinimumAreCutWithTheScanPixels) {
         bool written;
     };
     const std::vector<Case> cases = {
-        {box(10, 10, 50, 50), false},                               // 40 x 40
-        {box(100, 100, 140, 160), true},                            // 40 x 60
-        {box(200, 200, 251, 210), true},                            // 51 wide
-        {box(300, 300, 400, 400, ObjType::ImageObjectPoly), false}, // not a box of its own
+        {cutBox(10, 10, 50, 50), false},                               // 40 x 40
+        {cutBox(100, 100, 140, 160), true},                            // 40 x 60
+        {cutBox(200, 200, 251, 210), true},                            // 51 wide
+        {cutBox(300, 300, 400, 400, ObjType::ImageObjectPoly), false}, // not a box of its own
     };
     for (const Case& c : cases)
         lists.ImageObjectRects.append(c.box);
@@ -118,7 +118,7 @@ TEST_F(SeparateTest, BoxesWiderOrHigherThanTheMinimumAreCutWithTheScanPixels) {
         EXPECT_EQ(QFile::exists(at(name)), cases[i].written) << name.toStdString();
     }
     EXPECT_EQ(r.boxCutOuts.size(), 2u);
-    const QImage cut = readBack(at("Taf012aImageObject0002_00.png"));
+    const QImage cut = readCut(at("Taf012aImageObject0002_00.png"));
     ASSERT_EQ(cut.size(), QSize(40, 60));
     for (QPoint p : {QPoint(0, 0), QPoint(39, 59), QPoint(17, 33)})
         EXPECT_EQ(cut.pixel(p), scanPixel(100 + p.x(), 100 + p.y()));
@@ -128,8 +128,8 @@ TEST_F(SeparateTest, CutOutsAndLabelStripsKeepTheScansResolution) {
     settings.workMode = WorkMode::Automatic;
     settings.dpiX = 600;
     settings.dpiY = 300;
-    lists.ImageObjectRects.append(box(100, 100, 140, 160));
-    lists.OCRLabelRects.append(box(600, 600, 640, 630));
+    lists.ImageObjectRects.append(cutBox(100, 100, 140, 160));
+    lists.OCRLabelRects.append(cutBox(600, 600, 640, 630));
     lists.ImageObjectPolylines.append(squareWith(12, 200, 200, 100, 0, 1));
     const SeparateResult r = SeparateLists(scan, lists, settings);
     ASSERT_EQ(r.status, SeparateResult::Status::Done) << r.error.toStdString();
@@ -145,8 +145,8 @@ TEST_F(SeparateTest, CutOutsAndLabelStripsKeepTheScansResolution) {
 
 TEST_F(SeparateTest, AutomaticModeNumbersPolygonsInReadingOrderSkippingShortOnesAndWritesTheirLabelStrips) {
     settings.workMode = WorkMode::Automatic;
-    lists.OCRLabelRects.append(box(500, 500, 530, 520));
-    lists.OCRLabelRects.append(box(600, 600, 640, 630));
+    lists.OCRLabelRects.append(cutBox(500, 500, 530, 520));
+    lists.OCRLabelRects.append(cutBox(600, 600, 640, 630));
     lists.ImageObjectPolylines.append(squareWith(3, 10, 10, 100, 0, 1));
     lists.ImageObjectPolylines.append(squareWith(12, 200, 200, 100, 0, 2));
     lists.ImageObjectPolylines.append(squareWith(4, 400, 50, 60, 0, 0));
@@ -156,8 +156,8 @@ TEST_F(SeparateTest, AutomaticModeNumbersPolygonsInReadingOrderSkippingShortOnes
     EXPECT_EQ(filesIn(temp.path()),
               QStringList({"Taf012aImageObject0001_00.png", "Taf012aImageObject0002_00.png",
                            "Taf012aImageObject0002_00.tif", "Texts/AllTextsTaf012a.png"}));
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(5, 5), scanPixel(405, 55));
-    const QImage strip = readBack(at("Taf012aImageObject0002_00.tif"));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(5, 5), scanPixel(405, 55));
+    const QImage strip = readCut(at("Taf012aImageObject0002_00.tif"));
     ASSERT_EQ(strip.size(), QSize(40, 30));
     EXPECT_EQ(strip.pixel(3, 4), scanPixel(603, 604));
     // The short polygon is named so the user can find it.
@@ -168,40 +168,41 @@ TEST_F(SeparateTest, AutomaticModeCutsEveryPolygonOnceWhenTheOrderAlsoHoldsDrawn
     settings.workMode = WorkMode::Automatic;
     lists.ImageObjectPolylines.append(squareWith(4, 10, 10, 60));
     lists.ImageObjectPolylines.append(squareWith(4, 200, 200, 60));
-    lists.ImageObjectRects.append(box(10, 10, 70, 70, ObjType::ImageObjectPoly));
-    lists.ImageObjectRects.append(box(200, 200, 260, 260, ObjType::ImageObjectPoly));
-    lists.ImageObjectRects.append(box(400, 400, 480, 480)); // drawn by the user, read first
+    lists.ImageObjectRects.append(cutBox(10, 10, 70, 70, ObjType::ImageObjectPoly));
+    lists.ImageObjectRects.append(cutBox(200, 200, 260, 260, ObjType::ImageObjectPoly));
+    lists.ImageObjectRects.append(cutBox(400, 400, 480, 480)); // drawn by the user, read first
     lists.ImageObjectOrder = {0, 3, 2, 1};
     const SeparateResult r = SeparateLists(scan, lists, settings);
     ASSERT_EQ(r.status, SeparateResult::Status::Done) << r.error.toStdString();
     EXPECT_TRUE(r.notCut.isEmpty());
-    EXPECT_EQ(filesIn(temp.path()), QStringList({"Taf012aImageObject0001_00.png", "Taf012aImageObject0002_00.png",
-                                                 "Taf012aImageObject0003_00.png"}));
-    EXPECT_EQ(readBack(at("Taf012aImageObject0003_00.png")).pixel(1, 1), scanPixel(401, 401));
+    EXPECT_EQ(filesIn(temp.path()),
+              QStringList({"Taf012aImageObject0001_00.png", "Taf012aImageObject0002_00.png",
+                           "Taf012aImageObject0003_00.png"}));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0003_00.png")).pixel(1, 1), scanPixel(401, 401));
     // Reading order: the second polygon first, under the first free number after the box.
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(1, 1), scanPixel(201, 201));
-    EXPECT_EQ(readBack(at("Taf012aImageObject0002_00.png")).pixel(1, 1), scanPixel(11, 11));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(1, 1), scanPixel(201, 201));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0002_00.png")).pixel(1, 1), scanPixel(11, 11));
 }
 
 TEST_F(SeparateTest, ManualModeCutsInListOrderWithoutLabelStrips) {
-    lists.OCRLabelRects.append(box(500, 500, 530, 520));
+    lists.OCRLabelRects.append(cutBox(500, 500, 530, 520));
     lists.ImageObjectPolylines.append(squareWith(5, 10, 10, 100, 0, 1));
     lists.ImageObjectPolylines.append(squareWith(5, 300, 300, 80, 0, 1));
     lists.ImageObjectOrder = {0, 2, 1};
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(1, 1), scanPixel(11, 11));
-    EXPECT_EQ(readBack(at("Taf012aImageObject0002_00.png")).pixel(1, 1), scanPixel(301, 301));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(1, 1), scanPixel(11, 11));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0002_00.png")).pixel(1, 1), scanPixel(301, 301));
     EXPECT_FALSE(QFile::exists(at("Taf012aImageObject0001_00.tif")));
 }
 
 TEST_F(SeparateTest, SubFramesPutTheComplexNumberInPolygonNamesAndComplexLabelsAreGifs) {
-    lists.ComplexLabelRects.append(box(700, 10, 760, 70));
+    lists.ComplexLabelRects.append(cutBox(700, 10, 760, 70));
     lists.ImageObjectPolylines.append(squareWith(4, 10, 10, 100, 2));
     const SeparateResult plain = SeparateLists(scan, lists, settings);
     ASSERT_EQ(plain.status, SeparateResult::Status::Done);
     EXPECT_EQ(filesIn(temp.path()),
               QStringList({"Taf012aComplex0001_00.gif", "Taf012aImageObject0001_00.png"}));
-    const QImage label = readBack(at("Taf012aComplex0001_00.gif"));
+    const QImage label = readCut(at("Taf012aComplex0001_00.gif"));
     EXPECT_EQ(label.size(), QSize(60, 60));
 
     QTemporaryDir framed;
@@ -214,9 +215,9 @@ TEST_F(SeparateTest, SubFramesPutTheComplexNumberInPolygonNamesAndComplexLabelsA
 TEST_F(SeparateTest, PolygonIsCutAtItsBoundingSizeOnThePickedColour) {
     settings.ScanColorPicked = true;
     settings.PickedScanColor = 0x00FF00; // green, red in the lowest byte
-    lists.ImageObjectPolylines.append(poly({{100, 100}, {200, 100}, {200, 200}, {150, 150}}));
+    lists.ImageObjectPolylines.append(cutPoly({{100, 100}, {200, 100}, {200, 200}, {150, 150}}));
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
-    const QImage cut = readBack(at("Taf012aImageObject0001_00.png"));
+    const QImage cut = readCut(at("Taf012aImageObject0001_00.png"));
     ASSERT_EQ(cut.size(), QSize(100, 100));
     EXPECT_EQ(cut.pixel(95, 5), scanPixel(195, 105));  // inside
     EXPECT_EQ(cut.pixel(95, 90), scanPixel(195, 190)); // inside, near the right edge
@@ -233,20 +234,20 @@ TEST_F(SeparateTest, RegionsReachingOffTheScanKeepTheBackgroundThere) {
     EXPECT_EQ(target.pixel(0, 0), qRgb(0, 0, 255));           // the destination's margin
 
     QImage right;
-    copyRegion(scan, boxRegion(box(790, 890, 830, 920)), right, QPoint(0, 0), qRgb(0, 0, 255));
+    copyRegion(scan, boxRegion(cutBox(790, 890, 830, 920)), right, QPoint(0, 0), qRgb(0, 0, 255));
     ASSERT_EQ(right.size(), QSize(40, 30));
     EXPECT_EQ(right.pixel(9, 9), scanPixel(799, 899));
     EXPECT_EQ(right.pixel(10, 10), qRgb(0, 0, 255));
 }
 
 TEST_F(SeparateTest, HeadersAndFootersWithoutNumberLabelsWriteOnlyTheirStrips) {
-    lists.HeaderRects.append(box(10, 10, 110, 30));
-    lists.HeaderRects.append(box(10, 40, 60, 50));
-    lists.FooterRects.append(box(10, 800, 210, 840));
+    lists.HeaderRects.append(cutBox(10, 10, 110, 30));
+    lists.HeaderRects.append(cutBox(10, 40, 60, 50));
+    lists.FooterRects.append(cutBox(10, 800, 210, 840));
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
     EXPECT_EQ(filesIn(temp.path()),
               QStringList({"Texts/FooterLabelsTaf012a.png", "Texts/HeaderLabelsTaf012a.png"}));
-    const QImage headers = readBack(at("Texts/HeaderLabelsTaf012a.png"));
+    const QImage headers = readCut(at("Texts/HeaderLabelsTaf012a.png"));
     // Stacked with 20 pixels before each: the first at y = 40, the second at y = 40 + 10 + 20.
     ASSERT_EQ(headers.size(), QSize(100, 80));
     EXPECT_EQ(headers.pixel(0, 40), scanPixel(10, 10));
@@ -255,13 +256,13 @@ TEST_F(SeparateTest, HeadersAndFootersWithoutNumberLabelsWriteOnlyTheirStrips) {
 }
 
 TEST_F(SeparateTest, CompositeHoldsTheLabelsInReadingOrderRightOfTheirCaptions) {
-    lists.OCRLabelRects.append(box(500, 500, 530, 520));
-    lists.OCRLabelRects.append(box(600, 600, 640, 630));
-    lists.HeaderRects.append(box(10, 10, 110, 30));
+    lists.OCRLabelRects.append(cutBox(500, 500, 530, 520));
+    lists.OCRLabelRects.append(cutBox(600, 600, 640, 630));
+    lists.HeaderRects.append(cutBox(10, 10, 110, 30));
     settings.workMode = WorkMode::Automatic;
     lists.OCRLabelOrder = {0, 2, 1};
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
-    const QImage all = readBack(at("Texts/AllTextsTaf012a.png"));
+    const QImage all = readCut(at("Texts/AllTextsTaf012a.png"));
     // y: 10 + 30 + 20 = 60 for label 2, 60 + 20 + 20 = 100 for label 1, 100 + 20 + 20 = 140 for the header.
     EXPECT_EQ(all.pixel(100, 60), scanPixel(600, 600));
     EXPECT_EQ(all.pixel(100, 100), scanPixel(500, 500));
@@ -312,35 +313,35 @@ TEST_F(SeparateTest, ScaleGoesBelowOrTurnedBesideTheCutOut) {
     }
 
     settings.scale = chosen;
-    lists.ImageObjectRects.append(box(0, 0, 400, 500));
+    lists.ImageObjectRects.append(cutBox(0, 0, 400, 500));
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 521));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 521));
 
     // Once the scale is removed the cut-outs carry none.
     RemoveScale(settings.scale);
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 500));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).size(), QSize(400, 500));
 }
 
 TEST_F(SeparateTest, ABoxImageOfThisRunIsNotReplacedByAPolygonOfTheSameNumber) {
-    lists.ImageObjectRects.append(box(10, 10, 110, 110));
+    lists.ImageObjectRects.append(cutBox(10, 10, 110, 110));
     lists.ImageObjectPolylines.append(squareWith(4, 300, 300, 100));
     const SeparateResult r = SeparateLists(scan, lists, settings);
     ASSERT_EQ(r.status, SeparateResult::Status::Done);
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(0, 0), scanPixel(10, 10));
-    EXPECT_EQ(readBack(at("Taf012aImageObject0002_00.png")).pixel(0, 0), scanPixel(300, 300));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(0, 0), scanPixel(10, 10));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0002_00.png")).pixel(0, 0), scanPixel(300, 300));
 
     // Separating again replaces the files of the first run under the same names.
     scan.fill(qRgb(1, 2, 3));
     ASSERT_EQ(SeparateLists(scan, lists, settings).status, SeparateResult::Status::Done);
     EXPECT_EQ(filesIn(temp.path()).size(), 2);
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(0, 0), qRgb(1, 2, 3));
 }
 
 TEST_F(SeparateTest, AFileThatCannotBeWrittenStopsSeparateAndKeepsWhatWasWritten) {
-    lists.ImageObjectRects.append(box(10, 10, 110, 110));
-    lists.ComplexLabelRects.append(box(700, 10, 760, 70));
-    lists.OCRLabelRects.append(box(500, 500, 530, 520));
+    lists.ImageObjectRects.append(cutBox(10, 10, 110, 110));
+    lists.ComplexLabelRects.append(cutBox(700, 10, 760, 70));
+    lists.OCRLabelRects.append(cutBox(500, 500, 530, 520));
     // A file where the texts folder should be.
     QFile blocker(at("Texts"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -369,7 +370,7 @@ TEST_F(SeparateTest, AViewWithoutObjectsHasNothingToSeparate) {
     view.draw(marked);
     r = Separate(view, lists, settings);
     ASSERT_EQ(r.status, SeparateResult::Status::Done) << r.error.toStdString();
-    EXPECT_EQ(readBack(at("Taf012aImageObject0001_00.png")).pixel(0, 0), scanPixel(20, 30));
+    EXPECT_EQ(readCut(at("Taf012aImageObject0001_00.png")).pixel(0, 0), scanPixel(20, 30));
 }
 
 } // namespace

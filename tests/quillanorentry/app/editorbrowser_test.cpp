@@ -25,12 +25,12 @@ using namespace apptest;
 
 namespace {
 
-struct ProgramRun {
+struct BrowserRun {
     dialogs::ScriptedMessages messages;
     FakeShell shell;
     std::unique_ptr<QuillanorEntryApp> program;
 
-    explicit ProgramRun(settings::Store& registry, const QString& dataFolder) {
+    explicit BrowserRun(settings::Store& registry, const QString& dataFolder) {
         app();
         StartupEnvironment env;
         env.registry = &registry;
@@ -59,7 +59,7 @@ class EditorInProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        run = std::make_unique<ProgramRun>(registry, dir.filePath("data"));
+        run = std::make_unique<BrowserRun>(registry, dir.filePath("data"));
         ASSERT_TRUE(run->program->ok());
         run->program->show();
     }
@@ -71,7 +71,7 @@ protected:
     QuillanorEntryApp& p() { return *run->program; }
     QTemporaryDir dir;
     settings::Store registry{dir.filePath("settings")};
-    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<BrowserRun> run;
 };
 
 } // namespace
@@ -139,7 +139,7 @@ TEST_F(EditorInProgram, TheBrowsersTreeStartsAboveTheImageBasesImagesFolder) {
     // The flat layouts below the image path ".../Images": the folder above it.
     registry.writeString(regkeys::config(), "PictureNameMode", "FlatEntry");
     registry.sync();
-    ProgramRun next(registry, dir.filePath("data"));
+    BrowserRun next(registry, dir.filePath("data"));
     EXPECT_EQ(next.program->browser().treeRoot(), dir.filePath("data"));
     next.program->mainForm().close();
 }
@@ -149,7 +149,7 @@ TEST_F(EditorInProgram, NetworkFoldersComeBackInTheNextRun) {
     QDir().mkpath(share);
     p().browser().addNetworkFolder(share);
     EXPECT_EQ(ReadBrowserNetworkFolders(registry), QStringList({share}));
-    ProgramRun next(registry, dir.filePath("data"));
+    BrowserRun next(registry, dir.filePath("data"));
     EXPECT_GE(next.program->browser().folderCombo->findData(share), 0);
     next.program->mainForm().close();
 }

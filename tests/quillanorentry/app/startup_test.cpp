@@ -29,14 +29,14 @@ using namespace apptest;
 
 namespace {
 
-struct ProgramRun {
+struct StartupRun {
     dialogs::ScriptedMessages messages;
     FakeShell shell;
     std::unique_ptr<instance::InstanceClaim> claim;
     std::unique_ptr<QuillanorEntryApp> program;
 
     // With a server, the run claims the instance first, as the program's start does.
-    ProgramRun(settings::Store& registry, const QString& server = QString(),
+    StartupRun(settings::Store& registry, const QString& server = QString(),
                const QLocale& locale = QLocale(QLocale::English)) {
         app();
         if (!server.isEmpty()) claim = std::make_unique<instance::InstanceClaim>(server);
@@ -56,7 +56,7 @@ TEST(Startup, AFirstRunInAnEmptyHomeFolderReachesTheMainWindow) {
     const QString data = home + "/.local/share/Ombrix Ltd/QuillanorEntry";
     {
         settings::Store registry; // the user's own store, below the empty home folder
-        ProgramRun run(registry);
+        StartupRun run(registry);
         QuillanorEntryApp& p = *run.program;
         EXPECT_TRUE(p.firstRun());
         ASSERT_TRUE(p.ok());
@@ -101,7 +101,7 @@ TEST(Startup, AFirstRunInAnEmptyHomeFolderReachesTheMainWindow) {
     settings::Store registry;
     EXPECT_EQ(registry.readString(regkeys::config(), "Benutzer"), "Administrator");
     EXPECT_EQ(registry.readString(regkeys::config(), "PictureNameMode"), "Quillanor");
-    ProgramRun second(registry);
+    StartupRun second(registry);
     EXPECT_FALSE(second.program->firstRun());
     EXPECT_EQ(second.program->store().settings.Params.ImagePath, data + "/Images");
     EXPECT_TRUE(second.program->store().jobs.CurrentJob.ExcelFileName.endsWith("/Excel/FirstJob.xls"));
@@ -116,7 +116,7 @@ TEST(Startup, AStandardUsersFoldersAreDerivedInFlatEntry) {
     registry.writeString(regkeys::params(), "QuillanorDir", dir.path() + "/quillanor");
     registry.writeString(regkeys::config(), "Benutzer", "Standard");
     registry.writeString(regkeys::config(), "PictureNameMode", "Quillanor");
-    ProgramRun run(registry);
+    StartupRun run(registry);
     const ProgramSettings& s = run.program->store().settings;
     EXPECT_FALSE(run.program->firstRun());
     // The configuration dialog, made after the main window read the settings and before the mask
@@ -130,7 +130,7 @@ TEST(Startup, AStandardUsersFoldersAreDerivedInFlatEntry) {
 TEST(Startup, AnInstalledUpdateEndsTheRunWithTheSettingsWritten) {
     QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
-    ProgramRun run(registry);
+    StartupRun run(registry);
     run.program->show();
     run.program->store().settings.Params.Quote = "Meier 1998";
     emit run.program->updater().restartRequested();
@@ -144,7 +144,7 @@ TEST(Startup, AfterTheRunAChangedJobListIsStored) {
     registry.writeString(regkeys::params(), "ImagePath", dir.path() + "/images");
     registry.writeString(regkeys::jobs(), "JobsNumber", "1");
     registry.writeString(regkeys::job(1), "ExcelFileName", "/jobs/A.xls");
-    ProgramRun run(registry);
+    StartupRun run(registry);
     JobList& jobs = run.program->store().jobs;
     jobs.CurrentJob = job("/jobs/B.xls");
     run.program->afterLoop();
@@ -171,7 +171,7 @@ TEST(Startup, TheSystemsLanguageReachesQtsOwnDialogsAndTheLayoutDirection) {
         QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
         settings::Store registry(dir.path());
         {
-            ProgramRun run(registry, QString(), row.locale);
+            StartupRun run(registry, QString(), row.locale);
             QDialogButtonBox box(QDialogButtonBox::Cancel);
             const QString cancel = box.button(QDialogButtonBox::Cancel)->text();
             if (row.cancel)
@@ -221,7 +221,7 @@ TEST(Startup, ASecondStartWithoutArgumentsIsRefusedAndActivatesTheFirst) {
     QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
     const QString server = homeFolder() + "/second_start.server";
-    ProgramRun run(registry, server);
+    StartupRun run(registry, server);
     TMainForm& form = run.program->mainForm();
     ASSERT_TRUE(form.instanceServer()->isListening());
     run.program->show();
@@ -260,7 +260,7 @@ TEST(Startup, NoInstanceOrAStaleSocketLetsTheStartRun) {
 
     QTemporaryDir dir(homeFolder() + "/run-XXXXXX");
     settings::Store registry(dir.path());
-    ProgramRun run(registry, server);
+    StartupRun run(registry, server);
     EXPECT_TRUE(run.program->mainForm().instanceServer()->isListening());
 }
 

@@ -20,7 +20,7 @@ using namespace editor;
 
 namespace {
 
-QImage solid(int w, int h, QRgb c) {
+QImage solidPicture(int w, int h, QRgb c) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(c);
     return img;
@@ -34,7 +34,8 @@ protected:
         imaging::IOParams p;
         p.dpiX = p.dpiY = 300;
         for (const char* name : {"T10.png", "T2.png", "t1.JPG"})
-            ASSERT_TRUE(imaging::writeImageFile(dir.filePath(name), solid(60, 40, qRgb(0, 0, 255)), p));
+            ASSERT_TRUE(
+                imaging::writeImageFile(dir.filePath(name), solidPicture(60, 40, qRgb(0, 0, 255)), p));
         QFile notes(dir.filePath("notes.txt"));
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         notes.write("x");
@@ -183,12 +184,12 @@ TEST_F(Folder, ANewListingChangesTheRowsInPlace) {
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
 
-    ASSERT_TRUE(
-        imaging::writeImageFile(dir.filePath("T3.png"), solid(10, 10, qRgb(0, 0, 0)), imaging::IOParams{}));
+    ASSERT_TRUE(imaging::writeImageFile(dir.filePath("T3.png"), solidPicture(10, 10, qRgb(0, 0, 0)),
+                                        imaging::IOParams{}));
     ASSERT_TRUE(QFile::remove(dir.filePath("notes.txt")));
     ASSERT_TRUE(QDir(dir.path()).rmdir("archive"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("zeta"));
-    ASSERT_TRUE(imaging::writeImageFile(t2, solid(80, 50, qRgb(0, 0, 0)), imaging::IOParams{}));
+    ASSERT_TRUE(imaging::writeImageFile(t2, solidPicture(80, 50, qRgb(0, 0, 0)), imaging::IOParams{}));
     QFile changed(t2);
     ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
     changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
@@ -216,8 +217,8 @@ TEST_F(Folder, ThumbnailsArriveForEveryImageAndAfterAChange) {
     EXPECT_EQ(thumb.size(), QSize(50, 33));
     // The file is rewritten: a new thumbnail of the new image, shown after the folder is listed again (an
     // image smaller than the thumbnail is not enlarged).
-    ASSERT_TRUE(
-        imaging::writeImageFile(dir.filePath("T2.png"), solid(20, 40, qRgb(255, 0, 0)), imaging::IOParams{}));
+    ASSERT_TRUE(imaging::writeImageFile(dir.filePath("T2.png"), solidPicture(20, 40, qRgb(255, 0, 0)),
+                                        imaging::IOParams{}));
     QFile changed(dir.filePath("T2.png"));
     ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
     changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);

@@ -14,7 +14,7 @@ using editortest::gradient;
 
 namespace {
 
-QImage solid(int w, int h, QRgb colour) {
+QImage solidImage(int w, int h, QRgb colour) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     return img;
@@ -44,7 +44,8 @@ TEST_F(ScaleCommands, SaveScaleWritesPlainAndTurnedCopies) {
     imaging::TScale scale;
     QImage turned;
     const QString path = dir.filePath("ActualScale01.png");
-    ASSERT_TRUE(saveScale(solid(200, 40, qRgb(0, 0, 0)), path, true, qRgb(255, 255, 255), scale, &turned));
+    ASSERT_TRUE(
+        saveScale(solidImage(200, 40, qRgb(0, 0, 0)), path, true, qRgb(255, 255, 255), scale, &turned));
     EXPECT_EQ(scale.ScaleFile, "ActualScale01.png");
     EXPECT_EQ(QDir(scale.ScaleDir), QDir(dir.path()));
     EXPECT_EQ(scale.Width, 200u);
@@ -57,15 +58,15 @@ TEST_F(ScaleCommands, SaveScaleWritesPlainAndTurnedCopies) {
     imaging::TScale off;
     off.RotatedScaleFile = "kept.png";
     ASSERT_TRUE(
-        saveScale(solid(20, 4, qRgb(0, 0, 0)), dir.filePath("b.png"), false, qRgb(255, 255, 255), off));
+        saveScale(solidImage(20, 4, qRgb(0, 0, 0)), dir.filePath("b.png"), false, qRgb(255, 255, 255), off));
     EXPECT_EQ(off.RotatedScaleFile, "kept.png");
 }
 
 TEST_F(ScaleCommands, AddScaleAppendsBelowWithABackgroundStrip) {
-    const QString bar = write("bar.png", solid(200, 40, qRgb(255, 0, 0)));
+    const QString bar = write("bar.png", solidImage(200, 40, qRgb(255, 0, 0)));
     imageview::ImageView view;
     view.setBackground(qRgb(0, 255, 0));
-    view.setImage(solid(300, 200, qRgb(0, 0, 255)));
+    view.setImage(solidImage(300, 200, qRgb(0, 0, 255)));
     ASSERT_TRUE(appendImageBelow(view, bar));
     EXPECT_EQ(view.image().size(), QSize(300, 241));
     EXPECT_EQ(view.image().pixel(1, 201), qRgb(255, 0, 0));
@@ -80,8 +81,8 @@ TEST_F(ScaleCommands, AddScaleAppendsBelowWithABackgroundStrip) {
 
 TEST_F(ScaleCommands, BrowserAddScalePlacesPlainOrTurnedScale) {
     imaging::TScale scale;
-    ASSERT_TRUE(
-        saveScale(solid(200, 40, qRgb(255, 0, 0)), dir.filePath("s.png"), true, qRgb(255, 255, 255), scale));
+    ASSERT_TRUE(saveScale(solidImage(200, 40, qRgb(255, 0, 0)), dir.filePath("s.png"), true,
+                          qRgb(255, 255, 255), scale));
     struct Case {
         int w, h;
         bool autoRotate;
@@ -93,7 +94,7 @@ TEST_F(ScaleCommands, BrowserAddScalePlacesPlainOrTurnedScale) {
         {150, 400, false, {201, 441}, {1, 401}},
     };
     for (const Case& c : cases) {
-        const QString file = write("fig.png", solid(c.w, c.h, qRgb(0, 0, 255)));
+        const QString file = write("fig.png", solidImage(c.w, c.h, qRgb(0, 0, 255)));
         bool skipped = true;
         ASSERT_TRUE(addScaleToFile(file, scale, c.autoRotate, skipped));
         EXPECT_FALSE(skipped);
@@ -105,7 +106,7 @@ TEST_F(ScaleCommands, BrowserAddScalePlacesPlainOrTurnedScale) {
 }
 
 TEST_F(ScaleCommands, BrowserAddScaleWithoutAScaleChangesNoFile) {
-    const QString file = write("fig.png", solid(30, 20, qRgb(0, 0, 255)));
+    const QString file = write("fig.png", solidImage(30, 20, qRgb(0, 0, 255)));
     const QDateTime before = QFileInfo(file).lastModified();
     imaging::TScale none;
     none.ScaleDir = dir.path();
@@ -120,7 +121,7 @@ TEST_F(ScaleCommands, BrowserAddScaleWithoutAScaleChangesNoFile) {
 }
 
 TEST_F(ScaleCommands, BrowserChangeScaleTakesSizeAndMakesTheTurnedCopyOnce) {
-    const QString path = write("bar.png", solid(60, 10, qRgb(0, 0, 0)));
+    const QString path = write("bar.png", solidImage(60, 10, qRgb(0, 0, 0)));
     imaging::TScale scale;
     ASSERT_TRUE(changeScaleFromFile(path, scale));
     EXPECT_EQ(scale.ScaleFile, "bar.png");
@@ -129,7 +130,7 @@ TEST_F(ScaleCommands, BrowserChangeScaleTakesSizeAndMakesTheTurnedCopyOnce) {
     const QString rotated = dir.filePath(scale.RotatedScaleFile);
     EXPECT_EQ(readBack(rotated).size(), QSize(10, 60));
     // An existing turned copy is kept as it is.
-    ASSERT_TRUE(imaging::writeImageFile(rotated, solid(3, 3, qRgb(1, 1, 1)), imaging::IOParams{}));
+    ASSERT_TRUE(imaging::writeImageFile(rotated, solidImage(3, 3, qRgb(1, 1, 1)), imaging::IOParams{}));
     ASSERT_TRUE(changeScaleFromFile(path, scale));
     EXPECT_EQ(readBack(rotated).size(), QSize(3, 3));
     removeScale(scale, true);

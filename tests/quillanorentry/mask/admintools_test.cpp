@@ -21,7 +21,7 @@ using namespace masktest;
 namespace {
 
 // Every file below folder, relative to it.
-QStringList filesBelow(const QString& folder) {
+QStringList adminFilesBelow(const QString& folder) {
     QStringList found;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -267,8 +267,9 @@ TEST_F(AdminTest, SubplatesLetterThePlatesComplexesAndMoveTheirImages) {
     const char* letters[] = {"A", "A", "B", "C", "", "", "", ""};
     for (int r = 1; r <= 8; ++r)
         EXPECT_EQ(disk(r, fld::TafelAlpha), letters[r - 1]) << r;
-    EXPECT_EQ(filesBelow(dir), QStringList({"T007.05.gif", "T007A.01.gif", "T007A.02.gif", "T007B.03.gif",
-                                            "T007C.04.png", "T007D.05.gif", "T008.01.gif"}));
+    EXPECT_EQ(adminFilesBelow(dir),
+              QStringList({"T007.05.gif", "T007A.01.gif", "T007A.02.gif", "T007B.03.gif", "T007C.04.png",
+                           "T007D.05.gif", "T008.01.gif"}));
     EXPECT_EQ(contentOf(dir + "T007A.02.gif"), "2");
     EXPECT_EQ(contentOf(dir + "T007D.05.gif"), "other");
     // The record whose image could not take its name keeps its letter, and is named.
@@ -307,7 +308,7 @@ TEST_F(AdminTest, FlatMoveNeverOverwritesAndWritesNothing) {
     const QByteArray before = contentOf(path("job.xls"));
 
     ASSERT_TRUE(tmask.Move2FlatButton1Click());
-    EXPECT_EQ(filesBelow(flatAdmin()), QStringList({"A/T007.01.gif", "A/T007.02.gif", "A/T007.03.gif"}));
+    EXPECT_EQ(adminFilesBelow(flatAdmin()), QStringList({"A/T007.01.gif", "A/T007.02.gif", "A/T007.03.gif"}));
     EXPECT_EQ(contentOf(flatAdmin("A/T007.01.gif")), "one");
     EXPECT_EQ(contentOf(flatAdmin("A/T007.02.gif")), "flat two");
     EXPECT_EQ(contentOf(imageOf("A", 7, 2)), "two"); // left where it was, and told
@@ -329,12 +330,12 @@ TEST_F(AdminTest, DatabaseCopyStampsTheCopiedRecordsAndClearsTheirFlatImages) {
     touch(flatAdmin("A/T007.05.gif"), "five");       // no database name: kept, not stamped
 
     ASSERT_TRUE(tmask.Move2QuillanorButton1Click());
-    EXPECT_EQ(filesBelow(path("quillanor")),
+    EXPECT_EQ(adminFilesBelow(path("quillanor")),
               QStringList({"A/A/AT/Hallstatt/0012a/A.T007.01.gif", "A/A/AT/Hallstatt/0012a/A.T007.02.gif",
                            "A/A/AT/Hallstatt/0012a/A.T007.03.gif"}));
     EXPECT_EQ(contentOf(quillanor + "A.T007.01.gif"), "one");
     EXPECT_EQ(contentOf(quillanor + "A.T007.03.gif"), "three");
-    EXPECT_EQ(filesBelow(flatAdmin()), QStringList{"A/T007.05.gif"});
+    EXPECT_EQ(adminFilesBelow(flatAdmin()), QStringList{"A/T007.05.gif"});
     EXPECT_TRUE(QDir(flatAdmin("A")).exists());
     EXPECT_EQ(contentOf(imageOf("A", 7, 2)), "two");
 

@@ -15,18 +15,18 @@ using namespace masktest;
 
 namespace {
 
-void writePng(const QString& file, QRgb colour) {
+void writeSavedPng(const QString& file, QRgb colour) {
     QImage img(4, 3, QImage::Format_RGB32);
     img.fill(colour);
     QDir().mkpath(QFileInfo(file).path());
     ASSERT_TRUE(img.save(file, "PNG"));
 }
-QRgb colourOf(const QString& file) {
+QRgb savedColourOf(const QString& file) {
     const QImage img(file);
     return img.isNull() ? 0 : img.pixel(0, 0);
 }
 // Every file below folder, relative to it.
-QStringList filesBelow(const QString& folder) {
+QStringList savedFilesBelow(const QString& folder) {
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -83,16 +83,16 @@ protected:
 
 TEST_F(DispatchTest, InputRoadThroughTheProgramsHooksMovesEachWaitingImageAndSavesEachRow) {
     newJob();
-    writePng(temp + "b.png", 0xff0000bb);
-    writePng(temp + "A.png", 0xff0000aa);
+    writeSavedPng(temp + "b.png", 0xff0000bb);
+    writeSavedPng(temp + "A.png", 0xff0000aa);
 
     tmask.SaveButtonClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 1);
     tmask.SaveButtonClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 2);
 
-    EXPECT_EQ(colourOf(flat("T007.01.png")), 0xff0000aaU); // the list is by name without case
-    EXPECT_EQ(colourOf(flat("T007.02.png")), 0xff0000bbU);
+    EXPECT_EQ(savedColourOf(flat("T007.01.png")), 0xff0000aaU); // the list is by name without case
+    EXPECT_EQ(savedColourOf(flat("T007.02.png")), 0xff0000bbU);
     EXPECT_EQ(diskCell(2, fld::Abb1), "2");
     EXPECT_EQ(tmask.controls["Abb1Edit"].text, "03");
     EXPECT_TRUE(tmask.TempImageFiles.isEmpty());
@@ -129,10 +129,10 @@ TEST_F(DispatchTest, TheImageLandsWhereTheRecordReadBackNamesIt) {
         tmask.controls["KomplexEdit"].text = c.complex;
         tmask.controls["KomplexAlphaEdit"].text = c.letter;
         tmask.controls["ChargeEdit"].text = c.batch;
-        writePng(temp + "a.png", 0xff0000aa);
+        writeSavedPng(temp + "a.png", 0xff0000aa);
         tmask.SaveButtonClick(saveHooks);
         ASSERT_EQ(rowsOnDisk(), 1);
-        EXPECT_EQ(filesBelow(path("images")), QStringList{QString(c.folder) + "Q.T007.01.png"});
+        EXPECT_EQ(savedFilesBelow(path("images")), QStringList{QString(c.folder) + "Q.T007.01.png"});
 
         DATASET probe;
         EXPECT_TRUE(store.xls.ReadDataSet(1, 1, probe));
@@ -146,7 +146,7 @@ TEST_F(DispatchTest, ReadingARecordLooksUpItsOwnImage) {
     newJob();
     store.settings.Config.PictureNameMode = pnmNew;
     store.settings.Config.LastFoundPictureNameMode = pnmNew;
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     tmask.SaveButtonClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 1);
     ASSERT_EQ(store.records.ActualDataSet.Field[fld::Abb1], "02"); // the next entry, no image yet
@@ -158,7 +158,7 @@ TEST_F(DispatchTest, ReadingARecordLooksUpItsOwnImage) {
 
 TEST_F(DispatchTest, RecordWhoseSaveFailedReachesTheFileWhenTheMaskCloses) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     {
         const storetest::DiskFull full;
         tmask.SaveButtonClick(saveHooks);
@@ -243,7 +243,7 @@ TEST_F(DispatchTest, InsertFromTempPutsTheCloneAfterTheWritePositionAndReturnsTo
     job = path("job.xls");
     touch(imageOf("A", 7, 3), "three");
     tmask.EditRadioButtonClick();
-    writePng(temp + "cut.png", 0xff00ff00);
+    writeSavedPng(temp + "cut.png", 0xff00ff00);
     tmask.CloneButtonClick(views);
     tmask.WritePosition = 1;
     tmask.controls["Abb1Edit"].text = "04";
@@ -251,7 +251,7 @@ TEST_F(DispatchTest, InsertFromTempPutsTheCloneAfterTheWritePositionAndReturnsTo
     EXPECT_EQ(rowsOnDisk(), 3);
     EXPECT_EQ(diskCell(2, fld::Abb1), "4");
     EXPECT_EQ(diskCell(3, fld::Abb1), "5");
-    EXPECT_EQ(colourOf(path("images/Bea/02/A/T007.04.png")), 0xff00ff00U);
+    EXPECT_EQ(savedColourOf(path("images/Bea/02/A/T007.04.png")), 0xff00ff00U);
     EXPECT_FALSE(tmask.CloneMode);
     EXPECT_EQ(tmask.EntryMode, 1);
 }
@@ -264,8 +264,8 @@ TEST_F(DispatchTest, InASortedOrderTheCloneGoesRightAfterTheShownRecord) {
     tmask.EditRadioButtonClick();
     ASSERT_EQ(shownQuote(), "A");
     ASSERT_EQ(position(), 1u);
-    writePng(temp + "one.png", 0xff00ff01);
-    writePng(temp + "two.png", 0xff00ff02);
+    writeSavedPng(temp + "one.png", 0xff00ff01);
+    writeSavedPng(temp + "two.png", 0xff00ff02);
     tmask.CloneButtonClick(views);
     tmask.controls["Abb1Edit"].text = "07";
     tmask.InsertImageFromTempClick(saveHooks);
@@ -279,7 +279,7 @@ TEST_F(DispatchTest, InASortedOrderTheCloneGoesRightAfterTheShownRecord) {
         EXPECT_EQ(diskCell(r, fld::Zitat), expected[r - 1].first) << r;
         EXPECT_EQ(diskCell(r, fld::Abb1), expected[r - 1].second) << r;
     }
-    EXPECT_EQ(colourOf(path("images/Bea/02/A/T007.07.png")), 0xff00ff01U);
+    EXPECT_EQ(savedColourOf(path("images/Bea/02/A/T007.07.png")), 0xff00ff01U);
 }
 
 // Insert from Plate and the input-mode button during a clone take the shown record's number too;
@@ -301,7 +301,7 @@ TEST_F(DispatchTest, InASortedOrderInsertionsStartAtTheShownRecordAndCutFiguresT
     touch(imageOf("A", 7, 5), "five");
     tmask.SeparateImageClick(analyzer);
     EXPECT_EQ(rowsOnDisk(), 2);
-    writePng(temp + "cut.png", 0xff00ff09);
+    writeSavedPng(temp + "cut.png", 0xff00ff09);
     tmask.controls["Abb1Edit"].text = "09";
     tmask.InsertImageFromTempClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 3);
@@ -381,12 +381,12 @@ TEST_F(DispatchTest, EditedRangeSignIsCheckedUnderTheNameThatIsWritten) {
 
 TEST_F(DispatchTest, RecordTextsThatWouldBecomeDotDotStayInsideTheImageFolder) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     // A mapping that does not guard the co-worker's characters: "*" would become "." in the path.
     store.fields.FieldFileNameSafe[fld::Bearbeiter] = "n";
     tmask.controls["BearbeiterEdit"].text = "**";
     tmask.SaveButtonClick(saveHooks);
-    EXPECT_EQ(filesBelow(path("images")), QStringList{"__/02/Q/T007.01.png"});
+    EXPECT_EQ(savedFilesBelow(path("images")), QStringList{"__/02/Q/T007.01.png"});
     EXPECT_FALSE(QFile::exists(path("02/Q/T007.01.png")));
 }
 
@@ -398,14 +398,14 @@ TEST_F(DispatchTest, AdministrationMovesTakeSafeNamesFromWorkbookFields) {
     tmask.EditRadioButtonClick();
     ASSERT_TRUE(tmask.RecordImageFound);
     EXPECT_TRUE(tmask.CopyRecordImageToQuillanor());
-    EXPECT_EQ(filesBelow(path("quillanor")), QStringList{"_/__/AT/Hallstatt/0012a/__.T007.01.gif"});
+    EXPECT_EQ(savedFilesBelow(path("quillanor")), QStringList{"_/__/AT/Hallstatt/0012a/__.T007.01.gif"});
     EXPECT_TRUE(tmask.MoveRecordImageToFlat());
-    EXPECT_EQ(filesBelow(store.settings.TempDir), QStringList{"Flat/__/T007.01.gif"});
+    EXPECT_EQ(savedFilesBelow(store.settings.TempDir), QStringList{"Flat/__/T007.01.gif"});
 }
 
 TEST_F(DispatchTest, NulOrOverlongNameInARecordFieldIsARefusedSave) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     store.fields.FieldMaxLength[fld::Zitat] = 0; // a mapping that does not limit the quote
     const QString quotes[] = {QString("vic") + QChar(0) + "tim", QString(300, 'q')};
     for (const QString& quote : quotes) {
@@ -414,7 +414,7 @@ TEST_F(DispatchTest, NulOrOverlongNameInARecordFieldIsARefusedSave) {
         EXPECT_NO_THROW(tmask.SaveButtonClick(saveHooks));
         EXPECT_EQ(store.xls.RecordCount, 0u);
         EXPECT_TRUE(QFile::exists(temp + "a.png"));
-        EXPECT_TRUE(filesBelow(path("images")).isEmpty());
+        EXPECT_TRUE(savedFilesBelow(path("images")).isEmpty());
         ASSERT_FALSE(dialogsShown.shown().empty());
         EXPECT_TRUE(dialogsShown.shown().back().text.startsWith("Error with picture name!!!!"))
             << dialogsShown.shown().back().text.toStdString();
@@ -424,7 +424,7 @@ TEST_F(DispatchTest, NulOrOverlongNameInARecordFieldIsARefusedSave) {
 TEST_F(DispatchTest, WaitingPngBesideAnExistingGifOfItsNameIsAskedAbout) {
     newJob();
     touch(flat("T007.01.gif"), "old");
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     tmask.SaveButtonClick(saveHooks); // the dialog answers Cancel
     EXPECT_EQ(dialog.captions, QStringList{"Image already Exists?" + flat("T007.01.gif")});
     EXPECT_EQ(store.xls.RecordCount, 0u);
@@ -433,18 +433,18 @@ TEST_F(DispatchTest, WaitingPngBesideAnExistingGifOfItsNameIsAskedAbout) {
     // Replace: the new image is the one the lookup finds.
     dialog.answers = {ExistingImageAnswer::Replace};
     tmask.SaveButtonClick(saveHooks);
-    EXPECT_EQ(colourOf(flat("T007.01.png")), 0xff0000aaU);
+    EXPECT_EQ(savedColourOf(flat("T007.01.png")), 0xff0000aaU);
     EXPECT_FALSE(QFile::exists(flat("T007.01.gif")));
     EXPECT_EQ(store.xls.RecordCount, 0u);
 }
 
 TEST_F(DispatchTest, FullSheetIsReportedBeforeTheImageMoves) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     store.xls.RecordCount = TMask::MaxRecords();
     tmask.SaveButtonClick(saveHooks);
     EXPECT_TRUE(QFile::exists(temp + "a.png"));
-    EXPECT_TRUE(filesBelow(path("images")).isEmpty());
+    EXPECT_TRUE(savedFilesBelow(path("images")).isEmpty());
     ASSERT_EQ(dialogsShown.shown().size(), 1u);
     EXPECT_TRUE(dialogsShown.shown()[0].text.startsWith("The job workbook is full"));
     EXPECT_EQ(store.xls.RecordCount, TMask::MaxRecords());
@@ -452,15 +452,15 @@ TEST_F(DispatchTest, FullSheetIsReportedBeforeTheImageMoves) {
 
 TEST_F(DispatchTest, UndoTakesBackTheLastEntryOfThisRunWithItsImage) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
-    writePng(temp + "b.png", 0xff0000bb);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "b.png", 0xff0000bb);
     tmask.SaveButtonClick(saveHooks);
     tmask.SaveButtonClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 2);
 
     tmask.UndoClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 1);
-    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff0000bbU);
+    EXPECT_EQ(savedColourOf(temp + "Image0001.png"), 0xff0000bbU);
     EXPECT_FALSE(QFile::exists(flat("T007.02.png")));
     EXPECT_TRUE(QFile::exists(flat("T007.01.png")));
     EXPECT_EQ(tmask.controls["Abb1Edit"].text, "02"); // shown again for entering
@@ -485,7 +485,7 @@ TEST_F(DispatchTest, UndoTakesBackTheLastEntryOfThisRunWithItsImage) {
 // The waiting images are PNG files: a GIF put back as it was would lie there unseen.
 TEST_F(DispatchTest, UndoOfARecordWhoseImageIsAGifPutsItBackAsAWaitingPng) {
     newJob();
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     tmask.SaveButtonClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 1);
     QImage gif(5, 2, QImage::Format_RGB32);
@@ -499,7 +499,7 @@ TEST_F(DispatchTest, UndoOfARecordWhoseImageIsAGifPutsItBackAsAWaitingPng) {
     EXPECT_FALSE(QFile::exists(temp + "Image0001.gif"));
     EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + "Image0001.png"});
     EXPECT_EQ(QImage(temp + "Image0001.png").size(), QSize(5, 2));
-    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff00aa00U);
+    EXPECT_EQ(savedColourOf(temp + "Image0001.png"), 0xff00aa00U);
 
     // A damaged GIF cannot go back: the record stays with it.
     tmask.SaveButtonClick(saveHooks);
@@ -518,7 +518,7 @@ TEST_F(DispatchTest, UndoTakesBackTheAppendedRecordNotTheOneAtASortPosition) {
     job = path("job.xls");
     temp = store.settings.TempDir;
     fillMask(); // quote Q sorts before Z
-    writePng(temp + "a.png", 0xff0000aa);
+    writeSavedPng(temp + "a.png", 0xff0000aa);
     tmask.SaveButtonClick(saveHooks);
     ASSERT_EQ(rowsOnDisk(), 2);
     tmask.UndoClick(saveHooks);
@@ -533,14 +533,14 @@ TEST_F(DispatchTest, UndoTakesBackTheWorkbooksLastRecordOfAnEarlierRun) {
     job = path("job.xls");
     temp = store.settings.TempDir;
     QDir().mkpath(temp);
-    writePng(imageOf("Q", 7, 1).replace(".gif", ".png"), 0xff000011);
-    writePng(imageOf("Q", 7, 2).replace(".gif", ".png"), 0xff000022);
+    writeSavedPng(imageOf("Q", 7, 1).replace(".gif", ".png"), 0xff000011);
+    writeSavedPng(imageOf("Q", 7, 2).replace(".gif", ".png"), 0xff000022);
     ASSERT_TRUE(tmask.AppendedThisRun.empty());
 
     tmask.UndoClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 1);
     EXPECT_EQ(diskCell(1, fld::Abb1), "1");
-    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff000022U);
+    EXPECT_EQ(savedColourOf(temp + "Image0001.png"), 0xff000022U);
     EXPECT_FALSE(QFile::exists(flat("T007.02.png")));
     EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + "Image0001.png"});
     EXPECT_EQ(tmask.controls["Abb1Edit"].text, "02");
@@ -548,7 +548,7 @@ TEST_F(DispatchTest, UndoTakesBackTheWorkbooksLastRecordOfAnEarlierRun) {
     QFile::remove(temp + "Image0001.png");
     tmask.UndoClick(saveHooks);
     EXPECT_EQ(rowsOnDisk(), 0);
-    EXPECT_EQ(colourOf(temp + "Image0001.png"), 0xff000011U);
+    EXPECT_EQ(savedColourOf(temp + "Image0001.png"), 0xff000011U);
 
     const auto before = dialogsShown.shown().size();
     QFile::remove(temp + "Image0001.png");

@@ -17,7 +17,7 @@ using namespace masktest;
 
 namespace {
 
-class FakeViews : public MaskImageViews {
+class FakeWaitingViews : public MaskImageViews {
 public:
     QStringList shown, objectLabels, complexLabels;
     int clears = 0;
@@ -28,13 +28,13 @@ public:
 };
 
 // A PNG whose one pixel tells it apart.
-void writePng(const QString& file, QRgb colour) {
+void writeWaitingPng(const QString& file, QRgb colour) {
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(colour);
     QDir().mkpath(QFileInfo(file).path());
     ASSERT_TRUE(img.save(file, "PNG"));
 }
-QRgb colourOf(const QString& file) {
+QRgb waitingColourOf(const QString& file) {
     const QImage img(file);
     return img.isNull() ? 0 : img.pixel(0, 0);
 }
@@ -44,7 +44,7 @@ QStringList namesIn(const QString& folder) {
 
 class WaitingImagesTest : public MaskTest {
 protected:
-    FakeViews views;
+    FakeWaitingViews views;
     QString temp;
     void SetUp() override {
         MaskTest::SetUp();
@@ -55,9 +55,9 @@ protected:
 };
 
 TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImages) {
-    writePng(temp + "fig2.png", 0xff000002);
-    writePng(temp + "Fig1.png", 0xff000001);
-    writePng(temp + "fig3.PNG", 0xff000003);
+    writeWaitingPng(temp + "fig2.png", 0xff000002);
+    writeWaitingPng(temp + "Fig1.png", 0xff000001);
+    writeWaitingPng(temp + "fig3.PNG", 0xff000003);
     touch(temp + "notanimage.png", "just text");
     touch(temp + "label.tif");
     int count = 0;
@@ -92,7 +92,7 @@ TEST_F(WaitingImagesTest, EmptyFolderOrOnlyBrokenImagesDisableSaveAndReportInNor
 
 TEST_F(WaitingImagesTest, CompanionsShownOnlyInAutomaticWorkMode) {
     const QString image = temp + "T007ImageObject0003.png";
-    writePng(image, 0xff112233);
+    writeWaitingPng(image, 0xff112233);
     touch(temp + "T007ImageObject0003.tif");
     touch(temp + "T007.gif"); // without "ImageObject" and the object number
     EXPECT_EQ(ComplexLabelOf(image), temp + "T007.gif");
@@ -120,7 +120,7 @@ TEST_F(WaitingImagesTest, LoadingWithoutImagesInCloneModeGoesBackToTheWritePosit
 }
 
 TEST_F(WaitingImagesTest, ClearTempDeletesImagesAndLabelsOfTheFolderAndOfTextsOnly) {
-    writePng(temp + "a.png", 0xff000001);
+    writeWaitingPng(temp + "a.png", 0xff000001);
     touch(temp + "a.tif");
     touch(temp + "a.gif");
     touch(temp + "Texts/t.png");
@@ -158,7 +158,7 @@ TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableNa
         ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
         ::close(fd);
     };
-    writePng(temp + "x.png", 0xff0000e4);
+    writeWaitingPng(temp + "x.png", 0xff0000e4);
     QFile png(temp + "x.png");
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     const QByteArray picture = png.readAll();
@@ -172,7 +172,7 @@ TEST_F(WaitingImagesTest, AWaitingImageWhoseNameIsNoTextIsListedUnderAReadableNa
     store.settings.WorkMode = wmAutomatic;
     ASSERT_TRUE(tmask.LoadTempImagesIntoMask(views));
     EXPECT_EQ(tmask.TempImageFiles, QStringList{temp + QString::fromUtf8("Fibel\u00e4.png")});
-    EXPECT_EQ(colourOf(tmask.TempImageFiles.value(0)), 0xff0000e4u);
+    EXPECT_EQ(waitingColourOf(tmask.TempImageFiles.value(0)), 0xff0000e4u);
     EXPECT_EQ(views.objectLabels, QStringList{temp + QString::fromUtf8("Fibel\u00e4.tif")});
     ASSERT_EQ(dialogsShown.texts().size(), 1);
     EXPECT_TRUE(dialogsShown.texts()[0].contains("not valid text")) << dialogsShown.texts()[0].toStdString();
@@ -205,8 +205,8 @@ TEST_F(WaitingImagesTest, ClearTempFollowsNoLinkInPlaceOfTexts) {
 }
 
 TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
-    writePng(temp + "a.png", 0xff0000aa);
-    writePng(temp + "b.png", 0xff0000bb);
+    writeWaitingPng(temp + "a.png", 0xff0000aa);
+    writeWaitingPng(temp + "b.png", 0xff0000bb);
     TempImageEditor editor(temp);
     editor.Fill();
     ASSERT_EQ(editor.items().size(), 2u);
@@ -222,15 +222,15 @@ TEST_F(WaitingImagesTest, DuplicateWritesFactorCopiesRightAfterTheImage) {
     for (int k = 1; k <= 3; ++k) {
         const QString name = temp + QString("ImageObjectS0002_0%1.png").arg(k);
         EXPECT_EQ(editor.items()[std::size_t(1 + k)].file, name);
-        EXPECT_EQ(colourOf(name), 0xff0000bbu) << name.toStdString();
+        EXPECT_EQ(waitingColourOf(name), 0xff0000bbu) << name.toStdString();
     }
     EXPECT_EQ(editor.items()[0].file, temp + "a.png");
 }
 
 TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNoOldFile) {
-    writePng(temp + "a.png", 0xff00000a);
-    writePng(temp + "b.png", 0xff00000b);
-    writePng(temp + "c.png", 0xff00000c);
+    writeWaitingPng(temp + "a.png", 0xff00000a);
+    writeWaitingPng(temp + "b.png", 0xff00000b);
+    writeWaitingPng(temp + "c.png", 0xff00000c);
     touch(temp + "a.tif", "label of a");
     touch(temp + "T007.gif", "complex label");
     TempImageEditor editor(temp);
@@ -239,9 +239,9 @@ TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNo
     // c and then a dropped in front of b (index 1), in selection order.
     editor.Move({2, 0}, 1);
     ASSERT_TRUE(editor.SaveInOrder("S"));
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0002_00.png"), 0xff00000au);
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0003_00.png"), 0xff00000bu);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0002_00.png"), 0xff00000au);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0003_00.png"), 0xff00000bu);
     // One image, one file: the old names are gone, and a's label went with it.
     EXPECT_EQ(namesIn(temp), (QStringList{"ImageObjectS0001_00.png", "ImageObjectS0002_00.png",
                                           "ImageObjectS0002_00.tif", "ImageObjectS0003_00.png", "T007.gif"}));
@@ -254,18 +254,18 @@ TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNo
     // are kept in memory, so none is lost.
     editor.Move({2}, 0);
     ASSERT_TRUE(editor.SaveInOrder("S"));
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0001_00.png"), 0xff00000bu);
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0002_00.png"), 0xff00000cu);
-    EXPECT_EQ(colourOf(temp + "ImageObjectS0003_00.png"), 0xff00000au);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0001_00.png"), 0xff00000bu);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0002_00.png"), 0xff00000cu);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0003_00.png"), 0xff00000au);
     // Dropped past the end: to the end.
     editor.Move({0}, 99);
     EXPECT_EQ(editor.items().back().picture.pixel(0, 0), 0xff00000bu);
 }
 
 TEST_F(WaitingImagesTest, DeleteRemovesTheSelectedFilesAndRefills) {
-    writePng(temp + "a.png", 0xff00000a);
-    writePng(temp + "b.png", 0xff00000b);
-    writePng(temp + "c.png", 0xff00000c);
+    writeWaitingPng(temp + "a.png", 0xff00000a);
+    writeWaitingPng(temp + "b.png", 0xff00000b);
+    writeWaitingPng(temp + "c.png", 0xff00000c);
     TempImageEditor editor(temp);
     editor.Fill();
     EXPECT_EQ(editor.Delete({0, 2, 7}), 0);

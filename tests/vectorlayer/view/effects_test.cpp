@@ -11,7 +11,7 @@ using namespace vecttest;
 
 namespace {
 
-int AddFilledBox(TImageEnVect& v, TIEVRect r, TColor fill) {
+int AddFilledEffectBox(TImageEnVect& v, TIEVRect r, TColor fill) {
     const int h = v.model().AddObjectOfKind(iekBOX, r, fill);
     v.model().SetObjBrushStyle(h, bsSolid);
     v.model().SetObjBrushColor(h, fill);
@@ -38,7 +38,7 @@ int FirstRedRow(const QImage& img) {
 
 TEST(VectEffects, SoftShadowFallsWhereItsOffsetPutsIt) {
     auto v = MakeView(100, 80);
-    const int h = AddFilledBox(*v, TIEVRect{20, 20, 40, 40}, 0xFF0000); // blue
+    const int h = AddFilledEffectBox(*v, TIEVRect{20, 20, 40, 40}, 0xFF0000); // blue
     TIEVSoftShadow* shadow = v->model().ObjSoftShadow(h);
     ASSERT_NE(shadow, nullptr);
     shadow->enabled = true;
@@ -54,7 +54,7 @@ TEST(VectEffects, SoftShadowFallsWhereItsOffsetPutsIt) {
     EXPECT_EQ(img.pixel(60, 60), qRgb(255, 255, 255));
     // Half the intensity gives a lighter shadow; on the view it lands as in the image.
     auto w = MakeView(100, 80, 200);
-    const int g = AddFilledBox(*w, TIEVRect{20, 20, 40, 40}, 0xFF0000);
+    const int g = AddFilledEffectBox(*w, TIEVRect{20, 20, 40, 40}, 0xFF0000);
     *w->model().ObjSoftShadow(g) = *shadow;
     w->model().ObjSoftShadow(g)->intensity = 50;
     const QImage shown = Render(*w);
@@ -80,7 +80,8 @@ TEST(VectEffects, BlendOperationsMixWithWhatLiesBelow) {
         SCOPED_TRACE(int(c.op));
         auto v = MakeView(60, 40);
         FillImage(*v, qRgb(128, 128, 128));
-        const int h = AddFilledBox(*v, TIEVRect{10, 10, 30, 30}, 0x3264C8); // red 200, green 100, blue 50
+        const int h =
+            AddFilledEffectBox(*v, TIEVRect{10, 10, 30, 30}, 0x3264C8); // red 200, green 100, blue 50
         v->model().SetObjBlendOperation(h, c.op);
         ASSERT_TRUE(v->DrawObjectsIntoBitmap(false, false, false));
         const QRgb got = v->image().pixel(20, 20);

@@ -10,7 +10,7 @@ using namespace ievview;
 
 namespace {
 
-int AddFilledBox(TImageEnVect& v, TIEVRect r) {
+int AddFilledBoxForMouse(TImageEnVect& v, TIEVRect r) {
     const int h = v.model().AddObjectOfKind(iekBOX, r, 0x0000FF);
     v.model().SetObjBrushStyle(h, bsSolid);
     return h;
@@ -71,8 +71,8 @@ TEST(VectMouse, AddingAModeReplacesThePrevious) {
 TEST(VectMouse, ClickSelectsTopmostAndShiftToggles) {
     auto v = MakeView();
     v->SetMouseInteractVt(miObjectSelect);
-    const int below = AddFilledBox(*v, TIEVRect{10, 10, 50, 50});
-    const int above = AddFilledBox(*v, TIEVRect{30, 30, 70, 70});
+    const int below = AddFilledBoxForMouse(*v, TIEVRect{10, 10, 50, 50});
+    const int above = AddFilledBoxForMouse(*v, TIEVRect{30, 30, 70, 70});
     QSignalSpy selected(v.get(), &TImageEnVect::userSelectObject);
     QSignalSpy deselected(v.get(), &TImageEnVect::userDeselectObject);
     Click(*v, At(*v, 40, 40));
@@ -94,7 +94,7 @@ TEST(VectMouse, DragMovesAndNotifiesAtStartAndEnd) {
     auto v = MakeView(100, 80, 200);
     v->model().SetObjAutoUndo(true);
     v->SetMouseInteractVt(miObjectSelect);
-    const int h = AddFilledBox(*v, TIEVRect{10, 10, 30, 20});
+    const int h = AddFilledBoxForMouse(*v, TIEVRect{10, 10, 30, 20});
     QSignalSpy changed(v.get(), &TImageEnVect::vectorialChanged);
     Drag(*v, At(*v, 20, 15), At(*v, 30, 20));
     EXPECT_EQ(v->model().GetObjRect(h), (TIEVRect{20, 15, 40, 25}));
@@ -107,7 +107,7 @@ TEST(VectMouse, MoveByCenterGripOnlyMovesFromTheDiamond) {
     auto v = MakeView();
     v->SetMouseInteractVt(miObjectSelect);
     v->SetMoveByCenterGrip(true);
-    const int h = AddFilledBox(*v, TIEVRect{10, 10, 50, 50});
+    const int h = AddFilledBoxForMouse(*v, TIEVRect{10, 10, 50, 50});
     v->model().SelectObj(h);
     Drag(*v, At(*v, 20, 20), At(*v, 25, 20)); // inside, away from the centre: an area drag
     EXPECT_EQ(v->model().GetObjRect(h), (TIEVRect{10, 10, 50, 50}));
@@ -129,7 +129,7 @@ TEST(VectMouse, GripDragResizes) {
     for (const Case& c : cases) {
         auto v = MakeView();
         v->SetMouseInteractVt(miObjectSelect);
-        const int h = AddFilledBox(*v, TIEVRect{20, 20, 50, 40});
+        const int h = AddFilledBoxForMouse(*v, TIEVRect{20, 20, 50, 40});
         v->model().SelectObj(h);
         QSignalSpy changed(v.get(), &TImageEnVect::vectorialChanged);
         Drag(*v, At(*v, c.grip.x(), c.grip.y()), At(*v, c.grip.x() + 10, c.grip.y() + 5));
@@ -141,7 +141,7 @@ TEST(VectMouse, GripDragResizes) {
 TEST(VectMouse, ObjectMoveResizeHandlerMayChangeOffsets) {
     auto v = MakeView();
     v->SetMouseInteractVt(miObjectSelect);
-    const int h = AddFilledBox(*v, TIEVRect{10, 10, 30, 30});
+    const int h = AddFilledBoxForMouse(*v, TIEVRect{10, 10, 30, 30});
     int calls = 0;
     v->OnObjectMoveResize = [&](TImageEnVect*, int hobj, int grip, int& dx, int& dy) {
         EXPECT_EQ(hobj, h);

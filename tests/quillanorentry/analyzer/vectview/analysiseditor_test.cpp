@@ -17,7 +17,7 @@ using namespace analyzer::vectview;
 
 namespace {
 
-QApplication& App() {
+QApplication& EditorApp() {
     static int argc = 1;
     static char name[] = "analysiseditor_test";
     static char* argv[] = {name, nullptr};
@@ -26,13 +26,13 @@ QApplication& App() {
     return *app;
 }
 
-struct Window {
+struct EditorWindow {
     TImageEnVect vect;
     imageview::ImageView composition;
     VectAnalysisView view{vect, composition};
     AnalysisPipeline pipeline{view};
     AnalysisEditor editor{vect, view, pipeline};
-    Window() {
+    EditorWindow() {
         QImage scan(800, 800, QImage::Format_RGB32);
         scan.fill(qRgb(255, 255, 255));
         scan.setPixel(10, 20, qRgb(12, 34, 56));
@@ -69,9 +69,9 @@ struct Window {
     }
 };
 
-std::unique_ptr<Window> MakeWindow() {
-    App();
-    return std::make_unique<Window>();
+std::unique_ptr<EditorWindow> MakeWindow() {
+    EditorApp();
+    return std::make_unique<EditorWindow>();
 }
 
 std::set<std::pair<int, int>> pointSet(const std::vector<QPoint>& points) {
@@ -190,8 +190,10 @@ TEST(AnalysisEditor, JoinObjectsLeavesASelectionOfOtherKindsAsItIs) {
         SCOPED_TRACE(boxFirst);
         auto v = MakeWindow();
         const int poly = v->polygon({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
-        const int other = v->box(boxFirst ? MyObjKind::myiekImgObj : MyObjKind::myiekOCRLabel, 10, 10, 60, 60);
-        v->select(boxFirst ? std::initializer_list<int>{other, poly} : std::initializer_list<int>{poly, other});
+        const int other =
+            v->box(boxFirst ? MyObjKind::myiekImgObj : MyObjKind::myiekOCRLabel, 10, 10, 60, 60);
+        v->select(boxFirst ? std::initializer_list<int>{other, poly}
+                           : std::initializer_list<int>{poly, other});
         v->editor.JoinObjects();
         EXPECT_FALSE(v->pipeline.ManualLinks);
         ASSERT_EQ(v->view.objects().size(), 2u);

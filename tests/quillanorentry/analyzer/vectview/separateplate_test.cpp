@@ -21,7 +21,7 @@ using namespace analyzer::vectview;
 
 namespace {
 
-QApplication& App() {
+QApplication& PlateApp() {
     static int argc = 1;
     static char name[] = "separateplate_test";
     static char* argv[] = {name, nullptr};
@@ -30,7 +30,7 @@ QApplication& App() {
     return *app;
 }
 
-struct Window {
+struct PlateWindow {
     TImageEnVect vect;
     imageview::ImageView composition;
     VectAnalysisView view{vect, composition};
@@ -38,11 +38,11 @@ struct Window {
 };
 
 TEST(SeparatePlate, EveryFigureOfAPanelledPlateBecomesAWaitingImageWithItsLabels) {
-    App();
+    PlateApp();
     analyzertest::PlateOptions o;
     o.panels = true;
     const analyzertest::Plate plate = analyzertest::makePlate(o);
-    auto w = std::make_unique<Window>();
+    auto w = std::make_unique<PlateWindow>();
     w->vect.setImage(plate.page);
     w->pipeline.params = plate.params;
     w->pipeline.workMode = WorkMode::Automatic;

@@ -19,7 +19,7 @@ using namespace analyzer::vectview;
 
 namespace {
 
-QApplication& App() {
+QApplication& ViewApp() {
     static int argc = 1;
     static char name[] = "vectview_test";
     static char* argv[] = {name, nullptr};
@@ -39,7 +39,7 @@ struct Views {
 };
 
 std::unique_ptr<Views> MakeViews(const QImage& scan = {}) {
-    App();
+    ViewApp();
     return std::make_unique<Views>(scan);
 }
 
@@ -300,7 +300,7 @@ TEST(VectAnalysisView, RedrawDrawsMarkedBoxesByTheirKind) {
 
 // Each drawing kind goes in and comes back with what the analysis reads of it.
 TEST(VectObjects, EachKindReadsBackAsAdded) {
-    App();
+    ViewApp();
     TImageEnVectModel model;
     VectorObject box;
     box.kind = DrawKind::Box;

@@ -20,7 +20,7 @@ using namespace analyzer::vectview;
 
 namespace {
 
-QApplication& App() {
+QApplication& FilesApp() {
     static int argc = 1;
     static char name[] = "vectorfiles_test";
     static char* argv[] = {name, nullptr};
@@ -29,19 +29,19 @@ QApplication& App() {
     return *app;
 }
 
-struct Window {
+struct FilesWindow {
     TImageEnVect vect;
     imageview::ImageView composition;
     VectAnalysisView view{vect, composition};
     AnalysisPipeline pipeline{view};
 };
 
-std::unique_ptr<Window> analysedWindow() {
-    App();
+std::unique_ptr<FilesWindow> analysedWindow() {
+    FilesApp();
     analyzertest::PlateOptions o;
     o.panels = true;
     const analyzertest::Plate plate = analyzertest::makePlate(o);
-    auto w = std::make_unique<Window>();
+    auto w = std::make_unique<FilesWindow>();
     w->vect.setImage(plate.page);
     w->pipeline.params = plate.params;
     w->pipeline.workMode = WorkMode::Automatic;
@@ -106,8 +106,8 @@ TEST(VectorFiles, FrameFileHoldsEveryObjectAndReplacesAnOlderOne) {
     ASSERT_GT(all.size(), 10u);
     ASSERT_TRUE(SaveObjects(w->vect.model(), file).ok);
 
-    App();
-    Window reopened;
+    FilesApp();
+    FilesWindow reopened;
     ASSERT_TRUE(reopened.vect.model().LoadObjectsFromFile(file, false));
     EXPECT_EQ(rows(reopened.view), all);
 }

@@ -16,7 +16,7 @@ using analyzerwindowtest::AnalyzerFixture;
 
 namespace {
 
-int objectsOfKind(TImageEnVectModel& model, MyObjKind kind) {
+int editedObjectsOfKind(TImageEnVectModel& model, MyObjKind kind) {
     int n = 0;
     for (int h : model.LiveHandles())
         n += MyObjKind(model.MyObjKind(h)) == kind;
@@ -87,7 +87,7 @@ TEST(AnalyzerWindowEditing, PopupCommandsDeleteJoinAndChangeKinds) {
     const int label = f.addBox(MyObjKind::myiekOCRLabel, 500, 500, 530, 520);
     f.select({a, b});
     f.trigger("Selection/Join");
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekImgObj), 1);
+    EXPECT_EQ(editedObjectsOfKind(f.model(), MyObjKind::myiekImgObj), 1);
     EXPECT_EQ(f.counter(1), 1);
     EXPECT_TRUE(f.w().pipeline().ManualLinks);
 
@@ -96,7 +96,7 @@ TEST(AnalyzerWindowEditing, PopupCommandsDeleteJoinAndChangeKinds) {
     for (int h : f.model().LiveHandles())
         if (MyObjKind(f.model().MyObjKind(h)) == MyObjKind::myiekOCRLabel) f.select({h});
     f.trigger("Change/X 2 Header");
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekHeaderLabel), 1);
+    EXPECT_EQ(editedObjectsOfKind(f.model(), MyObjKind::myiekHeaderLabel), 1);
     EXPECT_EQ(f.counter(11), 1); // Headers
     for (int h : f.model().LiveHandles())
         if (MyObjKind(f.model().MyObjKind(h)) == MyObjKind::myiekHeaderLabel) f.select({h});
@@ -104,7 +104,7 @@ TEST(AnalyzerWindowEditing, PopupCommandsDeleteJoinAndChangeKinds) {
     for (int h : f.model().LiveHandles())
         if (MyObjKind(f.model().MyObjKind(h)) == MyObjKind::myiekOCRLabel) f.select({h});
     f.trigger("Change/X 2 Polygon");
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekImgObjPolygon), 1);
+    EXPECT_EQ(editedObjectsOfKind(f.model(), MyObjKind::myiekImgObjPolygon), 1);
     EXPECT_EQ(f.counter(3), 1); // Polygons
 
     // Delete, and nothing without a selection.
@@ -114,7 +114,7 @@ TEST(AnalyzerWindowEditing, PopupCommandsDeleteJoinAndChangeKinds) {
     for (int h : f.model().LiveHandles())
         if (MyObjKind(f.model().MyObjKind(h)) == MyObjKind::myiekImgObjPolygon) f.select({h});
     f.trigger("Selection/Delete");
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekImgObjPolygon), 0);
+    EXPECT_EQ(editedObjectsOfKind(f.model(), MyObjKind::myiekImgObjPolygon), 0);
     EXPECT_EQ(f.counter(3), 0);
 
     f.trigger("Remove All");
@@ -129,8 +129,8 @@ TEST(AnalyzerWindowEditing, ThePopupMenuHoldsEveryCommandInItsOrder) {
     QStringList top;
     for (QAction* a : f.w().PopupMenuForAnalysis->actions())
         top << a->text();
-    EXPECT_EQ(top, QStringList({"Edit Polygon", "Stop Editing", "Select Object", "Insert", "Selection", "Change",
-                                "Join Polgyons From Same Label"}));
+    EXPECT_EQ(top, QStringList({"Edit Polygon", "Stop Editing", "Select Object", "Insert", "Selection",
+                                "Change", "Join Polgyons From Same Label"}));
     QStringList insert;
     for (QAction* a : f.w().PopupMenuForAnalysis->actions()[3]->menu()->actions())
         insert << a->text();
@@ -178,7 +178,7 @@ TEST(AnalyzerWindowEditing, ShowVectorsDrawsTheOutlinesOverTheScanAndNeverIntoIt
     EXPECT_FALSE(f.w().ShowVectorsOn);
     EXPECT_EQ(f.w().action("Show Vectors")->text(), "Show Vectors");
     EXPECT_EQ(f.w().ImageEnVect1->image(), scan); // the scan is still there
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
+    EXPECT_EQ(editedObjectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
 }
 
 TEST(AnalyzerWindowEditing, MeasuringSetsTheCharacterSizesAndTheButtonNamesTheNext) {

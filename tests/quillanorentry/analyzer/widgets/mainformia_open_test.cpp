@@ -27,7 +27,7 @@ using analyzerwindowtest::AnalyzerFixture;
 
 namespace {
 
-int objectsOfKind(TImageEnVectModel& model, MyObjKind kind) {
+int openedObjectsOfKind(TImageEnVectModel& model, MyObjKind kind) {
     int n = 0;
     for (int h : model.LiveHandles())
         n += MyObjKind(model.MyObjKind(h)) == kind;
@@ -37,7 +37,8 @@ int objectsOfKind(TImageEnVectModel& model, MyObjKind kind) {
 TEST(AnalyzerWindow, OpeningAScanInAutomaticModePreparesItAndDrawsTheFrame) {
     AnalyzerFixture f;
     f.settings.workMode = WorkMode::Automatic;
-    ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan(".tif"))) << f.messages.texts().join("|").toStdString();
+    ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan(".tif")))
+        << f.messages.texts().join("|").toStdString();
     EXPECT_TRUE(f.w().isVisible());
     EXPECT_EQ(f.w().ScanName, "Taf012a");
     EXPECT_EQ(f.w().ScanExt, ".tif");
@@ -48,7 +49,7 @@ TEST(AnalyzerWindow, OpeningAScanInAutomaticModePreparesItAndDrawsTheFrame) {
     EXPECT_EQ(f.w().paramsWorkbook(), paramsFolderPath(f.path("Scans")));
     EXPECT_EQ(f.w().pipeline().params.OCRCharXMax, f.plate.params.OCRCharXMax);
     EXPECT_EQ(f.w().pipeline().lists.AnalysisState, kAnalysisPrepared);
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
+    EXPECT_EQ(openedObjectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
     // Counters and the scan's size and resolution.
     EXPECT_EQ(f.counter(17), f.model().ObjectCount());
     const QImage page = f.plate.mono();
@@ -83,7 +84,7 @@ TEST(AnalyzerWindow, AFrameFileBringsBackItsObjectsAndNoSecondFrame) {
 
     ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan()));
     EXPECT_TRUE(f.w().pipeline().FrameFileLoaded);
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
+    EXPECT_EQ(openedObjectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
     EXPECT_EQ(f.model().ObjectCount(), objects);
 
     // A damaged frame file: said so, the page opens and gets its frame drawn.
@@ -93,7 +94,7 @@ TEST(AnalyzerWindow, AFrameFileBringsBackItsObjectsAndNoSecondFrame) {
     frame.close();
     ASSERT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan()));
     EXPECT_FALSE(f.w().pipeline().FrameFileLoaded);
-    EXPECT_EQ(objectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
+    EXPECT_EQ(openedObjectsOfKind(f.model(), MyObjKind::myiekFrame), 1);
     ASSERT_EQ(f.messages.shown().size(), 1u);
     EXPECT_TRUE(f.messages.texts()[0].contains("Taf012a.frame"));
 }

@@ -29,7 +29,7 @@ using namespace editor;
 
 namespace {
 
-QApplication& app() {
+QApplication& browserApp() {
     static int argc = 1;
     static char name[] = "browser_test";
     static char* argv[] = {name, nullptr};
@@ -37,7 +37,7 @@ QApplication& app() {
     return *instance;
 }
 
-class ScriptedPrompts : public EditorPrompts {
+class ScriptedBrowserPrompts : public EditorPrompts {
 public:
     QStringList openAnswer;
     QString folderAnswer;
@@ -97,11 +97,11 @@ protected:
     }
     void TearDown() override { imaging::Scale = imaging::TScale{}; }
     int rows() const { return browser->files->rowCount(); }
-    QApplication& a = app();
+    QApplication& a = browserApp();
     QTemporaryDir dir, cache;
     TBrowseQuillanor1::Environment env;
     dialogs::ScriptedMessages messages;
-    ScriptedPrompts prompts;
+    ScriptedBrowserPrompts prompts;
     std::unique_ptr<TBrowseQuillanor1> browser;
 };
 
@@ -410,7 +410,7 @@ TEST_F(Browser, TextsFollowTheInterfaceLanguage) {
 }
 
 TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
-    app();
+    browserApp();
     QTemporaryDir dir, cache;
     // Upper-case and .jpg extensions open in the editor as the others do.
     const QString shown = dir.filePath("T007.03.PNG");
@@ -421,7 +421,7 @@ TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
     ASSERT_TRUE(imaging::writeImageFile(bar, solid(10, 4, qRgb(255, 0, 0)), imaging::IOParams{}));
     chooseScale(imaging::Scale, bar);
     dialogs::ScriptedMessages messages;
-    ScriptedPrompts prompts;
+    ScriptedBrowserPrompts prompts;
     TPaintShopMainForm frame(messages, prompts);
     TBrowseQuillanor1::Environment env;
     env.thumbnailCache = cache.filePath("thumbnails");

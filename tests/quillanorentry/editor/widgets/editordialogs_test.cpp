@@ -11,7 +11,7 @@ using namespace editor;
 
 namespace {
 
-QApplication& app() {
+QApplication& dialogsApp() {
     static int argc = 1;
     static char name[] = "dialogs_test";
     static char* argv[] = {name, nullptr};
@@ -22,7 +22,7 @@ QApplication& app() {
 } // namespace
 
 TEST(EditorDialogs, ResizeKeepsTheAspectRatioWhileTicked) {
-    app();
+    dialogsApp();
     TfResize dlg;
     dlg.start(400, 300);
     EXPECT_EQ(dlg.widthEdit->text(), "400");
@@ -39,7 +39,7 @@ TEST(EditorDialogs, ResizeKeepsTheAspectRatioWhileTicked) {
 }
 
 TEST(EditorDialogs, MergeCaptionAndSourceNames) {
-    app();
+    dialogsApp();
     TfMergeDialog dlg;
     dlg.slider->setValue(20);
     EXPECT_EQ(dlg.mergeGroup->title(), " Merge 80%");
@@ -51,7 +51,7 @@ TEST(EditorDialogs, MergeCaptionAndSourceNames) {
 }
 
 TEST(EditorDialogs, BlackWhiteThresholdGroupFollowsTheChoice) {
-    app();
+    dialogsApp();
     TfConvBW dlg;
     EXPECT_TRUE(dlg.thresholdGroup->isEnabled());
     dlg.autoButton->setChecked(true);
@@ -62,7 +62,7 @@ TEST(EditorDialogs, BlackWhiteThresholdGroupFollowsTheChoice) {
 }
 
 TEST(EditorDialogs, PropertiesFillLabelsAndLastImageValues) {
-    app();
+    dialogsApp();
     TPropertiesDlg dlg;
     imaging::IOParams p;
     p.width = 640;
@@ -81,7 +81,7 @@ TEST(EditorDialogs, PropertiesFillLabelsAndLastImageValues) {
 }
 
 TEST(EditorDialogs, HiddenTextWrittenAndReadBack) {
-    app();
+    dialogsApp();
     TPaintShopUnit1Form1 dlg;
     QImage img(64, 64, QImage::Format_RGB32);
     img.fill(qRgb(100, 150, 200));
@@ -96,7 +96,7 @@ TEST(EditorDialogs, HiddenTextWrittenAndReadBack) {
 }
 
 TEST(EditorDialogs, ColourFieldsFollowEachOther) {
-    app();
+    dialogsApp();
     TfColorSel dlg;
     dlg.setColor(QColor(255, 0, 0));
     EXPECT_EQ(dlg.r->value(), 255);
@@ -112,7 +112,7 @@ TEST(EditorDialogs, ColourFieldsFollowEachOther) {
 }
 
 TEST(EditorDialogs, ColorAdjustAppliesTheCurrentPage) {
-    app();
+    dialogsApp();
     TfColorAdjust dlg;
     QImage img(2, 2, QImage::Format_RGB32);
     img.fill(qRgb(100, 100, 100));
@@ -127,7 +127,7 @@ TEST(EditorDialogs, ColorAdjustAppliesTheCurrentPage) {
 }
 
 TEST(EditorDialogs, EffectsApplyTheCurrentPage) {
-    app();
+    dialogsApp();
     TfEffects dlg;
     QImage img(10, 6, QImage::Format_RGB32);
     img.fill(qRgb(10, 20, 30));
@@ -156,7 +156,7 @@ TEST(EditorDialogs, EffectsApplyTheCurrentPage) {
 }
 
 TEST(EditorDialogs, ColorAdjustFftPageFiltersTheMarkedFrequencies) {
-    app();
+    dialogsApp();
     TfColorAdjust dlg;
     QStringList captions;
     for (int i = 0; i < dlg.pages->count(); ++i)

@@ -23,7 +23,7 @@ using namespace editor;
 
 namespace {
 
-QApplication& app() {
+QApplication& paintShopApp() {
     static int argc = 1;
     static char name[] = "editor_test";
     static char* argv[] = {name, nullptr};
@@ -32,7 +32,7 @@ QApplication& app() {
 }
 
 // Answers the editor's file questions from a script and records what they proposed.
-class ScriptedPrompts : public EditorPrompts {
+class ScriptedEditorPrompts : public EditorPrompts {
 public:
     std::deque<QString> saveAnswers;
     QStringList proposed;
@@ -74,11 +74,11 @@ protected:
         EXPECT_TRUE(imaging::readImageFile(path, img, p));
         return img;
     }
-    QApplication& a = app();
+    QApplication& a = paintShopApp();
     QTemporaryDir dir;
     QString file;
     dialogs::ScriptedMessages messages;
-    ScriptedPrompts prompts;
+    ScriptedEditorPrompts prompts;
     TPaintShopMainForm frame{messages, prompts};
 };
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& dialogsApp() {
     static int argc = 1;
     static char name[] = "maskdialogs_test";
     static char* argv[] = {name, nullptr};
@@ -23,13 +23,13 @@ QApplication& app() {
 }
 
 // A PNG of one colour whose width tells the images apart.
-void writePng(const QString& path, int width, QRgb colour = qRgb(90, 60, 30)) {
+void writeDialogPng(const QString& path, int width, QRgb colour = qRgb(90, 60, 30)) {
     QImage image(width, 20, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(imaging::writeImageFile(path, image, imaging::IOParams{}).ok);
 }
 
-int widthOf(const QString& path) {
+int imageWidthOf(const QString& path) {
     QImage image;
     imaging::IOParams params;
     imaging::readImageFile(path, image, params);
@@ -43,10 +43,10 @@ QStringList names(const QString& folder) {
 } // namespace
 
 TEST(ImageAlreadyExists, EachWayOfLeavingGivesItsAnswer) {
-    app();
+    dialogsApp();
     QTemporaryDir dir;
     const QString existing = dir.filePath("T007.01.png");
-    writePng(existing, 33);
+    writeDialogPng(existing, 33);
     struct Case {
         const char* button; // null: closed without a button
         ExistingImageAnswer answer;
@@ -86,11 +86,11 @@ protected:
     int refreshed = 0;
 
     void SetUp() override {
-        app();
+        dialogsApp();
         // Widths 11, 12, 13 tell the three images apart.
-        writePng(dir.filePath("a.png"), 11);
-        writePng(dir.filePath("b.png"), 12);
-        writePng(dir.filePath("c.png"), 13);
+        writeDialogPng(dir.filePath("a.png"), 11);
+        writeDialogPng(dir.filePath("b.png"), 12);
+        writeDialogPng(dir.filePath("c.png"), 13);
         editor = std::make_unique<TEditImagesInTemp>(messages);
         editor->onTempChanged = [this] { ++refreshed; };
         editor->scanName = [] { return QStringLiteral("S"); };
@@ -135,7 +135,7 @@ TEST_F(WaitingEditor, DuplicatesFollowTheirImageUnderTheEditorsNames) {
     editor->findChild<QAction*>("DuplicateInImageEnMView1")->trigger();
     EXPECT_EQ(widths(), std::vector<int>({11, 12, 12, 12, 12, 13}));
     for (const char* name : {"ImageObjectS0002_01.png", "ImageObjectS0002_02.png", "ImageObjectS0002_03.png"})
-        EXPECT_EQ(widthOf(dir.filePath(name)), 12) << name;
+        EXPECT_EQ(imageWidthOf(dir.filePath(name)), 12) << name;
     EXPECT_EQ(editor->ImageEnMView1->count(), 6);
     EXPECT_EQ(refreshed, 2);
 }
@@ -174,9 +174,9 @@ TEST_F(WaitingEditor, DraggingShowsTheDropLineAndReordersAndResavesTheImages) {
     EXPECT_TRUE(view->mouseSelects());
     EXPECT_EQ(names(dir.path()),
               QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png", "ImageObjectS0003_00.png"}));
-    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0001_00.png")), 13);
-    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0002_00.png")), 11);
-    EXPECT_EQ(widthOf(dir.filePath("ImageObjectS0003_00.png")), 12);
+    EXPECT_EQ(imageWidthOf(dir.filePath("ImageObjectS0001_00.png")), 13);
+    EXPECT_EQ(imageWidthOf(dir.filePath("ImageObjectS0002_00.png")), 11);
+    EXPECT_EQ(imageWidthOf(dir.filePath("ImageObjectS0003_00.png")), 12);
     // The images now have other names: the mask lists them again.
     EXPECT_EQ(refreshed, 1);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& screenApp() {
     static int argc = 1;
     static char name[] = "screenhelper_test";
     static char* argv[] = {name, nullptr};
@@ -52,7 +52,7 @@ QColor text(const QWidget* w) {
 } // namespace
 
 TEST(ScreenHelper, InactiveItNeverRecolours) {
-    app();
+    screenApp();
     TwoFields f;
     TScreenHelper helper;
     const QColor plainBase = base(f.plain);
@@ -64,7 +64,7 @@ TEST(ScreenHelper, InactiveItNeverRecolours) {
 }
 
 TEST(ScreenHelper, FocusMovesColourAndGivesEachControlItsOwnColoursBack) {
-    app();
+    screenApp();
     TwoFields f;
     TScreenHelper helper;
     const QColor plainBase = base(f.plain), plainText = text(f.plain);
@@ -92,7 +92,7 @@ TEST(ScreenHelper, FocusMovesColourAndGivesEachControlItsOwnColoursBack) {
 }
 
 TEST(ScreenHelper, TheTwoColoursNeverBecomeEqualAndStayWhileActive) {
-    app();
+    screenApp();
     TScreenHelper helper;
     EXPECT_EQ(helper.FocusColor(), QColor(0xFF, 0xFF, 0xE1));
     EXPECT_EQ(helper.FocusFontColor(), QColor(Qt::black));
@@ -109,7 +109,7 @@ TEST(ScreenHelper, TheTwoColoursNeverBecomeEqualAndStayWhileActive) {
 }
 
 TEST(ScreenHelper, AColourChangeOfTheColouredControlIsWhatItGetsBack) {
-    app();
+    screenApp();
     TwoFields f;
     TScreenHelper helper;
     helper.SetActive(true);
