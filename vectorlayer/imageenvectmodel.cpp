@@ -1091,3 +1091,5 @@ void TImageEnVectModel::NotifyChanged() {
     notified_ = false;
     emit vectorialChanged();
 }
+
+#include "moc_imageenvectmodel.cpp" // moc's code for imageenvectmodel.h, compiled with this file

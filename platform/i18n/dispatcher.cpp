@@ -90,3 +90,5 @@ void Dispatcher::relabel(QObject* window, const QString& tableName) const {
 }
 
 } // namespace i18n
+
+#include "moc_dispatcher.cpp" // moc's code for dispatcher.h, compiled with this file

@@ -64,3 +64,5 @@ void QtLanguage::apply(int language) {
 }
 
 } // namespace i18n
+
+#include "moc_qtlanguage.cpp" // moc's code for qtlanguage.h, compiled with this file

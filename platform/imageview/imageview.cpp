@@ -769,3 +769,5 @@ void ImageView::keyPressEvent(QKeyEvent* event) {
 }
 
 } // namespace imageview
+
+#include "moc_imageview.cpp" // moc's code for imageview.h, compiled with this file

@@ -230,3 +230,5 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
 }
 
 } // namespace instance
+
+#include "moc_instance.cpp" // moc's code for instance.h, compiled with this file

@@ -222,3 +222,5 @@ void WebUpdate::finishInstall(bool ok, const QString& message) {
 }
 
 } // namespace update
+
+#include "moc_webupdate.cpp" // moc's code for webupdate.h, compiled with this file

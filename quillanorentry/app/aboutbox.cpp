@@ -114,3 +114,5 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_aboutbox.cpp" // moc's code for aboutbox.h, compiled with this file

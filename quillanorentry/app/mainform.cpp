@@ -228,3 +228,5 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // The main window's close ends the run, whichever windows are still open.
     QCoreApplication::quit();
 }
+
+#include "moc_mainform.cpp" // moc's code for mainform.h, compiled with this file

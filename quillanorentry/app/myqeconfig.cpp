@@ -192,3 +192,5 @@ void TMyQEConfig::FormCreate() {
     WorkModeComboBox1_->addItems(shown.workModeItems);
     WorkModeComboBox1_->setEditText(shown.workModeText);
 }
+
+#include "moc_myqeconfig.cpp" // moc's code for myqeconfig.h, compiled with this file

@@ -224,3 +224,5 @@ bool TQuillanorEntrySelectDataSet::eventFilter(QObject* watched, QEvent* event) 
         AdvStringGrid1_->resizeColumnsToContents();
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_selectdataset.cpp" // moc's code for selectdataset.h, compiled with this file

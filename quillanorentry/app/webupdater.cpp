@@ -166,3 +166,5 @@ void TWebUpdaterForm1::installFinished(bool ok, const QString& message) {
                    dialogs::Button::OK);
     emit restartRequested();
 }
+
+#include "moc_webupdater.cpp" // moc's code for webupdater.h, compiled with this file

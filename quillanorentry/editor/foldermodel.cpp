@@ -496,3 +496,5 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 } // namespace editor
+
+#include "moc_foldermodel.cpp" // moc's code for foldermodel.h, compiled with this file

@@ -562,3 +562,5 @@ QImage ThumbnailLoader::Shared::thumbnailFor(const Job& job, const QString& root
 }
 
 } // namespace editor
+
+#include "moc_thumbnails.cpp" // moc's code for thumbnails.h, compiled with this file

@@ -101,3 +101,5 @@ void TBrelvanefilesForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     PJFormDropFiles1DropFiles(items);
 }
+
+#include "moc_brelvanewindow.cpp" // moc's code for brelvanewindow.h, compiled with this file

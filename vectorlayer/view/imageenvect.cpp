@@ -124,3 +124,5 @@ QByteArray TImageEnVect::captureObjectsState() const {
 void TImageEnVect::restoreObjectsState(const QByteArray& state) {
     model_.ReadObjectsFromBytes(state, false);
 }
+
+#include "moc_imageenvect.cpp" // moc's code for imageenvect.h, compiled with this file

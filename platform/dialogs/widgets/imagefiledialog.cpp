@@ -105,3 +105,5 @@ QString saveImageFile(QWidget* parent, const QString& caption, const QString& pr
 }
 
 } // namespace dialogs
+
+#include "moc_imagefiledialog.cpp" // moc's code for imagefiledialog.h, compiled with this file

@@ -49,3 +49,5 @@ void AnalyzerVect::paintOverLayer(QPainter& painter, int layer, const QRect& are
 }
 
 } // namespace analyzer::widgets
+
+#include "moc_analyzervect.cpp" // moc's code for analyzervect.h, compiled with this file

@@ -133,3 +133,5 @@ void TMainFormIA::CountmyiekObjects() {
 }
 
 } // namespace analyzer::widgets
+
+#include "moc_mainformia.cpp" // moc's code for mainformia.h, compiled with this file

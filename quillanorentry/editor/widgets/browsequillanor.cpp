@@ -691,3 +691,5 @@ void TBrowseQuillanor1::ShowPropertyIOParams(const imaging::IOParams* params) {
 }
 
 } // namespace editor
+
+#include "moc_browsequillanor.cpp" // moc's code for browsequillanor.h, compiled with this file

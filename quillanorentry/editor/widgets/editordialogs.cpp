@@ -664,3 +664,5 @@ void TPropertiesDlg::setPreview(const QImage& image) {
 }
 
 } // namespace editor
+
+#include "moc_editordialogs.cpp" // moc's code for editordialogs.h, compiled with this file

@@ -90,3 +90,5 @@ bool NetworkDriveDialog::addFolder() {
 }
 
 } // namespace editor
+
+#include "moc_networkdrivedialog.cpp" // moc's code for networkdrivedialog.h, compiled with this file

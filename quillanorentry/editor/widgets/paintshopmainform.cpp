@@ -806,3 +806,5 @@ bool TPaintShopMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace editor
+
+#include "moc_paintshopmainform.cpp" // moc's code for paintshopmainform.h, compiled with this file

@@ -339,3 +339,5 @@ void TEditImagesInTemp::DeleteAll1Click() {
     ImageEnMView1->selectAll();
     DeleteInImageEnMView1Click();
 }
+
+#include "moc_editimagesintemp.cpp" // moc's code for editimagesintemp.h, compiled with this file

@@ -62,3 +62,5 @@ void TImageAlreadyExists::resizeEvent(QResizeEvent* event) {
     }
     if (!ImageEnView1->image().isNull()) ImageEnView1->fit();
 }
+
+#include "moc_imagealreadyexists.cpp" // moc's code for imagealreadyexists.h, compiled with this file

@@ -319,3 +319,5 @@ void TMaskWindow::BrowseTemp1() {
 void TMaskWindow::BrowseForScansDirectory() {
     mask_.BrowseForScansDirectory(*this);
 }
+
+#include "moc_maskwindow.cpp" // moc's code for maskwindow.h, compiled with this file

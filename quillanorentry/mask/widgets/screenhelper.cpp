@@ -88,3 +88,5 @@ void TScreenHelper::restore() {
     }
     control->update();
 }
+
+#include "moc_screenhelper.cpp" // moc's code for screenhelper.h, compiled with this file

@@ -20,3 +20,5 @@ TSpinButton::TSpinButton(const QString& name, QWidget* parent)
     connect(up_, &QToolButton::clicked, this, &TSpinButton::upClicked);
     connect(down_, &QToolButton::clicked, this, &TSpinButton::downClicked);
 }
+
+#include "moc_spinbutton.cpp" // moc's code for spinbutton.h, compiled with this file

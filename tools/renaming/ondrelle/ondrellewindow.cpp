@@ -73,3 +73,5 @@ void TWexmoor::showTexts() {
     Edit2->setText(logic_.findText());
     Edit3->setText(logic_.replaceText());
 }
+
+#include "moc_ondrellewindow.cpp" // moc's code for ondrellewindow.h, compiled with this file

@@ -252,3 +252,5 @@ void ListRenamer::setButtons(bool replace, bool rename, bool clear) {
 void ListRenamer::warn(const QString& text) const {
     messages_.show(dialogs::MsgType::Warning, text, dialogs::Button::OK);
 }
+
+#include "moc_listrenamer.cpp" // moc's code for listrenamer.h, compiled with this file

@@ -272,3 +272,5 @@ void TRename::deleteSelectedRows() {
         logic_.deleteSecondListRows(row + 1, 1);
     AdvStringGrid2->clearSelection();
 }
+
+#include "moc_renamewindow.cpp" // moc's code for renamewindow.h, compiled with this file

@@ -132,3 +132,5 @@ void TextGrid::rowsChanged(int first, int last) {
     if (first > last) return;
     emit dataChanged(index(first - 1, 0), index(last - 1, kColumns - 1), {Qt::DisplayRole});
 }
+
+#include "moc_textgrid.cpp" // moc's code for textgrid.h, compiled with this file
