@@ -238,8 +238,11 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
             bottom = any ? std::max(bottom, o.bottom) : o.bottom;
             any = true;
         }
-        if (!any) continue;
-        if (label.bottom < top || label.top > bottom || label.right < left || label.left > right) {
+        // A number outside every panel, or in a panel without figures (a page number under a spread's
+        // page, the number of a page of text beside the plate), numbers nothing.
+        const bool numbersNothing = subFrames && (label.Complex == 0 || !any);
+        if (numbersNothing ||
+            (any && (label.bottom < top || label.top > bottom || label.right < left || label.left > right))) {
             label.Delete = true;
             if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
             dropped = true;

@@ -357,6 +357,28 @@ TEST(Links, FarNumbersStayAndPanelLettersGo) {
     EXPECT_EQ(l.OCRLabelRects[3].left, 180);
 }
 
+// On a spread read page by page, a page number under a page's frame lies in no part, and the number of
+// the page of text beside the plate lies in a part without figures: neither numbers anything, however
+// near a figure it stands. Both figures keep their own numbers.
+TEST(Links, NumbersOutsideThePartsOrInPartsWithoutFiguresGo) {
+    AnalysisLists l = scene({linkBox(100, 200, 300, 500), linkBox(100, 600, 300, 800)},
+                            {linkRect(180, 510, 220, 535), linkRect(180, 810, 220, 835),
+                             linkRect(190, 880, 230, 905), linkRect(900, 880, 940, 905)});
+    l.FramePieces.append(TPolyline{});
+    l.FramePieces.append(TPolyline{});
+    for (std::uint32_t i = 1; i <= 2; ++i)
+        l.ImageObjectPolylines[i].Complex = l.ImageObjectRects[i].Complex = 1;
+    // The figures' numbers in the plate's part, the page number under it in none, the text page's
+    // number in part 2.
+    const std::uint32_t labelPart[] = {1, 1, 0, 2};
+    for (std::uint32_t k = 1; k <= 4; ++k)
+        l.OCRLabelRects[k].Complex = labelPart[k - 1];
+    dropLabelsOutsideTheFigures(l, rules(LabelPosition::All), 500);
+    ASSERT_EQ(l.OCRLabelRects.count, 2u);
+    EXPECT_EQ(l.OCRLabelRects[1].top, 510);
+    EXPECT_EQ(l.OCRLabelRects[2].top, 810);
+}
+
 // Assignments on pages whose numbers stand left of their figures (or right), with the gaps between the
 // boxes as costs. Each case lists the labels its first objects must get (-1 none).
 TEST(Links, NumbersFollowThePagesSide) {
