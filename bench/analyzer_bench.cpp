@@ -21,6 +21,7 @@
 #endif
 
 #include "quillanorentry/analyzer/outlinetracer.h"
+#include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/paramsworkbook.h"
 #include "quillanorentry/analyzer/pipeline.h"
 #include "tests/quillanorentry/analyzer/testsupport/fakeview.h"
@@ -62,6 +63,21 @@ QImage plateScan(int dpi, ScanFormat format) {
 // so that the pages generated before do not count; the scan itself does.
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+// Pages of memory touched for the first time (minor faults; a huge page is one) in this process so
+// far: what a run still allocates afresh.
+long freshPages() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+// How long this thread waited for a core (the scheduler's account, in ms): other programs on the same
+// core, which the wall time includes.
+double waitedMs() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long ran = 0, waited = 0;
+    stat >> ran >> waited;
+    return double(waited) / 1e6;
 }
 double peakMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -112,8 +128,12 @@ const analyzer::AnalyzerParams& defaultParams() {
     static const analyzer::AnalyzerParams p = [] {
         analyzer::AnalyzerParams read;
         analyzer::ParamsReader reader([](const QString&) {});
-        reader.ReadAnalyzerParams(
-            QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls", read);
+        const QString path = QString(QE_ROOT_DIR) + "/Params/QuillanorImageAnalyzer.Params.Template.QIA.xls";
+        // Without the shipped parameters every figure would be of another analysis.
+        if (!reader.ReadAnalyzerParams(path, read)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            std::exit(1);
+        }
         return read;
     }();
     return p;
@@ -127,6 +147,8 @@ void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::An
     pipeline.workMode = analyzer::WorkMode::Automatic;
     std::size_t objects = 0, links = 0;
     resetPeak();
+    const long faults = freshPages();
+    const double waited = waitedMs();
     for (auto _ : state) {
         pipeline.PrepareAnalyze();
         pipeline.Analyze();
@@ -137,6 +159,9 @@ void runPipeline(benchmark::State& state, const QImage& scan, const analyzer::An
     state.counters["objects"] = double(objects);
     state.counters["links"] = double(links);
     state.counters["peak_MB"] = peakMegabytes();
+    state.counters["faults"] =
+        benchmark::Counter(double(freshPages() - faults), benchmark::Counter::kAvgIterations);
+    state.counters["waited_ms"] = benchmark::Counter(waitedMs() - waited, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PipelinePlate(benchmark::State& state) {
@@ -159,6 +184,17 @@ void BM_PipelineSpread400(benchmark::State& state) {
     runPipeline(state, spread().image, defaultParams());
 }
 BENCHMARK(BM_PipelineSpread400)->Apply(benchsupport::honest);
+
+// The fold's shadow of the spread lifted to the paper, as the pipeline does before the mask is made.
+void BM_LiftShadowSpread400(benchmark::State& state) {
+    const QImage& scan = spread().image;
+    for (auto _ : state) {
+        const QImage lifted = analyzer::liftedShadows(scan);
+        if (lifted.isNull()) state.SkipWithError("no shadow lifted");
+        benchmark::DoNotOptimize(lifted.constBits());
+    }
+}
+BENCHMARK(BM_LiftShadowSpread400)->Apply(benchsupport::honest);
 
 // Tracing as the pipeline traces: into a mask it keeps.
 void BM_TraceKeptMask(benchmark::State& state) {
@@ -232,7 +268,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     std::printf("\n");
-    const char* formats[] = {"mono", "grey", "colour"};
+    // In the order of ScanFormat.
+    const char* formats[] = {"grey", "mono", "colour"};
     for (int f = 0; f < 3; ++f) {
         const std::string a = "/format:" + std::to_string(f);
         recorder.compare(std::string("Tracing a 600-dpi ") + formats[f] + " plate (kept mask)",

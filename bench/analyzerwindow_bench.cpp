@@ -77,7 +77,18 @@ void writeParams(const QString& path, const AnalyzerParams& p) {
     if (!book.save(path)) std::abort();
 }
 
-// The plate, its folders and a window that opens it; made once.
+// The view painted as the window system would have it painted: into an image of its size.
+void paintNow(TMainFormIA& w) {
+    static QImage canvas;
+    QWidget* viewport = w.ImageEnVect1->viewport();
+    if (canvas.size() != viewport->size())
+        canvas = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    viewport->render(&canvas);
+    benchmark::DoNotOptimize(canvas.bits());
+}
+
+// The plate, its folders and a window that opens it; made once. The window is shown and painted once
+// (empty), as the program shows it before a scan is opened.
 struct Setup {
     QTemporaryDir dir;
     analyzertest::Plate plate;
@@ -110,22 +121,13 @@ struct Setup {
         window = std::make_unique<TMainFormIA>(env);
         window->show();
         window->setGeometry(0, 0, 1600, 1000);
+        paintNow(*window);
     }
 };
 
 Setup& setup() {
     static Setup s;
     return s;
-}
-
-// The view painted as the window system would have it painted: into an image of its size.
-void paintNow(TMainFormIA& w) {
-    static QImage canvas;
-    QWidget* viewport = w.ImageEnVect1->viewport();
-    if (canvas.size() != viewport->size())
-        canvas = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-    viewport->render(&canvas);
-    benchmark::DoNotOptimize(canvas.bits());
 }
 
 // Our reading of the scan: file, G4 decoding, the I/O record.

@@ -1,6 +1,7 @@
 // The shared image view widget: binds the view's models to painting, scroll bars, wheel and mouse.
 #include "platform/imageview/imageview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+
+#include "platform/imaging/pagememory.h"
 
 namespace imageview {
 
@@ -461,7 +464,13 @@ void ImageView::clearUndo() {
 
 void ImageView::renderView(QPainter& painter, const QRect& area) {
     if (area.isEmpty()) return;
-    QImage canvas(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (canvas_.width() < area.width() || canvas_.height() < area.height())
+        canvas_ = imaging::newPageImage(std::max(canvas_.width(), area.width()),
+                                        std::max(canvas_.height(), area.height()),
+                                        QImage::Format_ARGB32_Premultiplied);
+    if (canvas_.isNull()) return;
+    QImage canvas(canvas_.bits(), area.width(), area.height(), canvas_.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
     const imaging::ResampleFilter filter = filterHeld_ ? imaging::ResampleFilter::None : zoomFilter_;
     renderer_.renderLayers(canvas, area, geometry_, layers_, background_, filter, [&](int layer) {
         QPainter p(&canvas);

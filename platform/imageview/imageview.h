@@ -242,6 +242,9 @@ private:
     UndoStack undo_;
     ViewGeometry geometry_;
     ViewRenderer renderer_;
+    // The pixels of a paint before they go to the screen, kept from one paint to the next (fresh memory
+    // of a viewport's size is costly to touch); a paint uses its top left part.
+    QImage canvas_;
     imaging::IOParams ioParams_;
     QRgb background_ = qRgb(255, 255, 255);
     bool wheelAboutCursor_ = false;

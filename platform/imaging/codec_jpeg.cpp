@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include "platform/imaging/codec_support.h"
+#include "platform/imaging/pagememory.h"
 
 namespace imaging::codec {
 
@@ -182,8 +183,8 @@ IoResult decodeJpeg(const QByteArray& data, QImage& image, IOParams& params) {
     }
     const bool grey = r.cinfo.out_color_space == JCS_GRAYSCALE;
     const bool cmyk = r.cinfo.out_color_space == JCS_CMYK;
-    image = QImage(int(r.cinfo.output_width), int(r.cinfo.output_height),
-                   grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    image = newPageImage(int(r.cinfo.output_width), int(r.cinfo.output_height),
+                         grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull()) {
         jpeg_destroy_decompress(&r.cinfo);
         return IoResult::failure(QStringLiteral("out of memory for the image"));

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include "platform/imaging/codec_support.h"
+#include "platform/imaging/pagememory.h"
 
 namespace imaging::codec {
 
@@ -202,7 +203,7 @@ IoResult decodePng(const QByteArray& data, QImage& image, IOParams& params) {
         format = QImage::Format_ARGB32;
         break;
     }
-    QImage img(int(r.width), int(r.height), format);
+    QImage img = newPageImage(int(r.width), int(r.height), format);
     if (img.isNull()) {
         png_destroy_read_struct(&r.png, &r.info, nullptr);
         return IoResult::failure(QStringLiteral("out of memory for the image"));

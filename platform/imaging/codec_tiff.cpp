@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include "platform/imaging/codec_support.h"
+#include "platform/imaging/pagememory.h"
 
 namespace imaging::codec {
 
@@ -222,7 +223,7 @@ IoResult readDirect(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t bps
     const int bpp = bps * spp;
     std::function<void(uint32_t, uint32_t, const uchar*)> sink;
     if (spp == 1 && bps == 1) {
-        image = QImage(int(w), int(hgt), QImage::Format_Mono);
+        image = newPageImage(int(w), int(hgt), QImage::Format_Mono);
         QList<QRgb> table;
         if (photo == PHOTOMETRIC_PALETTE)
             table = colorMap(tif, 1);
@@ -238,7 +239,7 @@ IoResult readDirect(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t bps
                 std::memcpy(image.scanLine(int(y0 + r)), data + r * stride, rowBytes);
         };
     } else if (spp == 1 && bps == 8 && photo != PHOTOMETRIC_PALETTE) {
-        image = QImage(int(w), int(hgt), QImage::Format_Grayscale8);
+        image = newPageImage(int(w), int(hgt), QImage::Format_Grayscale8);
         const bool invert = photo == PHOTOMETRIC_MINISWHITE;
         sink = [&, invert](uint32_t y0, uint32_t rows, const uchar* data) {
             for (uint32_t r = 0; r < rows; ++r) {
@@ -252,7 +253,7 @@ IoResult readDirect(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t bps
             }
         };
     } else if (spp == 1) { // 2, 4 or 8 bits of palette, or 2 and 4 bits of grey
-        image = QImage(int(w), int(hgt), QImage::Format_Indexed8);
+        image = newPageImage(int(w), int(hgt), QImage::Format_Indexed8);
         QList<QRgb> table = photo == PHOTOMETRIC_PALETTE ? colorMap(tif, bps)
                                                          : greyLevels(bps, photo == PHOTOMETRIC_MINISWHITE);
         if (table.isEmpty()) return IoResult::failure(QStringLiteral("palette image without a colour map"));
@@ -276,10 +277,10 @@ IoResult readDirect(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t bps
     } else { // 8-bit RGB, with or without alpha
         const bool alpha = spp == 4;
         const bool premultiplied = alpha && extra == EXTRASAMPLE_ASSOCALPHA;
-        image =
-            QImage(int(w), int(hgt),
-                   !alpha ? QImage::Format_RGB32
-                          : (premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32));
+        image = newPageImage(
+            int(w), int(hgt),
+            !alpha ? QImage::Format_RGB32
+                   : (premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32));
         sink = [&, alpha](uint32_t y0, uint32_t rows, const uchar* data) {
             for (uint32_t r = 0; r < rows; ++r) {
                 auto* dst = reinterpret_cast<QRgb*>(image.scanLine(int(y0 + r)));
@@ -309,7 +310,7 @@ IoResult readRgba(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t photo
     // libtiff fills the image's own rows (32-bit rows have no padding) and the pixels are converted in
     // place: a separate cleared raster would cost as much again before a damaged file is even read. It
     // stops at the first damaged strip rather than spreading its cleared buffer over the whole image.
-    image = QImage(int(w), int(hgt), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = newPageImage(int(w), int(hgt), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return IoResult::failure(QStringLiteral("out of memory for the image"));
     if (image.bytesPerLine() != qsizetype(w) * 4)
         return IoResult::failure(QStringLiteral("bad scanline size"));

@@ -84,28 +84,52 @@ void sampleRow(const std::uint8_t* cells, int w, Histogram& histogram) {
         ++histogram[255u - cells[x]];
 }
 
-void cellsFromMono(const QImage& image, DarkMask& mask) {
+// Reverses the order of the bits within each byte.
+std::uint64_t reversedInBytes(std::uint64_t v) {
+    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
+    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
+    return ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
+// A 1-bit page as bits, 64 pixels at a time: pixel x of a line is cell x + 1 of its row.
+void bitsFromMono(const QImage& image, DarkMask& mask) {
     const QList<QRgb> table = image.colorTable();
     // Without a table Qt shows index 0 as black.
-    const std::uint8_t dark0 = table.size() > 0 ? (greyOf(table[0]) < 128) : 1;
-    const std::uint8_t dark1 = table.size() > 1 ? (greyOf(table[1]) < 128) : 0;
-    const bool lsb = image.format() == QImage::Format_MonoLSB;
-    // One table entry per byte value: the eight cells it expands to.
-    std::uint8_t expand[256][8];
-    for (int v = 0; v < 256; ++v)
-        for (int bit = 0; bit < 8; ++bit) {
-            const int set = lsb ? (v >> bit) & 1 : (v >> (7 - bit)) & 1;
-            expand[v][bit] = set ? dark1 : dark0;
-        }
+    const bool dark0 = table.size() > 0 ? (greyOf(table[0]) < 128) : true;
+    const bool dark1 = table.size() > 1 ? (greyOf(table[1]) < 128) : false;
+    const bool msb = image.format() == QImage::Format_Mono;
     const int w = image.width();
+    const std::size_t words = std::size_t(mask.wordsPerRow);
+    const std::size_t lineBytes = (std::size_t(w) + 7) / 8;
+    auto* all = reinterpret_cast<std::uint64_t*>(mask.bits.data());
+    std::fill_n(all, words, 0);
+    std::fill_n(all + (std::size_t(mask.height) - 1) * words, words, 0);
+    // The row's last word holds the margin cell after the last pixel (cell w + 1) and keeps no bit
+    // from there on.
+    const std::uint64_t lastMask = (std::uint64_t(1) << ((w + 1) & 63)) - 1;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* line = image.constScanLine(y);
-        std::uint8_t* out = cellRow(mask, y);
-        int x = 0;
-        for (; x + 8 <= w; x += 8)
-            std::memcpy(out + x, expand[line[x >> 3]], 8);
-        for (; x < w; ++x)
-            out[x] = expand[line[x >> 3]][x & 7];
+        std::uint64_t* out = all + std::size_t(y + 1) * words;
+        std::uint64_t carry = 0; // the last pixel of the word before, moved into bit 0
+        for (std::size_t k = 0; k < words; ++k) {
+            std::uint64_t v = 0;
+            const std::size_t at = k * 8;
+            if (at + 8 <= lineBytes) {
+                std::memcpy(&v, line + at, 8);
+            } else if (at < lineBytes) {
+                std::memcpy(&v, line + at, lineBytes - at);
+            }
+            if (msb) v = reversedInBytes(v);
+            // Pixel 64 k + j is bit j of v; a pixel is dark by its palette colour.
+            if (dark0 == dark1)
+                v = dark0 ? ~0ull : 0;
+            else if (dark0)
+                v = ~v;
+            out[k] = (v << 1) | carry;
+            carry = v >> 63;
+        }
+        // Bits beyond the image's last pixel (the line's padding, an inverted or all-dark palette) go.
+        out[words - 1] &= lastMask;
     }
     mask.threshold = 1;
 }
@@ -298,7 +322,8 @@ constexpr int kAheadRightY[4] = {0, 0, -1, -1};
 constexpr int kAheadLeftX[4] = {0, 0, -1, -1};
 constexpr int kAheadLeftY[4] = {-1, 0, 0, -1};
 
-class Tracer {
+// Packed: the mask's cells are bits.
+template <bool Packed> class Tracer {
 public:
     explicit Tracer(DarkMask& mask) : mask_(mask) {}
 
@@ -332,7 +357,12 @@ private:
     std::size_t index(int x, int y) const {
         return std::size_t(y) * std::size_t(mask_.width) + std::size_t(x);
     }
-    bool dark(int x, int y) const { return mask_.cells[index(x, y)] >= mask_.threshold; }
+    bool dark(int x, int y) const {
+        if constexpr (Packed)
+            return (mask_.bitRow(y)[x >> 6] >> (x & 63)) & 1;
+        else
+            return mask_.cells[index(x, y)] >= mask_.threshold;
+    }
     void markTraced(std::size_t i) { mask_.traced[i >> 3] |= std::uint8_t(1u << (i & 7)); }
 
     static void addPoint(std::vector<ContourPoint>& chain, int x, int y) {
@@ -392,6 +422,8 @@ void darkMask(const QImage& image, DarkMask& mask) {
     if (image.isNull()) {
         mask.width = mask.height = 0;
         mask.cells.clear();
+        mask.bits.clear();
+        mask.wordsPerRow = 0;
         mask.traced.clear();
         mask.threshold = 1;
         return;
@@ -399,12 +431,17 @@ void darkMask(const QImage& image, DarkMask& mask) {
     const int w = image.width(), h = image.height();
     mask.width = w + 2;
     mask.height = h + 2;
-    mask.cells.resizeForOverwrite(std::size_t(mask.width) * std::size_t(mask.height));
-    writeMargins(mask);
     if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-        cellsFromMono(image, mask);
+        mask.cells.clear();
+        mask.wordsPerRow = (mask.width + 63) / 64;
+        mask.bits.resizeForOverwrite(std::size_t(mask.height) * std::size_t(mask.wordsPerRow) * 8);
+        bitsFromMono(image, mask);
         return;
     }
+    mask.bits.clear();
+    mask.wordsPerRow = 0;
+    mask.cells.resizeForOverwrite(std::size_t(mask.width) * std::size_t(mask.height));
+    writeMargins(mask);
     // Dark by the rule of the format (below the mean colour's grey, or below 200), but never where
     // the paper itself lies: on a page of grey or tinted paper with the grain of a scan, half the
     // paper is darker than the mean, and a yellowed page may be darker than 200 all over.
@@ -446,6 +483,22 @@ double darkShare(const DarkMask& mask, int left, int top, int right, int bottom)
     bottom = std::min(bottom - 1, mask.height - 1);
     if (right < left || bottom < top) return 0;
     long long dark = 0;
+    if (mask.packed()) {
+        // The bits of [left, right] in each row, a word at a time.
+        const int first = left >> 6, last = right >> 6;
+        const std::uint64_t firstMask = ~0ull << (left & 63);
+        const std::uint64_t lastMask = ~0ull >> (63 - (right & 63));
+        for (int y = top; y <= bottom; ++y) {
+            const std::uint64_t* row = mask.bitRow(y);
+            for (int k = first; k <= last; ++k) {
+                std::uint64_t v = row[k];
+                if (k == first) v &= firstMask;
+                if (k == last) v &= lastMask;
+                dark += __builtin_popcountll(v);
+            }
+        }
+        return double(dark) / (double(right - left + 1) * (bottom - top + 1));
+    }
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
         for (int x = left; x <= right; ++x)
@@ -455,6 +508,11 @@ double darkShare(const DarkMask& mask, int left, int top, int right, int bottom)
 }
 
 namespace {
+
+struct Contour {
+    ContourPoint start;
+    std::vector<ContourPoint> points;
+};
 
 // The cells of a row that start a contour not yet followed: dark, below a light cell. Sixteen cells
 // at a time are compared with the threshold (x ≥ t exactly when max(x, t) = x).
@@ -482,31 +540,54 @@ template <typename Found> void scanRow(const DarkMask& mask, int y, Found&& foun
         if (row[x] >= t && above[x] < t) found(x);
 }
 
+// The same on a mask of bits, 64 cells at a time (the margin cells are never dark).
+template <typename Found> void scanPackedRow(const DarkMask& mask, int y, Found&& found) {
+    const std::uint64_t* above = mask.bitRow(y - 1);
+    const std::uint64_t* row = mask.bitRow(y);
+    for (int k = 0; k < mask.wordsPerRow; ++k) {
+        std::uint64_t starts = row[k] & ~above[k];
+        while (starts != 0) {
+            found(k * 64 + __builtin_ctzll(starts));
+            starts &= starts - 1;
+        }
+    }
+}
+
+template <bool Packed> void traceRows(DarkMask& mask, int quality, std::vector<Contour>& contours) {
+    Tracer<Packed> tracer(mask);
+    // Kept for the next page: the chain of a frame line on a fine scan runs to megabytes, fresh memory
+    // each time.
+    thread_local std::vector<ContourPoint> chain;
+    const std::size_t w = std::size_t(mask.width);
+    const auto found = [&](int x, int y) {
+        if (traced(mask, std::size_t(y) * w + std::size_t(x))) return;
+        tracer.trace(x, y, chain);
+        Contour c;
+        c.start = chain.front();
+        reduce(chain, quality, c.points);
+        contours.push_back(std::move(c));
+    };
+    for (int y = 1; y + 1 < mask.height; ++y) {
+        if constexpr (Packed)
+            scanPackedRow(mask, y, [&](int x) { found(x, y); });
+        else
+            scanRow(mask, y, [&](int x) { found(x, y); });
+    }
+}
+
 } // namespace
 
 std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
     quality = std::max(quality, 1);
-    struct Contour {
-        ContourPoint start;
-        std::vector<ContourPoint> points;
-    };
     std::vector<Contour> contours;
     std::vector<ContourPoint> out;
     // A mask without dark cells (or none at all) has no contours.
     if (mask.width >= 3 && mask.height >= 3 && mask.threshold <= 255) {
         mask.traced.assign((std::size_t(mask.width) * std::size_t(mask.height) + 7) / 8, 0);
-        Tracer tracer(mask);
-        std::vector<ContourPoint> chain;
-        const std::size_t w = std::size_t(mask.width);
-        for (int y = 1; y + 1 < mask.height; ++y)
-            scanRow(mask, y, [&](int x) {
-                if (traced(mask, std::size_t(y) * w + std::size_t(x))) return;
-                tracer.trace(x, y, chain);
-                Contour c;
-                c.start = chain.front();
-                reduce(chain, quality, c.points);
-                contours.push_back(std::move(c));
-            });
+        if (mask.packed())
+            traceRows<true>(mask, quality, contours);
+        else
+            traceRows<false>(mask, quality, contours);
     }
     std::stable_sort(contours.begin(), contours.end(), [](const Contour& a, const Contour& b) {
         return a.start.y < b.start.y || (a.start.y == b.start.y && a.start.x < b.start.x);

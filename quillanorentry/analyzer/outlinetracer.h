@@ -29,18 +29,30 @@ inline constexpr ContourPoint kSeparator{kContourSeparator, kContourSeparator};
 // paper's level (the median grey) less four times its noise, and at least 10 levels below it.
 // A cell holds the pixel's darkness and is dark when that reaches the threshold, which the paper's
 // level and the mean colour set once the page has been read: so the page is read once and every
-// cell written once. 1-bit pages give darkness 0 or 1 with threshold 1, grey and colour pages
-// 255 less the grey. The margin is 0. Owned by its user, who keeps it for the next page: its
-// planes keep their memory.
+// cell written once. Grey and colour pages give darkness 255 less the grey. 1-bit pages keep a bit
+// per cell instead (dark or not; threshold 1): an eighth of the memory, which a page's first tracing
+// touches afresh. The margin is 0. Owned by its user, who keeps it for the next page: its planes keep
+// their memory.
 struct DarkMask {
     int width = 0;  // of the padded grid
     int height = 0; // of the padded grid
+    // One byte per cell, row by row; empty when the cells are bits.
     imaging::PageBytes cells;
     int threshold = 1; // 1 to 256; 256: no cell is dark
+    // One bit per cell, row by row in 64-bit words (cell x of a row is bit x % 64 of its word x / 64),
+    // when wordsPerRow is above 0; the bits of a row beyond its cells are 0.
+    imaging::PageBytes bits;
+    int wordsPerRow = 0;
     // The top edges already followed (one bit per cell), the tracer's own marks.
     imaging::PageBytes traced;
 
+    bool packed() const { return wordsPerRow > 0; }
+    const std::uint64_t* bitRow(int y) const {
+        return reinterpret_cast<const std::uint64_t*>(bits.data()) +
+               std::size_t(y) * std::size_t(wordsPerRow);
+    }
     bool dark(int x, int y) const {
+        if (packed()) return (bitRow(y)[x >> 6] >> (x & 63)) & 1;
         return cells[std::size_t(y) * std::size_t(width) + std::size_t(x)] >= threshold;
     }
 };

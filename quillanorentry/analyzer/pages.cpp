@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
+#include <QColorSpace>
+
 #include "platform/geometry/geometry.h"
+#include "platform/imaging/pagememory.h"
 #include "quillanorentry/analyzer/lists.h"
 
 namespace analyzer {
@@ -71,25 +75,31 @@ constexpr Real kWidthSpread = 0.2L;
 // The type's resolution overrules the size's only when they differ by more than this factor.
 constexpr double kDpiAgreement = 1.4;
 
-// Grey values of one row, whatever the format (1-bit excluded).
-void greyRow(const QImage& image, int y, std::vector<std::uint8_t>& out) {
-    const int w = image.width();
-    out.resize(std::size_t(w));
-    if (image.format() == QImage::Format_Grayscale8) {
-        std::copy_n(image.constScanLine(y), w, out.begin());
+// Pages in a layout other than 32-bit pixels or 8-bit grey are read as 8-bit grey, converted by Qt a band
+// of this many rows at a time (as it converts the whole page: pixel by pixel), never the whole page at once.
+constexpr int kConvertRows = 64;
+
+bool readDirectly(const QImage& image) {
+    return image.depth() == 32 || image.format() == QImage::Format_Grayscale8;
+}
+
+// Rows y0 .. y0 + rows - 1 of the image converted to the format.
+QImage convertedRows(const QImage& image, int y0, int rows, QImage::Format format) {
+    QImage band(image.constScanLine(y0), image.width(), rows, image.bytesPerLine(), image.format());
+    if (image.format() == QImage::Format_Indexed8) band.setColorTable(image.colorTable());
+    band.setColorSpace(image.colorSpace());
+    return band.convertToFormat(format);
+}
+
+// Grey values of one row of a page read directly (32-bit pixels or 8-bit grey).
+void greyRow(const uchar* line, bool grey, int w, std::uint8_t* out) {
+    if (grey) {
+        std::copy_n(line, w, out);
         return;
     }
-    if (image.depth() == 32) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            out[std::size_t(x)] =
-                std::uint8_t((21 * qRed(row[x]) + 71 * qGreen(row[x]) + 8 * qBlue(row[x])) / 100);
-        return;
-    }
-    for (int x = 0; x < w; ++x) {
-        const QRgb c = image.pixel(x, y);
-        out[std::size_t(x)] = std::uint8_t((21 * qRed(c) + 71 * qGreen(c) + 8 * qBlue(c)) / 100);
-    }
+    const QRgb* row = reinterpret_cast<const QRgb*>(line);
+    for (int x = 0; x < w; ++x)
+        out[x] = std::uint8_t((21 * qRed(row[x]) + 71 * qGreen(row[x]) + 8 * qBlue(row[x])) / 100);
 }
 
 int rootOf(std::vector<int>& parent, int i) {
@@ -120,20 +130,29 @@ PageBox pageBoxOf(const TPolyline& p) {
 QImage liftedShadows(const QImage& scan) {
     if (scan.isNull() || scan.depth() < 8 || scan.width() < 64 || scan.height() < 64) return {};
     const int w = scan.width(), h = scan.height();
-    const QImage image = scan.depth() == 32 || scan.format() == QImage::Format_Grayscale8
-                             ? scan
-                             : scan.convertToFormat(QImage::Format_Grayscale8);
+    const bool direct = readDirectly(scan);
+    const bool grey = direct ? scan.format() == QImage::Format_Grayscale8 : true;
     const int rows = std::min(h, kPaperRows);
-    std::vector<std::uint8_t> samples(std::size_t(w) * std::size_t(rows)), row;
+    // The sampled rows' greys column by column (each column's samples side by side). The plane is kept
+    // for the next page: a megabyte or two of fresh memory per page costs more than the reading.
+    thread_local std::vector<std::uint8_t> samples;
+    thread_local std::vector<std::uint8_t> row;
+    samples.resize(std::size_t(w) * std::size_t(rows));
+    row.resize(std::size_t(w));
     for (int i = 0; i < rows; ++i) {
-        greyRow(image, int((i + 0.5) * h / rows), row);
+        const int y = int((i + 0.5) * h / rows);
+        if (direct)
+            greyRow(scan.constScanLine(y), grey, w, row.data());
+        else
+            std::copy_n(convertedRows(scan, y, 1, QImage::Format_Grayscale8).constScanLine(0), w, row.data());
         for (int x = 0; x < w; ++x)
             samples[std::size_t(x) * std::size_t(rows) + std::size_t(i)] = row[std::size_t(x)];
     }
     // The paper's level of a column over the rows from..to of the samples.
+    std::vector<std::uint8_t> part;
     auto levelOf = [&](int x, int from, int to, double quantile) {
         const auto first = samples.begin() + std::ptrdiff_t(x) * rows;
-        std::vector<std::uint8_t> part(first + from, first + to);
+        part.assign(first + from, first + to);
         const std::size_t at = std::size_t(quantile * double(part.size() - 1));
         std::nth_element(part.begin(), part.begin() + std::ptrdiff_t(at), part.end());
         return int(part[at]);
@@ -194,41 +213,79 @@ QImage liftedShadows(const QImage& scan) {
                     levelOf(x, b * rows / bands, (b + 1) * rows / bands, kBandQuantile);
         bandPaper[std::size_t(b)] = withoutLines(bandLevel, step);
     }
-    // Only the shaded columns change: the rest of the scan is copied as it is.
-    std::vector<int> rowLift(static_cast<std::size_t>(w), 256);
+    // Only the shaded columns change: the rest of the scan is copied as it is. Each shaded column's
+    // paper at a row lies between the levels of the bands around it, no darker than a share of the
+    // column's paper; the lift is the page's paper over it, in 256ths.
+    const std::size_t n = columns.size();
+    std::vector<int> lowest(n);
+    for (std::size_t k = 0; k < n; ++k)
+        lowest[k] = std::max(1, int(kDarkestBand * paper[std::size_t(columns[k])]));
+    std::vector<std::vector<double>> bandLevels(static_cast<std::size_t>(bands), std::vector<double>(n));
+    for (int b = 0; b < bands; ++b)
+        for (std::size_t k = 0; k < n; ++k)
+            bandLevels[std::size_t(b)][k] = bandPaper[std::size_t(b)][std::size_t(columns[k])];
+    int liftOf[256] = {};
+    for (int p = 1; p <= page; ++p)
+        liftOf[p] = (page * 256 + p / 2) / p;
+    std::vector<int> rowLift(n);
     auto liftAt = [&](int y) {
         // Band b's level holds at its middle row, y = (b + 0.5) * h / bands.
         const double at = (y + 0.5) * bands / h - 0.5;
         const int b = std::clamp(int(std::floor(at)), 0, std::max(0, bands - 2));
         const int next = std::min(bands - 1, b + 1);
         const double f = at - b;
-        for (int x : columns) {
-            const double between = bandPaper[std::size_t(b)][std::size_t(x)] * (1 - f) +
-                                   bandPaper[std::size_t(next)][std::size_t(x)] * f;
-            const int p = std::clamp(int(std::lround(between)),
-                                     std::max(1, int(kDarkestBand * paper[std::size_t(x)])), page);
-            rowLift[std::size_t(x)] = (page * 256 + p / 2) / p;
+        const double* from = bandLevels[std::size_t(b)].data();
+        const double* to = bandLevels[std::size_t(next)].data();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double between = from[k] * (1 - f) + to[k] * f;
+            // Rounded half away from zero; below one half the lowest level holds anyway.
+            rowLift[k] = liftOf[std::clamp(int(between + 0.5), lowest[k], page)];
         }
     };
-    if (image.depth() == 32) {
-        QImage out = image.convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < h; ++y) {
+    // The lifted page in memory of the page store, made a band of rows at a time from the scan.
+    const QImage::Format format = scan.depth() == 32 ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
+    QImage out = imaging::newPageImage(w, h, format);
+    if (out.isNull()) return {};
+    const std::size_t lineBytes = std::size_t(w) * (format == QImage::Format_RGB32 ? 4 : 1);
+    const bool copies = scan.format() == format;
+    // The shaded columns as runs side by side (a shadow is many columns wide): each run's first column,
+    // its first place in the lists of shaded columns, and its length.
+    struct Run {
+        int x;
+        std::size_t k, length;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < n; ++k)
+        if (k > 0 && columns[k] == columns[k - 1] + 1)
+            ++runs.back().length;
+        else
+            runs.push_back({columns[k], k, 1});
+    for (int y0 = 0; y0 < h; y0 += kConvertRows) {
+        const int bandRows = std::min(kConvertRows, h - y0);
+        QImage converted;
+        if (!copies) converted = convertedRows(scan, y0, bandRows, format);
+        for (int y = y0; y < y0 + bandRows; ++y) {
+            uchar* o = out.scanLine(y);
+            std::memcpy(o, copies ? scan.constScanLine(y) : converted.constScanLine(y - y0), lineBytes);
             liftAt(y);
-            QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x : columns) {
-                const int f = rowLift[std::size_t(x)];
-                o[x] = qRgb(std::min(255, qRed(o[x]) * f >> 8), std::min(255, qGreen(o[x]) * f >> 8),
-                            std::min(255, qBlue(o[x]) * f >> 8));
+            for (const Run& run : runs) {
+                const int* lift = rowLift.data() + run.k;
+                const std::size_t length = run.length;
+                if (format == QImage::Format_RGB32) {
+                    QRgb* line = reinterpret_cast<QRgb*>(o) + run.x;
+                    for (std::size_t j = 0; j < length; ++j) {
+                        const QRgb c = line[j];
+                        const int f = lift[j];
+                        line[j] = qRgb(std::min(255, qRed(c) * f >> 8), std::min(255, qGreen(c) * f >> 8),
+                                       std::min(255, qBlue(c) * f >> 8));
+                    }
+                } else {
+                    uchar* line = o + run.x;
+                    for (std::size_t j = 0; j < length; ++j)
+                        line[j] = std::uint8_t(std::min(255, line[j] * lift[j] >> 8));
+                }
             }
         }
-        return out;
-    }
-    QImage out = image.copy();
-    for (int y = 0; y < h; ++y) {
-        liftAt(y);
-        std::uint8_t* o = out.scanLine(y);
-        for (int x : columns)
-            o[x] = std::uint8_t(std::min(255, o[x] * rowLift[std::size_t(x)] >> 8));
     }
     return out;
 }

@@ -85,8 +85,9 @@ bool TMainFormIA::OpenScanInQuillanorImageAnalyzer(const QString& fileName) {
 
         ZoomComboBox1->setEditText(QStringLiteral("Fit2Height"));
         ZoomComboBox1Change(QStringLiteral("Fit2Height"));
+        // The scan's size and resolution go to the counter bar; the properties dialog makes its
+        // preview when it is opened (a page reduced to it costs as much as the tracing).
         imaging::IOParams params = ImageEnVect1->ioParams();
-        properties_->setPreview(ImageEnVect1->image());
         ShowPropertyIOParams(&params);
 
         QString line;

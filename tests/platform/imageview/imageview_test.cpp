@@ -72,6 +72,33 @@ TEST_F(ViewTest, PaintsEveryViewPixelByTheMappingRule) {
     EXPECT_TRUE(paintsByTheMapping(view));
 }
 
+// The view paints into pixels it keeps from one paint to the next: a part of the view, one paint after
+// another and after the view grew, shows what the whole view shows there.
+TEST_F(ViewTest, APartOfTheViewPaintsAsTheWholeViewDoes) {
+    view.setImage(viewtest::patterned(600, 500));
+    view.setZoom(150);
+    view.setScrollPosition(QPoint(33, 21));
+    const auto paint = [this](const QRect& area) {
+        QImage shot(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::gray);
+        QPainter p(&shot);
+        view.renderView(p, area);
+        return shot;
+    };
+    for (const QSize size : {QSize(400, 300), QSize(640, 480)}) {
+        view.resize(size);
+        QCoreApplication::processEvents();
+        const QRect all = view.viewport()->rect();
+        const QImage whole = paint(all);
+        for (const QRect& area :
+             {QRect(17, 9, 101, 53), all, QRect(all.right() - 49, all.bottom() - 49, 50, 50),
+              QRect(3, 0, 1, all.height())}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " " << area.x() << "," << area.y());
+            EXPECT_EQ(paint(area).copy(area), whole.copy(area));
+        }
+    }
+}
+
 TEST_F(ViewTest, FitModesFillTheViewportWithoutNeedlessScrollBars) {
     view.setImage(QImage(496, 701, QImage::Format_RGB32)); // an A4 page, portrait
     view.fit();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QImage>
+#include <QRect>
 
 #include "quillanorentry/analyzer/outlinetracer.h"
 
@@ -178,6 +179,57 @@ TEST(OutlineTracer, DarkPixelsPerFormat) {
     indexed.scanLine(0)[0] = 0;
     indexed.scanLine(0)[1] = 1;
     EXPECT_EQ(darkCount(indexed), 1); // grey 188 < 200
+}
+
+// A 1-bit page keeps a bit per cell: it traces, tells its dark cells and the share of dark cells in a box
+// as the same page in 8-bit grey does, for widths on either side of a word of bits, either bit order
+// and photometric, whatever the line's padding bits hold.
+TEST(OutlineTracer, A1BitPageTracesAsTheSamePageInGrey) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (const int w : {1, 2, 62, 63, 64, 65, 127, 128, 129, 190}) {
+        const int h = 37;
+        QImage grey(w, h, QImage::Format_Grayscale8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grey.scanLine(y)[x] = next() % 5 < 2 ? 0 : 255;
+        for (int y = 5; y < 20; ++y) // a solid block with a hole, across a word's end
+            for (int x = std::max(0, w - 70); x < w; ++x)
+                grey.scanLine(y)[x] = (y == 12 && x == w - 3) ? 255 : 0;
+        const std::vector<ContourPoint> want = analyzer::traceOutlines(grey, 1);
+        const analyzer::DarkMask greyMask = analyzer::darkMask(grey);
+        for (const QImage::Format f : {QImage::Format_Mono, QImage::Format_MonoLSB})
+            for (const bool inverted : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "width " << w << " format " << f << " inverted " << inverted);
+                QImage mono(w, h, f);
+                mono.setColorTable(inverted ? QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}
+                                            : QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)});
+                std::memset(mono.bits(), 0xA5, std::size_t(mono.sizeInBytes())); // padding left as it lies
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        mono.setPixel(x, y, (grey.scanLine(y)[x] == 0) == inverted ? 1 : 0);
+                const analyzer::DarkMask mask = analyzer::darkMask(mono);
+                ASSERT_EQ(mask.width, greyMask.width);
+                for (int y = 0; y < mask.height; ++y)
+                    for (int x = 0; x < mask.width; ++x)
+                        ASSERT_EQ(mask.dark(x, y), greyMask.dark(x, y)) << x << "," << y;
+                EXPECT_EQ(analyzer::traceOutlines(mono, 1), want);
+                for (const QRect box :
+                     {QRect(0, 0, w + 2, h + 2), QRect(1, 3, w / 2 + 2, 9), QRect(w / 3, 10, w, 20)})
+                    EXPECT_EQ(
+                        analyzer::darkShare(mask, box.left(), box.top(), box.right(), box.bottom()),
+                        analyzer::darkShare(greyMask, box.left(), box.top(), box.right(), box.bottom()));
+            }
+        // A palette of two dark colours makes every pixel dark.
+        QImage dark(w, h, QImage::Format_Mono);
+        dark.setColorTable({qRgb(0, 0, 0), qRgb(20, 20, 20)});
+        std::memset(dark.bits(), 0x3C, std::size_t(dark.sizeInBytes()));
+        EXPECT_EQ(darkCells(analyzer::darkMask(dark)), w * h) << w;
+    }
 }
 
 // A mask kept for the next page (as the analyzer keeps it) gives what a new one gives, whatever the
