@@ -28,6 +28,9 @@ bool onSegment(const Point& p, const Point& a, const Point& b) {
     return cross(a, b, p) == 0 && onSegmentBox(p, a, b);
 }
 
+// Graham's scan of points whose first is the pivot (defined below).
+Polygon hullOfSorted(Polygon pts);
+
 } // namespace
 
 Real signedArea(const Polygon& polygon) {
@@ -168,11 +171,52 @@ bool isSimplePolygon(const Polygon& polygon) {
 }
 
 Polygon convexHull(const Polygon& points) {
-    Polygon pts = points;
-    std::sort(pts.begin(), pts.end(),
-              [](const Point& a, const Point& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
-    pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
-    if (pts.size() < 3) return pts;
+    if (points.empty()) return {};
+    // The pivot: the topmost point, leftmost among them; every other lies at or below it.
+    const auto above = [](const Point& a, const Point& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
+    // Whole pixels (as traced) give exact products below, and so one order by angle whatever order the
+    // points come in; other points are put in order and rid of repeats first, as their products may
+    // round.
+    const auto whole = [](Real v) { return std::fabs(v) < Real(1 << 30) && v == std::floor(v); };
+    std::size_t at = 0;
+    bool exact = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (above(points[i], points[at])) at = i;
+        exact = exact && whole(points[i].x) && whole(points[i].y);
+    }
+    if (!exact) {
+        Polygon pts = points;
+        std::sort(pts.begin(), pts.end(), above);
+        pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+        return pts.size() < 3 ? pts : hullOfSorted(std::move(pts));
+    }
+    const Point pivot = points[at];
+    // Fewer than three distinct points are their own hull, from the pivot.
+    const Point* second = nullptr;
+    bool third = false;
+    for (const Point& p : points) {
+        if (p == pivot) continue;
+        if (!second) {
+            second = &p;
+        } else if (!(p == *second)) {
+            third = true;
+            break;
+        }
+    }
+    if (!third) return second ? Polygon{pivot, *second} : Polygon{pivot};
+    // Repeated points need not go: a repeat of the pivot sorts first and of any other point beside
+    // it, and the scan drops each as it comes.
+    Polygon pts;
+    pts.reserve(points.size());
+    pts.push_back(pivot);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (i != at) pts.push_back(points[i]);
+    return hullOfSorted(std::move(pts));
+}
+
+namespace {
+
+Polygon hullOfSorted(Polygon pts) {
     const Point pivot = pts.front();
     // By angle around the pivot (all lie at or below it), nearer first on equal angles.
     std::sort(pts.begin() + 1, pts.end(), [&pivot](const Point& a, const Point& b) {
@@ -191,5 +235,7 @@ Polygon convexHull(const Polygon& points) {
     }
     return hull;
 }
+
+} // namespace
 
 } // namespace geometry

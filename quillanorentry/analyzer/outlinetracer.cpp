@@ -134,27 +134,6 @@ void bitsFromMono(const QImage& image, DarkMask& mask) {
     mask.threshold = 1;
 }
 
-// Grey through a table (8-bit grey is the identity table): darkness per cell, the paper sampled.
-void cellsFromTable(const QImage& image, const std::uint8_t (&grey)[256], DarkMask& mask,
-                    Histogram& histogram) {
-    const int w = image.width();
-    std::uint8_t darkness[256];
-    for (int v = 0; v < 256; ++v)
-        darkness[v] = std::uint8_t(255 - grey[v]);
-    const bool identity = image.format() == QImage::Format_Grayscale8;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        std::uint8_t* out = cellRow(mask, y);
-        if (identity)
-            for (int x = 0; x < w; ++x)
-                out[x] = std::uint8_t(255 - line[x]);
-        else
-            for (int x = 0; x < w; ++x)
-                out[x] = darkness[line[x]];
-        if (y % kSampleStep == 0) sampleRow(out, w, histogram);
-    }
-}
-
 // Formats read pixel by pixel (grey below 200 is dark).
 void cellsFromPixels(const QImage& image, DarkMask& mask, Histogram& histogram) {
     const int w = image.width();
@@ -311,6 +290,59 @@ int thresholdForGreyLimit(int limit) {
     return std::clamp(256 - limit, 1, 256);
 }
 
+// Grey pages (8-bit grey, or a palette through the greys of its colours) as bits: the paper's level
+// from every third pixel of every third line first, then each line's pixels 64 at a time. The page
+// is read once whole and the mask written in an eighth of the bytes a cell each would take.
+void bitsFromGrey(const QImage& image, const std::uint8_t (&grey)[256], DarkMask& mask) {
+    const int w = image.width(), h = image.height();
+    Histogram histogram{};
+    for (int y = 0; y < h; y += kSampleStep) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < w; x += kSampleStep)
+            ++histogram[grey[line[x]]];
+    }
+    mask.threshold = thresholdForGreyLimit(std::min(200, paperLimit(histogram)));
+    // Dark is a darkness (255 less the grey) of at least the threshold: a grey of at most this.
+    const int most = 255 - mask.threshold;
+    bool dark[256];
+    for (int v = 0; v < 256; ++v)
+        dark[v] = grey[v] <= most;
+    const bool identity = image.format() == QImage::Format_Grayscale8;
+    const std::size_t words = std::size_t(mask.wordsPerRow);
+    auto* all = reinterpret_cast<std::uint64_t*>(mask.bits.data());
+    std::fill_n(all, words, 0);
+    std::fill_n(all + (std::size_t(mask.height) - 1) * words, words, 0);
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(char(std::max(most, 0)));
+#endif
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = image.constScanLine(y);
+        std::uint64_t* out = all + std::size_t(y + 1) * words;
+        std::uint64_t carry = 0; // the last pixel of the chunk before, moved into bit 0
+        for (std::size_t k = 0; k < words; ++k) {
+            const int x0 = int(k) * 64;
+            std::uint64_t m = 0; // pixel x0 + j dark: bit j
+            if (most < 0 || x0 >= w) {
+                // no dark pixel, or the margin's word
+#if defined(__SSE2__)
+            } else if (identity && x0 + 64 <= w) {
+                for (int j = 0; j < 64; j += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x0 + j));
+                    const __m128i atMost = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+                    m |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(atMost))) << j;
+                }
+#endif
+            } else {
+                const int end = std::min(64, w - x0);
+                for (int j = 0; j < end; ++j)
+                    m |= std::uint64_t(dark[line[x0 + j]]) << j;
+            }
+            out[k] = (m << 1) | carry;
+            carry = m >> 63;
+        }
+    }
+}
+
 // Directions in clockwise order on the screen: turning right adds 1.
 enum Dir { East = 0, South = 1, West = 2, North = 3 };
 constexpr int kStepX[4] = {1, 0, -1, 0};
@@ -431,11 +463,23 @@ void darkMask(const QImage& image, DarkMask& mask) {
     const int w = image.width(), h = image.height();
     mask.width = w + 2;
     mask.height = h + 2;
-    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+    const bool mono = image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
+    const bool grey =
+        image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Indexed8;
+    if (mono || grey) {
         mask.cells.clear();
         mask.wordsPerRow = (mask.width + 63) / 64;
         mask.bits.resizeForOverwrite(std::size_t(mask.height) * std::size_t(mask.wordsPerRow) * 8);
-        bitsFromMono(image, mask);
+        if (mono) {
+            bitsFromMono(image, mask);
+            return;
+        }
+        std::uint8_t greys[256];
+        const QList<QRgb> table = image.colorTable();
+        const bool identity = image.format() == QImage::Format_Grayscale8;
+        for (int v = 0; v < 256; ++v)
+            greys[v] = identity ? std::uint8_t(v) : std::uint8_t(v < table.size() ? greyOf(table[v]) : 0);
+        bitsFromGrey(image, greys, mask);
         return;
     }
     mask.bits.clear();
@@ -449,13 +493,6 @@ void darkMask(const QImage& image, DarkMask& mask) {
     int limit = 200;
     if (isColour(image)) {
         limit = cellsFromColour(image, mask, histogram);
-    } else if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Indexed8) {
-        std::uint8_t grey[256];
-        const QList<QRgb> table = image.colorTable();
-        const bool identity = image.format() == QImage::Format_Grayscale8;
-        for (int v = 0; v < 256; ++v)
-            grey[v] = identity ? std::uint8_t(v) : std::uint8_t(v < table.size() ? greyOf(table[v]) : 0);
-        cellsFromTable(image, grey, mask, histogram);
     } else {
         cellsFromPixels(image, mask, histogram);
     }

@@ -27,12 +27,12 @@ inline constexpr ContourPoint kSeparator{kContourSeparator, kContourSeparator};
 //  - any other format: grey below 200.
 // In colour and grey images never a pixel as light as the paper: the grey must also lie below the
 // paper's level (the median grey) less four times its noise, and at least 10 levels below it.
-// A cell holds the pixel's darkness and is dark when that reaches the threshold, which the paper's
-// level and the mean colour set once the page has been read: so the page is read once and every
-// cell written once. Grey and colour pages give darkness 255 less the grey. 1-bit pages keep a bit
-// per cell instead (dark or not; threshold 1): an eighth of the memory, which a page's first tracing
-// touches afresh. The margin is 0. Owned by its user, who keeps it for the next page: its planes keep
-// their memory.
+// A cell of a colour page holds the pixel's darkness (255 less the grey) and is dark when that reaches
+// the threshold, which the paper's level and the mean colour set once the page has been read: so the
+// page is read once and every cell written once. 1-bit and grey pages (8-bit grey or a palette) keep
+// a bit per cell instead, dark or not, the threshold of a grey page taken from every third line first:
+// an eighth of the memory, which a page's first tracing touches afresh, traced 64 cells at a time.
+// The margin is 0. Owned by its user, who keeps it for the next page: its planes keep their memory.
 struct DarkMask {
     int width = 0;  // of the padded grid
     int height = 0; // of the padded grid

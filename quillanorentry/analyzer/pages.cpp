@@ -139,23 +139,32 @@ QImage liftedShadows(const QImage& scan) {
     thread_local std::vector<std::uint8_t> row;
     samples.resize(std::size_t(w) * std::size_t(rows));
     row.resize(std::size_t(w));
+    std::uint8_t* const columnsOut = samples.data();
+    std::uint8_t* const rowGrey = row.data();
     for (int i = 0; i < rows; ++i) {
         const int y = int((i + 0.5) * h / rows);
         if (direct)
-            greyRow(scan.constScanLine(y), grey, w, row.data());
+            greyRow(scan.constScanLine(y), grey, w, rowGrey);
         else
-            std::copy_n(convertedRows(scan, y, 1, QImage::Format_Grayscale8).constScanLine(0), w, row.data());
+            std::copy_n(convertedRows(scan, y, 1, QImage::Format_Grayscale8).constScanLine(0), w, rowGrey);
         for (int x = 0; x < w; ++x)
-            samples[std::size_t(x) * std::size_t(rows) + std::size_t(i)] = row[std::size_t(x)];
+            columnsOut[std::size_t(x) * std::size_t(rows) + std::size_t(i)] = rowGrey[x];
     }
-    // The paper's level of a column over the rows from..to of the samples.
-    std::vector<std::uint8_t> part;
+    // The paper's level of a column over the rows from..to of the samples: the at-th smallest of
+    // them, counted by grey level.
+    const std::uint8_t* const sampled = samples.data();
     auto levelOf = [&](int x, int from, int to, double quantile) {
-        const auto first = samples.begin() + std::ptrdiff_t(x) * rows;
-        part.assign(first + from, first + to);
-        const std::size_t at = std::size_t(quantile * double(part.size() - 1));
-        std::nth_element(part.begin(), part.begin() + std::ptrdiff_t(at), part.end());
-        return int(part[at]);
+        const std::uint8_t* first = sampled + std::ptrdiff_t(x) * rows;
+        const std::size_t at = std::size_t(quantile * double(to - from - 1));
+        std::uint16_t count[256] = {};
+        for (int i = from; i < to; ++i)
+            ++count[first[i]];
+        std::size_t seen = 0;
+        for (int v = 0; v < 256; ++v) {
+            seen += count[v];
+            if (seen > at) return v;
+        }
+        return 255;
     };
     // A line of the frame or a figure's edge standing upright darkens a few columns steeply, a shadow
     // many gently: columns that fall by more than a step from their left and come back within a line's
@@ -228,6 +237,10 @@ QImage liftedShadows(const QImage& scan) {
     for (int p = 1; p <= page; ++p)
         liftOf[p] = (page * 256 + p / 2) / p;
     std::vector<int> rowLift(n);
+    // A column whose two bands agree keeps their level between them: its lift is set once for the
+    // pair of bands, only the others' each row.
+    std::vector<std::size_t> varying;
+    int pair = -1;
     auto liftAt = [&](int y) {
         // Band b's level holds at its middle row, y = (b + 0.5) * h / bands.
         const double at = (y + 0.5) * bands / h - 0.5;
@@ -236,7 +249,16 @@ QImage liftedShadows(const QImage& scan) {
         const double f = at - b;
         const double* from = bandLevels[std::size_t(b)].data();
         const double* to = bandLevels[std::size_t(next)].data();
-        for (std::size_t k = 0; k < n; ++k) {
+        if (b != pair) {
+            pair = b;
+            varying.clear();
+            for (std::size_t k = 0; k < n; ++k)
+                if (from[k] != to[k])
+                    varying.push_back(k);
+                else
+                    rowLift[k] = liftOf[std::clamp(int(from[k]), lowest[k], page)];
+        }
+        for (const std::size_t k : varying) {
             const double between = from[k] * (1 - f) + to[k] * f;
             // Rounded half away from zero; below one half the lowest level holds anyway.
             rowLift[k] = liftOf[std::clamp(int(between + 0.5), lowest[k], page)];

@@ -1,6 +1,7 @@
 // Tests of the plane-geometry kit: the boundary rules of each measure, case by case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -199,6 +200,27 @@ TEST(Geometry, ConvexHullIsClockwiseFromTopLeft) {
     EXPECT_EQ(geometry::convexHull({{3, 3}, {3, 3}}), (Polygon{{3, 3}}));
     EXPECT_EQ(geometry::convexHull({{0, 0}, {2, 2}, {1, 1}, {4, 4}}), (Polygon{{0, 0}, {4, 4}}));
     EXPECT_TRUE(geometry::convexHull({}).empty());
+}
+
+// The hull of a set of points is one polygon whatever order the points come in and however often
+// one repeats: whole pixels, points on the hull's sides and on the pivot's rays, and fractions.
+TEST(Geometry, ConvexHullIsTheSameForAnyOrderAndRepeats) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coord(0, 12);
+    for (int round = 0; round < 300; ++round) {
+        Polygon pts(3 + round % 25);
+        for (Point& p : pts)
+            p = {Real(coord(rng)), Real(coord(rng) / 3)}; // many on a line
+        if (round % 3 == 0)
+            for (Point& p : pts)
+                p.x += Real(0.25) * (coord(rng) % 3);
+        const Polygon hull = geometry::convexHull(pts);
+        Polygon again = pts;
+        again.insert(again.end(), pts.begin(), pts.begin() + std::ptrdiff_t(pts.size() / 2));
+        again.push_back(pts.front());
+        std::shuffle(again.begin(), again.end(), rng);
+        ASSERT_EQ(geometry::convexHull(again), hull) << round;
+    }
 }
 
 // Every input point lies inside or on the hull, and the hull turns one way only.
