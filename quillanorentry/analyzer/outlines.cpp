@@ -128,14 +128,16 @@ constexpr int kLeastContrast = 40;
 
 } // namespace
 
-void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask) {
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image) {
     if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
+    const MaskDarkness darkness(mask, image);
+    if (!darkness.hasLevels()) return;
     std::array<std::uint64_t, 256> histogram{};
     std::uint64_t n = 0;
     for (int y = 1; y < mask.height - 1; y += kLevelStep) {
-        const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
+        const std::uint8_t* row = darkness.row(y);
         for (int x = 1; x < mask.width - 1; x += kLevelStep) {
-            ++histogram[row[x]];
+            ++histogram[darkness.at(row, x)];
             ++n;
         }
     }
@@ -172,10 +174,11 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask) {
         const int step = cells > kSampledCells * 16 ? 4 : cells > kSampledCells ? 2 : 1;
         std::uint64_t dark = 0, deep = 0;
         for (int y = y0; y <= y1; y += step) {
-            const std::uint8_t* row = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
+            const std::uint8_t* row = darkness.row(y);
             for (int x = x0; x <= x1; x += step) {
-                dark += row[x] >= mask.threshold;
-                deep += row[x] >= strong;
+                const int level = darkness.at(row, x);
+                dark += level >= mask.threshold;
+                deep += level >= strong;
             }
         }
         if (dark > 0 && double(deep) < kStrongCells * double(dark)) p.Delete = true;

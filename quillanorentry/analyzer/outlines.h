@@ -30,7 +30,8 @@ void areaFilter(TPolylines& list, std::uint32_t minArea);
 // Print reaches far into the ink's darkness, such marks only a little past the mask's threshold: an
 // outline no larger than a tenth of the scan whose box holds fewer cells at least halfway from the
 // paper to the ink (the paper's level the median of the cells, the ink's the darkest hundredth) than
-// a tenth of its dark cells goes. Nothing on a 1-bit scan, whose cells hold no levels.
-void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask);
+// a tenth of its dark cells goes. Nothing on a 1-bit scan, whose cells hold no levels. The image is the
+// one the mask was made from (a grey page's levels are read from it).
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image);
 
 } // namespace analyzer

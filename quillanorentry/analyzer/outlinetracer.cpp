@@ -513,6 +513,25 @@ std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality) {
     return traceOutlinesOnMask(mask, quality);
 }
 
+MaskDarkness::MaskDarkness(const DarkMask& mask, const QImage& image) : mask_(mask) {
+    if (!mask.packed()) {
+        levels_ = !mask.cells.empty();
+        for (int v = 0; v < 256; ++v)
+            table_[std::size_t(v)] = std::uint8_t(v);
+        return;
+    }
+    // Bits of a grey page (as darkMask reads it: 8-bit grey, or a palette through its colours' greys).
+    if (image.depth() != 8 || image.width() + 2 != mask.width || image.height() + 2 != mask.height) return;
+    const bool identity = image.format() == QImage::Format_Grayscale8;
+    const QList<QRgb> colours = image.colorTable();
+    for (int v = 0; v < 256; ++v)
+        table_[std::size_t(v)] = std::uint8_t(255 - (identity             ? v
+                                                     : v < colours.size() ? greyOf(colours[v])
+                                                                          : 0));
+    image_ = &image;
+    levels_ = true;
+}
+
 double darkShare(const DarkMask& mask, int left, int top, int right, int bottom) {
     left = std::max(left + 1, 0);
     top = std::max(top + 1, 0);

@@ -1,6 +1,7 @@
 // Outline extraction: the contours of the dark shapes of a page as one list of integer points.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -73,5 +74,26 @@ std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality = 4);
 // The share of dark cells among the cells strictly inside a box of grid coordinates (a contour's
 // box: the contour runs through the light cells around its shape); 0 for a box without inside.
 double darkShare(const DarkMask& mask, int left, int top, int right, int bottom);
+
+// The darkness (255 less the grey) of a mask's cells inside its margin: a colour page's cells hold
+// it, a grey page's mask keeps bits only, so its darkness is read from the image the mask was made
+// from. Cell x of row y is at(row(y), x). A 1-bit page has no levels to read.
+class MaskDarkness {
+public:
+    // The image is the one the mask was made from and must outlive the reader.
+    MaskDarkness(const DarkMask& mask, const QImage& image);
+    bool hasLevels() const { return levels_; }
+    const std::uint8_t* row(int y) const {
+        if (!image_) return mask_.cells.data() + std::size_t(y) * std::size_t(mask_.width);
+        return image_->constScanLine(y - 1) - 1;
+    }
+    std::uint8_t at(const std::uint8_t* row, int x) const { return table_[row[x]]; }
+
+private:
+    const DarkMask& mask_;
+    const QImage* image_ = nullptr; // null: the mask's own cells
+    bool levels_ = false;
+    std::array<std::uint8_t, 256> table_{};
+};
 
 } // namespace analyzer

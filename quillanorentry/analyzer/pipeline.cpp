@@ -223,11 +223,11 @@ void AnalysisPipeline::PrepareAnalyze() {
     emptyAnalysis(l);
 
     const QImage& scan = view_.image();
-    // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark.
-    {
-        const QImage lifted = liftedShadows(scan);
-        darkMask(lifted.isNull() ? scan : lifted, mask_);
-    }
+    // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark. The
+    // page the mask is made from is kept until its faint marks are judged.
+    QImage masked = liftedShadows(scan);
+    if (masked.isNull()) masked = scan;
+    darkMask(masked, mask_);
     // A first resolution from the scan's size; a landscape scan may hold the two pages of a spread.
     const int sizeDpi = dpiFromSize(scan.width(), scan.height(), scan.width() > scan.height());
     scale_ = Real(sizeDpi) / kBaseDpi;
@@ -236,7 +236,8 @@ void AnalysisPipeline::PrepareAnalyze() {
     const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
     ContoursToPolylines(traceOutlinesOnMask(mask_, quality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
-    dropFaintOutlines(l.OutlinePolylines, mask_);
+    dropFaintOutlines(l.OutlinePolylines, mask_, masked);
+    masked = QImage();
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
     // Specks go before the pages and the type are judged; what is a speck at the scan's resolution goes

@@ -178,7 +178,7 @@ TEST(Outlines, FaintMarksAreNoPrint) {
         const std::uint32_t traced = outlines.count;
         // The faint marks are traced at all: the threshold alone keeps them.
         ASSERT_EQ(traced, c.mono ? 3u : 6u);
-        dropFaintOutlines(outlines, mask);
+        dropFaintOutlines(outlines, mask, scan);
         std::uint32_t left = 0;
         for (std::uint32_t i = 1; i <= outlines.count; ++i)
             left += !outlines[i].Delete;
