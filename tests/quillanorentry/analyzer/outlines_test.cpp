@@ -134,11 +134,15 @@ TEST(Outlines, FaintMarksAreNoPrint) {
         int paper, ink;
         double grain;
         bool mono;
+        // The grey page as scanned: 8-bit grey, a palette of greys, colour.
+        QImage::Format format = QImage::Format_Grayscale8;
     } cases[] = {
         {"white paper, black ink", 250, 10, 0, false},
         {"yellowed paper, faded ink", 222, 110, 0, false},
         {"grainy scan", 240, 20, 5, false},
         {"1-bit scan", 255, 0, 0, true},
+        {"grainy scan with a palette", 240, 20, 5, false, QImage::Format_Indexed8},
+        {"yellowed colour scan", 222, 110, 0, false, QImage::Format_RGB32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +172,9 @@ TEST(Outlines, FaintMarksAreNoPrint) {
                 for (uchar* q = page.scanLine(y); q < page.scanLine(y) + page.width(); ++q)
                     *q = uchar(std::clamp(int(std::lround(*q + noise(engine))), 0, 255));
         }
-        const QImage scan = c.mono ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither) : page;
+        const QImage scan = c.mono ? page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                                   : page.convertToFormat(c.format);
+        ASSERT_EQ(scan.format(), c.mono ? QImage::Format_Mono : c.format);
         DarkMask mask;
         darkMask(scan, mask);
         TPolylines outlines;
