@@ -2,9 +2,13 @@
 #include "quillanorentry/analyzer/labels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <vector>
+
+#include <QRect>
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/frame.h"
@@ -182,16 +186,105 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& l, const Ana
 
 namespace {
 
+// The light parts that the dark cells of a box enclose (the counters of a letter), each as the box of
+// its cells, at most `most` + 1 of them: light cells that no path of light cells joins to the box's
+// edge.
+std::vector<QRect> enclosedLightParts(const DarkMask& mask, int left, int top, int right, int bottom,
+                                      std::size_t most) {
+    std::vector<QRect> parts;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, mask.width - 1);
+    bottom = std::min(bottom, mask.height - 1);
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w < 3 || h < 3) return parts;
+    // 0: light and not reached yet, 1: dark, 2: reached.
+    std::vector<std::uint8_t> state(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            state[std::size_t(y) * std::size_t(w) + std::size_t(x)] = mask.dark(left + x, top + y) ? 1 : 0;
+    std::vector<int> stack;
+    auto flood = [&](int start) {
+        QRect reached(start % w + left, start / w + top, 1, 1);
+        state[std::size_t(start)] = 2;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            const int x = c % w, y = c / w;
+            reached |= QRect(x + left, y + top, 1, 1);
+            for (const int n :
+                 {x > 0 ? c - 1 : -1, x + 1 < w ? c + 1 : -1, y > 0 ? c - w : -1, y + 1 < h ? c + w : -1})
+                if (n >= 0 && state[std::size_t(n)] == 0) {
+                    state[std::size_t(n)] = 2;
+                    stack.push_back(n);
+                }
+        }
+        return reached;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && state[std::size_t(y * w + x)] == 0)
+                flood(y * w + x);
+    for (int c = 0; c < w * h && parts.size() <= most; ++c)
+        if (state[std::size_t(c)] == 0) parts.push_back(flood(c));
+    return parts;
+}
+
+// A bold "8" in a coarse scan: the ink fills its box as a section's does, but its two counters stay
+// open, one above the other, and its sides draw in between them, the left as well as the right (a "B"
+// has a straight back, a section no counters).
+bool boldEight(const DarkMask& mask, int left, int top, int right, int bottom) {
+    const std::vector<QRect> counters = enclosedLightParts(mask, left, top, right, bottom, 2);
+    if (counters.size() != 2) return false;
+    const bool firstAbove = counters[0].top() <= counters[1].top();
+    const QRect& upper = firstAbove ? counters[0] : counters[1];
+    const QRect& lower = firstAbove ? counters[1] : counters[0];
+    if (upper.bottom() + 1 >= lower.top()) return false;
+    // The ink's leftmost and rightmost cells along each bowl; a row of the waist between the counters
+    // lies within both on either side (a page askew shifts a straight back by a cell between them).
+    struct Span {
+        int first = INT_MAX, last = INT_MIN;
+    };
+    auto inkOf = [&](int y) {
+        Span s;
+        for (int x = std::max(left, 0); x <= std::min(right, mask.width - 1); ++x)
+            if (mask.dark(x, y)) {
+                s.first = std::min(s.first, x);
+                s.last = std::max(s.last, x);
+            }
+        return s;
+    };
+    Span upperBowl, lowerBowl;
+    for (int y = std::max(top, 0); y <= std::min(bottom, mask.height - 1); ++y) {
+        if (y > upper.bottom() && y < lower.top()) continue;
+        Span& bowl = y <= upper.bottom() ? upperBowl : lowerBowl;
+        const Span s = inkOf(y);
+        bowl.first = std::min(bowl.first, s.first);
+        bowl.last = std::max(bowl.last, s.last);
+    }
+    for (int y = upper.bottom() + 1; y < lower.top(); ++y) {
+        const Span s = inkOf(y);
+        if (s.first > std::max(upperBowl.first, lowerBowl.first) &&
+            s.last < std::min(upperBowl.last, lowerBowl.last))
+            return true;
+    }
+    return false;
+}
+
 // A roundish, convex shape filled solid: a blob, not a stroke of type. Bold type in a coarse scan may
-// fill its box as much, but its outline is not convex (its hull holds much more than the outline).
+// fill its box as much, but its outline is not convex (its hull holds much more than the outline), or
+// its counters stay open (a bold "8").
 bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& mask) {
     const Real w = width(box), h = height(box);
     if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
     const geometry::Polygon points = polygonOf(outline);
     const Real hull = std::fabs(geometry::signedArea(geometry::convexHull(points)));
     if (hull <= 0 || std::fabs(geometry::signedArea(points)) < kBlobConvex * hull) return false;
-    return darkShare(mask, int(box.left), int(box.top), int(std::ceil(box.right)),
-                     int(std::ceil(box.bottom))) > kBlobFill;
+    const int left = int(box.left), top = int(box.top), right = int(std::ceil(box.right)),
+              bottom = int(std::ceil(box.bottom));
+    return darkShare(mask, left, top, right, bottom) > kBlobFill &&
+           !boldEight(mask, left, top, right, bottom);
 }
 
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as

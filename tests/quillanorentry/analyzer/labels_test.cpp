@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -420,6 +421,56 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
     EXPECT_EQ(l.OCRCharRects[2].left, 210);
     ASSERT_EQ(l.CandidateRects.count, 1u);
     EXPECT_EQ(l.CandidateRects[1].left, 10);
+}
+
+// A bold "8" in a coarse scan fills its box as much as a section drawn solid, but keeps its two counters
+// open and draws in its sides between them: it stays a character, upright or askew. A section filled
+// solid, and a "B" with its straight back, are no "8".
+TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> rows; // the contour's box runs through the light cells around the ink
+        bool character;
+    };
+    const Case cases[] = {
+        {"a bold 8 at 129 dpi",
+         {"..........", "..######..", ".########.", ".###..###.", ".###..###.", "..######..", "..######..",
+          ".###..###.", ".###..###.", ".###..###.", ".########.", "..######..", ".........."},
+         true},
+        {"a bold 8 askew",
+         {".................", "...#########.....", "..###########....", ".#############...",
+          ".######.#######..", ".#####....#####..", ".#####....#####..", ".#####...#####...",
+          ".#############...", "..###########....", "...##########....", ".#############...",
+          ".######...#####..", ".#####....#####..", ".#####....#####..", ".#####....######.",
+          ".######..######..", ".##############..", ".##############..", "...#########.....",
+          "................."},
+         true},
+        {"a section filled solid",
+         {"..........", "...####...", "..######..", ".########.", ".########.", ".########.", ".########.",
+          ".########.", ".########.", ".########.", "..######..", "...####...", ".........."},
+         false},
+        {"a bold B",
+         {"..........", ".#######..", ".###..###.", ".###..###.", ".#######..", ".#######..", ".###..###.",
+          ".###..###.", ".###..###.", ".########.", ".#######..", ".........."},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = int(std::strlen(c.rows[0])), h = int(c.rows.size());
+        DarkMask mask;
+        mask.width = w + 20, mask.height = h + 20;
+        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mask.cells[std::size_t(y + 10) * mask.width + std::size_t(x + 10)] = c.rows[y][x] == '#';
+        AnalysisLists l;
+        addLabelCandidates(l, {labelBox(10, 10, 10 + w - 1, 10 + h - 1)});
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 3;
+        p.OCRCharYMin = 5;
+        sortCandidatesIntoCharacters(l, p, &mask);
+        EXPECT_EQ(l.OCRCharRects.count, c.character ? 1u : 0u);
+    }
 }
 
 // The number labels of a page share one type size: a bead of twice their height, or a brooch lying
