@@ -43,6 +43,18 @@ constexpr std::uint64_t kPaperSamples = 10000;
 // this share of the pixels, the darkest.
 constexpr double kFaintShare = 0.2;
 constexpr double kTracerInkShare = 0.01;
+// The back page showing through: a heap of cells, the highest short of the print's strong levels
+// (kTracerStrongShare on), whose peak lies between these shares of the way from the paper to the ink and
+// which ends by kShowThroughEndsBy, its counts per level this many times the print's edges' and
+// falling back to a few times them, holding at least this share of the page.
+constexpr double kShowThroughFrom = 0.08;
+constexpr double kShowThroughTo = 0.33;
+constexpr double kShowThroughEndsBy = 0.42;
+constexpr double kShowThroughHeap = 6;
+constexpr double kShowThroughEnd = 2;
+constexpr double kShowThroughCells = 0.002;
+constexpr double kTracerStrongShare = 0.45;
+constexpr int kLeastShowThroughContrast = 80;
 // The paper's level is counted on every third pixel of every third row.
 constexpr int kSampleStep = 3;
 // Colour rows are converted this many at a time where the format is not read directly.
@@ -258,6 +270,56 @@ int cellsFromColour(const QImage& image, DarkMask& mask, Histogram& histogram) {
     return means.grey();
 }
 
+// How far below the paper a page printed on the back reaches where it shows through strongly, or 0.
+// Print passes from the paper to the ink in its edges alone, a few cells at every level between; the
+// back page's lines and areas all lie at one faint level, a heap of cells there. Where the levels
+// hold such a heap well above the print's edges, dark begins past it, so that the back page's lines
+// stay paper instead of joining the figures and the frame they cross. A heap reaching further towards
+// the ink is print: a tint, a photograph's grey ground, thin lines greyed in a coarse scan.
+int showThroughDepth(const Histogram& histogram, std::uint64_t n, int median, int ink, int grain) {
+    const int range = median - ink;
+    if (range < kLeastShowThroughContrast) return 0;
+    // Counts per level at a darkness below the paper (levels off the histogram count nothing).
+    auto at = [&](int depth) {
+        const int v = median - depth;
+        return v >= 0 && v < 256 ? double(histogram[std::size_t(v)]) : 0.0;
+    };
+    const int half = std::max(1, range / 50);
+    auto smoothed = [&](int depth) {
+        double sum = 0;
+        for (int d = depth - half; d <= depth + half; ++d)
+            sum += at(d);
+        return sum / (2 * half + 1);
+    };
+    // The print's edges: the mean count per level between the strong level and the ink's neighbourhood.
+    const int edgeFrom = int(std::lround(kTracerStrongShare * range)), edgeTo = int(std::lround(0.8 * range));
+    double edges = 0;
+    for (int d = edgeFrom; d <= edgeTo; ++d)
+        edges += at(d);
+    edges = std::max(edges / (edgeTo - edgeFrom + 1), 1e-9 * double(n));
+    const int from = std::max(int(std::lround(kShowThroughFrom * range)), grain + half);
+    int peak = -1;
+    double peakCount = 0;
+    for (int d = from; d < edgeFrom; ++d)
+        if (const double c = smoothed(d); c > peakCount) {
+            peakCount = c;
+            peak = d;
+        }
+    if (peak < 0 || peak > kShowThroughTo * range || peakCount < kShowThroughHeap * edges) return 0;
+    // The heap's cells, from where it rises above the edges to where it falls back to them.
+    int end = peak;
+    while (end <= edgeFrom && smoothed(end + 1) > kShowThroughEnd * edges)
+        ++end;
+    int start = peak;
+    while (start > grain && smoothed(start - 1) > kShowThroughEnd * edges)
+        --start;
+    double heap = 0;
+    for (int d = start; d <= end; ++d)
+        heap += at(d);
+    if (heap < kShowThroughCells * double(n) || end > kShowThroughEndsBy * range) return 0;
+    return end + half + 1;
+}
+
 // The grey below which the paper itself would turn dark: the paper's level (the median grey; most of
 // a plate page is paper) less four times its grain, at least 10 levels. No limit (256) on a page
 // darker than mid-grey, nor on an image too small to be a page.
@@ -281,8 +343,10 @@ int paperLimit(const Histogram& histogram) {
     const double sigma = (median - quantile(0.25)) / 0.674;
     // Marks of little contrast stay paper as well: the reverse page showing through, a pencil note, a
     // tint. The ink's level is that of the darkest hundredth.
-    const int contrast = int(std::ceil(kFaintShare * (median - quantile(kTracerInkShare))));
-    return median - std::max({10, int(std::ceil(4 * sigma)), contrast});
+    const int ink = quantile(kTracerInkShare);
+    const int grain = std::max(10, int(std::ceil(4 * sigma)));
+    const int contrast = int(std::ceil(kFaintShare * (median - ink)));
+    return median - std::max({grain, contrast, showThroughDepth(histogram, n, median, ink, grain)});
 }
 
 // Dark is a grey below the limit: a darkness of at least 256 less the limit.

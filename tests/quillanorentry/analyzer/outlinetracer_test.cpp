@@ -4,7 +4,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <QImage>
 #include <QRect>
@@ -313,6 +315,106 @@ TEST(OutlineTracer, PaperIsNeverDark) {
         const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
         const analyzer::DarkMask mask = analyzer::darkMask(scan);
         EXPECT_EQ(darkCells(mask), 50 * 200) << c.name;
+    }
+}
+
+// The page printed on the back showing through strongly (a fifth to a third of the way to the ink, more
+// than the faint marks above): its lines cross the frame and the figures, and as dark they would join
+// them all into one shape. They stay paper, the print with its soft edges stays whole; a few marks as
+// faint (a pencil stroke, no heap of cells at one level) stay as dark as before.
+TEST(OutlineTracer, TheBackPageShowingThroughStaysPaper) {
+    struct Case {
+        const char* name;
+        double back; // the back page's darkness, a share of the ink's
+        int paper;
+        bool colour;
+        int strokes; // faint strokes instead of the back page's lines
+        bool faintDark;
+    } cases[] = {
+        {"a little over a fifth on white paper", 0.22, 255, false, 0, false},
+        {"a quarter on white paper", 0.25, 255, false, 0, false},
+        {"nearly a third on grey paper, in colour", 0.3, 236, true, 0, false},
+        {"a few pencil strokes a quarter dark", 0.25, 255, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        const int w = 600, h = 800;
+        QImage page(w, h, QImage::Format_Grayscale8);
+        page.fill(uchar(c.paper));
+        const auto ink = [&](double share) { return uchar(std::lround(c.paper - share * c.paper)); };
+        const auto put = [&](int x, int y, uchar v) {
+            uchar& p = page.scanLine(y)[x];
+            p = std::min(p, v);
+        };
+        // The back page first: a frame and panel lines, mirrored numbers, a filled ring.
+        std::vector<QPoint> faint;
+        const auto back = [&](int x, int y) {
+            put(x, y, ink(c.back));
+            faint.push_back({x, y});
+        };
+        if (c.strokes == 0) {
+            for (int y = 30; y < h - 30; ++y)
+                for (int t = 0; t < 3; ++t) {
+                    back(45 + t, y);
+                    back(w - 48 + t, y);
+                    back(310 + t, y);
+                }
+            for (int x = 45; x < w - 45; ++x)
+                for (int t = 0; t < 3; ++t) {
+                    back(x, 30 + t);
+                    back(x, h - 33 + t);
+                    back(x, 410 + t);
+                }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double r = std::hypot(x - 200, y - 600);
+                    if (r > 40 && r < 70) back(x, y);
+                }
+        } else {
+            for (int k = 0; k < c.strokes; ++k)
+                for (int x = 100; x < 200; ++x)
+                    for (int t = 0; t < 2; ++t)
+                        back(x, 450 + 60 * k + t);
+        }
+        // The print: a frame line and three figures, each with a soft edge (a ramp of greys a pixel
+        // wide) so that every level between paper and ink holds a few cells.
+        std::vector<QRect> solid = {{20, 20, w - 40, 4},     {20, h - 24, w - 40, 4}, {20, 20, 4, h - 40},
+                                    {w - 24, 20, 4, h - 40}, {80, 100, 150, 120},     {330, 380, 200, 60},
+                                    {250, 520, 120, 200}};
+        for (const QRect& r : solid) {
+            for (int y = r.top() - 1; y <= r.bottom() + 1; ++y)
+                for (int x = r.left() - 1; x <= r.right() + 1; ++x) {
+                    const bool edge = !r.contains(x, y);
+                    put(x, y, edge ? ink(0.1 + 0.8 * double((x * 7 + y * 13) % 17) / 16) : ink(0.97));
+                }
+        }
+        const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
+        const analyzer::DarkMask mask = analyzer::darkMask(scan);
+        int faintDark = 0, faintAlone = 0;
+        for (const QPoint& p : faint) {
+            bool nearPrint = false;
+            for (const QRect& r : solid)
+                nearPrint = nearPrint || r.adjusted(-2, -2, 2, 2).contains(p);
+            if (nearPrint) continue;
+            ++faintAlone;
+            faintDark += mask.dark(p.x() + 1, p.y() + 1);
+        }
+        ASSERT_GT(faintAlone, 0) << c.name;
+        EXPECT_EQ(faintDark, c.faintDark ? faintAlone : 0) << c.name;
+        int inkLight = 0;
+        for (const QRect& r : solid)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    inkLight += !mask.dark(x + 1, y + 1);
+        EXPECT_EQ(inkLight, 0) << c.name;
+        if (!c.faintDark) {
+            // The frame, its hole and the three figures: the back page joins none of them.
+            // (A light edge cell in the frame's inner corner may stay a hole of one point.)
+            const Contours contours = split(analyzer::traceOutlines(mask, 1));
+            EXPECT_EQ(
+                std::count_if(contours.begin(), contours.end(), [](const auto& k) { return k.size() > 1; }),
+                5)
+                << c.name;
+        }
     }
 }
 

@@ -209,8 +209,8 @@ TEST(PageSet, WholeSet) {
         for (const QString& group : groupsOf(recipe))
             groups[group].add(s);
         if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(indices[n], recipe)),
-                        qPrintable(s.faults.join("; ")));
+            std::printf("%s [%s]: %s\n", qPrintable(describe(indices[n], recipe)),
+                        qPrintable(groupsOf(recipe).join(' ')), qPrintable(s.faults.join("; ")));
     }
     for (const auto& [name, score] : groups)
         std::printf("%-10s %s\n", qPrintable(name), qPrintable(score.summary()));
