@@ -146,7 +146,9 @@ TEST(Outlines, FaintMarksAreNoPrint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QImage page(1200, 1600, QImage::Format_Grayscale8);
+        // The marks are few on a large page: many cells at one faint level the mask itself leaves paper
+        // (the back page showing through strongly).
+        QImage page(2400, 3200, QImage::Format_Grayscale8);
         page.fill(c.paper);
         const int faint = c.paper - (c.paper - c.ink) / 4;
         QPainter p(&page);
@@ -158,10 +160,10 @@ TEST(Outlines, FaintMarksAreNoPrint) {
             else
                 p.drawRect(r);
         };
-        shape(c.ink, QRectF(100, 100, 300, 200), true); // print: a filled section
+        shape(c.ink, QRectF(100, 100, 450, 300), true); // print: a filled section
         shape(c.ink, QRectF(600, 120, 4, 400), false);  // a thin line
         shape(c.ink, QRectF(150, 700, 24, 36), false);  // a digit's size
-        shape(faint, QRectF(700, 700, 320, 240), true); // the back page's figure
+        shape(faint, QRectF(700, 700, 120, 90), true);  // the back page's figure
         shape(faint, QRectF(200, 1100, 500, 3), false); // a pencil stroke
         shape(faint, QRectF(900, 1200, 30, 40), true);  // the back page's number
         p.end();
