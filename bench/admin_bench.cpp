@@ -18,8 +18,9 @@ namespace {
 using Fixture = benchjob::MaskJob;
 
 // One job per size, made once: the tools leave it as a second run finds it.
+std::map<int, std::unique_ptr<Fixture>> jobs;
+
 Fixture& fixture(int records) {
-    static std::map<int, std::unique_ptr<Fixture>> jobs;
     auto& f = jobs[records];
     if (!f) {
         f = std::make_unique<Fixture>(records, true); // some finds entered twice
@@ -44,6 +45,13 @@ template <bool (TMask::*tool)()> void BM_Tool(benchmark::State& state) {
     state.counters["records"] = double(f.store->xls.RecordCount);
 }
 
+// The entries in the list of missing plates and figures of a job (its rows are written over by
+// each run): the tool's work is its records and these.
+int listed(int records) {
+    const auto it = jobs.find(records);
+    return it == jobs.end() ? -1 : it->second->store->xls.DataXlsFile.sheet(2).rowCount() - 1;
+}
+
 #define QE_SIZES ->Arg(2500)->Arg(5000)->Arg(10000)->Apply(benchsupport::honest)->Iterations(1)
 BENCHMARK(BM_SaveExcelFile) QE_SIZES;
 BENCHMARK_TEMPLATE(BM_Tool, &TMask::DataErrorsClick)->Name("DataErrors") QE_SIZES;
@@ -65,5 +73,17 @@ int main(int argc, char** argv) {
         recorder.scaling(std::string(tool) + " from 2,500 to 10,000 records", std::string(tool) + "/2500",
                          std::string(tool) + "/10000", 4,
                          std::string(tool) == "MissingPlatesAndFigures" ? "<= 1.3 times linear" : "");
+    // The larger jobs fill their plates more densely, so their lists grow faster than the records.
+    const benchsupport::Figure* small = recorder.find("MissingPlatesAndFigures/2500");
+    const benchsupport::Figure* large = recorder.find("MissingPlatesAndFigures/10000");
+    if (small && large && listed(2500) > 0 && listed(10000) > 0) {
+        const double work = double(10000 + listed(10000)) / double(2500 + listed(2500));
+        std::printf("MissingPlatesAndFigures: %d and %d entries listed; records and entries grow %.2f "
+                    "times; against linear in them: wall %.2f (min) %.2f (median), CPU %.2f (min) %.2f "
+                    "(median)\n",
+                    listed(2500), listed(10000), work, large->wallMin / small->wallMin / work,
+                    large->wallMedian / small->wallMedian / work, large->cpuMin / small->cpuMin / work,
+                    large->cpuMedian / small->cpuMedian / work);
+    }
     return 0;
 }

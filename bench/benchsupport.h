@@ -101,9 +101,11 @@ public:
                     b->wallMedian, b->cpuMin, b->cpuMedian);
         std::printf(
             "  %.0f times the work takes: wall %.2f (min) %.2f (median), CPU %.2f (min) %.2f (median) "
-            "times the time; against linear: wall %.2f, CPU %.2f (min)\n",
+            "times the time; against linear: wall %.2f (min) %.2f (median), CPU %.2f (min) %.2f (median)\n",
             factor, b->wallMin / a->wallMin, b->wallMedian / a->wallMedian, b->cpuMin / a->cpuMin,
-            b->cpuMedian / a->cpuMedian, b->wallMin / a->wallMin / factor, b->cpuMin / a->cpuMin / factor);
+            b->cpuMedian / a->cpuMedian, b->wallMin / a->wallMin / factor,
+            b->wallMedian / a->wallMedian / factor, b->cpuMin / a->cpuMin / factor,
+            b->cpuMedian / a->cpuMedian / factor);
         if (!goal.empty()) std::printf("  goal: %s\n", goal.c_str());
     }
 

@@ -43,6 +43,8 @@ public:
     std::uint32_t add(const unsigned char* chars, std::uint32_t length, bool wide, const unsigned char* runs,
                       std::uint16_t runCount, const unsigned char* ext, std::uint32_t extSize);
     std::uint32_t size() const { return std::uint32_t(offsets_.size()); }
+    // A pool of the texts that keep names (indices of this one), in that order, each as it is here.
+    StringPool kept(const std::vector<std::uint32_t>& keep) const;
     QString text(std::uint32_t i) const;
     bool isEmptyText(std::uint32_t i) const { return view(i).length == 0; }
     // The most characters of any text held.
@@ -87,6 +89,8 @@ private:
     // and phonetic data.
     static constexpr std::uint8_t kWide = 0x01, kExt = 0x04, kRich = 0x08;
     std::uint32_t room(std::uint32_t bytes, unsigned char*& p);
+    static std::uint32_t entryBytes(std::uint32_t length, bool wide, std::uint16_t runCount,
+                                    std::uint32_t extSize);
     // Room for an entry with its head written; the characters go where it points.
     unsigned char* entry(std::uint32_t length, bool wide, std::uint16_t runCount, std::uint32_t extSize);
     const unsigned char* at(std::uint32_t offset) const;
@@ -157,6 +161,8 @@ struct WorkbookGlobals {
     QChar decimal{u'.'};
     QChar group{u','};
     StringPool strings;
+    // The size of the pool at which a text written next looks for texts that no cell holds any more.
+    std::uint32_t stringsCheckAt = 0;
     std::vector<Tab> tabs;          // in the order of the BOUNDSHEET records
     container::OtherEntries others; // the compound file's other streams, written back as read
     QStringList losses;             // what a save leaves out or changed

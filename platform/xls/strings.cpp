@@ -71,10 +71,15 @@ std::uint32_t StringPool::add(QStringView text) {
     return add(text, nullptr, 0, nullptr, 0);
 }
 
+std::uint32_t StringPool::entryBytes(std::uint32_t length, bool wide, std::uint16_t runCount,
+                                     std::uint32_t extSize) {
+    const std::uint32_t head = 1 + 4 + (runCount ? 2 : 0) + (extSize ? 4 : 0);
+    return head + length * (wide ? 2 : 1) + 4u * runCount + extSize;
+}
+
 unsigned char* StringPool::entry(std::uint32_t length, bool wide, std::uint16_t runCount,
                                  std::uint32_t extSize) {
-    const std::uint32_t head = 1 + 4 + (runCount ? 2 : 0) + (extSize ? 4 : 0);
-    const std::uint32_t bytes = head + length * (wide ? 2 : 1) + 4u * runCount + extSize;
+    const std::uint32_t bytes = entryBytes(length, wide, runCount, extSize);
     unsigned char* p = nullptr;
     offsets_.push_back(room(bytes, p));
     longest_ = std::max(longest_, length);
@@ -126,6 +131,25 @@ std::uint32_t StringPool::add(const unsigned char* chars, std::uint32_t length, 
     if (runCount) std::memcpy(q, runs, 4u * runCount), q += 4u * runCount;
     if (extSize) std::memcpy(q, ext, extSize);
     return std::uint32_t(offsets_.size() - 1);
+}
+
+StringPool StringPool::kept(const std::vector<std::uint32_t>& keep) const {
+    qint64 bytes = 0;
+    for (std::uint32_t i : keep) {
+        const View v = view(i);
+        bytes += entryBytes(v.length, v.wide, v.runCount, v.extSize);
+    }
+    StringPool out;
+    out.reserve(std::uint32_t(keep.size()), bytes);
+    for (std::uint32_t i : keep) {
+        const View v = view(i);
+        unsigned char* q = out.entry(v.length, v.wide, v.runCount, v.extSize);
+        std::memcpy(q, v.chars, v.charBytes());
+        q += v.charBytes();
+        if (v.runCount) std::memcpy(q, v.runs, 4u * v.runCount), q += 4u * v.runCount;
+        if (v.extSize) std::memcpy(q, v.ext, v.extSize);
+    }
+    return out;
 }
 
 QString StringPool::text(std::uint32_t i) const {

@@ -259,8 +259,61 @@ CellType Sheet::typeOf(const Cell& c) const {
 }
 
 void Sheet::setString(Cell& c, QStringView text) {
+    WorkbookGlobals& g = *globals_;
+    // Before c becomes a text cell: until then its value names no text.
+    if (g.strings.size() >= g.stringsCheckAt) dropUnusedTexts(g);
     c.kind = Kind::Text;
-    c.v = globals_->strings.add(text);
+    c.v = g.strings.add(text);
+}
+
+void Sheet::dropUnusedTexts(WorkbookGlobals& g) {
+    // The pool is looked at again once it has doubled, so that writing a text costs the same
+    // however often the cells are written over.
+    constexpr std::uint32_t kFewest = 1u << 16;
+    const std::uint32_t size = g.strings.size();
+    const auto checkAgainAt = [&](std::uint32_t texts) {
+        g.stringsCheckAt = std::max(kFewest, texts > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * texts);
+    };
+    if (g.stringsCheckAt == 0 || !g.sheets) { // the first text since the load: the pool is in use
+        checkAgainAt(size);
+        return;
+    }
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> newOf(size, kNone), keep;
+    const auto mark = [&](std::uint32_t i) {
+        if (i < size && newOf[i] == kNone) {
+            newOf[i] = std::uint32_t(keep.size());
+            keep.push_back(i);
+        }
+    };
+    // The cells' texts in the order a save meets them, so that the pool's order can stay the
+    // string table's; then the formulas' text results, which the table does not hold.
+    for (Sheet& s : *g.sheets)
+        for (Row& r : s.rows_)
+            for (const Cell& c : r.cells)
+                if (c.kind == Kind::Text) mark(c.v);
+    for (Sheet& s : *g.sheets)
+        for (const Formula& f : s.formulas_)
+            mark(f.str);
+    if (keep.size() * 4 >= std::size_t(size) * 3) { // most are in use: not worth a new pool
+        checkAgainAt(size);
+        return;
+    }
+    StringPool kept = g.strings.kept(keep);
+    for (Sheet& s : *g.sheets) {
+        for (Row& r : s.rows_)
+            for (Cell& c : r.cells)
+                if (c.kind == Kind::Text) c.v = newOf[c.v];
+        for (Formula& f : s.formulas_)
+            if (f.str < size) f.str = newOf[f.str];
+    }
+    g.strings = std::move(kept);
+    // What the last save knew of the texts named them by their old places.
+    SaveCache& k = g.saveCache;
+    k.same.clear(), k.byText.clear(), k.sstOfPool.clear(), k.sst.clear();
+    k.used = 0;
+    k.sstIsPool = false;
+    checkAgainAt(std::uint32_t(keep.size()));
 }
 
 int Sheet::lastRow() const {
@@ -577,6 +630,10 @@ Workbook& Workbook::operator=(Workbook&& o) noexcept {
         attachSheets();
     }
     return *this;
+}
+
+std::size_t Workbook::heldTexts() const {
+    return globals_ ? globals_->strings.size() : 0;
 }
 
 void Workbook::attachSheets() {

@@ -265,6 +265,9 @@ private:
     Cell& cellForWrite(int row, int col);
     std::uint16_t defaultXf(int row, int col) const;
     void setString(Cell& c, QStringView text);
+    // Rebuilds the workbook's text pool without the texts that no cell or formula result holds
+    // any more (a text written over another leaves the old one behind), when they are many.
+    static void dropUnusedTexts(WorkbookGlobals& g);
     double number(const Cell& c) const;
     CellType typeOf(const Cell& c) const;
 
@@ -357,6 +360,10 @@ public:
     // the next load. Every record the layer does not model is written back as read, and the
     // compound file's other streams too.
     QStringList losses() const;
+
+    // How many texts the workbook keeps in memory: its cells' and, until they are dropped, some
+    // that were written over (never many times as many as the cells hold).
+    std::size_t heldTexts() const;
 
 private:
     friend struct detail::BiffCodec;

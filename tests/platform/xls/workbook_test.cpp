@@ -423,4 +423,38 @@ TEST(Workbook, ColumnTextsAreTheDisplayedTextsFormattedOnce) {
     EXPECT_TRUE(s.columnTexts(0, 5, 4).texts.empty());
 }
 
+// Texts written over are dropped from memory once they are many, and what the cells hold stays as
+// it was: rich texts with their runs and phonetic data, formula text results, wide characters, and
+// the saved file is the one that the same cells give without the writes in between.
+TEST(Workbook, TextsWrittenOverAreDroppedAndTheCellsKeepTheirs) {
+    for (const char* name : {"handmade_cells.xls", "calc_extras.xls", "xlwt_mixed.xls"}) {
+        SCOPED_TRACE(name);
+        xls::Workbook once, often;
+        ASSERT_TRUE(once.load(workbookFixture(name)).ok);
+        ASSERT_TRUE(often.load(workbookFixture(name)).ok);
+        const int row = 500, col = 30; // outside what the files hold
+        once.sheet(0).setText(row, col, QStringLiteral("scratch"));
+        once.sheet(0).setText(row + 1, col, QStringLiteral("kept"));
+        once.sheet(0).clear(row, col);
+        // A cell written over and over, and a list of rows written again and again as a tool does.
+        xls::Sheet& s = often.sheet(0);
+        for (int i = 0; i < 150000; ++i)
+            s.setText(row, col, QStringLiteral("scratch %1 \u0416").arg(i));
+        s.setText(row + 1, col, QStringLiteral("kept"));
+        for (int round = 0; round < 30; ++round)
+            for (int r = 0; r < 2000; ++r)
+                s.setText(row + 2 + r, col, QStringLiteral("entry %1 of round %2").arg(r).arg(round));
+        for (int r = 0; r < 2000; ++r)
+            s.clear(row + 2 + r, col);
+        s.clear(row, col);
+        EXPECT_LT(often.heldTexts(), 100000u);
+        expectSameCells(often, once);
+        QByteArray a, b;
+        ASSERT_TRUE(once.toBytes(a).ok);
+        ASSERT_TRUE(often.toBytes(b).ok);
+        EXPECT_TRUE(a == b);
+        expectSameCells(roundTrip(often), once);
+    }
+}
+
 } // namespace
