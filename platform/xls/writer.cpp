@@ -950,9 +950,15 @@ Result BiffCodec::Writer::prepare() {
     // last save for all but the texts added since.
     SaveCache& k = g.saveCache;
     TextIndex index(g.strings, k);
-    k.same.reserve(g.strings.size());
+    // Room for a pool grown by half at least: one grown by a few texts since the last save (a
+    // record saved) must not move these to fresh memory every time.
+    const auto room = [n = std::size_t(g.strings.size())](auto& v) {
+        if (v.capacity() < n) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+    };
+    room(k.same);
     for (std::uint32_t i = std::uint32_t(k.same.size()); i < g.strings.size(); ++i)
         k.same.push_back(index.find(i));
+    room(k.sstOfPool);
     k.sstOfPool.assign(g.strings.size(), -1);
     k.sst.clear();
     k.sheets.resize(wb_.sheets_.size());
