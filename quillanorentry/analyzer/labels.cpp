@@ -60,6 +60,9 @@ constexpr Real kHairline = 0.15L;
 constexpr Real kBlobAspect = 0.45L;
 constexpr Real kBlobFill = 0.75L;
 constexpr Real kBlobConvex = 0.9L;
+// A solid ellipse this much longer than wide fills at least this share of its box in a scan.
+constexpr Real kEllipseElongation = 1.25L;
+constexpr double kEllipseFill = 0.68;
 // A round mark is at most this much wider than tall or taller than wide, its hull within this share
 // of its radius from the ellipse in its box.
 constexpr Real kRoundAspect = 0.85L;
@@ -186,6 +189,18 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& l, const Ana
 
 namespace {
 
+// A convex hull of six points or more lying within the round tolerance of the ellipse its box holds.
+bool onEllipseOfBox(const TRectangle& box, const geometry::Polygon& hull) {
+    const Real w = width(box), h = height(box);
+    if (w <= 0 || h <= 0 || hull.size() < 6) return false;
+    const Real cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (const geometry::Point& q : hull) {
+        const Real dx = (q.x - cx) / (w / 2), dy = (q.y - cy) / (h / 2);
+        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > kRoundTolerance) return false;
+    }
+    return true;
+}
+
 // The light parts that the dark cells of a box enclose (the counters of a letter), each as the box of
 // its cells, at most `most` + 1 of them: light cells that no path of light cells joins to the box's
 // edge.
@@ -279,12 +294,17 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
     const Real w = width(box), h = height(box);
     if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
     const geometry::Polygon points = polygonOf(outline);
-    const Real hull = std::fabs(geometry::signedArea(geometry::convexHull(points)));
-    if (hull <= 0 || std::fabs(geometry::signedArea(points)) < kBlobConvex * hull) return false;
+    const geometry::Polygon hull = geometry::convexHull(points);
+    const Real hullArea = std::fabs(geometry::signedArea(hull));
+    if (hullArea <= 0 || std::fabs(geometry::signedArea(points)) < kBlobConvex * hullArea) return false;
     const int left = int(box.left), top = int(box.top), right = int(std::ceil(box.right)),
               bottom = int(std::ceil(box.bottom));
-    return darkShare(mask, left, top, right, bottom) > kBlobFill &&
-           !boldEight(mask, left, top, right, bottom);
+    const double share = darkShare(mask, left, top, right, bottom);
+    if (share > kBlobFill) return !boldEight(mask, left, top, right, bottom);
+    // A small section drawn as a solid ellipse (a handle's, a ring's) fills less of its box once its edge
+    // is cut into cells; an upright or lying ellipse without a counter is no digit.
+    return share > kEllipseFill && std::max(w, h) >= kEllipseElongation * std::min(w, h) &&
+           onEllipseOfBox(box, hull) && enclosedLightParts(mask, left, top, right, bottom, 0).empty();
 }
 
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as
@@ -292,14 +312,7 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
 bool roundMark(const TRectangle& box, const TPolyline& outline) {
     const Real w = width(box), h = height(box);
     if (w <= 0 || h <= 0 || w < kRoundAspect * h || h < kRoundAspect * w) return false;
-    const geometry::Polygon hull = geometry::convexHull(polygonOf(outline));
-    if (hull.size() < 6) return false;
-    const Real cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-    for (const geometry::Point& q : hull) {
-        const Real dx = (q.x - cx) / (w / 2), dy = (q.y - cy) / (h / 2);
-        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > kRoundTolerance) return false;
-    }
-    return true;
+    return onEllipseOfBox(box, geometry::convexHull(polygonOf(outline)));
 }
 
 int findRoot(std::vector<int>& parent, int i);

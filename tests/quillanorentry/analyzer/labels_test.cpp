@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -425,12 +426,14 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
 
 // A bold "8" in a coarse scan fills its box as much as a section drawn solid, but keeps its two counters
 // open and draws in its sides between them: it stays a character, upright or askew. A section filled
-// solid, and a "B" with its straight back, are no "8".
+// solid, and a "B" with its straight back, are no "8"; nor is a small section drawn as an ellipse, which
+// fills less of its box once the cells cut its edge.
 TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
     struct Case {
         const char* what;
         std::vector<const char*> rows; // the contour's box runs through the light cells around the ink
         bool character;
+        bool ellipse = false; // the outline an ellipse in its box, else the box
     };
     const Case cases[] = {
         {"a bold 8 at 129 dpi",
@@ -453,6 +456,18 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
          {"..........", ".#######..", ".###..###.", ".###..###.", ".#######..", ".#######..", ".###..###.",
           ".###..###.", ".###..###.", ".########.", ".#######..", ".........."},
          false},
+        {"a small section, an ellipse filling less than three quarters of its box",
+         {"............", ".....##.....", "...######...", "...######...", "..########..", "..########..",
+          ".##########.", ".##########.", ".##########.", ".##########.", ".##########.", "..########..",
+          "..########..", "...######...", "...######...", ".....##.....", "............"},
+         false,
+         true},
+        {"the same ellipse with a counter, a digit 0",
+         {"............", ".....##.....", "...######...", "...######...", "..########..", "..###..###..",
+          ".###....###.", ".###....###.", ".###....###.", ".###....###.", ".###....###.", "..###..###..",
+          "..########..", "...######...", "...######...", ".....##.....", "............"},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,7 +479,16 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
             for (int x = 0; x < w; ++x)
                 mask.cells[std::size_t(y + 10) * mask.width + std::size_t(x + 10)] = c.rows[y][x] == '#';
         AnalysisLists l;
-        addLabelCandidates(l, {labelBox(10, 10, 10 + w - 1, 10 + h - 1)});
+        geometry::Polygon outline = labelBox(10, 10, 10 + w - 1, 10 + h - 1);
+        if (c.ellipse) {
+            outline.clear();
+            const Real cx = 10 + (w - 1) / 2.0L, cy = 10 + (h - 1) / 2.0L;
+            for (int k = 0; k < 24; ++k) {
+                const Real a = 2 * std::numbers::pi_v<Real> * k / 24;
+                outline.push_back({cx + (w - 1) / 2.0L * std::cos(a), cy + (h - 1) / 2.0L * std::sin(a)});
+            }
+        }
+        addLabelCandidates(l, {outline});
         AnalyzerParams p = params();
         p.OCRCharXMin = 3;
         p.OCRCharYMin = 5;
