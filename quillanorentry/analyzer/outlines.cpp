@@ -120,6 +120,15 @@ constexpr int kLevelStep = 5;
 constexpr double kOutlineInkShare = 0.01;
 constexpr double kStrongShare = 0.45;
 constexpr double kStrongCells = 0.1;
+// A pencil's stroke: fewer than this share of its dark cells reach kInkLike of the way to the ink, on
+// scans of kPencilDpi and finer, its stroke at least kPencilWidthMm wide: a hairline of print, blurred
+// by the scanner, lies as grey over two pixels.
+constexpr double kInkLike = 0.8;
+constexpr double kInkLikeCells = 0.01;
+constexpr int kPencilDpi = 200;
+constexpr double kPencilWidthMm = 0.2;
+// A pencil's stroke is no wider than this (millimetres); wider grey is a photograph's.
+constexpr double kPencilWidestMm = 0.6;
 constexpr double kLargeShare = 0.1;
 // Boxes of more cells than this are read on every second cell, of sixteen times as many every fourth.
 constexpr double kSampledCells = 4096;
@@ -128,7 +137,7 @@ constexpr int kLeastContrast = 40;
 
 } // namespace
 
-void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image) {
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
     if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
     const MaskDarkness darkness(mask, image);
     if (!darkness.hasLevels()) return;
@@ -153,6 +162,8 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
     const int paper = darkest(0.5), ink = darkest(kOutlineInkShare);
     if (ink - paper < kLeastContrast) return;
     const int strong = std::max(mask.threshold, paper + int(std::ceil(kStrongShare * (ink - paper))));
+    const int inkLike = std::max(strong, paper + int(std::ceil(kInkLike * (ink - paper))));
+    const bool pencil = dpi >= kPencilDpi;
     const double largest = kLargeShare * double(mask.width) * double(mask.height);
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
         TPolyline& p = outlines[i];
@@ -172,16 +183,28 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
         // outline as it is.
         const double cells = double(x1 - x0 + 1) * double(y1 - y0 + 1);
         const int step = cells > kSampledCells * 16 ? 4 : cells > kSampledCells ? 2 : 1;
-        std::uint64_t dark = 0, deep = 0;
+        std::uint64_t dark = 0, deep = 0, inky = 0;
         for (int y = y0; y <= y1; y += step) {
             const std::uint8_t* row = darkness.row(y);
             for (int x = x0; x <= x1; x += step) {
                 const int level = darkness.at(row, x);
                 dark += level >= mask.threshold;
                 deep += level >= strong;
+                inky += level >= inkLike;
             }
         }
-        if (dark > 0 && double(deep) < kStrongCells * double(dark)) p.Delete = true;
+        if (dark == 0) continue;
+        if (double(deep) < kStrongCells * double(dark)) {
+            p.Delete = true;
+        } else if (pencil && double(inky) < kInkLikeCells * double(dark)) {
+            Real length = 0;
+            for (std::uint32_t k = 2; k <= p.count; ++k)
+                length +=
+                    std::hypot(p.PointArr[k].x - p.PointArr[k - 1].x, p.PointArr[k].y - p.PointArr[k - 1].y);
+            const double width = 2 * double(dark) * step * step / std::max(1.0, double(length));
+            if (width >= kPencilWidthMm * dpi / 25.4 && width <= kPencilWidestMm * dpi / 25.4)
+                p.Delete = true;
+        }
     }
 }
 

@@ -32,6 +32,12 @@ void areaFilter(TPolylines& list, std::uint32_t minArea);
 // paper to the ink (the paper's level the median of the cells, the ink's the darkest hundredth) than
 // a tenth of its dark cells goes. Nothing on a 1-bit scan, whose cells hold no levels. The image is the
 // one the mask was made from (a grey page's levels are read from it).
-void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image);
+// On a scan of 200 dpi and more (dpi, 0 when not known) a stroke of a reader's pencil, however dark,
+// goes as well: printed strokes a pixel wide or more reach the ink's darkness in their cores, a
+// pencil's graphite stays grey. An outline whose box holds hardly any cells four fifths of the way
+// to the ink, drawn 0.2 to 0.6 mm wide (its dark cells over half its contour's length: a hairline of
+// print lies grey over two pixels, wider grey is a photograph), goes.
+// Coarser scans grey thin print as much, and keep it.
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);
 
 } // namespace analyzer

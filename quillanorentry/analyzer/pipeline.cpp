@@ -236,7 +236,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
     ContoursToPolylines(traceOutlinesOnMask(mask_, quality), l.OutlinePolylines);
     CreateSimplifiedPolylines(l.OutlinePolylines);
-    dropFaintOutlines(l.OutlinePolylines, mask_, masked);
+    dropFaintOutlines(l.OutlinePolylines, mask_, masked, sizeDpi);
     masked = QImage();
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);

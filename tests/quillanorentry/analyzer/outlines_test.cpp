@@ -194,4 +194,61 @@ TEST(Outlines, FaintMarksAreNoPrint) {
     }
 }
 
+// A reader's pencil on a page of 300 dpi: a tick, a stroke in the margin and an underline, as dark as
+// graphite gets (well past halfway to the ink), go; the print stays: a filled section, a line two
+// pixels wide, a hairline lying grey over two rows as a scanner blurs it, a grey photograph. On a coarse scan
+// thin print turns as grey as pencil, and where the resolution is not known nothing is judged so: there the
+// pencil stays.
+TEST(Outlines, APencilsStrokesAreNoPrint) {
+    struct Case {
+        const char* what;
+        int dpi;
+        QImage::Format format;
+        bool pencilGoes;
+    } cases[] = {
+        {"grey scan of 300 dpi", 300, QImage::Format_Grayscale8, true},
+        {"colour scan of 400 dpi", 400, QImage::Format_RGB32, true},
+        {"coarse scan of 150 dpi", 150, QImage::Format_Grayscale8, false},
+        {"resolution not known", 0, QImage::Format_Grayscale8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(2400, 3200, QImage::Format_Grayscale8);
+        page.fill(250);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(10, 10, 10));
+        p.drawEllipse(QRectF(200, 200, 700, 500)); // print: a filled section
+        p.drawRect(QRectF(1200, 200, 2, 900));     // a line two pixels wide
+        p.drawRect(QRectF(1400, 200.5, 600, 1));   // a hairline across two rows
+        p.drawRect(QRectF(300, 1000, 30, 45));     // a digit's size
+        QLinearGradient tone(QPointF(1400, 1300), QPointF(1900, 1700));
+        tone.setColorAt(0, QColor(120, 120, 120));
+        tone.setColorAt(1, QColor(200, 200, 200));
+        p.setBrush(tone);
+        p.drawEllipse(QRectF(1400, 1300, 500, 400)); // a grey photograph of a find
+        QPen pencil(QColor(110, 110, 110), 4.5, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pencil);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{{360, 1010}, {375, 1040}, {400, 990}}); // a tick beside the digit
+        p.drawLine(QPointF(80, 1200), QPointF(84, 1900));                // a stroke in the margin
+        p.drawLine(QPointF(280, 1060), QPointF(350, 1061));              // an underline
+        p.end();
+        const QImage scan = page.convertToFormat(c.format);
+        DarkMask mask;
+        darkMask(scan, mask);
+        TPolylines outlines;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
+        CreateSimplifiedPolylines(outlines);
+        areaFilter(outlines, 20);
+        ASSERT_EQ(outlines.count, 8u);
+        dropFaintOutlines(outlines, mask, scan, c.dpi);
+        std::uint32_t left = 0;
+        for (std::uint32_t i = 1; i <= outlines.count; ++i)
+            left += !outlines[i].Delete;
+        EXPECT_EQ(left, c.pencilGoes ? 5u : 8u);
+    }
+}
+
 } // namespace
