@@ -300,12 +300,14 @@ void Sheet::dropUnusedTexts(WorkbookGlobals& g) {
         return;
     }
     StringPool kept = g.strings.kept(keep);
+    // A place past the pool reads as the empty text; it stays past it.
+    const auto place = [&](std::uint32_t i) { return i < size ? newOf[i] : kNone; };
     for (Sheet& s : *g.sheets) {
         for (Row& r : s.rows_)
             for (Cell& c : r.cells)
-                if (c.kind == Kind::Text) c.v = newOf[c.v];
+                if (c.kind == Kind::Text) c.v = place(c.v);
         for (Formula& f : s.formulas_)
-            if (f.str < size) f.str = newOf[f.str];
+            f.str = place(f.str);
     }
     g.strings = std::move(kept);
     // What the last save knew of the texts named them by their old places.
