@@ -129,11 +129,52 @@ constexpr int kPencilDpi = 200;
 constexpr double kPencilWidthMm = 0.2;
 // A pencil's stroke is no wider than this (millimetres); wider grey is a photograph's.
 constexpr double kPencilWidestMm = 0.6;
+// A pencil's ring round a number: its box holds the number's ink, so the ring is judged by the cells
+// within kPencilWidestMm of its contour, when its box is no wider nor higher than kRingMm and
+// dark in less than kRingFill of its cells (a letter or a digit of print fills more). Its stroke is
+// then no wider than kRingWidestMm: wider grey by the contour is a photograph's.
+constexpr double kRingMm = 15;
+constexpr double kRingFill = 0.35;
+constexpr double kRingWidestMm = 0.5;
 constexpr double kLargeShare = 0.1;
 // Boxes of more cells than this are read on every second cell, of sixteen times as many every fourth.
 constexpr double kSampledCells = 4096;
 // Below this contrast between paper and ink the levels tell nothing.
 constexpr int kLeastContrast = 40;
+
+} // namespace
+
+namespace {
+
+// Whether the cells along an outline's contour (within kPencilWidestMm of it) hold a pencil's stroke:
+// hardly any of them as dark as ink, the stroke between kPencilWidthMm and kRingWidestMm wide (the dark
+// cells of a square about each point of the contour over its side).
+bool pencilRing(const TPolyline& p, const DarkMask& mask, const MaskDarkness& darkness, int inkLike,
+                int dpi) {
+    const int r = std::max(1, int(std::ceil(kPencilWidestMm * dpi / 25.4)));
+    std::uint64_t dark = 0, inky = 0, samples = 0;
+    for (std::uint32_t k = 2; k <= p.count; ++k) {
+        const Real ax = p.PointArr[k - 1].x, ay = p.PointArr[k - 1].y, bx = p.PointArr[k].x,
+                   by = p.PointArr[k].y;
+        const int steps = std::max(1, int(std::hypot(bx - ax, by - ay) / 2));
+        for (int t = 0; t < steps; ++t) {
+            const int cx = int(std::lround(ax + (bx - ax) * t / steps)),
+                      cy = int(std::lround(ay + (by - ay) * t / steps));
+            ++samples;
+            for (int y = std::max(1, cy - r); y <= std::min(mask.height - 2, cy + r); ++y) {
+                const std::uint8_t* row = darkness.row(y);
+                for (int x = std::max(1, cx - r); x <= std::min(mask.width - 2, cx + r); ++x) {
+                    const int level = darkness.at(row, x);
+                    dark += level >= mask.threshold;
+                    inky += level >= inkLike;
+                }
+            }
+        }
+    }
+    if (samples == 0 || dark == 0 || double(inky) >= kInkLikeCells * double(dark)) return false;
+    const double width = double(dark) / (double(samples) * (2 * r + 1));
+    return width >= kPencilWidthMm * dpi / 25.4 && width <= kRingWidestMm * dpi / 25.4;
+}
 
 } // namespace
 
@@ -204,6 +245,9 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
             const double width = 2 * double(dark) * step * step / std::max(1.0, double(length));
             if (width >= kPencilWidthMm * dpi / 25.4 && width <= kPencilWidestMm * dpi / 25.4)
                 p.Delete = true;
+        } else if (pencil && std::max(right - left, bottom - top) <= kRingMm * dpi / 25.4 &&
+                   double(dark) < kRingFill * cells) {
+            p.Delete = pencilRing(p, mask, darkness, inkLike, dpi);
         }
     }
 }

@@ -194,8 +194,9 @@ TEST(Outlines, FaintMarksAreNoPrint) {
     }
 }
 
-// A reader's pencil on a page of 300 dpi: a tick, a stroke in the margin and an underline, as dark as
-// graphite gets (well past halfway to the ink), go; the print stays: a filled section, a line two
+// A reader's pencil on a page of 300 dpi: a tick, a stroke in the margin, an underline and a number
+// circled (the circle's box holds the number's ink, its own cells none), as dark as graphite gets
+// (well past halfway to the ink), go; the print stays: a filled section, a line two
 // pixels wide, a hairline lying grey over two rows as a scanner blurs it, a grey photograph. On a coarse scan
 // thin print turns as grey as pencil, and where the resolution is not known nothing is judged so: there the
 // pencil stays.
@@ -223,6 +224,7 @@ TEST(Outlines, APencilsStrokesAreNoPrint) {
         p.drawRect(QRectF(1200, 200, 2, 900));     // a line two pixels wide
         p.drawRect(QRectF(1400, 200.5, 600, 1));   // a hairline across two rows
         p.drawRect(QRectF(300, 1000, 30, 45));     // a digit's size
+        p.drawRect(QRectF(600, 1000, 6, 45));      // a "1"
         QLinearGradient tone(QPointF(1400, 1300), QPointF(1900, 1700));
         tone.setColorAt(0, QColor(120, 120, 120));
         tone.setColorAt(1, QColor(200, 200, 200));
@@ -234,6 +236,7 @@ TEST(Outlines, APencilsStrokesAreNoPrint) {
         p.drawPolyline(QPolygonF{{360, 1010}, {375, 1040}, {400, 990}}); // a tick beside the digit
         p.drawLine(QPointF(80, 1200), QPointF(84, 1900));                // a stroke in the margin
         p.drawLine(QPointF(280, 1060), QPointF(350, 1061));              // an underline
+        p.drawEllipse(QRectF(578, 978, 50, 89));                         // the "1" circled
         p.end();
         const QImage scan = page.convertToFormat(c.format);
         DarkMask mask;
@@ -242,12 +245,13 @@ TEST(Outlines, APencilsStrokesAreNoPrint) {
         ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
         CreateSimplifiedPolylines(outlines);
         areaFilter(outlines, 20);
-        ASSERT_EQ(outlines.count, 8u);
+        // The circle is two contours, round it and round its hole.
+        ASSERT_EQ(outlines.count, 11u);
         dropFaintOutlines(outlines, mask, scan, c.dpi);
         std::uint32_t left = 0;
         for (std::uint32_t i = 1; i <= outlines.count; ++i)
             left += !outlines[i].Delete;
-        EXPECT_EQ(left, c.pencilGoes ? 5u : 8u);
+        EXPECT_EQ(left, c.pencilGoes ? 6u : 11u);
     }
 }
 
