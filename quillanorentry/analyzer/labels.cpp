@@ -2,6 +2,7 @@
 #include "quillanorentry/analyzer/labels.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -101,6 +102,14 @@ constexpr Real kDashTurn = 45;
 constexpr Real kDashGap = 1.5;
 constexpr Real kDashOffset = 0.5L;
 constexpr std::size_t kDashesInLine = 3;
+// Words run together: rows at these shares of the height cross this many strokes at least, one per
+// this share of the width over the height; no taller than this many times a narrow item of the line,
+// its top or its foot within this share of that item's height of the item's.
+constexpr std::array<Real, 3> kWordRows{0.35L, 0.5L, 0.65L};
+constexpr int kWordStrokes = 5;
+constexpr Real kStrokesPerHeight = 2;
+constexpr Real kWordHeight = 1.4L;
+constexpr Real kWordLevel = 0.2L;
 // A number label holds at most a few characters: three digits, a letter or two and a full stop.
 constexpr int kWordCharacters = 7;
 
@@ -652,7 +661,33 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
     if (any) compactAfterDrops(l);
 }
 
-void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
+namespace {
+
+// A word run together in a coarse scan: a row through its middle crosses a stroke at least every half
+// of its height (two or three stems a letter), five or more; a small figure lying at type height
+// crosses a few lines of its drawing.
+bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
+    const Real h = height(b);
+    if (h <= 0) return false;
+    int most = 0;
+    for (const Real at : {kWordRows[0], kWordRows[1], kWordRows[2]}) {
+        const int y = int(b.top + at * h);
+        if (y < 0 || y >= mask.height) continue;
+        int strokes = 0;
+        bool inStroke = false;
+        for (int x = std::max(0, int(b.left)); x <= std::min(mask.width - 1, int(std::ceil(b.right))); ++x) {
+            const bool dark = mask.dark(x, y);
+            strokes += dark && !inStroke;
+            inStroke = dark;
+        }
+        most = std::max(most, strokes);
+    }
+    return most >= kWordStrokes && Real(most) >= kStrokesPerHeight * width(b) / h;
+}
+
+} // namespace
+
+void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
     // Words run together in a coarse scan are items too, wide ones.
     const std::vector<TypeItem> items = typeItems(l, p, true);
     const std::vector<int> line = typeLines(items);
@@ -663,6 +698,32 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
     std::vector<std::vector<Real>> heights(n);
     std::vector<std::vector<std::pair<Real, Real>>> spans(n);
     std::vector<bool> characters(n, true);
+    // Lines holding words run together: every wide item a word standing on the line as its other
+    // items do (its capitals and ascenders about as high as a digit beside it, its top or its foot
+    // level with that digit's); a label set beside a small figure lying at type height stands level with
+    // the figure's middle or apart from its top.
+    std::vector<int> words(n, 0), wideOthers(n, 0);
+    std::vector<std::vector<std::size_t>> narrowOf(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (width(items[i].box) <= kTypeAspect * height(items[i].box))
+            narrowOf[std::size_t(line[i])].push_back(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = std::size_t(line[i]);
+        const TRectangle& b = items[i].box;
+        if (width(b) <= kTypeAspect * height(b)) continue;
+        bool onTheLine = false;
+        for (std::size_t k : narrowOf[r]) {
+            const TRectangle& c = items[k].box;
+            const Real h = height(c);
+            onTheLine = onTheLine ||
+                        (height(b) <= kWordHeight * h && (std::fabs(b.top - c.top) <= kWordLevel * h ||
+                                                          std::fabs(b.bottom - c.bottom) <= kWordLevel * h));
+        }
+        if (onTheLine && mask && items[i].source == TypeItem::Candidate && wordRunTogether(b, *mask))
+            ++words[r];
+        else
+            ++wideOthers[r];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const TRectangle& b = items[i].box;
@@ -710,7 +771,8 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p) {
                               ? members[r] >= kTextItems && width(extent[r]) > kWordsLine * widest[r]
                               : members[r] >= 3 && width(extent[r]) > kTextWidth * tallest[r];
         const bool word = wordHeight[r] > 0 && width(extent[r]) > kTextWidth * wordHeight[r];
-        if (!text && !word) continue;
+        const bool heading = words[r] > 0 && wideOthers[r] == 0;
+        if (!text && !word && !heading) continue;
         if (!reached[r]) {
             TRectangle reach = extent[r];
             reach.top -= kLineReach * tallest[r];

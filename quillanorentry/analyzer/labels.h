@@ -29,8 +29,10 @@ void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
 // Lines of type that are no number labels (running header, caption, body text, words of a scale):
 // characters and candidates no taller than a number character (nor far wider than tall), chained side
 // by side at word gaps and level with each other; a chain of four or more, or of three far wider than
-// tall, leaves the lists whole.
-void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params);
+// tall, leaves the lists whole. With the scan's mask, a line holding a word run together (a wide mark
+// crossing strokes at a letter's pitch, no taller than half again the other items) is type however
+// short: a heading "Haus 235:" in a coarse scan.
+void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params, const DarkMask* mask = nullptr);
 
 // The number labels of a page share one type size: a number character much taller than the page's
 // middle one (half as tall again), or much wider (two and a half times), is a small figure of

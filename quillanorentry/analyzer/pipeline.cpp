@@ -381,7 +381,7 @@ void AnalysisPipeline::Analyze() {
     boxValues(l.ComplexCharRects);
     compactCandidates(l);
     removeScaleBars(l, p);
-    removeTextLines(l, p);
+    removeTextLines(l, p, &mask_);
     returnOversizedCharacters(l);
 
     uniteCharactersIntoLabels(l, p, LabelKind::Number);

@@ -654,6 +654,57 @@ TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
     }
 }
 
+// A short heading "Haus 235" in a coarse scan: the word runs together into one wide mark that crosses
+// a stroke at every letter's stem, standing on the line as the digits beside it do; the line is type,
+// though the word takes most of it. A small figure lying at type height beside its number (a few lines
+// of its drawing crossed), or a mark drawn with many strokes but half again as tall as the digits and
+// level with their middle (a brooch's spring beside its number), leaves the number a label.
+TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
+    struct Case {
+        const char* what;
+        int top, bottom; // of the wide mark; the digits stand from 100 to 125
+        bool strokes;    // drawn as a word's stems, else as a figure's outline
+        std::uint32_t chars, candidates;
+    };
+    const Case cases[] = {
+        {"a heading", 100, 125, true, 0, 0},
+        {"a heading whose word reaches below the line (a descender)", 100, 129, true, 0, 0},
+        {"a number beside a small figure lying", 100, 125, false, 3, 1},
+        {"a number beside a brooch's spring half again as tall", 88, 126, true, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DarkMask mask;
+        mask.width = 400, mask.height = 200;
+        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+        auto ink = [&](int l, int t, int r, int b) {
+            for (int y = t; y <= b; ++y)
+                for (int x = l; x <= r; ++x)
+                    mask.cells[std::size_t(y) * mask.width + x] = 1;
+        };
+        if (c.strokes) {
+            for (int x = 102; x < 198; x += 6)
+                ink(x, c.top + 2, x + 2, c.bottom - 2);
+        } else {
+            ink(101, c.top + 1, 199, c.top + 2);
+            ink(101, c.bottom - 2, 199, c.bottom - 1);
+            ink(101, c.top + 1, 102, c.bottom - 1);
+            ink(198, c.top + 1, 199, c.bottom - 1);
+        }
+        AnalysisLists l;
+        addLabelCandidates(l, {labelBox(100, c.top, 200, c.bottom), labelBox(210, 100, 225, 125),
+                               labelBox(228, 100, 243, 125), labelBox(246, 100, 261, 125)});
+        AnalyzerParams p = params();
+        p.OCRCharYMax = 60;
+        sortCandidatesIntoCharacters(l, p, &mask);
+        boxValues(l.OCRCharRects);
+        ASSERT_EQ(l.OCRCharRects.count, 3u);
+        removeTextLines(l, p, &mask);
+        EXPECT_EQ(l.OCRCharRects.count, c.chars);
+        EXPECT_EQ(l.CandidateRects.count, c.candidates);
+    }
+}
+
 } // namespace
 
 namespace {
