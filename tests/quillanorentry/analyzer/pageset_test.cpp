@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <thread>
 
@@ -95,6 +96,21 @@ QStringList groupsOf(const PageRecipe& s) {
     return groups;
 }
 
+// Scores the given pages with the default parameters, printing each page's faults and the summary.
+SetScore scorePages(std::initializer_list<unsigned> indexes) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (unsigned index : indexes) {
+        const PageRecipe recipe = pageRecipe(index);
+        const PageScore s = analyse(makePage(recipe), params);
+        set.add(s);
+        if (!s.faults.isEmpty())
+            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
+    }
+    std::printf("%s\n", qPrintable(set.summary()));
+    return set;
+}
+
 void expectGoals(const SetScore& set) {
     EXPECT_GE(set.figurePrecision(), 0.95) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.95) << set.summary().toStdString();
@@ -110,32 +126,14 @@ void expectGoals(const SetScore& set) {
 // A few pages of the set that together hold every layout and both main resolutions, and two older
 // prints: labels "3." and in italics, dashed reconstructions, stippling, faded ink, halftone photographs.
 TEST(PageSet, GoalsOnAFewPages) {
-    const AnalyzerParams params = defaultParams();
-    SetScore set;
-    for (unsigned index : {0u, 1u, 2u, 3u, 4u, 5u, 314u, 331u}) {
-        const PageRecipe recipe = pageRecipe(index);
-        const PageScore s = analyse(makePage(recipe), params);
-        set.add(s);
-        if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
-    }
-    std::printf("%s\n", qPrintable(set.summary()));
+    const SetScore set = scorePages({0u, 1u, 2u, 3u, 4u, 5u, 314u, 331u});
     expectGoals(set);
 }
 
 // One page of each kind that real scans bring: a spread, a coarse scan, numbers under an empty
 // corner, a one-word header in italics, numbers top right; and a second spread.
 TEST(PageSet, RealScansOnAFewPages) {
-    const AnalyzerParams params = defaultParams();
-    SetScore set;
-    for (unsigned index : {400u, 406u, 407u, 408u, 409u, 410u}) {
-        const PageRecipe recipe = pageRecipe(index);
-        const PageScore s = analyse(makePage(recipe), params);
-        set.add(s);
-        if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
-    }
-    std::printf("%s\n", qPrintable(set.summary()));
+    const SetScore set = scorePages({400u, 406u, 407u, 408u, 409u, 410u});
     EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
@@ -150,16 +148,7 @@ TEST(PageSet, RealScansOnAFewPages) {
 // photographs, narrow and book faces with numbers "7 a", roman plate numbers on a coarse scan, pencil
 // marks, a spread of unequal pages, a scan cut through the frame.
 TEST(PageSet, FurtherPublicationsOnAFewPages) {
-    const AnalyzerParams params = defaultParams();
-    SetScore set;
-    for (unsigned index : {602u, 664u, 625u, 780u, 622u, 671u}) {
-        const PageRecipe recipe = pageRecipe(index);
-        const PageScore s = analyse(makePage(recipe), params);
-        set.add(s);
-        if (!s.faults.isEmpty())
-            std::printf("%s: %s\n", qPrintable(describe(index, recipe)), qPrintable(s.faults.join("; ")));
-    }
-    std::printf("%s\n", qPrintable(set.summary()));
+    const SetScore set = scorePages({602u, 664u, 625u, 780u, 622u, 671u});
     EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
