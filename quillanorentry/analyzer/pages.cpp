@@ -72,6 +72,9 @@ constexpr double kLetterShare = 0.765;
 constexpr Real kBentShare = 0.8L;
 constexpr Real kBentLetters = 0.3L;
 constexpr Real kWidthSpread = 0.2L;
+// Letters stand side by side: their widths add up to the line's length (a little more where italics
+// overhang); the dots of a screen or of stippling chained into a line stand above and beside each other.
+constexpr Real kLetterCover = 1.3L;
 // The type's resolution overrules the size's only when they differ by more than this factor.
 constexpr double kDpiAgreement = 1.4;
 
@@ -507,12 +510,13 @@ std::vector<Real> typeLetterHeights(const TPolylines& outlines, int width, int h
         std::nth_element(h.begin(), h.begin() + std::ptrdiff_t(h.size() / 2), h.end());
         const Real middle = h[h.size() / 2];
         // A line, not a field of dots (stippling, a halftone screen), the strokes of hatching or a column
-        // of marks: many letters bend, and they differ in width ("i", "m").
+        // of marks: many letters bend, they differ in width ("i", "m"), and they stand side by side.
         const Real meanWidth = sumWidth / Real(line.size());
         const Real spread =
             std::sqrt(std::max<Real>(0, sumSquares / Real(line.size()) - meanWidth * meanWidth));
         if (extent.height() > 2.2L * middle || extent.width() < 4 * middle ||
-            bent < kBentLetters * line.size() || spread < kWidthSpread * meanWidth)
+            bent < kBentLetters * line.size() || spread < kWidthSpread * meanWidth ||
+            sumWidth > kLetterCover * extent.width())
             continue;
         heights.insert(heights.end(), h.begin(), h.end());
     }

@@ -159,6 +159,23 @@ TEST(PageSet, FurtherPublicationsOnAFewPages) {
     EXPECT_EQ(set.pencilAsLabel + set.pencilAsFigure, 0) << set.summary().toStdString();
 }
 
+// Photographs printed through a fine halftone screen on a 1-bit scan, labels in a large bold face: the
+// screen's dots, run together into clumps in rows, told a type half the size of the page's, and the
+// labels' digits became figures.
+TEST(PageSet, ScreenedPhotographsOfA1BitScan) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (const char* family : {"DejaVu Serif", "Liberation Sans"}) {
+        PageRecipe recipe = pageRecipe(715);
+        recipe.labelFamily = recipe.textFamily = family;
+        set.add(analyse(makePage(recipe), params));
+    }
+    EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.9) << set.summary().toStdString();
+}
+
 TEST(PageSet, WholeSet) {
     // "all", or the numbers of pages to look at ("36,38", "120-239").
     const QString which = QString::fromLocal8Bit(qgetenv("QE_PAGESET"));
