@@ -710,18 +710,26 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         const TRectangle& b = items[i].box;
-        if (width(b) <= kTypeAspect * height(b)) continue;
+        // A short word run together ("Tafel", "afeln" beside its capital) may lie no wider than a label
+        // run together would; such a mark counts only when it is a word, and may have been taken for a
+        // character.
+        const bool wide = width(b) > kTypeAspect * height(b);
+        if (!wide && width(b) <= kLyingAspect * height(b)) continue;
         bool onTheLine = false;
         for (std::size_t k : narrowOf[r]) {
+            if (k == i) continue;
             const TRectangle& c = items[k].box;
             const Real h = height(c);
-            onTheLine = onTheLine ||
-                        (height(b) <= kWordHeight * h && (std::fabs(b.top - c.top) <= kWordLevel * h ||
-                                                          std::fabs(b.bottom - c.bottom) <= kWordLevel * h));
+            // Level within a pixel or two of a coarse scan's grain on either edge of a small digit or word.
+            const Real grain = kHeightTolerance;
+            onTheLine = onTheLine || (height(b) <= kWordHeight * h &&
+                                      (std::fabs(b.top - c.top) <= kWordLevel * h + grain ||
+                                       std::fabs(b.bottom - c.bottom) <= kWordLevel * h + grain));
         }
-        if (onTheLine && mask && items[i].source == TypeItem::Candidate && wordRunTogether(b, *mask))
+        if (onTheLine && mask && (items[i].source == TypeItem::Candidate || !wide) &&
+            wordRunTogether(b, *mask))
             ++words[r];
-        else
+        else if (wide)
             ++wideOthers[r];
     }
     for (std::size_t i = 0; i < n; ++i) {

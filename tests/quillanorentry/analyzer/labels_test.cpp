@@ -705,6 +705,57 @@ TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
     }
 }
 
+// A running header "Tafel 84" in a coarse scan (digits ten pixels tall): the short word runs together
+// into one mark no wider than two digits run together, taken for a character; it crosses a stroke at
+// every stem and stands on the line with the number, within a pixel or two of a coarse scan's grain.
+// A small figure lying as long at type height, or a mark of many strokes standing half again as tall as
+// the digits (a brooch's spring), leaves the number a label.
+TEST(Labels, AShortWordRunTogetherBesideItsNumberIsType) {
+    struct Case {
+        const char* what;
+        int top, bottom; // of the word's mark, 22 pixels wide; the digits stand from 100 to 110
+        bool strokes;    // drawn as a word's stems, else as a figure's outline
+        bool type;
+    };
+    const Case cases[] = {
+        {"a short word level with its number", 100, 111, true, true},
+        {"the word's box three pixels off the digits' at top and foot (grain)", 103, 114, true, true},
+        {"a small figure lying beside its number", 100, 111, false, false},
+        {"a spring of many strokes half again as tall, level with the number's middle", 96, 114, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DarkMask mask;
+        mask.width = 200, mask.height = 160;
+        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+        auto ink = [&](int l, int t, int r, int b) {
+            for (int y = t; y <= b; ++y)
+                for (int x = l; x <= r; ++x)
+                    mask.cells[std::size_t(y) * mask.width + x] = 1;
+        };
+        if (c.strokes) {
+            for (int x = 101; x < 122; x += 4)
+                ink(x, c.top + 1, x, c.bottom - 1);
+        } else {
+            ink(101, c.top + 1, 121, c.top + 1);
+            ink(101, c.bottom - 1, 121, c.bottom - 1);
+            ink(101, c.top + 1, 101, c.bottom - 1);
+            ink(121, c.top + 1, 121, c.bottom - 1);
+        }
+        AnalysisLists l;
+        addLabelCandidates(l, {labelBox(100, c.top, 122, c.bottom), labelBox(130, 100, 142, 110)});
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 4, p.OCRCharXMax = 12, p.OCRCharYMin = 8, p.OCRCharYMax = 20;
+        sortCandidatesIntoCharacters(l, p, &mask);
+        boxValues(l.OCRCharRects);
+        const std::uint32_t chars = l.OCRCharRects.count, candidates = l.CandidateRects.count;
+        ASSERT_GE(chars, 1u);
+        removeTextLines(l, p, &mask);
+        EXPECT_EQ(l.OCRCharRects.count, c.type ? 0u : chars);
+        EXPECT_EQ(l.CandidateRects.count, c.type ? 0u : candidates);
+    }
+}
+
 } // namespace
 
 namespace {
