@@ -207,6 +207,67 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
     linkByAssignment(l, p, initialLabelDistance);
 }
 
+void dropLabelsInTheCorners(AnalysisLists& l) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    if (objects == 0 || labels == 0) return;
+    TRectangles pieces, own;
+    boundingBoxes(l.FramePieces, pieces);
+    boundingBoxes(l.ImageObjectPolylines, own);
+    auto within = [](const TRectangle& r, const TRectangle& piece) {
+        return r.left >= piece.left && r.right <= piece.right && r.top >= piece.top &&
+               r.bottom <= piece.bottom;
+    };
+    // The sub-frame holding a box (0: none, or no sub-frames).
+    auto pieceOf = [&](const TRectangle& r) {
+        for (std::uint32_t a = 1; a <= pieces.count; ++a)
+            if (within(r, pieces[a])) return a;
+        return 0u;
+    };
+    bool dropped = false;
+    for (std::uint32_t k = 1; k <= labels; ++k) {
+        TRectangle& label = l.OCRLabelRects[k];
+        const std::uint32_t piece = pieceOf(label);
+        if (piece == 0) continue;
+        // The figures it could number; a speck smaller than its digits is none.
+        const Real least = label.bottom - label.top;
+        bool any = false;
+        Real left = 0, top = 0, right = 0, bottom = 0;
+        for (std::uint32_t i = 1; i <= objects; ++i) {
+            const TRectangle& o = own[i];
+            if (std::max(o.right - o.left, o.bottom - o.top) < least) continue;
+            if (pieceOf(o) != piece) continue;
+            left = any ? std::min(left, o.left) : o.left;
+            top = any ? std::min(top, o.top) : o.top;
+            right = any ? std::max(right, o.right) : o.right;
+            bottom = any ? std::max(bottom, o.bottom) : o.bottom;
+            any = true;
+        }
+        if (!any) continue;
+        const bool sideways = label.right < left || label.left > right;
+        const bool aboveOrBelow = label.bottom < top || label.top > bottom;
+        if (!(sideways && aboveOrBelow)) continue;
+        // ... and nearer a corner of its panel than to them: a number set off a figure's corner (under
+        // a handle, beside a narrow foot) stands by the figure.
+        auto gap = [&](Real l0, Real t0, Real r0, Real b0) {
+            const Real dx = std::max<Real>({0, l0 - label.right, label.left - r0});
+            const Real dy = std::max<Real>({0, t0 - label.bottom, label.top - b0});
+            return std::hypot(dx, dy);
+        };
+        const TRectangle& p = pieces[piece];
+        const Real corner =
+            std::min({gap(p.left, p.top, p.left, p.top), gap(p.right, p.top, p.right, p.top),
+                      gap(p.left, p.bottom, p.left, p.bottom), gap(p.right, p.bottom, p.right, p.bottom)});
+        if (corner >= gap(left, top, right, bottom)) continue;
+        label.Delete = true;
+        if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
+        dropped = true;
+    }
+    if (!dropped) return;
+    compact(l.OCRLabelPolylines);
+    compact(l.OCRLabelRects);
+}
+
 void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;

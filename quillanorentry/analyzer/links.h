@@ -38,6 +38,12 @@ bool ruleAccepts(LabelPosition rule, const TRectangle& object, const TRectangle&
 // near or nearer object).
 void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Real initialLabelDistance);
 
+// Drops the number labels that stand off every figure of their sub-frame (of the page, without
+// sub-frames) in both directions: beyond their extent sideways and above or below it, as a panel's
+// letter in its corner does. A figure's own number stands beside, above or below it; the letter,
+// taken for the number of a section drawn apart from its body, kept the section from joining it.
+void dropLabelsInTheCorners(AnalysisLists& lists);
+
 // Drops the number labels that no figure takes as its own in that assignment and that lie wholly
 // outside the extent of the figures they could number (those of their sub-frame, when there are
 // sub-frames): a page number in the margin, a panel's letter above its figures.

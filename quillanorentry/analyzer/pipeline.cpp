@@ -399,6 +399,7 @@ void AnalysisPipeline::Analyze() {
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
+    if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
                        diagnostics, bridgeWidth());
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),

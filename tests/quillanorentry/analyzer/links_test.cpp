@@ -379,6 +379,30 @@ TEST(Links, NumbersOutsideThePartsOrInPartsWithoutFiguresGo) {
     EXPECT_EQ(l.OCRLabelRects[2].top, 810);
 }
 
+// A panel's letter in its corner, off the panel's figures sideways and above them, goes before the
+// parts of figures are joined: there it kept a sherd's section drawn apart from its body as a figure
+// of its own, the letter its number. A number off the corner of its figure's box (below right) stands
+// nearer the figure than the panel's corner and stays, as does a mark level with the figures; without
+// panels nothing is judged so.
+TEST(Links, PanelLettersInTheCornersGo) {
+    for (const bool panels : {true, false}) {
+        SCOPED_TRACE(panels ? "a panel" : "no panels");
+        // A section (300-340) and the body beside it; the letter top left, the number below right of
+        // the body, a mark left of the section level with it, a number under the section.
+        AnalysisLists l = scene({linkBox(300, 200, 340, 600), linkBox(360, 200, 700, 600)},
+                                {linkRect(40, 40, 70, 70), linkRect(710, 610, 740, 640),
+                                 linkRect(40, 300, 70, 330), linkRect(305, 620, 335, 650)});
+        if (panels) {
+            TPolyline piece;
+            setPolygon(piece, linkBox(0, 0, 1000, 1000));
+            l.FramePieces.append(piece);
+        }
+        dropLabelsInTheCorners(l);
+        ASSERT_EQ(l.OCRLabelRects.count, panels ? 3u : 4u);
+        EXPECT_EQ(l.OCRLabelRects[1].left, panels ? 710 : 40);
+    }
+}
+
 // Assignments on pages whose numbers stand left of their figures (or right), with the gaps between the
 // boxes as costs. Each case lists the labels its first objects must get (-1 none).
 TEST(Links, NumbersFollowThePagesSide) {

@@ -131,9 +131,10 @@ TEST(PageSet, GoalsOnAFewPages) {
 }
 
 // One page of each kind that real scans bring: a spread, a coarse scan, numbers under an empty
-// corner, a one-word header in italics, numbers top right; and a second spread.
+// corner, a one-word header in italics, numbers top right; and a second spread. Two more coarse scans:
+// a header word run together beside its capital, and panel letters beside a section drawn apart.
 TEST(PageSet, RealScansOnAFewPages) {
-    const SetScore set = scorePages({400u, 406u, 407u, 408u, 409u, 410u});
+    const SetScore set = scorePages({400u, 406u, 407u, 408u, 409u, 410u, 578u, 596u});
     EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
