@@ -8,6 +8,7 @@
 #include "platform/geometry/polygonunion.h"
 #include "quillanorentry/analyzer/colours.h"
 #include "quillanorentry/analyzer/frame.h"
+#include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
 
@@ -236,6 +237,12 @@ bool typeLike(const Bounds& b, Real labelHeight) {
     return h <= kWordHeights * labelHeight && w > kWordAspect * h;
 }
 
+TRectangle boxOf(const Bounds& b) {
+    TRectangle r;
+    r.left = b.left, r.top = b.top, r.right = b.right, r.bottom = b.bottom;
+    return r;
+}
+
 Real boxGap(const Bounds& a, const Bounds& b) {
     const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
     const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
@@ -245,7 +252,7 @@ Real boxGap(const Bounds& a, const Bounds& b) {
 } // namespace
 
 void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDistance,
-                        const JoinDiagnostics& diagnostics, Real width) {
+                        const JoinDiagnostics& diagnostics, Real width, const DarkMask* mask) {
     TPolylines& objects = l.ImageObjectPolylines;
     const std::uint32_t n = objects.count;
     if (n == 0) return;
@@ -330,8 +337,13 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
     }
     for (std::uint32_t j = 1; j <= n; ++j) {
         if (labelled[j] || objects[j].Delete) continue;
+        // A running header's word in larger type than the labels, its letters run together.
+        const Bounds& b = boxes[j];
+        const bool word = mask && stray > 0 && b.bottom - b.top <= stray &&
+                          b.right - b.left > kWordAspect * (b.bottom - b.top) &&
+                          wordRunTogether(boxOf(b), *mask);
         if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray) ||
-            (labelHeight > 0 && typeLike(boxes[j], labelHeight))) {
+            (labelHeight > 0 && typeLike(boxes[j], labelHeight)) || word) {
             objects[j].Delete = true;
             changed = true;
         }

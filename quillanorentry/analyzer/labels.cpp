@@ -661,8 +661,6 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
     if (any) compactAfterDrops(l);
 }
 
-namespace {
-
 // A word run together in a coarse scan: a row through its middle crosses a stroke at least every half
 // of its height (two or three stems a letter), five or more; a small figure lying at type height
 // crosses a few lines of its drawing.
@@ -684,8 +682,6 @@ bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
     }
     return most >= kWordStrokes && Real(most) >= kStrokesPerHeight * width(b) / h;
 }
-
-} // namespace
 
 void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
     // Words run together in a coarse scan are items too, wide ones.

@@ -401,7 +401,7 @@ void AnalysisPipeline::Analyze() {
     AnalyzePolygons(l);
     if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
-                       diagnostics, bridgeWidth());
+                       diagnostics, bridgeWidth(), &mask_);
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),
                               std::max(p.CharBoxXMax, p.CharBoxYMax));
     for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)

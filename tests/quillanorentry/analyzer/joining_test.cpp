@@ -330,4 +330,49 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
     EXPECT_EQ(l.ImageObjectRects[1].right, 300);
 }
 
+// Without a label, a running header's word in type larger than the labels (half again as tall), its
+// letters run together into one wide mark, goes when its rows cross a stroke at every stem; drawn as a
+// figure's outline it stays, as does a mark of many strokes three label heights tall (a hatched dish),
+// and without the scan's mask nothing is judged so.
+TEST(Joining, AHeadersWordInLargerTypeGoes) {
+    struct Case {
+        const char* what;
+        int right, bottom; // of the mark, from 600,600
+        bool strokes;      // drawn as a word's stems, else as a figure's outline
+        bool withMask;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"a word half again as tall as the labels", 760, 650, true, true, true},
+        {"the same mark drawn as an outline", 760, 650, false, true, false},
+        {"many strokes three label heights tall", 900, 690, true, true, false},
+        {"a word without the mask", 760, 650, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DarkMask mask;
+        mask.width = 1000, mask.height = 800;
+        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
+        auto ink = [&](int l, int t, int r, int b) {
+            for (int y = t; y <= b; ++y)
+                for (int x = l; x <= r; ++x)
+                    mask.cells[std::size_t(y) * mask.width + x] = 1;
+        };
+        if (c.strokes) {
+            for (int x = 602; x < c.right; x += 12)
+                ink(x, 601, x + 3, c.bottom - 1);
+        } else {
+            ink(600, 600, c.right, 602);
+            ink(600, c.bottom - 2, c.right, c.bottom);
+            ink(600, 600, 602, c.bottom);
+            ink(c.right - 2, 600, c.right, c.bottom);
+        }
+        AnalysisLists l =
+            withObjectsAndLabels({joinBox(100, 100, 300, 400), joinBox(600, 600, c.right, c.bottom)},
+                                 {joinBox(180, 430, 210, 460)});
+        joinPartsOfFigures(l, 60, 20, 500, {}, kBridgeWidth, c.withMask ? &mask : nullptr);
+        EXPECT_EQ(l.ImageObjectPolylines.count, c.goes ? 1u : 2u);
+    }
+}
+
 } // namespace
