@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
 
 namespace analyzer {
@@ -249,6 +251,164 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
                    double(dark) < kRingFill * cells) {
             p.Delete = pencilRing(p, mask, darkness, inkLike, dpi);
         }
+    }
+}
+
+namespace {
+
+// The grid the screen's dots are counted in, its cells this wide (millimetres); a dot is no larger
+// than kScreenDotMm each way; a cell holding kDotsInCell dots lies in a screen (a 50-line screen puts
+// about nine dots in a cell, its lightest grey too). A field spans kFieldCells cells each way at least
+// and fills at least kFieldFill of its box's cells.
+constexpr Real kFieldCellMm = 1.5L;
+constexpr Real kScreenDotMm = 0.6L;
+constexpr Real kDotAspect = 1.5L;
+constexpr int kDotsInCell = 4;
+constexpr int kFieldCells = 3;
+constexpr Real kFieldFill = 0.5L;
+
+struct OutlineBox {
+    Real left, top, right, bottom;
+};
+
+OutlineBox boxOf(const TPolyline& p) {
+    OutlineBox b{1e18L, 1e18L, -1e18L, -1e18L};
+    for (std::uint32_t k = 1; k <= p.count; ++k) {
+        b.left = std::min(b.left, p.PointArr[k].x);
+        b.top = std::min(b.top, p.PointArr[k].y);
+        b.right = std::max(b.right, p.PointArr[k].x);
+        b.bottom = std::max(b.bottom, p.PointArr[k].y);
+    }
+    return b;
+}
+
+// A dot of the screen: small and round, or a pixel or two; the pieces of a thin line broken in the
+// scan are as small, but longer than wide.
+bool screenDot(const OutlineBox& b, Real dot) {
+    const Real w = b.right - b.left, h = b.bottom - b.top;
+    if (w < 0 || w > dot || h > dot) return false;
+    return std::max(w, h) <= kDotAspect * std::min(w, h) + 0.5L;
+}
+
+} // namespace
+
+void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
+    if (pixelsPerMm <= 0 || outlines.count == 0) return;
+    const Real cell = std::max<Real>(3, kFieldCellMm * pixelsPerMm);
+    const Real dot = kScreenDotMm * pixelsPerMm;
+    std::vector<OutlineBox> boxes(std::size_t(outlines.count) + 1);
+    Real right = 0, bottom = 0;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        boxes[i] = boxOf(outlines[i]);
+        right = std::max(right, boxes[i].right);
+        bottom = std::max(bottom, boxes[i].bottom);
+    }
+    const int cols = int(right / cell) + 1, rows = int(bottom / cell) + 1;
+    auto cellOf = [&](const OutlineBox& b) {
+        const int cx = std::clamp(int((b.left + b.right) / 2 / cell), 0, cols - 1);
+        const int cy = std::clamp(int((b.top + b.bottom) / 2 / cell), 0, rows - 1);
+        return std::size_t(cy) * std::size_t(cols) + std::size_t(cx);
+    };
+    std::vector<std::uint16_t> dots(std::size_t(cols) * std::size_t(rows), 0);
+    bool anyDense = false;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const OutlineBox& b = boxes[i];
+        if (!screenDot(b, dot)) continue;
+        std::uint16_t& n = dots[cellOf(b)];
+        if (n < 0xffff) ++n;
+        anyDense = anyDense || n >= kDotsInCell;
+    }
+    if (!anyDense) return;
+    // The dense cells, joined where they touch (also corner to corner), are the fields.
+    std::vector<int> field(dots.size(), -1);
+    struct Field {
+        int left = 0, top = 0, right = 0, bottom = 0, cells = 0;
+        bool screen = false;
+        geometry::Polygon points;
+    };
+    std::vector<Field> fields;
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < dots.size(); ++start) {
+        if (dots[start] < kDotsInCell || field[start] >= 0) continue;
+        const int id = int(fields.size());
+        Field f;
+        f.left = f.right = int(start % std::size_t(cols));
+        f.top = f.bottom = int(start / std::size_t(cols));
+        field[start] = id;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t c = stack.back();
+            stack.pop_back();
+            const int x = int(c % std::size_t(cols)), y = int(c / std::size_t(cols));
+            ++f.cells;
+            f.left = std::min(f.left, x);
+            f.right = std::max(f.right, x);
+            f.top = std::min(f.top, y);
+            f.bottom = std::max(f.bottom, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+                    const std::size_t n = std::size_t(ny) * std::size_t(cols) + std::size_t(nx);
+                    if (dots[n] < kDotsInCell || field[n] >= 0) continue;
+                    field[n] = id;
+                    stack.push_back(n);
+                }
+        }
+        const int w = f.right - f.left + 1, h = f.bottom - f.top + 1;
+        f.screen = w >= kFieldCells && h >= kFieldCells && Real(f.cells) >= kFieldFill * Real(w) * Real(h);
+        fields.push_back(std::move(f));
+    }
+    // The dots' extent: a number set close beside the photograph lies outside it.
+    std::vector<OutlineBox> extent(fields.size(), OutlineBox{1e18L, 1e18L, -1e18L, -1e18L});
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const OutlineBox& b = boxes[i];
+        if (!screenDot(b, dot)) continue;
+        const int id = field[cellOf(b)];
+        if (id < 0) continue;
+        OutlineBox& e = extent[std::size_t(id)];
+        e = {std::min(e.left, b.left), std::min(e.top, b.top), std::max(e.right, b.right),
+             std::max(e.bottom, b.bottom)};
+    }
+    bool any = false;
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        const OutlineBox& b = boxes[i];
+        if (b.right < b.left) continue;
+        // The photograph's own outlines lie in its dense cells, or beside them where its dots run together
+        // into clumps (its darker parts, the moire of a screen finer than the scan).
+        const std::size_t c = cellOf(b);
+        int id = field[c];
+        if (id < 0) {
+            const int cx = int(c % std::size_t(cols)), cy = int(c / std::size_t(cols));
+            for (int dy = -1; dy <= 1 && id < 0; ++dy)
+                for (int dx = -1; dx <= 1 && id < 0; ++dx) {
+                    const int nx = cx + dx, ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+                    const int n = field[std::size_t(ny) * std::size_t(cols) + std::size_t(nx)];
+                    if (n >= 0 && fields[std::size_t(n)].screen) id = n;
+                }
+        }
+        if (id < 0 || !fields[std::size_t(id)].screen) continue;
+        Field& f = fields[std::size_t(id)];
+        const OutlineBox& e = extent[std::size_t(id)];
+        const Real mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+        if (mx < e.left || mx > e.right || my < e.top || my > e.bottom) continue;
+        if (b.left < f.left * cell || b.right > (f.right + 1) * cell || b.top < f.top * cell ||
+            b.bottom > (f.bottom + 1) * cell)
+            continue;
+        const geometry::Polygon own = polygonOf(outlines[i]);
+        f.points.insert(f.points.end(), own.begin(), own.end());
+        outlines[i].Delete = true;
+        any = true;
+    }
+    if (!any) return;
+    compact(outlines);
+    for (const Field& f : fields) {
+        if (f.points.size() < 3) continue;
+        TPolyline hull;
+        setPolygon(hull, geometry::convexHull(f.points));
+        hull.Area = geometry::signedArea(polygonOf(hull));
+        outlines.append(hull);
     }
 }
 

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
+#include <QFont>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 
 #include "quillanorentry/analyzer/lists.h"
 #include "quillanorentry/analyzer/outlines.h"
+#include "testsupport/pagegenerator.h"
 
 using namespace analyzer;
 
@@ -122,6 +126,112 @@ TEST(Outlines, LongPolylineOnASmallStack) {
     EXPECT_EQ(kept.front(), (ContourPoint{0, 0}));
     EXPECT_EQ(kept.back(), (ContourPoint{5000, 0}));
     EXPECT_GT(kept.size(), 2500u);
+}
+
+// Photographs printed through a halftone screen of 60 to 133 lines, scanned in 1-bit at 300 dpi: on
+// their grey ground, and cut out with light and dark parts. Each becomes one outline covering it (a fine
+// screen runs together into one already, its dots cut at the edges specks), where its light parts fell
+// apart into dots and its edges into pieces; what lies around stays as it was: a number set close
+// beside each, a line of small type, a thin line broken into dashes by the scan (a dashed zigzag, as
+// a decoration is drawn), dust.
+TEST(Outlines, AScreenedPhotographIsOneOutline) {
+    analyzertest::ensureGuiApplication();
+    for (const double lpi : {60.0, 100.0, 133.0}) {
+        SCOPED_TRACE(lpi);
+        QImage page(1400, 1000, QImage::Format_Grayscale8);
+        page.fill(255);
+        const std::vector<QRect> photos = {{100, 100, 360, 300}, {700, 100, 300, 360}};
+        QPainter p(&page);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(190, 190, 190));
+        p.drawRect(photos[0]);
+        p.setBrush(QColor(90, 90, 90));
+        p.drawEllipse(photos[0].adjusted(60, 50, -60, -50));
+        QLinearGradient light(photos[1].topLeft(), photos[1].bottomRight());
+        light.setColorAt(0, QColor(215, 215, 215));
+        light.setColorAt(1, QColor(40, 40, 40));
+        p.setBrush(light);
+        p.drawEllipse(photos[1]);
+        p.end();
+        const double cell = 300 / lpi;
+        for (const QRect& box : photos)
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                uchar* line = page.scanLine(y);
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const double u = (x + y) / (cell * std::numbers::sqrt2),
+                                 v = (x - y) / (cell * std::numbers::sqrt2);
+                    const double du = u - std::floor(u) - 0.5, dv = v - std::floor(v) - 0.5;
+                    line[x] = du * du + dv * dv < (255.0 - line[x]) / 255 / std::numbers::pi ? 0 : 255;
+                }
+            }
+        p.begin(&page);
+        QFont number("DejaVu Sans");
+        number.setPixelSize(50);
+        p.setFont(number);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(photos[0].right() + 12, photos[0].bottom()), "12");
+        p.drawText(QPointF(photos[1].left() - 70, photos[1].bottom()), "3a");
+        QFont small("DejaVu Serif");
+        small.setPixelSize(22);
+        p.setFont(small);
+        p.drawText(QPointF(100, 560), "Taf. 12, 1-3: Grab 7; i. j. Bronze, Keramik: 1:2; Fig. 4, 5.");
+        p.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        for (int k = 0; k < 8; ++k)
+            p.drawLine(QPointF(100 + 40 * k, 700 + (k % 2) * 60),
+                       QPointF(140 + 40 * k, 700 + ((k + 1) % 2) * 60));
+        p.end();
+        std::mt19937 engine(11);
+        std::uniform_int_distribution<int> ux(0, page.width() - 2), uy(600, page.height() - 2);
+        for (int k = 0; k < 300; ++k) {
+            const int x = ux(engine), y = uy(engine);
+            page.setPixel(x, y, qRgb(0, 0, 0));
+        }
+        const QImage scan = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        DarkMask mask;
+        darkMask(scan, mask);
+        TPolylines outlines;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
+        CreateSimplifiedPolylines(outlines);
+        const auto boxOf = [](const TPolyline& o) {
+            QRectF b;
+            for (std::uint32_t k = 1; k <= o.count; ++k)
+                b |= QRectF(QPointF(o.PointArr[k].x, o.PointArr[k].y), QSizeF(1e-3, 1e-3));
+            return b;
+        };
+        const auto outside = [&](const TPolylines& l) {
+            std::vector<QRectF> boxes;
+            for (std::uint32_t i = 1; i <= l.count; ++i) {
+                const QRectF b = boxOf(l[i]);
+                if (!b.intersects(QRectF(photos[0])) && !b.intersects(QRectF(photos[1]))) boxes.push_back(b);
+            }
+            return boxes;
+        };
+        // Specks go after the fields are joined (as the analysis drops them); the dust among them.
+        TPolylines unjoined = outlines;
+        areaFilter(unjoined, 40);
+        joinScreenedFields(outlines, 300 / 25.4);
+        areaFilter(outlines, 40);
+        EXPECT_EQ(outside(outlines), outside(unjoined));
+        // One outline covers each photograph; the dark parts of the find, run together, lie within it
+        // (the analysis joins what overlaps and drops what is nested).
+        for (const QRect& photo : photos) {
+            std::vector<QRectF> within;
+            for (std::uint32_t i = 1; i <= outlines.count; ++i)
+                if (boxOf(outlines[i]).intersects(QRectF(photo))) within.push_back(boxOf(outlines[i]));
+            const auto covering =
+                std::max_element(within.begin(), within.end(), [](const QRectF& a, const QRectF& b) {
+                    return a.width() * a.height() < b.width() * b.height();
+                });
+            ASSERT_NE(covering, within.end()) << photo.x();
+            EXPECT_GE(covering->width(), 0.9 * photo.width()) << photo.x();
+            EXPECT_GE(covering->height(), 0.9 * photo.height()) << photo.x();
+            for (const QRectF& b : within) {
+                const QRectF common = covering->intersected(b);
+                EXPECT_GE(common.width() * common.height(), 0.9 * b.width() * b.height())
+                    << photo.x() << ": " << b.x() << "," << b.y();
+            }
+        }
+    }
 }
 
 // Print beside faint marks that the mask's threshold still takes for dark: the back page showing

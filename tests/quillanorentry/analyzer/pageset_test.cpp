@@ -162,7 +162,7 @@ TEST(PageSet, FurtherPublicationsOnAFewPages) {
 
 // Photographs printed through a fine halftone screen on a 1-bit scan, labels in a large bold face: the
 // screen's dots, run together into clumps in rows, told a type half the size of the page's, and the
-// labels' digits became figures.
+// labels' digits became figures; the pieces at a photograph's edges became labels of their own.
 TEST(PageSet, ScreenedPhotographsOfA1BitScan) {
     const AnalyzerParams params = defaultParams();
     SetScore set;
@@ -174,7 +174,8 @@ TEST(PageSet, ScreenedPhotographsOfA1BitScan) {
     EXPECT_GE(set.figurePrecision(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.figureRecall(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
-    EXPECT_GE(set.linkShare(), 0.9) << set.summary().toStdString();
+    EXPECT_GE(set.labelPrecision(), 0.95) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
 }
 
 TEST(PageSet, WholeSet) {
