@@ -20,6 +20,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "quillanorentry/analyzer/outlines.h"
 #include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/paramsworkbook.h"
@@ -195,6 +196,47 @@ void BM_LiftShadowSpread400(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiftShadowSpread400)->Apply(benchsupport::honest);
+
+// The joining of a halftone screen's dots into their photographs on a 600-dpi 1-bit page of screened
+// photographs, on the outlines as the pipeline traces them (their copy made outside the timing).
+const QImage& screenedPage(int lpi) {
+    static std::map<int, QImage> pages;
+    auto it = pages.find(lpi);
+    if (it != pages.end()) return it->second;
+    analyzertest::PageRecipe recipe = analyzertest::pageRecipe(75);
+    recipe.dpi = 600;
+    recipe.format = ScanFormat::Mono;
+    recipe.screened = true;
+    recipe.photos = 0.7;
+    recipe.halftoneLpi = lpi;
+    recipe.header = recipe.caption = recipe.pageNumber = true;
+    return pages.emplace(lpi, analyzertest::makePage(recipe).image).first->second;
+}
+
+void BM_JoinScreenedFields(benchmark::State& state) {
+    analyzer::DarkMask mask;
+    analyzer::darkMask(screenedPage(int(state.range(0))), mask);
+    analyzer::TPolylines traced;
+    analyzer::ContoursToPolylines(analyzer::traceOutlinesOnMask(mask, 4), traced);
+    analyzer::CreateSimplifiedPolylines(traced);
+    std::size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        analyzer::TPolylines outlines = traced;
+        state.ResumeTiming();
+        analyzer::joinScreenedFields(outlines, 600 / 25.4L);
+        left = outlines.count;
+        benchmark::DoNotOptimize(left);
+    }
+    state.counters["outlines"] = double(traced.count);
+    state.counters["left"] = double(left);
+}
+// The whole pipeline on such a page.
+void BM_PipelineScreened(benchmark::State& state) {
+    runPipeline(state, screenedPage(int(state.range(0))), defaultParams());
+}
+BENCHMARK(BM_PipelineScreened)->Arg(60)->Arg(133)->ArgName("lpi")->Apply(benchsupport::honest);
+BENCHMARK(BM_JoinScreenedFields)->Arg(60)->Arg(133)->ArgName("lpi")->Apply(benchsupport::honest);
 
 // Tracing as the pipeline traces: into a mask it keeps.
 void BM_TraceKeptMask(benchmark::State& state) {

@@ -267,54 +267,58 @@ constexpr int kDotsInCell = 4;
 constexpr int kFieldCells = 3;
 constexpr Real kFieldFill = 0.5L;
 
+// In single precision: the points are whole pixels, and a screen brings hundreds of thousands.
 struct OutlineBox {
-    Real left, top, right, bottom;
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
 };
 
 OutlineBox boxOf(const TPolyline& p) {
-    OutlineBox b{1e18L, 1e18L, -1e18L, -1e18L};
+    OutlineBox b;
     for (std::uint32_t k = 1; k <= p.count; ++k) {
-        b.left = std::min(b.left, p.PointArr[k].x);
-        b.top = std::min(b.top, p.PointArr[k].y);
-        b.right = std::max(b.right, p.PointArr[k].x);
-        b.bottom = std::max(b.bottom, p.PointArr[k].y);
+        const float x = float(p.PointArr[k].x), y = float(p.PointArr[k].y);
+        b.left = std::min(b.left, x);
+        b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x);
+        b.bottom = std::max(b.bottom, y);
     }
     return b;
 }
 
 // A dot of the screen: small and round, or a pixel or two; the pieces of a thin line broken in the
 // scan are as small, but longer than wide.
-bool screenDot(const OutlineBox& b, Real dot) {
-    const Real w = b.right - b.left, h = b.bottom - b.top;
+bool screenDot(const OutlineBox& b, float dot) {
+    const float w = b.right - b.left, h = b.bottom - b.top;
     if (w < 0 || w > dot || h > dot) return false;
-    return std::max(w, h) <= kDotAspect * std::min(w, h) + 0.5L;
+    return std::max(w, h) <= float(kDotAspect) * std::min(w, h) + 0.5f;
 }
 
 } // namespace
 
 void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
     if (pixelsPerMm <= 0 || outlines.count == 0) return;
-    const Real cell = std::max<Real>(3, kFieldCellMm * pixelsPerMm);
-    const Real dot = kScreenDotMm * pixelsPerMm;
+    const float cell = float(std::max<Real>(3, kFieldCellMm * pixelsPerMm));
+    const float dot = float(kScreenDotMm * pixelsPerMm);
     std::vector<OutlineBox> boxes(std::size_t(outlines.count) + 1);
-    Real right = 0, bottom = 0;
+    float right = 0, bottom = 0;
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
         boxes[i] = boxOf(outlines[i]);
         right = std::max(right, boxes[i].right);
         bottom = std::max(bottom, boxes[i].bottom);
     }
     const int cols = int(right / cell) + 1, rows = int(bottom / cell) + 1;
-    auto cellOf = [&](const OutlineBox& b) {
-        const int cx = std::clamp(int((b.left + b.right) / 2 / cell), 0, cols - 1);
-        const int cy = std::clamp(int((b.top + b.bottom) / 2 / cell), 0, rows - 1);
-        return std::size_t(cy) * std::size_t(cols) + std::size_t(cx);
-    };
+    // Each outline's cell, that of its box's middle; the dots among them.
+    std::vector<std::uint32_t> cells(boxes.size(), 0);
+    std::vector<std::uint32_t> dotList;
     std::vector<std::uint16_t> dots(std::size_t(cols) * std::size_t(rows), 0);
     bool anyDense = false;
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
         const OutlineBox& b = boxes[i];
+        const int cx = std::clamp(int((b.left + b.right) / 2 / cell), 0, cols - 1);
+        const int cy = std::clamp(int((b.top + b.bottom) / 2 / cell), 0, rows - 1);
+        cells[i] = std::uint32_t(cy) * std::uint32_t(cols) + std::uint32_t(cx);
         if (!screenDot(b, dot)) continue;
-        std::uint16_t& n = dots[cellOf(b)];
+        dotList.push_back(i);
+        std::uint16_t& n = dots[cells[i]];
         if (n < 0xffff) ++n;
         anyDense = anyDense || n >= kDotsInCell;
     }
@@ -324,6 +328,7 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
     struct Field {
         int left = 0, top = 0, right = 0, bottom = 0, cells = 0;
         bool screen = false;
+        std::vector<std::size_t> touched; // the cells holding its small pieces
         geometry::Polygon points;
     };
     std::vector<Field> fields;
@@ -360,23 +365,24 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
         fields.push_back(std::move(f));
     }
     // The dots' extent: a number set close beside the photograph lies outside it.
-    std::vector<OutlineBox> extent(fields.size(), OutlineBox{1e18L, 1e18L, -1e18L, -1e18L});
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        const OutlineBox& b = boxes[i];
-        if (!screenDot(b, dot)) continue;
-        const int id = field[cellOf(b)];
+    std::vector<OutlineBox> extent(fields.size());
+    for (const std::uint32_t i : dotList) {
+        const int id = field[cells[i]];
         if (id < 0) continue;
+        const OutlineBox& b = boxes[i];
         OutlineBox& e = extent[std::size_t(id)];
         e = {std::min(e.left, b.left), std::min(e.top, b.top), std::max(e.right, b.right),
              std::max(e.bottom, b.bottom)};
     }
+    std::vector<OutlineBox> cellBoxes(dots.size());
+    std::vector<int> cellOwner(dots.size(), -1);
     bool any = false;
     for (std::uint32_t i = 1; i <= outlines.count; ++i) {
         const OutlineBox& b = boxes[i];
         if (b.right < b.left) continue;
         // The photograph's own outlines lie in its dense cells, or beside them where its dots run together
         // into clumps (its darker parts, the moire of a screen finer than the scan).
-        const std::size_t c = cellOf(b);
+        const std::size_t c = cells[i];
         int id = field[c];
         if (id < 0) {
             const int cx = int(c % std::size_t(cols)), cy = int(c / std::size_t(cols));
@@ -391,19 +397,35 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
         if (id < 0 || !fields[std::size_t(id)].screen) continue;
         Field& f = fields[std::size_t(id)];
         const OutlineBox& e = extent[std::size_t(id)];
-        const Real mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+        const float mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
         if (mx < e.left || mx > e.right || my < e.top || my > e.bottom) continue;
-        if (b.left < f.left * cell || b.right > (f.right + 1) * cell || b.top < f.top * cell ||
-            b.bottom > (f.bottom + 1) * cell)
+        if (b.left < float(f.left) * cell || b.right > float(f.right + 1) * cell ||
+            b.top < float(f.top) * cell || b.bottom > float(f.bottom + 1) * cell)
             continue;
-        const geometry::Polygon own = polygonOf(outlines[i]);
-        f.points.insert(f.points.end(), own.begin(), own.end());
+        // The hull is taken of the boxes of the small pieces cell by cell (their corners, a few points a
+        // cell) and of the larger pieces' own points: a screen's hundreds of thousands of dots stay cheap.
+        if (b.right - b.left <= cell && b.bottom - b.top <= cell &&
+            (cellOwner[c] < 0 || cellOwner[c] == id)) {
+            OutlineBox& cb = cellBoxes[c];
+            if (cellOwner[c] < 0) f.touched.push_back(c);
+            cellOwner[c] = id;
+            cb = {std::min(cb.left, b.left), std::min(cb.top, b.top), std::max(cb.right, b.right),
+                  std::max(cb.bottom, b.bottom)};
+        } else {
+            for (std::uint32_t k = 1; k <= outlines[i].count; ++k)
+                f.points.push_back(outlines[i].PointArr[k]);
+        }
         outlines[i].Delete = true;
         any = true;
     }
     if (!any) return;
     compact(outlines);
-    for (const Field& f : fields) {
+    for (Field& f : fields) {
+        for (const std::size_t c : f.touched) {
+            const OutlineBox& cb = cellBoxes[c];
+            f.points.insert(f.points.end(), {TPoint{cb.left, cb.top}, TPoint{cb.right, cb.top},
+                                             TPoint{cb.right, cb.bottom}, TPoint{cb.left, cb.bottom}});
+        }
         if (f.points.size() < 3) continue;
         TPolyline hull;
         setPolygon(hull, geometry::convexHull(f.points));
