@@ -68,6 +68,11 @@ constexpr double kEllipseFill = 0.68;
 // of its radius from the ellipse in its box.
 constexpr Real kRoundAspect = 0.85L;
 constexpr Real kRoundTolerance = 0.12L;
+// A small solid ellipse's edge is cut by the cells of a coarse scan by up to a pixel on either axis,
+// allowed for up to this share of its radius: in a smaller mark the cells tell an ellipse from the
+// clipped corners of a bold digit no more.
+constexpr Real kCellCut = std::numbers::sqrt2_v<Real>;
+constexpr Real kCutTolerance = 0.2L;
 // The number labels of a page share one type size: a letter joining a label is at most this many
 // times its height, a character this many times the page's middle character height (a letter's
 // ascender stands a few hundredths above the digits; a bead's side view of label size is taller).
@@ -199,13 +204,14 @@ bool isComplexCharacter(const TRectangle& box, const AnalysisLists& l, const Ana
 namespace {
 
 // A convex hull of six points or more lying within the round tolerance of the ellipse its box holds.
-bool onEllipseOfBox(const TRectangle& box, const geometry::Polygon& hull) {
+bool onEllipseOfBox(const TRectangle& box, const geometry::Polygon& hull, Real cut = 0) {
     const Real w = width(box), h = height(box);
     if (w <= 0 || h <= 0 || hull.size() < 6) return false;
     const Real cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const Real tolerance = std::max(kRoundTolerance, std::min(kCutTolerance, cut / (std::min(w, h) / 2)));
     for (const geometry::Point& q : hull) {
         const Real dx = (q.x - cx) / (w / 2), dy = (q.y - cy) / (h / 2);
-        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > kRoundTolerance) return false;
+        if (std::fabs(std::sqrt(dx * dx + dy * dy) - 1) > tolerance) return false;
     }
     return true;
 }
@@ -313,7 +319,8 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
     // A small section drawn as a solid ellipse (a handle's, a ring's) fills less of its box once its edge
     // is cut into cells; an upright or lying ellipse without a counter is no digit.
     return share > kEllipseFill && std::max(w, h) >= kEllipseElongation * std::min(w, h) &&
-           onEllipseOfBox(box, hull) && enclosedLightParts(mask, left, top, right, bottom, 0).empty();
+           onEllipseOfBox(box, hull, kCellCut) &&
+           enclosedLightParts(mask, left, top, right, bottom, 0).empty();
 }
 
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as

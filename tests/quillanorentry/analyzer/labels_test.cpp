@@ -427,13 +427,16 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
 // A bold "8" in a coarse scan fills its box as much as a section drawn solid, but keeps its two counters
 // open and draws in its sides between them: it stays a character, upright or askew. A section filled
 // solid, and a "B" with its straight back, are no "8"; nor is a small section drawn as an ellipse, which
-// fills less of its box once the cells cut its edge.
+// fills less of its box once the cells cut its edge, even where the cells cut its outline off the
+// ellipse by a pixel (a handle's section at 133 dpi). A bold "2" of seven cells, its corners clipped by
+// the cells, stays a character.
 TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
     struct Case {
         const char* what;
         std::vector<const char*> rows; // the contour's box runs through the light cells around the ink
         bool character;
-        bool ellipse = false; // the outline an ellipse in its box, else the box
+        bool ellipse = false;                          // the outline an ellipse in its box, else the box
+        std::vector<std::pair<int, int>> outline = {}; // else the outline traced, in the rows' cells
     };
     const Case cases[] = {
         {"a bold 8 at 129 dpi",
@@ -468,6 +471,19 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
           "..########..", "...######...", "...######...", ".....##.....", "............"},
          true,
          true},
+        {"a handle's section whose traced outline the cells cut off the ellipse",
+         {"............", ".....##.....", "...######...", "..########..", "..########..", "..########..",
+          ".##########.", ".##########.", ".##########.", ".##########.", "..########..", "..########..",
+          "..########..", "...######...", ".....##.....", "............"},
+         false,
+         false,
+         {{2, 0}, {6, 0}, {9, 1}, {11, 7}, {10, 12}, {7, 15}, {5, 15}, {2, 14}, {0, 12}, {0, 4}}},
+        {"a small bold 2 whose corners the cells clip",
+         {".......", "..###..", ".##.##.", "....##.", "...###.", "..###..", ".###...", ".#####.", ".#####.",
+          "......."},
+         true,
+         false,
+         {{0, 0}, {4, 0}, {6, 2}, {6, 8}, {5, 9}, {1, 9}, {0, 8}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,6 +503,11 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
                 const Real a = 2 * std::numbers::pi_v<Real> * k / 24;
                 outline.push_back({cx + (w - 1) / 2.0L * std::cos(a), cy + (h - 1) / 2.0L * std::sin(a)});
             }
+        }
+        if (!c.outline.empty()) {
+            outline.clear();
+            for (const auto& [x, y] : c.outline)
+                outline.push_back({Real(10 + x), Real(10 + y)});
         }
         addLabelCandidates(l, {outline});
         AnalyzerParams p = params();
