@@ -23,6 +23,11 @@ constexpr Real kStrayLabelHeights = 2.5;
 // ... and one no taller than this many label heights but this many times wider than tall is a word.
 constexpr Real kWordHeights = 1.3L;
 constexpr Real kWordAspect = 2.5;
+// ... and one drawn as a single stroke (its outline about as long as this many of its widths) a
+// reader's pencil line: a tick, a line under a number, a stroke in the margin.
+constexpr Real kStrokeLengths = 6;
+// ... and no longer than this many of its box's diagonals.
+constexpr Real kStrokeAcross = 1.5;
 
 struct Bounds {
     Real left, top, right, bottom;
@@ -243,6 +248,30 @@ TRectangle boxOf(const Bounds& b) {
     return r;
 }
 
+// Whether an outline hugs a single stroke no wider than widest that runs across its box: twice its
+// area over its length round is the stroke's width, and the stroke is long for it but hardly longer
+// than its box's diagonal (a tick, a line, a long wavering stroke). A ring's outline holds its hole
+// and a figure's the lines inside it, so both are wide; the open line of a vessel drawn in part (its
+// reconstruction dashed) is as thin, but runs round the vessel.
+bool singleStroke(const TPolyline& p, Real widest) {
+    if (widest <= 0 || p.count < 3) return false;
+    Real area = 0, length = 0;
+    Real left = p.PointArr[1].x, top = p.PointArr[1].y, right = left, bottom = top;
+    for (std::uint32_t k = 1; k <= p.count; ++k) {
+        const TPoint& a = p.PointArr[k];
+        const TPoint& b = p.PointArr[k == p.count ? 1 : k + 1];
+        area += a.x * b.y - b.x * a.y;
+        length += std::hypot(b.x - a.x, b.y - a.y);
+        left = std::min(left, a.x);
+        top = std::min(top, a.y);
+        right = std::max(right, a.x);
+        bottom = std::max(bottom, a.y);
+    }
+    const Real width = std::abs(area) / std::max<Real>(1, length);
+    return width <= widest && length / 2 >= kStrokeLengths * std::max<Real>(1, width) &&
+           length / 2 <= kStrokeAcross * std::hypot(right - left, bottom - top);
+}
+
 Real boxGap(const Bounds& a, const Bounds& b) {
     const Real dx = std::max<Real>({0, b.left - a.right, a.left - b.right});
     const Real dy = std::max<Real>({0, b.top - a.bottom, a.top - b.bottom});
@@ -252,15 +281,17 @@ Real boxGap(const Bounds& a, const Bounds& b) {
 } // namespace
 
 void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDistance,
-                        const JoinDiagnostics& diagnostics, Real width, const DarkMask* mask) {
+                        const JoinDiagnostics& diagnostics, Real width, const DarkMask* mask,
+                        Real strokeWidth) {
     TPolylines& objects = l.ImageObjectPolylines;
     const std::uint32_t n = objects.count;
     if (n == 0) return;
     std::vector<Bounds> boxes(n + 1);
-    std::vector<bool> small(n + 1, false);
+    std::vector<bool> small(n + 1, false), stroke(n + 1, false);
     for (std::uint32_t i = 1; i <= n; ++i) {
         boxes[i] = boundsOf(objects[i]);
         small[i] = largerSide(boxes[i]) < tiny;
+        stroke[i] = singleStroke(objects[i], strokeWidth);
     }
     // Labels to objects, one each, with the least sum of distances.
     const std::uint32_t labels = l.OCRLabelRects.count;
@@ -280,7 +311,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
         std::vector<std::vector<Real>> cost(n, std::vector<Real>(labels, labelDistance));
         std::vector<std::vector<bool>> boxOnly(n, std::vector<bool>(labels, false));
         for (std::uint32_t i = 1; i <= n; ++i) {
-            if (small[i]) continue;
+            // A line under a number, or a tick beside it, is nearer to it than its figure.
+            if (small[i] || stroke[i]) continue;
             for (std::uint32_t k = 1; k <= labels; ++k) {
                 const TRectangle& label = l.OCRLabelRects[k];
                 const TPoint c{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
@@ -343,7 +375,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                           b.right - b.left > kWordAspect * (b.bottom - b.top) &&
                           wordRunTogether(boxOf(b), *mask);
         if (small[j] || (stray > 0 && largerSide(boxes[j]) < stray) ||
-            (labelHeight > 0 && typeLike(boxes[j], labelHeight)) || word) {
+            (labelHeight > 0 && typeLike(boxes[j], labelHeight)) || word || stroke[j]) {
             objects[j].Delete = true;
             changed = true;
         }

@@ -53,13 +53,14 @@ void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
 // label that lies within partGap of a labelled one is a part of the nearest such and is joined to it
 // (red); one whose larger side is below tiny, or below two and a half times the page's middle label
 // height, is a speck or a stray mark (a panel's letter), and one about as tall as a label but far
-// wider than tall a word whose letters run together; they go. With the scan's mask, so does one
-// far wider than tall whose rows cross a stroke at every letter's stem (wordRunTogether) and no taller
-// than a stray mark: a running header's word in larger type. Compacts the object lists and makes
-// the boxes of the joined objects again.
+// wider than tall a word whose letters run together, and one drawn as a single stroke no wider than
+// strokeWidth (0: none) a reader's pencil line; they go. With the scan's mask, so does one far wider
+// than tall whose rows cross a stroke at every letter's stem (wordRunTogether) and no taller than a
+// stray mark: a running header's word in larger type. Compacts the object lists and makes the boxes
+// of the joined objects again.
 void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
                         const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth,
-                        const DarkMask* mask = nullptr);
+                        const DarkMask* mask = nullptr, Real strokeWidth = 0);
 
 // Image objects linked to the same number label are joined (green); compacts ImageObjectPolylines.
 void joinOutlinesOfSameLabel(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});

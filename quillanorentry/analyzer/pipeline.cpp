@@ -151,6 +151,9 @@ constexpr Real kTouchDistance = 10;
 // of the smallest character heights.
 constexpr Real kPartGapJoins = 2;
 constexpr Real kSpeckChars = 2;
+// A single stroke no wider than this (millimetres) and without a number is a reader's pencil line; the
+// traced outline runs a cell outside the stroke.
+constexpr Real kPencilLineMm = 0.6L;
 
 } // namespace
 
@@ -404,7 +407,7 @@ void AnalysisPipeline::Analyze() {
     AnalyzePolygons(l);
     if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
-                       diagnostics, bridgeWidth(), &mask_);
+                       diagnostics, bridgeWidth(), &mask_, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1);
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),
                               std::max(p.CharBoxXMax, p.CharBoxYMax));
     for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)

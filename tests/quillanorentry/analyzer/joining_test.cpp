@@ -376,3 +376,76 @@ TEST(Joining, AHeadersWordInLargerTypeGoes) {
 }
 
 } // namespace
+
+namespace {
+
+// The outline round a stroke of the given width along the points (the sides offset by half the width
+// from each point, along the mean of its segments' normals).
+geometry::Polygon strokeAlong(const std::vector<TPoint>& points, Real width) {
+    std::vector<TPoint> left, right;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const TPoint& a = points[k == 0 ? 0 : k - 1];
+        const TPoint& b = points[k + 1 == points.size() ? k : k + 1];
+        const Real dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        const Real nx = -dy / length * width / 2, ny = dx / length * width / 2;
+        left.push_back({points[k].x + nx, points[k].y + ny});
+        right.push_back({points[k].x - nx, points[k].y - ny});
+    }
+    geometry::Polygon out(left.begin(), left.end());
+    out.insert(out.end(), right.rbegin(), right.rend());
+    return out;
+}
+
+geometry::Polygon ringOutline(Real cx, Real cy, Real r) {
+    geometry::Polygon out;
+    for (int k = 0; k < 36; ++k)
+        out.push_back({cx + r * std::cos(k * M_PI / 18), cy + r * std::sin(k * M_PI / 18)});
+    return out;
+}
+
+} // namespace
+
+// A reader's pencil line (a stroke in the margin, a tick, a line under a number) takes no number and is
+// no figure; what is drawn wider, a ring, the open line of a vessel drawn in part and a needle with a
+// number of its own are.
+TEST(Joining, PencilLinesAreNoFigures) {
+    const geometry::Polygon figure = joinBox(100, 100, 300, 400), label = joinBox(180, 430, 210, 460);
+    struct Case {
+        const char* name;
+        geometry::Polygon mark;
+        std::vector<geometry::Polygon> labels;
+        bool stays;
+    } cases[] = {
+        {"a wavering stroke in the margin",
+         strokeAlong({{900, 100}, {903, 200}, {899, 300}, {902, 400}, {904, 500}}, 6),
+         {},
+         false},
+        {"a slanting stroke", strokeAlong({{500, 600}, {700, 800}}, 5), {}, false},
+        {"a tick", strokeAlong({{600, 640}, {620, 690}, {660, 590}}, 6), {}, false},
+        {"a bar drawn wider", joinBox(600, 600, 800, 640), {}, true},
+        {"a thin ring round its hole", ringOutline(700, 700, 60), {}, true},
+        // A vessel preserved in part: the open line of its profile runs round it, as thin as pencil.
+        {"the open line of a vessel, with its number",
+         strokeAlong({{600, 600}, {600, 800}, {700, 850}, {800, 800}, {800, 600}}, 5),
+         {joinBox(690, 870, 710, 900)},
+         true},
+        {"a needle drawn wider, with its number",
+         strokeAlong({{900, 100}, {900, 400}}, 12),
+         {joinBox(890, 430, 910, 460)},
+         true},
+        // Nearer to the number than its figure, the line would take the number in its place.
+        {"a line under the figure's number", strokeAlong({{175, 468}, {215, 467}}, 5), {}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<geometry::Polygon> labels = c.labels;
+        labels.push_back(label);
+        AnalysisLists l = withObjectsAndLabels({figure, c.mark}, labels);
+        joinPartsOfFigures(l, 60, 20, 500, {}, kBridgeWidth, nullptr, 8);
+        EXPECT_EQ(l.ImageObjectPolylines.count, c.stays ? 2u : 1u) << c.name;
+        EXPECT_EQ(l.ImageObjectPolylines.count, l.ImageObjectRects.count) << c.name;
+        // Without a stroke width no mark is taken for a pencil line.
+        AnalysisLists all = withObjectsAndLabels({figure, c.mark}, labels);
+        joinPartsOfFigures(all, 60, 20, 500);
+        EXPECT_EQ(all.ImageObjectPolylines.count, 2u) << c.name;
+    }
+}
