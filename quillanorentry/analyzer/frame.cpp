@@ -250,6 +250,31 @@ void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real 
         if (inner[g]) outlines[g].Delete = true;
 }
 
+void dropEdgesOfTheBed(TPolylines& outlines, const DarkMask& mask, Real reach) {
+    constexpr int kSamples = 16; // a side's
+    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+        TPolyline& p = outlines[i];
+        if (p.Delete || p.Typ != ObjType::Frame) continue;
+        const FrameBox b = frameBoxOf(p);
+        int seen = 0, dark = 0;
+        auto sample = [&](Real x, Real y) {
+            const int cx = int(std::lround(x)), cy = int(std::lround(y));
+            if (cx < 1 || cy < 1 || cx > mask.width - 2 || cy > mask.height - 2) return;
+            ++seen;
+            dark += mask.dark(cx, cy);
+        };
+        for (int k = 1; k <= kSamples; ++k) {
+            const Real t = Real(k) / (kSamples + 1);
+            const Real x = b.left + t * (b.right - b.left), y = b.top + t * (b.bottom - b.top);
+            sample(x, b.top - reach);
+            sample(x, b.bottom + reach);
+            sample(b.left - reach, y);
+            sample(b.right + reach, y);
+        }
+        if (seen >= kSamples && 5 * dark >= 4 * seen) p.Delete = true;
+    }
+}
+
 std::vector<ConfirmedFrame> confirmFrameOutlines(TPolylines& outlines, const std::vector<TRectangle>& pages,
                                                  Real minFigure) {
     const std::uint32_t n = outlines.count;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/records.h"
 
 namespace analyzer {
@@ -21,6 +22,13 @@ void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
 // the rectangles in it with a quarter of their points or more within near pixels of its outline (its
 // panels, its inner boundary), where a figure in the frame stands further off.
 void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near);
+
+// The edge of a page lying on a dark scanner's bed is no frame: the bed closes round the paper, and
+// the paper's edge is a large rectangle enclosing every figure, which then took the frame's place (the
+// printed frame inside it went as a second line). A frame-like outline whose surroundings, reach
+// pixels beyond its box on every side, are dark (the cells of the scan there, 80 in a hundred or more)
+// is flagged.
+void dropEdgesOfTheBed(TPolylines& outlines, const DarkMask& mask, Real reach);
 
 // Of the frame-like outlines, keeps Typ Frame only on those that make a frame: a large, rectangular
 // outline that encloses the page's figures (far more of the outlines larger than minFigure lie inside

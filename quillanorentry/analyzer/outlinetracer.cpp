@@ -39,6 +39,8 @@ namespace analyzer {
 namespace {
 
 constexpr std::uint64_t kPaperSamples = 10000;
+// A page on a dark bed: its paper at least this share of the scan.
+constexpr double kPaperOnBedShare = 0.2;
 // Dark is at least this share of the way from the paper to the ink, the ink's level being that of
 // this share of the pixels, the darkest.
 constexpr double kFaintShare = 0.2;
@@ -321,26 +323,37 @@ int showThroughDepth(const Histogram& histogram, std::uint64_t n, int median, in
 }
 
 // The grey below which the paper itself would turn dark: the paper's level (the median grey; most of
-// a plate page is paper) less four times its grain, at least 10 levels. No limit (256) on a page
-// darker than mid-grey, nor on an image too small to be a page.
+// a plate page is paper) less four times its grain, at least 10 levels. A page on a dark scanner's bed
+// (the lid left open over a small book) leaves a quarter of the scan or more darker than mid-grey:
+// the paper's level and grain are then those of the cells lighter than that, where they are a fair
+// share of the scan (from all cells, the bed made the grain so coarse that nothing was dark). No
+// limit (256) on a page darker than mid-grey, nor on an image too small to be a page.
 int paperLimit(const Histogram& histogram) {
-    std::uint64_t n = 0;
-    for (std::uint64_t c : histogram)
-        n += c;
+    std::uint64_t n = 0, light = 0;
+    for (int v = 0; v < 256; ++v) {
+        n += histogram[std::size_t(v)];
+        light += v >= 128 ? histogram[std::size_t(v)] : 0;
+    }
     // A few pixels tell nothing of a paper.
     if (n < kPaperSamples) return 256;
-    auto quantile = [&histogram, n](double share) {
+    // The level below which the share of the cells from the first level on lies.
+    auto quantileFrom = [&histogram](int first, std::uint64_t cells, double share) {
         std::uint64_t seen = 0;
-        for (int v = 0; v < 256; ++v) {
+        for (int v = first; v < 256; ++v) {
             seen += histogram[std::size_t(v)];
-            if (double(seen) >= share * double(n)) return v;
+            if (double(seen) >= share * double(cells)) return v;
         }
         return 255;
     };
-    const int median = quantile(0.5);
-    if (median < 128) return 256;
+    auto quantile = [&](double share) { return quantileFrom(0, n, share); };
+    int median = quantile(0.5), quartile = quantile(0.25);
+    if (quartile < 128) {
+        if (double(light) < kPaperOnBedShare * double(n)) return 256;
+        median = quantileFrom(128, light, 0.5);
+        quartile = quantileFrom(128, light, 0.25);
+    }
     // The grain from the lower quartile: the paper's brighter half is often cut off at white.
-    const double sigma = (median - quantile(0.25)) / 0.674;
+    const double sigma = (median - quartile) / 0.674;
     // Marks of little contrast stay paper as well: the reverse page showing through, a pencil note, a
     // tint. The ink's level is that of the darkest hundredth.
     const int ink = quantile(kTracerInkShare);

@@ -154,6 +154,9 @@ constexpr Real kSpeckChars = 2;
 // A single stroke no wider than this (millimetres) and without a number is a reader's pencil line; the
 // traced outline runs a cell outside the stroke.
 constexpr Real kPencilLineMm = 0.6L;
+// A dark scanner's bed lies this far (millimetres) beyond the paper's edge; a printed frame has paper
+// round it.
+constexpr Real kBedReachMm = 3;
 
 } // namespace
 
@@ -267,6 +270,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
     dropFramesCutByTheScan(l.OutlinePolylines, scan.width(), scan.height(), std::max<Real>(1.5, 1.5 * scale_),
                            2 * std::max(kTouchDistance, kTouchDistance * scale_));
+    dropEdgesOfTheBed(l.OutlinePolylines, mask_, kBedReachMm * dpi_ / kDpiPerMillimetre);
     const std::vector<ConfirmedFrame> frames =
         confirmFrameOutlines(l.OutlinePolylines, pages_.pages, std::max(p.CharBoxXMax, p.CharBoxYMax));
     // Several frames, or the two pages of a spread, are read part by part; a single frame as one whole.

@@ -510,3 +510,55 @@ TEST(Frame, EveryFrameIsJudgedByWhatItEncloses) {
 }
 
 } // namespace
+
+namespace {
+
+// The boxes of the outlines left frame-like.
+std::vector<QRect> frameBoxesLeft(const TPolylines& o) {
+    std::vector<QRect> out;
+    for (std::uint32_t i : ofType(o, ObjType::Frame)) {
+        Real left = o[i].PointArr[1].x, top = o[i].PointArr[1].y, right = left, bottom = top;
+        for (std::uint32_t k = 2; k <= o[i].count; ++k) {
+            left = std::min(left, o[i].PointArr[k].x);
+            top = std::min(top, o[i].PointArr[k].y);
+            right = std::max(right, o[i].PointArr[k].x);
+            bottom = std::max(bottom, o[i].PointArr[k].y);
+        }
+        out.push_back(QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom))));
+    }
+    return out;
+}
+
+} // namespace
+
+// A page on a dark scanner's bed: the paper's edge is a large rectangle round every figure, but the bed
+// lies beyond it; it goes, and the printed frame, with paper round it, stays. A frame close to the
+// scan's edge, with paper on the sides within the scan, stays as well.
+TEST(Frame, TheEdgeOfTheBedIsNoFrame) {
+    struct Case {
+        const char* name;
+        int bed;      // the bed's width round the page (pixels), 0: none
+        QRectF frame; // the printed frame
+        double degrees;
+    } cases[] = {
+        {"a page on a dark bed", 100, QRectF(250, 300, 1200, 1800), 0},
+        {"askew on a dark bed", 120, QRectF(250, 300, 1200, 1800), 1.5},
+        {"a frame close to the scan's edge", 0, QRectF(40, 40, 1620, 2320), 0},
+    };
+    for (const Case& c : cases) {
+        Drawing d(c.degrees);
+        d.rectLine(c.frame, 5);
+        d.blob(QRectF(400, 500, 300, 300));
+        d.blob(QRectF(900, 1400, 300, 250));
+        d.painter.resetTransform();
+        if (c.bed > 0) d.rectLine(QRectF(0, 0, 1700, 2400), c.bed);
+        const QImage page = d.done();
+        TPolylines o = tracedFrame(page);
+        dropEdgesOfTheBed(o, darkMask(page), 35);
+        const std::vector<QRect> left = frameBoxesLeft(o);
+        // The frame line's outer and inner boundary, and nothing as large as the paper.
+        EXPECT_EQ(left.size(), 2u) << c.name;
+        for (const QRect& r : left)
+            EXPECT_LE(r.width(), int(c.frame.width()) + 60) << c.name;
+    }
+}

@@ -289,6 +289,7 @@ TEST(OutlineTracer, PaperIsNeverDark) {
         int paper, grain;
         bool colour;
         int faint = 0; // marks this much darker than the paper
+        int bed = 0;   // a dark scanner's bed (grey 40) this wide round the page
     } cases[] = {
         {"white paper", 255, 0, false},
         {"grainy grey paper", 228, 12, false},
@@ -296,6 +297,9 @@ TEST(OutlineTracer, PaperIsNeverDark) {
         {"tinted paper with grain, in colour", 236, 10, true},
         {"clean tinted paper showing the reverse, in colour", 236, 1, true, 30},
         {"white paper showing the reverse", 250, 1, false, 40},
+        // The bed a third of the scan, or most of it: the paper's level and grain are still the paper's.
+        {"grainy paper on a dark bed", 228, 12, false, 0, 40},
+        {"tinted paper mostly on a dark bed, in colour", 236, 10, true, 0, 150},
     };
     for (const Case& c : cases) {
         QImage page(300, 400, QImage::Format_Grayscale8);
@@ -312,9 +316,14 @@ TEST(OutlineTracer, PaperIsNeverDark) {
         for (int y = 200; y < 300 && c.faint > 0; y += 4)
             for (int x = 50; x < 250; ++x)
                 page.scanLine(y)[x] = uchar(c.paper - c.faint);
-        const QImage scan = c.colour ? page.convertToFormat(QImage::Format_RGB32) : page;
+        QImage onBed(page.width() + 2 * c.bed, page.height() + 2 * c.bed, QImage::Format_Grayscale8);
+        onBed.fill(40);
+        for (int y = 0; y < page.height(); ++y)
+            std::copy_n(page.constScanLine(y), page.width(), onBed.scanLine(y + c.bed) + c.bed);
+        const QImage scan = c.colour ? onBed.convertToFormat(QImage::Format_RGB32) : onBed;
         const analyzer::DarkMask mask = analyzer::darkMask(scan);
-        EXPECT_EQ(darkCells(mask), 50 * 200) << c.name;
+        EXPECT_EQ(darkCells(mask), 50 * 200 + onBed.width() * onBed.height() - page.width() * page.height())
+            << c.name;
     }
 }
 
