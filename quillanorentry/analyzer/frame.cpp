@@ -559,6 +559,15 @@ void makeSubFrameRects(AnalysisLists& l) {
     }
 }
 
+// A ring's inner boundary fills at least this share of its box.
+constexpr Real kRingHoleShare = 0.4L;
+// A mark whose width and height differ by less than this share of the larger is round.
+constexpr Real kRoundShare = 0.15L;
+// Digits are no wider than this many times their height (two run together).
+constexpr Real kWideMark = 1.3L;
+// A number circled by a reader fills this share of the ring's height at least.
+constexpr Real kRingNumberShare = 0.35L;
+
 void flagCandidate(AnalysisLists& l, std::uint32_t i) {
     l.CandidatePolylines[i].Delete = true;
     l.BoundingPolygons[i].Delete = true;
@@ -593,6 +602,79 @@ void removeOutsideFrame(AnalysisLists& l) {
                 break;
             }
         }
+    }
+    compactCandidates(l);
+}
+
+void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real charMin, Real charMax) {
+    const std::uint32_t n = l.CandidatePolylines.count;
+    auto length = [](const TPolyline& p) {
+        Real sum = 0;
+        for (std::uint32_t k = 1; k <= p.count; ++k) {
+            const TPoint& a = p.PointArr[k];
+            const TPoint& b = p.PointArr[k == p.count ? 1 : k + 1];
+            sum += std::hypot(b.x - a.x, b.y - a.y);
+        }
+        return sum;
+    };
+    auto within = [](const TRectangle& inner, const TRectangle& outer) {
+        return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+               inner.bottom <= outer.bottom;
+    };
+    auto area = [](const TRectangle& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const TRectangle& ring = l.CandidateRects[i];
+        const Real w = ring.right - ring.left, h = ring.bottom - ring.top;
+        if (l.CandidatePolylines[i].Delete || std::max(w, h) > largest) continue;
+        // Its inner boundary: the largest outline within it, most of its box.
+        std::uint32_t hole = 0;
+        for (std::uint32_t j = 1; j <= n; ++j)
+            if (j != i && !l.CandidatePolylines[j].Delete && within(l.CandidateRects[j], ring) &&
+                area(l.CandidateRects[j]) >= kRingHoleShare * area(ring) &&
+                (hole == 0 || area(l.CandidateRects[j]) > area(l.CandidateRects[hole])))
+                hole = j;
+        if (hole == 0) continue;
+        const TPolyline& outer = l.CandidatePolylines[i];
+        const TPolyline& inner = l.CandidatePolylines[hole];
+        const Real line = 2 *
+                          (std::fabs(geometry::signedArea(polygonOf(outer))) -
+                           std::fabs(geometry::signedArea(polygonOf(inner)))) /
+                          std::max<Real>(1, length(outer) + length(inner));
+        if (line > widest) continue;
+        // What it holds: characters only, standing side by side in its middle and filling much of
+        // its height, as a reader circles a number. A find drawn in outline holds lines of its own
+        // (lying strokes, the dashes of its axis one above the other, a bead's inner circle).
+        const TRectangle& room = l.CandidateRects[hole];
+        std::vector<std::uint32_t> marks;
+        bool other = false;
+        for (std::uint32_t k = 1; k <= n && !other; ++k) {
+            if (k == i || k == hole || l.CandidatePolylines[k].Delete || !within(l.CandidateRects[k], room))
+                continue;
+            const Real kh = l.CandidateRects[k].bottom - l.CandidateRects[k].top,
+                       kw = l.CandidateRects[k].right - l.CandidateRects[k].left;
+            // No digit is as wide as tall: a round mark is the hole of a bead drawn in two lines.
+            other =
+                kh > charMax || kw > kWideMark * kh || std::fabs(kw - kh) <= kRoundShare * std::max(kw, kh);
+            marks.push_back(k);
+        }
+        if (other || marks.empty()) continue;
+        TRectangle held = l.CandidateRects[marks[0]];
+        for (std::uint32_t k : marks) {
+            held.left = std::min(held.left, l.CandidateRects[k].left);
+            held.top = std::min(held.top, l.CandidateRects[k].top);
+            held.right = std::max(held.right, l.CandidateRects[k].right);
+            held.bottom = std::max(held.bottom, l.CandidateRects[k].bottom);
+        }
+        const Real middle = (held.top + held.bottom) / 2, centreX = (held.left + held.right) / 2;
+        bool row = held.bottom - held.top >= charMin &&
+                   held.bottom - held.top >= kRingNumberShare * (room.bottom - room.top) &&
+                   std::fabs(middle - (room.top + room.bottom) / 2) <= (room.bottom - room.top) / 6 &&
+                   std::fabs(centreX - (room.left + room.right) / 2) <= (room.right - room.left) / 6;
+        for (std::uint32_t k : marks)
+            row = row && l.CandidateRects[k].top <= middle && l.CandidateRects[k].bottom >= middle;
+        if (!row) continue;
+        flagCandidate(l, i);
+        flagCandidate(l, hole);
     }
     compactCandidates(l);
 }

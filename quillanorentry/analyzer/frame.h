@@ -82,6 +82,12 @@ void makeSubFrameRects(AnalysisLists& lists);
 void removeTooLarge(AnalysisLists& lists);
 // Outside: candidates with a point outside FrameRect (borders inside).
 void removeOutsideFrame(AnalysisLists& lists);
+// A number circled by a reader in pencil, where the scan holds no grey to tell the pencil by (1-bit,
+// coarse): the ring would take the number into itself as nested. A ring (an outline with its inner
+// boundary, most of its box) no larger than largest whose line is no wider than widest and which holds
+// characters only (of charMin to charMax pixels' height, at least one) goes with its inner boundary;
+// a ring drawn as a find (a bead, a ring seen from above) holds none. Compacts the candidate lists.
+void removeRingsRoundNumbers(AnalysisLists& lists, Real widest, Real largest, Real charMin, Real charMax);
 // Nested: candidates all of whose points lie inside another candidate's bounding polygon.
 void removeNested(AnalysisLists& lists);
 

@@ -157,6 +157,8 @@ constexpr Real kPencilLineMm = 0.6L;
 // A dark scanner's bed lies this far (millimetres) beyond the paper's edge; a printed frame has paper
 // round it.
 constexpr Real kBedReachMm = 3;
+// A reader's ring round a number is no larger than this (millimetres).
+constexpr Real kRingMm = 15;
 
 } // namespace
 
@@ -305,6 +307,8 @@ void AnalysisPipeline::PrepareAnalyze() {
     removeOutsideFrame(l);
 
     remakeHullsAndBoxes(l);
+    removeRingsRoundNumbers(l, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1,
+                            kRingMm * dpi_ / kDpiPerMillimetre, p.OCRCharYMin, p.OCRCharYMax);
     removeNested(l);
 
     remakeHullsAndBoxes(l);

@@ -562,3 +562,57 @@ TEST(Frame, TheEdgeOfTheBedIsNoFrame) {
             EXPECT_LE(r.width(), int(c.frame.width()) + 60) << c.name;
     }
 }
+
+namespace {
+
+geometry::Polygon circle(Real cx, Real cy, Real r) {
+    geometry::Polygon out;
+    for (int k = 0; k < 48; ++k)
+        out.push_back({cx + r * std::cos(k * M_PI / 24), cy + r * std::sin(k * M_PI / 24)});
+    return out;
+}
+
+} // namespace
+
+// A number circled by a reader, in a scan without grey to tell the pencil by: the ring and its inner
+// boundary go, the number stays. A ring drawn as a find (thick, or holding nothing but paper or a
+// figure), and a ring larger than a reader draws round a number, stay.
+TEST(Frame, ARingRoundANumberGoes) {
+    struct Case {
+        const char* name;
+        Real radius, line;
+        std::vector<geometry::Polygon> inside;
+        bool goes;
+    } cases[] = {
+        {"a pencil ring round a number", 40, 4, {frameBox(488, 485, 508, 515)}, true},
+        {"a pencil ring round two characters",
+         45,
+         5,
+         {frameBox(470, 485, 490, 515), frameBox(495, 485, 515, 515)},
+         true},
+        {"a bead drawn as a thick ring", 40, 15, {}, false},
+        {"a wire ring holding nothing", 40, 4, {}, false},
+        // A bead seen from above drawn in two lines: the inner line's circle is of a digit's height.
+        {"a bead drawn in two lines", 40, 4, {circle(500, 500, 14), circle(500, 500, 11)}, false},
+        // A find drawn in outline, of a number's size, with lines of its own inside.
+        {"the dashes of an axis one above the other",
+         40,
+         4,
+         {frameBox(498, 470, 502, 492), frameBox(498, 508, 502, 530)},
+         false},
+        {"a lying stroke inside", 40, 4, {frameBox(475, 490, 525, 512)}, false},
+        {"a number small in the ring's corner", 40, 4, {frameBox(470, 505, 480, 525)}, false},
+        {"a thin ring round a figure taller than a number", 40, 4, {frameBox(480, 475, 520, 525)}, false},
+        {"a thick ring round a number", 40, 12, {frameBox(490, 488, 506, 512)}, false},
+        {"a ring larger than a reader draws", 120, 4, {frameBox(488, 485, 508, 515)}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<geometry::Polygon> shapes{frameBox(100, 100, 300, 300), circle(500, 500, c.radius),
+                                              circle(500, 500, c.radius - c.line)};
+        shapes.insert(shapes.end(), c.inside.begin(), c.inside.end());
+        AnalysisLists l = withCandidates(shapes);
+        removeRingsRoundNumbers(l, 8, 180, 20, 40);
+        EXPECT_EQ(l.CandidatePolylines.count, shapes.size() - (c.goes ? 2 : 0)) << c.name;
+        EXPECT_EQ(survivors(l).size(), l.CandidatePolylines.count) << c.name;
+    }
+}
