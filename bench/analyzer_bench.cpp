@@ -224,7 +224,7 @@ void BM_JoinScreenedFields(benchmark::State& state) {
         state.PauseTiming();
         analyzer::TPolylines outlines = traced;
         state.ResumeTiming();
-        analyzer::joinScreenedFields(outlines, 600 / 25.4L);
+        analyzer::joinScreenedFields(outlines, 600 / 25.4L, true);
         left = outlines.count;
         benchmark::DoNotOptimize(left);
     }

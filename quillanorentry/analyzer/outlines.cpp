@@ -265,6 +265,10 @@ constexpr Real kScreenDotMm = 0.6L;
 constexpr Real kDotAspect = 1.5L;
 constexpr int kDotsInCell = 4;
 constexpr int kFieldCells = 3;
+// On a grey or colour scan the scan's grain, where the paper darkens past the threshold (a fold's
+// shadow, the edge of the bed), breaks up into specks as dense, over a narrow band: a field there
+// spans this many cells each way.
+constexpr int kGreyFieldCells = 6;
 constexpr Real kFieldFill = 0.5L;
 
 // In single precision: the points are whole pixels, and a screen brings hundreds of thousands.
@@ -294,8 +298,9 @@ bool screenDot(const OutlineBox& b, float dot) {
 
 } // namespace
 
-void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
+void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
     if (pixelsPerMm <= 0 || outlines.count == 0) return;
+    const int leastCells = bilevel ? kFieldCells : kGreyFieldCells;
     const float cell = float(std::max<Real>(3, kFieldCellMm * pixelsPerMm));
     const float dot = float(kScreenDotMm * pixelsPerMm);
     std::vector<OutlineBox> boxes(std::size_t(outlines.count) + 1);
@@ -361,7 +366,7 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm) {
                 }
         }
         const int w = f.right - f.left + 1, h = f.bottom - f.top + 1;
-        f.screen = w >= kFieldCells && h >= kFieldCells && Real(f.cells) >= kFieldFill * Real(w) * Real(h);
+        f.screen = w >= leastCells && h >= leastCells && Real(f.cells) >= kFieldFill * Real(w) * Real(h);
         fields.push_back(std::move(f));
     }
     // The dots' extent: a number set close beside the photograph lies outside it.

@@ -40,13 +40,15 @@ void areaFilter(TPolylines& list, std::uint32_t minArea);
 // Coarser scans grey thin print as much, and keep it.
 void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);
 
-// A photograph printed through a halftone screen is one figure: in a 1-bit scan its light parts fall
-// apart into the screen's dots, specks each, and its edges and darker parts into pieces of every size, a
-// character's too. Where small round dots lie densely over an area of a few millimetres each way (a
-// screen's pitch is 0.2 to 0.5 mm; type, dust, and the dashes of a thin line broken by the scan lie far
-// sparser or are longer than wide), the outlines in the area's dense cells and beside them, within the
-// dots' extent (a number close beside the photograph lies outside it), are replaced by their hull: the
-// photograph with its ground. pixelsPerMm is the scan's resolution from its size; 0 does nothing.
-void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm);
+// A photograph printed through a halftone screen is one figure: in a 1-bit scan (bilevel), or a sharp
+// grey one, its light parts fall apart into the screen's dots, specks each, and its edges and darker
+// parts into pieces of every size, a character's too. Where small round dots lie densely over an area
+// of a few millimetres each way (a screen's pitch is 0.2 to 0.5 mm; type, dust, and the dashes of a thin
+// line broken by the scan lie far sparser or are longer than wide), the outlines in the area's dense
+// cells and beside them, within the dots' extent (a number close beside the photograph lies outside
+// it), are replaced by their hull: the photograph with its ground. On a grey or colour scan the area
+// must be wider each way than the band in which the scan's grain breaks up where the paper darkens (a
+// fold's shadow, the bed's edge). pixelsPerMm is the scan's resolution from its size; 0 does nothing.
+void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel);
 
 } // namespace analyzer

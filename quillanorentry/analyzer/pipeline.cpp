@@ -246,9 +246,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     CreateSimplifiedPolylines(l.OutlinePolylines);
     dropFaintOutlines(l.OutlinePolylines, mask_, masked, sizeDpi);
     masked = QImage();
-    // On a grey or colour scan the screen's dots stay grey and soft; there the scan's own grain at the
-    // paper's darker edges (a fold's shadow, the bed) breaks up into specks as dense.
-    if (scan.depth() == 1) joinScreenedFields(l.OutlinePolylines, Real(sizeDpi) / kDpiPerMillimetre);
+    joinScreenedFields(l.OutlinePolylines, Real(sizeDpi) / kDpiPerMillimetre, scan.depth() == 1);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
     // Specks go before the pages and the type are judged; what is a speck at the scan's resolution goes

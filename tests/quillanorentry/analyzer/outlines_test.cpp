@@ -128,16 +128,23 @@ TEST(Outlines, LongPolylineOnASmallStack) {
     EXPECT_GT(kept.size(), 2500u);
 }
 
-// Photographs printed through a halftone screen of 60 to 133 lines, scanned in 1-bit at 300 dpi: on
-// their grey ground, and cut out with light and dark parts. Each becomes one outline covering it (a fine
-// screen runs together into one already, its dots cut at the edges specks), where its light parts fell
-// apart into dots and its edges into pieces; what lies around stays as it was: a number set close
-// beside each, a line of small type, a thin line broken into dashes by the scan (a dashed zigzag, as
-// a decoration is drawn), dust.
+// Photographs printed through a halftone screen of 60 to 133 lines, scanned at 300 dpi in 1-bit, or in
+// grey (the dots a little blurred, the scan grainy): on their grey ground, and cut out with light and
+// dark parts. Each becomes one outline covering it (a fine screen runs together into one already, its
+// dots cut at the edges specks), where its light parts fell apart into dots and its edges into pieces;
+// what lies around stays as it was: a number set close beside each, a line of small type, a thin line
+// broken into dashes by the scan (a dashed zigzag, as a decoration is drawn), dust, and on the grey scan
+// the scanner's dark bed at the page's edge, its grain breaking up where it darkens past the threshold.
 TEST(Outlines, AScreenedPhotographIsOneOutline) {
     analyzertest::ensureGuiApplication();
-    for (const double lpi : {60.0, 100.0, 133.0}) {
-        SCOPED_TRACE(lpi);
+    struct Case {
+        double lpi;
+        bool grey;
+    } cases[] = {{60, false}, {100, false}, {133, false}, {60, true}, {85, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lpi);
+        SCOPED_TRACE(c.grey ? "grey" : "1-bit");
+        const double lpi = c.lpi;
         QImage page(1400, 1000, QImage::Format_Grayscale8);
         page.fill(255);
         const std::vector<QRect> photos = {{100, 100, 360, 300}, {700, 100, 300, 360}};
@@ -186,7 +193,25 @@ TEST(Outlines, AScreenedPhotographIsOneOutline) {
             const int x = ux(engine), y = uy(engine);
             page.setPixel(x, y, qRgb(0, 0, 0));
         }
-        const QImage scan = page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+        if (c.grey) {
+            // Blurred a little, the bed darkening at the scan's edge, and grainy.
+            const QImage sharp = page.copy();
+            std::mt19937 engine(5);
+            std::normal_distribution<double> grain(0, 8);
+            for (int y = 1; y < page.height() - 1; ++y) {
+                uchar* line = page.scanLine(y);
+                for (int x = 1; x < page.width() - 1; ++x) {
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            sum += sharp.constScanLine(y + dy)[x + dx];
+                    const double bed = std::clamp((x - 1260.0) / 80, 0.0, 1.0);
+                    const double v = (sum / 9.0) * 0.94 * (1 - 0.85 * bed) + grain(engine);
+                    line[x] = uchar(std::clamp(int(std::lround(v)), 0, 255));
+                }
+            }
+        }
+        const QImage scan = c.grey ? page : page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
         DarkMask mask;
         darkMask(scan, mask);
         TPolylines outlines;
@@ -209,7 +234,7 @@ TEST(Outlines, AScreenedPhotographIsOneOutline) {
         // Specks go after the fields are joined (as the analysis drops them); the dust among them.
         TPolylines unjoined = outlines;
         areaFilter(unjoined, 40);
-        joinScreenedFields(outlines, 300 / 25.4);
+        joinScreenedFields(outlines, 300 / 25.4, !c.grey);
         areaFilter(outlines, 40);
         EXPECT_EQ(outside(outlines), outside(unjoined));
         // One outline covers each photograph; the dark parts of the find, run together, lie within it
@@ -232,6 +257,29 @@ TEST(Outlines, AScreenedPhotographIsOneOutline) {
             }
         }
     }
+}
+
+// A grey scan's grain where the paper darkens past the threshold (a fold's shadow, the bed's edge)
+// breaks up into specks as dense as a screen's dots, over a band a few millimetres wide: no photograph
+// there. On a 1-bit scan such a field of dots is one.
+TEST(Outlines, TheGrainOfADarkeningBandIsNoScreen) {
+    TPolylines outlines;
+    std::mt19937 engine(3);
+    std::uniform_real_distribution<double> x(1200, 1260), y(100, 1000);
+    auto speck = [&](Real left, Real top, Real size) {
+        TPolyline p;
+        setPolygon(p, {{left, top}, {left + size, top}, {left + size, top + size}, {left, top + size}});
+        outlines.append(p);
+    };
+    // 60 pixels wide at 300 dpi (5 mm), 1500 specks of one to three pixels: twenty in a cell of 1.5 mm.
+    for (int k = 0; k < 1500; ++k)
+        speck(std::floor(x(engine)), std::floor(y(engine)), Real(k % 3));
+    speck(100, 100, 300); // print
+    TPolylines asGrey = outlines, asBilevel = outlines;
+    joinScreenedFields(asGrey, 300 / 25.4, false);
+    EXPECT_EQ(asGrey.count, outlines.count);
+    joinScreenedFields(asBilevel, 300 / 25.4, true);
+    EXPECT_LT(asBilevel.count, outlines.count / 10);
 }
 
 // Print beside faint marks that the mask's threshold still takes for dark: the back page showing
