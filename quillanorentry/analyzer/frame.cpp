@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -622,17 +623,36 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
                inner.bottom <= outer.bottom;
     };
     auto area = [](const TRectangle& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    // Outlines by their left side: what lies within a ring starts within its width, so a page of
+    // thousands of characters is not searched once for each of them.
+    std::vector<std::uint32_t> byLeft(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        byLeft[k] = k + 1;
+    std::sort(byLeft.begin(), byLeft.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return l.CandidateRects[a].left < l.CandidateRects[b].left;
+    });
+    auto startingWithin = [&](const TRectangle& r) {
+        auto first = std::lower_bound(byLeft.begin(), byLeft.end(), r.left,
+                                      [&](std::uint32_t k, Real x) { return l.CandidateRects[k].left < x; });
+        auto last = std::upper_bound(first, byLeft.end(), r.right,
+                                     [&](Real x, std::uint32_t k) { return x < l.CandidateRects[k].left; });
+        return std::pair(first, last);
+    };
     for (std::uint32_t i = 1; i <= n; ++i) {
         const TRectangle& ring = l.CandidateRects[i];
         const Real w = ring.right - ring.left, h = ring.bottom - ring.top;
         if (l.CandidatePolylines[i].Delete || std::max(w, h) > largest) continue;
         // Its inner boundary: the largest outline within it, most of its box.
         std::uint32_t hole = 0;
-        for (std::uint32_t j = 1; j <= n; ++j)
+        const auto [ringFirst, ringLast] = startingWithin(ring);
+        for (auto it = ringFirst; it != ringLast; ++it) {
+            const std::uint32_t j = *it;
             if (j != i && !l.CandidatePolylines[j].Delete && within(l.CandidateRects[j], ring) &&
                 area(l.CandidateRects[j]) >= kRingHoleShare * area(ring) &&
-                (hole == 0 || area(l.CandidateRects[j]) > area(l.CandidateRects[hole])))
+                (hole == 0 || area(l.CandidateRects[j]) > area(l.CandidateRects[hole]) ||
+                 (area(l.CandidateRects[j]) == area(l.CandidateRects[hole]) && j < hole)))
                 hole = j;
+        }
         if (hole == 0) continue;
         const TPolyline& outer = l.CandidatePolylines[i];
         const TPolyline& inner = l.CandidatePolylines[hole];
@@ -647,7 +667,9 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         const TRectangle& room = l.CandidateRects[hole];
         std::vector<std::uint32_t> marks;
         bool other = false;
-        for (std::uint32_t k = 1; k <= n && !other; ++k) {
+        const auto [roomFirst, roomLast] = startingWithin(room);
+        for (auto it = roomFirst; it != roomLast && !other; ++it) {
+            const std::uint32_t k = *it;
             if (k == i || k == hole || l.CandidatePolylines[k].Delete || !within(l.CandidateRects[k], room))
                 continue;
             const Real kh = l.CandidateRects[k].bottom - l.CandidateRects[k].top,
