@@ -5,6 +5,7 @@
 
 #include "quillanorentry/analyzer/joining.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "testsupport/inkmask.h"
 
 using namespace analyzer;
 
@@ -350,14 +351,8 @@ TEST(Joining, AHeadersWordInLargerTypeGoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DarkMask mask;
-        mask.width = 1000, mask.height = 800;
-        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
-        auto ink = [&](int l, int t, int r, int b) {
-            for (int y = t; y <= b; ++y)
-                for (int x = l; x <= r; ++x)
-                    mask.cells[std::size_t(y) * mask.width + x] = 1;
-        };
+        DarkMask mask = analyzertest::blankMask(1000, 800);
+        auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
         if (c.strokes) {
             for (int x = 602; x < c.right; x += 12)
                 ink(x, 601, x + 3, c.bottom - 1);

@@ -7,6 +7,7 @@
 
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "testsupport/inkmask.h"
 
 using namespace analyzer;
 
@@ -397,14 +398,8 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
 // A solid blob of character size (a handle's section drawn beside the handle) is no character; a
 // digit drawn in strokes is, however bold.
 TEST(Labels, SolidBlobsAreNoCharacters) {
-    DarkMask mask;
-    mask.width = 400, mask.height = 200;
-    mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
-    auto ink = [&](int l, int t, int r, int b) {
-        for (int y = t; y <= b; ++y)
-            for (int x = l; x <= r; ++x)
-                mask.cells[std::size_t(y) * mask.width + x] = 1;
-    };
+    DarkMask mask = analyzertest::blankMask(400, 200);
+    auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
     ink(11, 11, 29, 39);     // a solid block
     ink(111, 111, 129, 115); // a bold "0": four thick strokes with a hole
     ink(111, 135, 129, 139);
@@ -695,14 +690,8 @@ TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DarkMask mask;
-        mask.width = 400, mask.height = 200;
-        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
-        auto ink = [&](int l, int t, int r, int b) {
-            for (int y = t; y <= b; ++y)
-                for (int x = l; x <= r; ++x)
-                    mask.cells[std::size_t(y) * mask.width + x] = 1;
-        };
+        DarkMask mask = analyzertest::blankMask(400, 200);
+        auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
         if (c.strokes) {
             for (int x = 102; x < 198; x += 6)
                 ink(x, c.top + 2, x + 2, c.bottom - 2);
@@ -746,14 +735,8 @@ TEST(Labels, AShortWordRunTogetherBesideItsNumberIsType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DarkMask mask;
-        mask.width = 200, mask.height = 160;
-        mask.cells.assign(std::size_t(mask.width) * mask.height, 0);
-        auto ink = [&](int l, int t, int r, int b) {
-            for (int y = t; y <= b; ++y)
-                for (int x = l; x <= r; ++x)
-                    mask.cells[std::size_t(y) * mask.width + x] = 1;
-        };
+        DarkMask mask = analyzertest::blankMask(200, 160);
+        auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
         if (c.strokes) {
             for (int x = 101; x < 122; x += 4)
                 ink(x, c.top + 1, x, c.bottom - 1);
