@@ -1,8 +1,8 @@
 // Benchmarks of the image analyzer on generated A4 plates at 600 and 300 dpi and a 400-dpi two-page
 // spread: the whole pipeline (PrepareAnalyze and Analyze, with the view and pipeline kept from page to
-// page as the window keeps them) on a plain plate, on a dense publication-like page and on the spread, and
-// the tracing pass beside OpenCV's threshold + findContours on the same page, one thread each. Run on one
-// core:
+// page as the window keeps them) on a plain plate, on a dense publication-like page, on the spread and on
+// pages of photographs printed through a halftone screen, and the tracing pass beside OpenCV's threshold +
+// findContours on the same page, one thread each. Run on one core:
 //   taskset -c N build/bench/bench/analyzer_bench
 // and once more with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (fresh memory made cheap on both sides).
 #include <benchmark/benchmark.h>
@@ -198,37 +198,38 @@ void BM_LiftShadowSpread400(benchmark::State& state) {
 BENCHMARK(BM_LiftShadowSpread400)->Apply(benchsupport::honest);
 
 // The joining of a halftone screen's dots into their photographs on a 600-dpi 1-bit page of screened
-// photographs, on the outlines as the pipeline traces them (their copy made outside the timing).
-const QImage& screenedPage(int lpi) {
-    static std::map<int, QImage> pages;
-    auto it = pages.find(lpi);
+// photographs, on the traced spans as the pipeline judges them (their copy made outside the timing).
+const QImage& screenedPage(int lpi, ScanFormat format = ScanFormat::Mono) {
+    static std::map<std::pair<int, int>, QImage> pages;
+    const auto key = std::make_pair(lpi, int(format));
+    auto it = pages.find(key);
     if (it != pages.end()) return it->second;
     analyzertest::PageRecipe recipe = analyzertest::pageRecipe(75);
     recipe.dpi = 600;
-    recipe.format = ScanFormat::Mono;
+    recipe.format = format;
     recipe.screened = true;
     recipe.photos = 0.7;
     recipe.halftoneLpi = lpi;
     recipe.header = recipe.caption = recipe.pageNumber = true;
-    return pages.emplace(lpi, analyzertest::makePage(recipe).image).first->second;
+    return pages.emplace(key, analyzertest::makePage(recipe).image).first->second;
 }
 
 void BM_JoinScreenedFields(benchmark::State& state) {
     analyzer::DarkMask mask;
     analyzer::darkMask(screenedPage(int(state.range(0))), mask);
-    analyzer::TPolylines traced;
-    analyzer::ContoursToPolylines(analyzer::traceOutlinesOnMask(mask, 4), traced);
-    analyzer::CreateSimplifiedPolylines(traced);
+    analyzer::TracedOutlines traced;
+    analyzer::traceOutlineSpans(mask, 4, traced);
+    analyzer::TracedOutlines outlines;
     std::size_t left = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        analyzer::TPolylines outlines = traced;
+        outlines = traced;
         state.ResumeTiming();
         analyzer::joinScreenedFields(outlines, 600 / 25.4L, true);
-        left = outlines.count;
+        left = outlines.contours.spans.size() + outlines.joined.count;
         benchmark::DoNotOptimize(left);
     }
-    state.counters["outlines"] = double(traced.count);
+    state.counters["outlines"] = double(traced.contours.spans.size());
     state.counters["left"] = double(left);
 }
 // The whole pipeline on such a page.
@@ -236,18 +237,29 @@ void BM_PipelineScreened(benchmark::State& state) {
     runPipeline(state, screenedPage(int(state.range(0))), defaultParams());
 }
 BENCHMARK(BM_PipelineScreened)->Arg(60)->Arg(133)->ArgName("lpi")->Apply(benchsupport::honest);
+// The same page scanned in grey and in colour: the scanner blurs the dots a little, and they stay apart.
+void BM_PipelineScreenedScan(benchmark::State& state) {
+    runPipeline(state, screenedPage(int(state.range(0)), ScanFormat(state.range(1))), defaultParams());
+}
+BENCHMARK(BM_PipelineScreenedScan)
+    ->Args({133, int(ScanFormat::Grey)})
+    ->Args({133, int(ScanFormat::Colour)})
+    ->ArgNames({"lpi", "format"})
+    ->Apply(benchsupport::honest);
 BENCHMARK(BM_JoinScreenedFields)->Arg(60)->Arg(133)->ArgName("lpi")->Apply(benchsupport::honest);
 
-// Tracing as the pipeline traces: into a mask it keeps.
+// Tracing as the pipeline traces: into a mask and spans it keeps.
 void BM_TraceKeptMask(benchmark::State& state) {
     const QImage scan = plateScan(600, ScanFormat(state.range(0)));
     analyzer::DarkMask mask;
+    analyzer::ContourSpans contours;
     std::size_t points = 0;
     for (auto _ : state) {
         analyzer::darkMask(scan, mask);
-        const auto contours = analyzer::traceOutlinesOnMask(mask, 4);
-        points = contours.size();
-        benchmark::DoNotOptimize(contours.data());
+        analyzer::traceOutlinesOnMask(mask, 4, contours);
+        // As many as the contour list holds with its separators.
+        points = contours.points.size() + contours.spans.size();
+        benchmark::DoNotOptimize(contours.points.data());
     }
     state.counters["points"] = double(points);
     state.counters["Mpixel_per_s"] = benchmark::Counter(double(scan.width()) * scan.height() / 1e6,

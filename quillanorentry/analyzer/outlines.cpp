@@ -12,39 +12,78 @@
 
 namespace analyzer {
 
-void ContoursToPolylines(const std::vector<ContourPoint>& contours, TPolylines& outlines) {
-    std::uint32_t separators = 0;
+void traceOutlineSpans(DarkMask& mask, int quality, TracedOutlines& traced) {
+    traceOutlinesOnMask(mask, quality, traced.contours);
+    traced.deleted.assign(traced.contours.spans.size(), 0);
+    traced.simplified.assign(traced.contours.spans.size(), 0);
+    traced.joined.clear();
+}
+
+void traceSpans(const std::vector<ContourPoint>& contours, TracedOutlines& traced) {
+    traced.contours.points = contours;
+    std::vector<ContourSpan>& spans = traced.contours.spans;
+    spans.clear();
+    // A run of separators opens the next contour; points before the first belong to none.
     bool previousWasSeparator = false;
-    for (const ContourPoint& p : contours) {
-        const bool sep = p == kSeparator;
-        if (sep && !previousWasSeparator) ++separators;
-        previousWasSeparator = sep;
-    }
-    outlines.Arr.assign(std::size_t(separators) + 1, TPolyline{});
-    std::uint32_t i = 0;
-    previousWasSeparator = false;
-    for (const ContourPoint& p : contours) {
-        const bool sep = p == kSeparator;
+    for (std::size_t k = 0; k < contours.size(); ++k) {
+        const bool sep = contours[k] == kSeparator;
         if (sep) {
-            if (!previousWasSeparator) ++i;
-        } else if (i > 0) {
-            TPolyline& polyline = outlines.Arr[i];
-            ++polyline.count;
-            polyline.PointArr.push_back({Real(p.x), Real(p.y)});
+            if (!previousWasSeparator) spans.push_back({std::uint32_t(k + 1), 0});
+        } else if (!spans.empty()) {
+            if (spans.back().count++ == 0) spans.back().first = std::uint32_t(k);
         }
         previousWasSeparator = sep;
     }
-    outlines.count = i;
+    traced.deleted.assign(spans.size(), 0);
+    traced.simplified.assign(spans.size(), 0);
+    traced.joined.clear();
 }
 
-std::uint32_t SimplifyPolyline(const std::vector<ContourPoint>& p, std::vector<ContourPoint>& output,
-                               Real tolerance) {
-    const std::size_t n = p.size();
+void tracedToPolylines(const TracedOutlines& traced, TPolylines& outlines) {
+    const std::vector<ContourSpan>& spans = traced.contours.spans;
+    outlines.Arr.clear();
+    outlines.Arr.reserve(spans.size() + 1 + traced.joined.count);
+    outlines.Arr.emplace_back();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        TPolyline& polyline = outlines.Arr.emplace_back();
+        polyline.count = spans[i].count;
+        polyline.Delete = traced.deleted[i] != 0;
+        polyline.PointArr.reserve(std::size_t(spans[i].count) + 1);
+        for (std::uint32_t k = 0; k < spans[i].count; ++k) {
+            const ContourPoint& q = traced.contours.points[spans[i].first + k];
+            polyline.PointArr.push_back({Real(q.x), Real(q.y)});
+        }
+    }
+    for (std::uint32_t i = 1; i <= traced.joined.count; ++i)
+        outlines.Arr.push_back(traced.joined.Arr[i]);
+    outlines.count = std::uint32_t(outlines.Arr.size() - 1);
+}
+
+void ContoursToPolylines(const std::vector<ContourPoint>& contours, TPolylines& outlines) {
+    TracedOutlines traced;
+    traceSpans(contours, traced);
+    tracedToPolylines(traced, outlines);
+}
+
+namespace {
+
+// Douglas-Peucker's marks and sections, kept from one contour to the next.
+struct SimplifyWork {
+    std::vector<bool> keep;
+    std::vector<std::pair<std::size_t, std::size_t>> sections;
+};
+
+// The kept points of p[0, n) written to out in order (out may be p: a point is written at or before its
+// own place, once every point is judged); their number.
+std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, Real tolerance,
+                       SimplifyWork& work) {
     if (n < 2) return 0;
     const Real limit = tolerance * tolerance;
-    std::vector<bool> keep(n, false);
+    std::vector<bool>& keep = work.keep;
+    keep.assign(n, false);
     keep[0] = keep[n - 1] = true;
-    std::vector<std::pair<std::size_t, std::size_t>> sections{{0, n - 1}};
+    auto& sections = work.sections;
+    sections.assign(1, {0, n - 1});
     while (!sections.empty()) {
         const auto [i, j] = sections.back();
         sections.pop_back();
@@ -83,10 +122,22 @@ std::uint32_t SimplifyPolyline(const std::vector<ContourPoint>& p, std::vector<C
             sections.push_back({i, winner});
         }
     }
-    output.clear();
+    std::uint32_t kept = 0;
     for (std::size_t k = 0; k < n; ++k)
-        if (keep[k]) output.push_back(p[k]);
-    return static_cast<std::uint32_t>(output.size());
+        if (keep[k]) out[kept++] = p[k];
+    return kept;
+}
+
+} // namespace
+
+std::uint32_t SimplifyPolyline(const std::vector<ContourPoint>& p, std::vector<ContourPoint>& output,
+                               Real tolerance) {
+    if (p.size() < 2) return 0;
+    SimplifyWork work;
+    output.resize(p.size());
+    const std::uint32_t n = simplify(p.data(), p.size(), output.data(), tolerance, work);
+    output.resize(n);
+    return n;
 }
 
 void CreateSimplifiedPolylines(TPolylines& outlines) {
@@ -104,6 +155,25 @@ void CreateSimplifiedPolylines(TPolylines& outlines) {
             polyline.PointArr.push_back({Real(kept[k].x), Real(kept[k].y)});
         polyline.count = n;
     }
+}
+
+namespace {
+
+void simplifySpan(TracedOutlines& traced, std::size_t i, SimplifyWork& work) {
+    if (traced.simplified[i]) return;
+    traced.simplified[i] = 1;
+    ContourSpan& span = traced.contours.spans[i];
+    if (span.count <= 2) return;
+    ContourPoint* p = traced.contours.points.data() + span.first;
+    span.count = simplify(p, span.count, p, 0, work);
+}
+
+} // namespace
+
+void simplifyOutlines(TracedOutlines& traced) {
+    SimplifyWork work;
+    for (std::size_t i = 0; i < traced.contours.spans.size(); ++i)
+        simplifySpan(traced, i, work);
 }
 
 void areaFilter(TPolylines& list, std::uint32_t minArea) {
@@ -148,16 +218,96 @@ constexpr int kLeastContrast = 40;
 
 namespace {
 
+// The outlines the steps below judge, as polylines or as traced spans: count() of them, numbered from 1,
+// outline i of size(i) points point(i, 1) to point(i, size(i)), all whole pixels in a traced page.
+struct PolylineOutlines {
+    TPolylines& list;
+    std::uint32_t count() const { return list.count; }
+    std::uint32_t size(std::uint32_t i) const { return list.Arr[i].count; }
+    const TPoint& point(std::uint32_t i, std::uint32_t k) const { return list.Arr[i].PointArr[k]; }
+    // The box of its points; false when it has none.
+    bool box(std::uint32_t i, Real& left, Real& top, Real& right, Real& bottom) const {
+        const TPolyline& p = list.Arr[i];
+        if (p.count == 0) return false;
+        left = right = p.PointArr[1].x;
+        top = bottom = p.PointArr[1].y;
+        for (std::uint32_t k = 2; k <= p.count; ++k) {
+            left = std::min(left, p.PointArr[k].x);
+            top = std::min(top, p.PointArr[k].y);
+            right = std::max(right, p.PointArr[k].x);
+            bottom = std::max(bottom, p.PointArr[k].y);
+        }
+        return true;
+    }
+    bool deleted(std::uint32_t i) const { return list.Arr[i].Delete; }
+    void remove(std::uint32_t i) { list.Arr[i].Delete = true; }
+    void compact() { analyzer::compact(list); }
+    void append(const TPolyline& p) { list.append(p); }
+};
+
+// A span's points are read simplified; its box is the same before (simplifying with tolerance 0 drops a
+// point only where it lies on the chord between the points kept about it, rounded).
+struct SpanOutlines {
+    explicit SpanOutlines(TracedOutlines& t) : traced(t) {}
+    TracedOutlines& traced;
+    SimplifyWork work;
+    std::uint32_t count() const { return std::uint32_t(traced.contours.spans.size()); }
+    std::uint32_t size(std::uint32_t i) {
+        simplifySpan(traced, i - 1, work);
+        return traced.contours.spans[i - 1].count;
+    }
+    TPoint point(std::uint32_t i, std::uint32_t k) {
+        simplifySpan(traced, i - 1, work);
+        const ContourPoint& q = traced.contours.points[traced.contours.spans[i - 1].first + k - 1];
+        return {Real(q.x), Real(q.y)};
+    }
+    bool box(std::uint32_t i, Real& left, Real& top, Real& right, Real& bottom) const {
+        const ContourSpan& span = traced.contours.spans[i - 1];
+        if (span.count == 0) return false;
+        const ContourPoint* p = traced.contours.points.data() + span.first;
+        int l = p[0].x, t = p[0].y, r = l, b = t;
+        for (std::uint32_t k = 1; k < span.count; ++k) {
+            l = std::min(l, p[k].x);
+            t = std::min(t, p[k].y);
+            r = std::max(r, p[k].x);
+            b = std::max(b, p[k].y);
+        }
+        left = l, top = t, right = r, bottom = b;
+        return true;
+    }
+    bool deleted(std::uint32_t i) const { return traced.deleted[i - 1] != 0; }
+    void remove(std::uint32_t i) { traced.deleted[i - 1] = 1; }
+    void compact() {
+        std::vector<ContourSpan>& spans = traced.contours.spans;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            if (traced.deleted[i]) continue;
+            spans[kept] = spans[i];
+            traced.simplified[kept] = traced.simplified[i];
+            ++kept;
+        }
+        spans.resize(kept);
+        traced.simplified.resize(kept);
+        traced.deleted.assign(kept, 0);
+    }
+    void append(const TPolyline& p) { traced.joined.append(p); }
+};
+
+} // namespace
+
+namespace {
+
 // Whether the cells along an outline's contour (within kPencilWidestMm of it) hold a pencil's stroke:
 // hardly any of them as dark as ink, the stroke between kPencilWidthMm and kRingWidestMm wide (the dark
 // cells of a square about each point of the contour over its side).
-bool pencilRing(const TPolyline& p, const DarkMask& mask, const MaskDarkness& darkness, int inkLike,
+template <typename Outlines>
+bool pencilRing(Outlines& o, std::uint32_t i, const DarkMask& mask, const MaskDarkness& darkness, int inkLike,
                 int dpi) {
     const int r = std::max(1, int(std::ceil(kPencilWidestMm * dpi / 25.4)));
     std::uint64_t dark = 0, inky = 0, samples = 0;
-    for (std::uint32_t k = 2; k <= p.count; ++k) {
-        const Real ax = p.PointArr[k - 1].x, ay = p.PointArr[k - 1].y, bx = p.PointArr[k].x,
-                   by = p.PointArr[k].y;
+    for (std::uint32_t k = 2; k <= o.size(i); ++k) {
+        const TPoint a = o.point(i, k - 1), b = o.point(i, k);
+        const Real ax = a.x, ay = a.y, bx = b.x, by = b.y;
         const int steps = std::max(1, int(std::hypot(bx - ax, by - ay) / 2));
         for (int t = 0; t < steps; ++t) {
             const int cx = int(std::lround(ax + (bx - ax) * t / steps)),
@@ -178,9 +328,8 @@ bool pencilRing(const TPolyline& p, const DarkMask& mask, const MaskDarkness& da
     return width >= kPencilWidthMm * dpi / 25.4 && width <= kRingWidestMm * dpi / 25.4;
 }
 
-} // namespace
-
-void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
+template <typename Outlines>
+void dropFaint(Outlines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
     if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
     const MaskDarkness darkness(mask, image);
     if (!darkness.hasLevels()) return;
@@ -208,16 +357,9 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
     const int inkLike = std::max(strong, paper + int(std::ceil(kInkLike * (ink - paper))));
     const bool pencil = dpi >= kPencilDpi;
     const double largest = kLargeShare * double(mask.width) * double(mask.height);
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        TPolyline& p = outlines[i];
-        if (p.Delete || p.count == 0) continue;
-        Real left = p.PointArr[1].x, top = p.PointArr[1].y, right = left, bottom = top;
-        for (std::uint32_t k = 2; k <= p.count; ++k) {
-            left = std::min(left, p.PointArr[k].x);
-            top = std::min(top, p.PointArr[k].y);
-            right = std::max(right, p.PointArr[k].x);
-            bottom = std::max(bottom, p.PointArr[k].y);
-        }
+    for (std::uint32_t i = 1; i <= outlines.count(); ++i) {
+        Real left = 0, top = 0, right = 0, bottom = 0;
+        if (outlines.deleted(i) || !outlines.box(i, left, top, right, bottom)) continue;
         if (double(right - left) * double(bottom - top) > largest) continue;
         // The contour runs through the light cells round its shape: its cells lie strictly inside.
         const int x0 = std::max(1, int(left) + 1), x1 = std::min(mask.width - 2, int(std::ceil(right)) - 1);
@@ -238,20 +380,33 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
         }
         if (dark == 0) continue;
         if (double(deep) < kStrongCells * double(dark)) {
-            p.Delete = true;
+            outlines.remove(i);
         } else if (pencil && double(inky) < kInkLikeCells * double(dark)) {
             Real length = 0;
-            for (std::uint32_t k = 2; k <= p.count; ++k)
-                length +=
-                    std::hypot(p.PointArr[k].x - p.PointArr[k - 1].x, p.PointArr[k].y - p.PointArr[k - 1].y);
+            for (std::uint32_t k = 2; k <= outlines.size(i); ++k) {
+                const TPoint a = outlines.point(i, k - 1), b = outlines.point(i, k);
+                length += std::hypot(b.x - a.x, b.y - a.y);
+            }
             const double width = 2 * double(dark) * step * step / std::max(1.0, double(length));
             if (width >= kPencilWidthMm * dpi / 25.4 && width <= kPencilWidestMm * dpi / 25.4)
-                p.Delete = true;
+                outlines.remove(i);
         } else if (pencil && std::max(right - left, bottom - top) <= kRingMm * dpi / 25.4 &&
                    double(dark) < kRingFill * cells) {
-            p.Delete = pencilRing(p, mask, darkness, inkLike, dpi);
+            if (pencilRing(outlines, i, mask, darkness, inkLike, dpi)) outlines.remove(i);
         }
     }
+}
+
+} // namespace
+
+void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
+    PolylineOutlines o{outlines};
+    dropFaint(o, mask, image, dpi);
+}
+
+void dropFaintOutlines(TracedOutlines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
+    SpanOutlines o{outlines};
+    dropFaint(o, mask, image, dpi);
 }
 
 namespace {
@@ -276,10 +431,25 @@ struct OutlineBox {
     float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
 };
 
-OutlineBox boxOf(const TPolyline& p) {
+OutlineBox boxOf(const PolylineOutlines& o, std::uint32_t i) {
     OutlineBox b;
+    const TPolyline& p = o.list.Arr[i];
     for (std::uint32_t k = 1; k <= p.count; ++k) {
         const float x = float(p.PointArr[k].x), y = float(p.PointArr[k].y);
+        b.left = std::min(b.left, x);
+        b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x);
+        b.bottom = std::max(b.bottom, y);
+    }
+    return b;
+}
+// A traced page's points are whole pixels, far below float's 2^24.
+OutlineBox boxOf(const SpanOutlines& o, std::uint32_t i) {
+    OutlineBox b;
+    const ContourSpan& span = o.traced.contours.spans[i - 1];
+    const ContourPoint* p = o.traced.contours.points.data() + span.first;
+    for (std::uint32_t k = 0; k < span.count; ++k) {
+        const float x = float(p[k].x), y = float(p[k].y);
         b.left = std::min(b.left, x);
         b.top = std::min(b.top, y);
         b.right = std::max(b.right, x);
@@ -298,15 +468,17 @@ bool screenDot(const OutlineBox& b, float dot) {
 
 } // namespace
 
-void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
-    if (pixelsPerMm <= 0 || outlines.count == 0) return;
+namespace {
+
+template <typename Outlines> void joinFields(Outlines& outlines, Real pixelsPerMm, bool bilevel) {
+    if (pixelsPerMm <= 0 || outlines.count() == 0) return;
     const int leastCells = bilevel ? kFieldCells : kGreyFieldCells;
     const float cell = float(std::max<Real>(3, kFieldCellMm * pixelsPerMm));
     const float dot = float(kScreenDotMm * pixelsPerMm);
-    std::vector<OutlineBox> boxes(std::size_t(outlines.count) + 1);
+    std::vector<OutlineBox> boxes(std::size_t(outlines.count()) + 1);
     float right = 0, bottom = 0;
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
-        boxes[i] = boxOf(outlines[i]);
+    for (std::uint32_t i = 1; i <= outlines.count(); ++i) {
+        boxes[i] = boxOf(outlines, i);
         right = std::max(right, boxes[i].right);
         bottom = std::max(bottom, boxes[i].bottom);
     }
@@ -316,7 +488,7 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
     std::vector<std::uint32_t> dotList;
     std::vector<std::uint16_t> dots(std::size_t(cols) * std::size_t(rows), 0);
     bool anyDense = false;
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+    for (std::uint32_t i = 1; i <= outlines.count(); ++i) {
         const OutlineBox& b = boxes[i];
         const int cx = std::clamp(int((b.left + b.right) / 2 / cell), 0, cols - 1);
         const int cy = std::clamp(int((b.top + b.bottom) / 2 / cell), 0, rows - 1);
@@ -382,7 +554,7 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
     std::vector<OutlineBox> cellBoxes(dots.size());
     std::vector<int> cellOwner(dots.size(), -1);
     bool any = false;
-    for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+    for (std::uint32_t i = 1; i <= outlines.count(); ++i) {
         const OutlineBox& b = boxes[i];
         if (b.right < b.left) continue;
         // The photograph's own outlines lie in its dense cells, or beside them where its dots run together
@@ -417,14 +589,14 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
             cb = {std::min(cb.left, b.left), std::min(cb.top, b.top), std::max(cb.right, b.right),
                   std::max(cb.bottom, b.bottom)};
         } else {
-            for (std::uint32_t k = 1; k <= outlines[i].count; ++k)
-                f.points.push_back(outlines[i].PointArr[k]);
+            for (std::uint32_t k = 1; k <= outlines.size(i); ++k)
+                f.points.push_back(outlines.point(i, k));
         }
-        outlines[i].Delete = true;
+        outlines.remove(i);
         any = true;
     }
     if (!any) return;
-    compact(outlines);
+    outlines.compact();
     for (Field& f : fields) {
         for (const std::size_t c : f.touched) {
             const OutlineBox& cb = cellBoxes[c];
@@ -437,6 +609,18 @@ void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
         hull.Area = geometry::signedArea(polygonOf(hull));
         outlines.append(hull);
     }
+}
+
+} // namespace
+
+void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel) {
+    PolylineOutlines o{outlines};
+    joinFields(o, pixelsPerMm, bilevel);
+}
+
+void joinScreenedFields(TracedOutlines& outlines, Real pixelsPerMm, bool bilevel) {
+    SpanOutlines o{outlines};
+    joinFields(o, pixelsPerMm, bilevel);
 }
 
 } // namespace analyzer

@@ -9,6 +9,27 @@
 
 namespace analyzer {
 
+// A page's traced contours before they become polylines, each a span of one list of whole pixels. A
+// page of photographs printed through a fine halftone screen traces hundreds of thousands of dots: they
+// are simplified, judged and joined into their photographs as spans, and only what stays becomes a
+// polyline. Kept from page to page, its memory with it.
+// A span is simplified (as CreateSimplifiedPolylines does) when its points are first read, judging faint
+// marks or joining fields, the rest by simplifyOutlines; its box is that of its points either way. Most
+// of a screen's dots go into their photograph's hull by their boxes alone.
+struct TracedOutlines {
+    ContourSpans contours;
+    std::vector<std::uint8_t> deleted;    // by span: flagged, as a polyline's Delete
+    std::vector<std::uint8_t> simplified; // by span
+    TPolylines joined;                    // outlines made of several (the hulls of screened fields)
+};
+
+// Traces the mask into the spans (see traceOutlinesOnMask), none flagged nor joined.
+void traceOutlineSpans(DarkMask& mask, int quality, TracedOutlines& traced);
+// The spans of a contour list, one per contour as ContoursToPolylines makes its polylines.
+void traceSpans(const std::vector<ContourPoint>& contours, TracedOutlines& traced);
+// The polylines of the spans in order (flagged ones flagged), then the joined outlines.
+void tracedToPolylines(const TracedOutlines& traced, TPolylines& outlines);
+
 // Fills outlines with one polyline per contour. A run of separators opens one polyline; the
 // trailing separator leaves an empty last polyline, which the area filter drops. Points before the
 // first separator belong to no polyline and are skipped.
@@ -22,6 +43,8 @@ std::uint32_t SimplifyPolyline(const std::vector<ContourPoint>& points, std::vec
 
 // Simplifies every polyline of more than 2 points in place with tolerance 0 (points truncated).
 void CreateSimplifiedPolylines(TPolylines& outlines);
+// The same on the spans not yet simplified.
+void simplifyOutlines(TracedOutlines& traced);
 
 // Recomputes each Area and drops (flags, then compacts) those with Area <= minArea.
 void areaFilter(TPolylines& list, std::uint32_t minArea);
@@ -39,6 +62,7 @@ void areaFilter(TPolylines& list, std::uint32_t minArea);
 // print lies grey over two pixels, wider grey is a photograph), goes.
 // Coarser scans grey thin print as much, and keep it.
 void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);
+void dropFaintOutlines(TracedOutlines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);
 
 // A photograph printed through a halftone screen is one figure: in a 1-bit scan (bilevel), or a sharp
 // grey one, its light parts fall apart into the screen's dots, specks each, and its edges and darker
@@ -50,5 +74,7 @@ void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage&
 // must be wider each way than the band in which the scan's grain breaks up where the paper darkens (a
 // fold's shadow, the bed's edge). pixelsPerMm is the scan's resolution from its size; 0 does nothing.
 void joinScreenedFields(TPolylines& outlines, Real pixelsPerMm, bool bilevel);
+// On spans: the joined ones go, their hulls are added to joined.
+void joinScreenedFields(TracedOutlines& outlines, Real pixelsPerMm, bool bilevel);
 
 } // namespace analyzer

@@ -501,10 +501,11 @@ bool sameDirection(int ax, int ay, int bx, int by) {
     return (long long)ax * by - (long long)ay * bx == 0 && (long long)ax * bx + (long long)ay * by > 0;
 }
 
-// Every quality-th point of the chain, then the points where the direction changes.
-void reduce(const std::vector<ContourPoint>& chain, int quality, std::vector<ContourPoint>& out) {
-    std::vector<ContourPoint> kept;
-    kept.reserve(chain.size() / quality + 1);
+// Every quality-th point of the chain, then the points where the direction changes, appended to out.
+// kept is the caller's, its memory kept from one contour to the next.
+void reduce(const std::vector<ContourPoint>& chain, int quality, std::vector<ContourPoint>& kept,
+            std::vector<ContourPoint>& out) {
+    kept.clear();
     for (std::size_t i = 0; i < chain.size(); i += quality)
         if (kept.empty() || !(kept.back() == chain[i])) kept.push_back(chain[i]);
     if (kept.size() > 1 && kept.back() == kept.front()) kept.pop_back();
@@ -642,9 +643,11 @@ double darkShare(const DarkMask& mask, int left, int top, int right, int bottom)
 
 namespace {
 
+// A contour's points lie in one list shared by all contours (a page of a fine halftone screen holds
+// hundreds of thousands of them, each a few points).
 struct Contour {
     ContourPoint start;
-    std::vector<ContourPoint> points;
+    std::uint32_t first = 0, size = 0;
 };
 
 // The cells of a row that start a contour not yet followed: dark, below a light cell. Sixteen cells
@@ -686,19 +689,23 @@ template <typename Found> void scanPackedRow(const DarkMask& mask, int y, Found&
     }
 }
 
-template <bool Packed> void traceRows(DarkMask& mask, int quality, std::vector<Contour>& contours) {
+template <bool Packed>
+void traceRows(DarkMask& mask, int quality, std::vector<Contour>& contours,
+               std::vector<ContourPoint>& points) {
     Tracer<Packed> tracer(mask);
     // Kept for the next page: the chain of a frame line on a fine scan runs to megabytes, fresh memory
     // each time.
-    thread_local std::vector<ContourPoint> chain;
+    thread_local std::vector<ContourPoint> chain, kept;
     const std::size_t w = std::size_t(mask.width);
     const auto found = [&](int x, int y) {
         if (traced(mask, std::size_t(y) * w + std::size_t(x))) return;
         tracer.trace(x, y, chain);
         Contour c;
         c.start = chain.front();
-        reduce(chain, quality, c.points);
-        contours.push_back(std::move(c));
+        c.first = std::uint32_t(points.size());
+        reduce(chain, quality, kept, points);
+        c.size = std::uint32_t(points.size() - c.first);
+        contours.push_back(c);
     };
     for (int y = 1; y + 1 < mask.height; ++y) {
         if constexpr (Packed)
@@ -710,30 +717,42 @@ template <bool Packed> void traceRows(DarkMask& mask, int quality, std::vector<C
 
 } // namespace
 
-std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
+void traceOutlinesOnMask(DarkMask& mask, int quality, ContourSpans& out) {
     quality = std::max(quality, 1);
-    std::vector<Contour> contours;
-    std::vector<ContourPoint> out;
+    // Kept for the next page, as the points and spans are.
+    thread_local std::vector<Contour> contours;
+    contours.clear();
+    out.points.clear();
+    out.spans.clear();
     // A mask without dark cells (or none at all) has no contours.
     if (mask.width >= 3 && mask.height >= 3 && mask.threshold <= 255) {
         mask.traced.assign((std::size_t(mask.width) * std::size_t(mask.height) + 7) / 8, 0);
         if (mask.packed())
-            traceRows<true>(mask, quality, contours);
+            traceRows<true>(mask, quality, contours, out.points);
         else
-            traceRows<false>(mask, quality, contours);
+            traceRows<false>(mask, quality, contours, out.points);
     }
-    std::stable_sort(contours.begin(), contours.end(), [](const Contour& a, const Contour& b) {
+    const auto before = [](const Contour& a, const Contour& b) {
         return a.start.y < b.start.y || (a.start.y == b.start.y && a.start.x < b.start.x);
-    });
-    std::size_t total = 1;
+    };
+    // Found row by row, they mostly come in order already.
+    if (!std::is_sorted(contours.begin(), contours.end(), before))
+        std::stable_sort(contours.begin(), contours.end(), before);
+    out.spans.reserve(contours.size() + 1);
     for (const Contour& c : contours)
-        total += c.points.size() + 1;
-    out.reserve(total);
-    for (const Contour& c : contours) {
+        out.spans.push_back({c.first, c.size});
+    out.spans.push_back({std::uint32_t(out.points.size()), 0});
+}
+
+std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality) {
+    ContourSpans traced;
+    traceOutlinesOnMask(mask, quality, traced);
+    std::vector<ContourPoint> out;
+    out.reserve(traced.points.size() + traced.spans.size());
+    for (const ContourSpan& c : traced.spans) {
         out.push_back(kSeparator);
-        out.insert(out.end(), c.points.begin(), c.points.end());
+        out.insert(out.end(), traced.points.begin() + c.first, traced.points.begin() + c.first + c.count);
     }
-    out.push_back(kSeparator);
     return out;
 }
 

@@ -71,6 +71,20 @@ std::vector<ContourPoint> traceOutlines(DarkMask mask, int quality = 4);
 // The same on a mask that is kept: its cells stay as they are (its marks are its own).
 std::vector<ContourPoint> traceOutlinesOnMask(DarkMask& mask, int quality = 4);
 
+// The contour list as spans of one list of points: contour i is points[first, first + count), in the
+// order of the contour list, and a last empty span stands for the list's closing separator (as a run of
+// separators opens a contour). A page of a fine halftone screen holds hundreds of thousands of contours.
+struct ContourSpan {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+struct ContourSpans {
+    std::vector<ContourPoint> points;
+    std::vector<ContourSpan> spans;
+};
+// The same tracing into spans whose memory is kept from one page to the next.
+void traceOutlinesOnMask(DarkMask& mask, int quality, ContourSpans& out);
+
 // The share of dark cells among the cells strictly inside a box of grid coordinates (a contour's
 // box: the contour runs through the light cells around its shape); 0 for a box without inside.
 double darkShare(const DarkMask& mask, int left, int top, int right, int bottom);

@@ -242,11 +242,13 @@ void AnalysisPipeline::PrepareAnalyze() {
     // The chain is thinned to every fourth point at 300 dpi; a coarser scan keeps more of its points,
     // or the outlines of small type would turn into crude shapes that overlap their neighbours.
     const int quality = std::clamp(int(std::lround(kQuality * scale_)), 1, kQuality);
-    ContoursToPolylines(traceOutlinesOnMask(mask_, quality), l.OutlinePolylines);
-    CreateSimplifiedPolylines(l.OutlinePolylines);
-    dropFaintOutlines(l.OutlinePolylines, mask_, masked, sizeDpi);
+    // A screen's dots are judged and joined before they would each become a polyline.
+    traceOutlineSpans(mask_, quality, traced_);
+    dropFaintOutlines(traced_, mask_, masked, sizeDpi);
     masked = QImage();
-    joinScreenedFields(l.OutlinePolylines, Real(sizeDpi) / kDpiPerMillimetre, scan.depth() == 1);
+    joinScreenedFields(traced_, Real(sizeDpi) / kDpiPerMillimetre, scan.depth() == 1);
+    simplifyOutlines(traced_);
+    tracedToPolylines(traced_, l.OutlinePolylines);
     areaAndCentroid(l.OutlinePolylines);
     numberPolylines(l.OutlinePolylines);
     // Specks go before the pages and the type are judged; what is a speck at the scan's resolution goes

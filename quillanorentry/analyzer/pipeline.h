@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include "quillanorentry/analyzer/analysisview.h"
+#include "quillanorentry/analyzer/outlines.h"
 #include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/records.h"
@@ -87,6 +88,8 @@ private:
     ScanPages pages_;
     // The prepared scan's dark pixels, as the tracer saw them.
     DarkMask mask_;
+    // Its traced contours before they become outlines, their memory kept for the next scan.
+    TracedOutlines traced_;
     // The candidates and sub-frames as PrepareAnalyze left them.
     TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;

@@ -413,4 +413,65 @@ TEST(Outlines, APencilsStrokesAreNoPrint) {
     }
 }
 
+// The pipeline judges a page's traced contours as spans, and only what stays becomes a polyline: the
+// outlines must be those of every contour made a polyline, simplified, judged and joined one by one.
+// Screened photographs on a 1-bit, a grey and a colour scan, with the back page showing through and a
+// reader's pencil (faint marks that go), and a page without a screen.
+TEST(Outlines, SpansGiveTheOutlinesOfThePolylines) {
+    struct Case {
+        const char* what;
+        unsigned page;
+        analyzertest::ScanFormat format;
+        double lpi;
+    };
+    const Case cases[] = {
+        {"1-bit, fine screen", 715, analyzertest::ScanFormat::Mono, 133},
+        {"grey, back page and pencil", 602, analyzertest::ScanFormat::Grey, 100},
+        {"colour, coarse screen", 664, analyzertest::ScanFormat::Colour, 60},
+        {"grey, no screen", 36, analyzertest::ScanFormat::Grey, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        analyzertest::PageRecipe recipe = analyzertest::pageRecipe(c.page);
+        recipe.dpi = 300;
+        recipe.format = c.format;
+        recipe.screened = c.lpi > 0;
+        recipe.photos = c.lpi > 0 ? 0.6 : 0;
+        recipe.halftoneLpi = c.lpi;
+        if (c.format == analyzertest::ScanFormat::Grey && c.lpi > 0) {
+            recipe.backPage = 0.3;
+            recipe.pencil = 3;
+        }
+        const QImage scan = analyzertest::makePage(recipe).image;
+        const bool bilevel = scan.depth() == 1;
+        DarkMask mask;
+        darkMask(scan, mask);
+        TPolylines one;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 4), one);
+        CreateSimplifiedPolylines(one);
+        dropFaintOutlines(one, mask, scan, 300);
+        joinScreenedFields(one, 300 / 25.4, bilevel);
+        TracedOutlines traced;
+        traceOutlineSpans(mask, 4, traced);
+        dropFaintOutlines(traced, mask, scan, 300);
+        joinScreenedFields(traced, 300 / 25.4, bilevel);
+        simplifyOutlines(traced);
+        TPolylines spans;
+        tracedToPolylines(traced, spans);
+        ASSERT_GT(one.count, 100u);
+        ASSERT_EQ(spans.count, one.count);
+        std::uint32_t flagged = 0;
+        for (std::uint32_t i = 1; i <= one.count; ++i) {
+            ASSERT_EQ(spans[i].Delete, one[i].Delete) << i;
+            ASSERT_EQ(polygonOf(spans[i]), polygonOf(one[i])) << i;
+            EXPECT_EQ(spans[i].Area, one[i].Area) << i;
+            flagged += one[i].Delete;
+        }
+        if (c.lpi > 0) {
+            // Something to compare: the screen's dots joined (a 1-bit scan) or faint marks flagged.
+            EXPECT_TRUE(bilevel ? traced.joined.count > 0 : flagged > 0 || traced.joined.count > 0);
+        }
+    }
+}
+
 } // namespace
