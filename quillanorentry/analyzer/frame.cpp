@@ -30,6 +30,9 @@ constexpr Real kLineShare = 0.1L;
 constexpr Real kPanelShare = 0.02L;
 constexpr Real kFilledShare = 0.75L;
 constexpr Real kSecondLineShare = 0.5L;
+// A closed boundary inside a frame cut by the scan that fills less than this share of what the scan
+// shows of the frame is one of its panels (its inner boundary fills nearly all of it).
+constexpr Real kCutPanelShare = 0.6L;
 
 bool nearlyAxisParallel(long long truncatedAngle) {
     const long long r = truncatedAngle % 90;
@@ -214,12 +217,14 @@ void markFrameCandidates(TPolylines& outlines, Real straighten) {
     }
 }
 
-void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near) {
+std::vector<TRectangle> dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten,
+                                               Real near) {
     const std::uint32_t n = outlines.count;
     std::vector<FrameBox> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
         boxes[i] = frameBoxOf(outlines[i]);
     std::vector<bool> inner(n + 1, false);
+    std::vector<TRectangle> panels;
     for (std::uint32_t f = 1; f <= n; ++f) {
         const TPolyline& line = outlines[f];
         const FrameBox& b = boxes[f];
@@ -245,10 +250,21 @@ void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real 
                     }
             }
             inner[g] = 4 * close >= outlines[g].count;
+            // A panel fills a part of what is left of the frame; its inner boundary nearly all of it.
+            if (inner[g] && boxes[g].area() < kCutPanelShare * b.area()) {
+                TRectangle panel;
+                panel.Typ = ObjType::Frame;
+                panel.left = boxes[g].left;
+                panel.top = boxes[g].top;
+                panel.right = boxes[g].right;
+                panel.bottom = boxes[g].bottom;
+                panels.push_back(panel);
+            }
         }
     }
     for (std::uint32_t g = 1; g <= n; ++g)
         if (inner[g]) outlines[g].Delete = true;
+    return panels;
 }
 
 void dropEdgesOfTheBed(TPolylines& outlines, const DarkMask& mask, Real reach) {

@@ -20,8 +20,10 @@ void markFrameCandidates(TPolylines& outlines, Real straighten = 0);
 // outline with long straight sides (straightened to within straighten pixels) that spans the scan
 // (width x height) and reaches its edge is flagged, and so are the inner boundaries it left closed:
 // the rectangles in it with a quarter of their points or more within near pixels of its outline (its
-// panels, its inner boundary), where a figure in the frame stands further off.
-void dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten, Real near);
+// panels, its inner boundary), where a figure in the frame stands further off. Returns the boxes of
+// those that are panels (no frame nor panels are read, but a panel's letter still stands in its corner).
+std::vector<TRectangle> dropFramesCutByTheScan(TPolylines& outlines, Real width, Real height, Real straighten,
+                                               Real near);
 
 // The edge of a page lying on a dark scanner's bed is no frame: the bed closes round the paper, and
 // the paper's edge is a large rectangle enclosing every figure, which then took the frame's place (the

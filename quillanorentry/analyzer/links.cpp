@@ -207,12 +207,14 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
     linkByAssignment(l, p, initialLabelDistance);
 }
 
-void dropLabelsInTheCorners(AnalysisLists& l) {
+void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cutPanels) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;
     if (objects == 0 || labels == 0) return;
     TRectangles pieces, own;
     boundingBoxes(l.FramePieces, pieces);
+    for (const TRectangle& panel : cutPanels)
+        pieces.append(panel);
     boundingBoxes(l.ImageObjectPolylines, own);
     auto within = [](const TRectangle& r, const TRectangle& piece) {
         return r.left >= piece.left && r.right <= piece.right && r.top >= piece.top &&

@@ -42,7 +42,9 @@ void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Rea
 // sub-frames) in both directions: beyond their extent sideways and above or below it, as a panel's
 // letter in its corner does. A figure's own number stands beside, above or below it; the letter,
 // taken for the number of a section drawn apart from its body, kept the section from joining it.
-void dropLabelsInTheCorners(AnalysisLists& lists);
+// cutPanels: the panels of a frame cut by the scan, which are no sub-frames but hold their letters
+// as well.
+void dropLabelsInTheCorners(AnalysisLists& lists, const std::vector<TRectangle>& cutPanels = {});
 
 // Drops the number labels that no figure takes as its own in that assignment and that lie wholly
 // outside the extent of the figures they could number (those of their sub-frame, when there are

@@ -224,6 +224,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     preparedBoxes_.clear();
     preparedPieces_.clear();
     preparedSubFrames_.clear();
+    cutPanels_.clear();
     view_.removeSelection();
     view_.removeAllObjects();
     view_.refreshCounters();
@@ -270,8 +271,9 @@ void AnalysisPipeline::PrepareAnalyze() {
 
     boundingBoxes(l.OutlinePolylines, l.CandidateRects);
     markFrameCandidates(l.OutlinePolylines, std::max<Real>(1.5, 1.5 * scale_));
-    dropFramesCutByTheScan(l.OutlinePolylines, scan.width(), scan.height(), std::max<Real>(1.5, 1.5 * scale_),
-                           2 * std::max(kTouchDistance, kTouchDistance * scale_));
+    cutPanels_ = dropFramesCutByTheScan(l.OutlinePolylines, scan.width(), scan.height(),
+                                        std::max<Real>(1.5, 1.5 * scale_),
+                                        2 * std::max(kTouchDistance, kTouchDistance * scale_));
     dropEdgesOfTheBed(l.OutlinePolylines, mask_, kBedReachMm * dpi_ / kDpiPerMillimetre);
     const std::vector<ConfirmedFrame> frames =
         confirmFrameOutlines(l.OutlinePolylines, pages_.pages, std::max(p.CharBoxXMax, p.CharBoxYMax));
@@ -413,7 +415,7 @@ void AnalysisPipeline::Analyze() {
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
-    if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l);
+    if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l, cutPanels_);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
                        diagnostics, bridgeWidth(), &mask_, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1);
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),

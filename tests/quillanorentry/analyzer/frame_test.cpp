@@ -383,7 +383,8 @@ TEST(Frame, BrokenFrameLineIsNoFigure) {
 // A scan cut through the frame: the frame's line, open on the cut side, runs off the scan round every
 // figure; it goes, and so do the inner boundaries it leaves closed (its panels), on whichever side it
 // is cut, askew or not. A rectangular figure inside (a photograph) stays, and a frame within the scan
-// is left to the frame tests.
+// is left to the frame tests. The panels left closed are told (their letters stand in their corners);
+// a frame without panels has none.
 TEST(Frame, FrameCutByTheScanIsNoFigure) {
     struct Case {
         const char* name;
@@ -391,13 +392,15 @@ TEST(Frame, FrameCutByTheScanIsNoFigure) {
         bool panels;
         double degrees;
         bool cut;
+        std::size_t closedPanels;
     } cases[] = {
-        {"panels cut at the bottom", QRectF(150, 200, 1400, 2300), true, 0, true},
-        {"panels cut on the right", QRectF(150, 200, 1600, 2000), true, 0.5, true},
-        {"panels cut on the left", QRectF(-20, 200, 1560, 2000), true, -0.4, true},
-        {"panels cut at the top", QRectF(150, -10, 1400, 2200), true, 0, true},
-        {"a frame cut on the right", QRectF(150, 200, 1600, 2000), false, 0.3, true},
-        {"panels within the scan", QRectF(150, 200, 1400, 2000), true, 0, false},
+        {"panels cut at the bottom", QRectF(150, 200, 1400, 2300), true, 0, true, 2},
+        {"panels cut on the right", QRectF(150, 200, 1600, 2000), true, 0.5, true, 2},
+        {"panels cut on the left", QRectF(-20, 200, 1560, 2000), true, -0.4, true, 2},
+        {"panels cut at the top", QRectF(150, -10, 1400, 2200), true, 0, true, 2},
+        {"panels cut at a corner", QRectF(-20, -10, 1600, 2300), true, 0, true, 1},
+        {"a frame cut on the right", QRectF(150, 200, 1600, 2000), false, 0.3, true, 0},
+        {"panels within the scan", QRectF(150, 200, 1400, 2000), true, 0, false, 0},
     };
     for (const Case& c : cases) {
         Drawing d(c.degrees);
@@ -415,7 +418,13 @@ TEST(Frame, FrameCutByTheScanIsNoFigure) {
         std::size_t before = 0;
         for (std::uint32_t i = 1; i <= o.count; ++i)
             before += !o[i].Delete;
-        dropFramesCutByTheScan(o, 1700, 2400, 1.5, 20);
+        const std::vector<TRectangle> panels = dropFramesCutByTheScan(o, 1700, 2400, 1.5, 20);
+        EXPECT_EQ(panels.size(), c.closedPanels) << c.name;
+        for (const TRectangle& panel : panels) {
+            // A quarter of the frame, more or less as the cut leaves it.
+            EXPECT_GT(double(panel.right - panel.left), 500.0) << c.name;
+            EXPECT_GT(double(panel.bottom - panel.top), 800.0) << c.name;
+        }
         std::vector<Real> left;
         for (std::uint32_t i = 1; i <= o.count; ++i)
             if (!o[i].Delete) left.push_back(std::fabs(o[i].Area));

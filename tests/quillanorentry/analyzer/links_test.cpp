@@ -383,23 +383,30 @@ TEST(Links, NumbersOutsideThePartsOrInPartsWithoutFiguresGo) {
 // parts of figures are joined: there it kept a sherd's section drawn apart from its body as a figure
 // of its own, the letter its number. A number off the corner of its figure's box (below right) stands
 // nearer the figure than the panel's corner and stays, as does a mark level with the figures; without
-// panels nothing is judged so.
+// panels nothing is judged so. The panels a frame cut by the scan leaves closed are no sub-frames, but
+// hold their letters as well.
 TEST(Links, PanelLettersInTheCornersGo) {
-    for (const bool panels : {true, false}) {
-        SCOPED_TRACE(panels ? "a panel" : "no panels");
+    enum Panels { SubFrame, CutFrame, None };
+    for (const Panels panels : {SubFrame, CutFrame, None}) {
+        SCOPED_TRACE(panels == SubFrame   ? "a panel"
+                     : panels == CutFrame ? "a cut frame's panel"
+                                          : "no panels");
         // A section (300-340) and the body beside it; the letter top left, the number below right of
         // the body, a mark left of the section level with it, a number under the section.
         AnalysisLists l = scene({linkBox(300, 200, 340, 600), linkBox(360, 200, 700, 600)},
                                 {linkRect(40, 40, 70, 70), linkRect(710, 610, 740, 640),
                                  linkRect(40, 300, 70, 330), linkRect(305, 620, 335, 650)});
-        if (panels) {
+        std::vector<TRectangle> cutPanels;
+        if (panels == SubFrame) {
             TPolyline piece;
             setPolygon(piece, linkBox(0, 0, 1000, 1000));
             l.FramePieces.append(piece);
+        } else if (panels == CutFrame) {
+            cutPanels.push_back(linkRect(0, 0, 1000, 1000));
         }
-        dropLabelsInTheCorners(l);
-        ASSERT_EQ(l.OCRLabelRects.count, panels ? 3u : 4u);
-        EXPECT_EQ(l.OCRLabelRects[1].left, panels ? 710 : 40);
+        dropLabelsInTheCorners(l, cutPanels);
+        ASSERT_EQ(l.OCRLabelRects.count, panels != None ? 3u : 4u);
+        EXPECT_EQ(l.OCRLabelRects[1].left, panels != None ? 710 : 40);
     }
 }
 

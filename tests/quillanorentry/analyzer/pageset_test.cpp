@@ -178,6 +178,23 @@ TEST(PageSet, ScreenedPhotographsOfA1BitScan) {
     EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
 }
 
+// Scans cut through a framed plate of 2 x 2 panels at 100, 131 and 300 dpi: the frame goes as no frame,
+// and the panels it left closed with it, but their letters, standing within the figures' extent, are
+// no numbers of the figures.
+TEST(PageSet, PanelLettersOfAFrameCutByTheScan) {
+    const AnalyzerParams params = defaultParams();
+    SetScore set;
+    for (const unsigned index : {623u, 639u, 663u}) {
+        PageRecipe recipe = pageRecipe(index);
+        recipe.textFamily = recipe.labelFamily;
+        set.add(analyse(makePage(recipe), params));
+    }
+    EXPECT_EQ(set.textAsLabel, 0) << set.summary().toStdString();
+    EXPECT_GE(set.labelPrecision(), 0.99) << set.summary().toStdString();
+    EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
+    EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
+}
+
 TEST(PageSet, WholeSet) {
     // "all", or the numbers of pages to look at ("36,38", "120-239").
     const QString which = QString::fromLocal8Bit(qgetenv("QE_PAGESET"));
