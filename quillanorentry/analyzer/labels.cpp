@@ -323,6 +323,16 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
            enclosedLightParts(mask, left, top, right, bottom, 0).empty();
 }
 
+// A solid ellipse without a counter (a bead's side view): no letter, even of a bold face whose
+// solid letters (a bold "B" of a coarse scan) fill their boxes as much but keep straight sides.
+bool solidEllipse(const TRectangle& box, const TPolyline& outline, const DarkMask& mask) {
+    const int left = int(box.left), top = int(box.top), right = int(std::ceil(box.right)),
+              bottom = int(std::ceil(box.bottom));
+    return darkShare(mask, left, top, right, bottom) > kEllipseFill &&
+           onEllipseOfBox(box, geometry::convexHull(polygonOf(outline)), kCellCut) &&
+           enclosedLightParts(mask, left, top, right, bottom, 0).empty();
+}
+
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as
 // tall, and a round capital or lower-case letter belongs to type, which goes with its line.
 bool roundMark(const TRectangle& box, const TPolyline& outline) {
@@ -931,7 +941,8 @@ void returnOversizedCharacters(AnalysisLists& l) {
     compact(l.OCRCharRects);
 }
 
-void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelKind kind) {
+void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelKind kind,
+                               const DarkMask* mask) {
     const bool number = kind == LabelKind::Number;
     TPolylines& chars = number ? l.OCRCharPolylines : l.ComplexCharPolylines;
     TRectangles& boxes = number ? l.OCRCharRects : l.ComplexCharRects;
@@ -989,9 +1000,11 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;
                 } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i]) ||
-                           roundMark(cand, l.CandidatePolylines[j])) {
-                    // Of character height but wider than two characters, well taller than the label
-                    // or round: a small figure beside the label, not a letter of it.
+                           roundMark(cand, l.CandidatePolylines[j]) ||
+                           (mask && solidEllipse(cand, l.CandidatePolylines[j], *mask))) {
+                    // Of character height but wider than two characters, well taller than the label,
+                    // round or a solid ellipse (a bead's side view): a small figure beside the label,
+                    // not a letter of it.
                     continue;
                 } else {
                     uniteBoxes(boxes[i], cand);

@@ -51,8 +51,10 @@ enum class LabelKind { Number, Complex };
 // centres level or on one baseline; a candidate taller or lower than a character takes a neighbouring
 // character in only when it is no larger than a character box and closer than a quarter of the
 // character's height (a bracket's spacing), and a candidate of character height
-// joins only when it is no wider than two characters and not half as tall again as the label.
-void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind);
+// joins only when it is no wider than two characters and not half as tall again as the label, and,
+// given the page's dark mask, not a solid ellipse (a bead's side view beside its number).
+void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind,
+                               const DarkMask* mask = nullptr);
 
 // Every remaining candidate becomes an image object: its outline when simple, else its hull.
 void AnalyzePolygons(AnalysisLists& lists);

@@ -400,8 +400,8 @@ void AnalysisPipeline::Analyze() {
     removeTextLines(l, p, &mask_);
     returnOversizedCharacters(l);
 
-    uniteCharactersIntoLabels(l, p, LabelKind::Number);
-    uniteCharactersIntoLabels(l, p, LabelKind::Complex);
+    uniteCharactersIntoLabels(l, p, LabelKind::Number, &mask_);
+    uniteCharactersIntoLabels(l, p, LabelKind::Complex, &mask_);
     giveWay(l.OCRLabelRects, l.OCRLabelPolylines, usersLabels);
     giveWay(l.ComplexLabelRects, l.ComplexLabelPolylines, usersComplexLabels);
 

@@ -419,6 +419,52 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
     EXPECT_EQ(l.CandidateRects[1].left, 10);
 }
 
+// A bead's side view drawn solid beside its number, of the number's height, is no letter of it: the
+// label stays the digit's and the bead a candidate, to be joined with its view from above (without
+// the page's ink it was taken in). A bold letter run solid in a coarse scan ("6B") fills its box as
+// much but keeps straight sides, and stays the label's letter.
+TEST(Labels, ASolidBeadBesideItsNumberIsNoLetter) {
+    for (const bool bead : {true, false}) {
+        SCOPED_TRACE(bead ? "a bead's side view" : "a bold letter run solid");
+        DarkMask mask = analyzertest::blankMask(200, 100);
+        auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
+        ink(71, 11, 89, 15); // a bold "0" in strokes round its counter
+        ink(71, 35, 89, 39);
+        ink(71, 11, 75, 39);
+        ink(85, 11, 89, 39);
+        // The mark left of it, 20 x 30: an upright ellipse, or a block with straight sides.
+        geometry::Polygon mark = labelBox(40, 10, 60, 40);
+        if (bead) {
+            for (int y = 10; y <= 40; ++y)
+                for (int x = 40; x <= 60; ++x)
+                    mask.cells[std::size_t(y) * mask.width + std::size_t(x)] =
+                        std::pow((x - 50) / 10.5, 2) + std::pow((y - 25) / 15.5, 2) <= 1;
+            mark.clear();
+            for (int k = 0; k < 24; ++k) {
+                const Real a = 2 * std::numbers::pi_v<Real> * k / 24;
+                mark.push_back({50 + 10 * std::cos(a), 25 + 15 * std::sin(a)});
+            }
+        } else {
+            ink(41, 11, 59, 39);
+        }
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 3;
+        for (const bool withInk : {true, false}) {
+            SCOPED_TRACE(withInk ? "the page's ink" : "no ink");
+            AnalysisLists l;
+            addLabelCandidates(l, {mark, labelBox(70, 10, 90, 40)});
+            sortCandidatesIntoCharacters(l, p, &mask);
+            ASSERT_EQ(l.OCRCharRects.count, 1u);
+            boxValues(l.OCRCharRects);
+            uniteCharactersIntoLabels(l, p, LabelKind::Number, withInk ? &mask : nullptr);
+            ASSERT_EQ(l.OCRLabelRects.count, 1u);
+            const bool letter = !bead || !withInk;
+            EXPECT_EQ(l.OCRLabelRects[1].left, letter ? 40 : 70);
+            EXPECT_EQ(l.CandidateRects.count, letter ? 0u : 1u);
+        }
+    }
+}
+
 // A bold "8" in a coarse scan fills its box as much as a section drawn solid, but keeps its two counters
 // open and draws in its sides between them: it stays a character, upright or askew. A section filled
 // solid, and a "B" with its straight back, are no "8"; nor is a small section drawn as an ellipse, which
