@@ -112,8 +112,15 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
     for (std::size_t t = 0; t < labelMatch.size(); ++t) {
         if (labelMatch[t] >= 0)
             ++s.matchedLabels;
-        else
-            s.faults << QString("label %1 missed").arg(page.figures[t].label);
+        else {
+            const QRectF& b = page.figures[t].labelBox;
+            s.faults << QString("label %1 missed at %2,%3 %4x%5")
+                            .arg(page.figures[t].label)
+                            .arg(int(b.left()))
+                            .arg(int(b.top()))
+                            .arg(int(b.width()))
+                            .arg(int(b.height()));
+        }
     }
     for (std::size_t i = 0; i < found.size(); ++i)
         if (truthOfObject[i] < 0) {
