@@ -61,6 +61,11 @@ constexpr Real kHairline = 0.15L;
 constexpr Real kBlobAspect = 0.45L;
 constexpr Real kBlobFill = 0.75L;
 constexpr Real kBlobConvex = 0.9L;
+// A bold digit fills its box as a section does only when a few cells tall (its counters close up); its
+// bays then hold this many light cells at least (a notch two cells deep and two wide). A larger mark as
+// full and notched is a find's small view (a bead's side with its hole drawn).
+constexpr Real kFilledDigitCells = 16;
+constexpr int kDigitBay = 4;
 // A solid ellipse this much longer than wide fills at least this share of its box in a scan.
 constexpr Real kEllipseElongation = 1.25L;
 constexpr double kEllipseFill = 0.68;
@@ -302,9 +307,57 @@ bool boldEight(const DarkMask& mask, int left, int top, int right, int bottom) {
     return false;
 }
 
+// The light cells of a box's bays: reached from the box's edge through light cells, yet lying between
+// dark cells along their row or their column. A bold digit of a coarse scan fills its box, but the bays
+// between its strokes ("5", "6", "9") stay open; a section has none, a "B" only the notch of its waist.
+int bayCells(const DarkMask& mask, int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, mask.width - 1);
+    bottom = std::min(bottom, mask.height - 1);
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w < 3 || h < 3) return 0;
+    // 0: light, 1: dark, 2: light reached from the edge.
+    std::vector<std::uint8_t> state(std::size_t(w) * std::size_t(h));
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return state[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x, y) = mask.dark(left + x, top + y) ? 1 : 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && at(x, y) == 0) {
+                at(x, y) = 2;
+                stack.push_back({x, y});
+            }
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        for (const auto& [nx, ny] :
+             {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}})
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h && at(nx, ny) == 0) {
+                at(nx, ny) = 2;
+                stack.push_back({nx, ny});
+            }
+    }
+    auto darkBefore = [&](int x, int y, int dx, int dy) {
+        for (x += dx, y += dy; x >= 0 && y >= 0 && x < w && y < h; x += dx, y += dy)
+            if (at(x, y) == 1) return true;
+        return false;
+    };
+    int bays = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bays += at(x, y) == 2 && ((darkBefore(x, y, -1, 0) && darkBefore(x, y, 1, 0)) ||
+                                      (darkBefore(x, y, 0, -1) && darkBefore(x, y, 0, 1)));
+    return bays;
+}
+
 // A roundish, convex shape filled solid: a blob, not a stroke of type. Bold type in a coarse scan may
 // fill its box as much, but its outline is not convex (its hull holds much more than the outline), or
-// its counters stay open (a bold "8").
+// its counters stay open (a bold "8"), or, a few cells tall, its bays do.
 bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& mask) {
     const Real w = width(box), h = height(box);
     if (w < kBlobAspect * h || h < kBlobAspect * w) return false;
@@ -315,7 +368,9 @@ bool solidBlob(const TRectangle& box, const TPolyline& outline, const DarkMask& 
     const int left = int(box.left), top = int(box.top), right = int(std::ceil(box.right)),
               bottom = int(std::ceil(box.bottom));
     const double share = darkShare(mask, left, top, right, bottom);
-    if (share > kBlobFill) return !boldEight(mask, left, top, right, bottom);
+    if (share > kBlobFill)
+        return !boldEight(mask, left, top, right, bottom) &&
+               (h > kFilledDigitCells || bayCells(mask, left, top, right, bottom) < kDigitBay);
     // A small section drawn as a solid ellipse (a handle's, a ring's) fills less of its box once its edge
     // is cut into cells; an upright or lying ellipse without a counter is no digit.
     return share > kEllipseFill && std::max(w, h) >= kEllipseElongation * std::min(w, h) &&

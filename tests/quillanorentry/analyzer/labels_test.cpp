@@ -470,7 +470,9 @@ TEST(Labels, ASolidBeadBesideItsNumberIsNoLetter) {
 // solid, and a "B" with its straight back, are no "8"; nor is a small section drawn as an ellipse, which
 // fills less of its box once the cells cut its edge, even where the cells cut its outline off the
 // ellipse by a pixel (a handle's section at 133 dpi). A bold "2" of seven cells, its corners clipped by
-// the cells, stays a character.
+// the cells, stays a character, and so does a bold "5" of ten whose counters closed: its notches stay
+// open between its strokes. A bead's side view, as full and crossed by the lines of its hole, is far
+// taller than a digit whose counters close.
 TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
     struct Case {
         const char* what;
@@ -519,6 +521,16 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
          false,
          false,
          {{2, 0}, {6, 0}, {9, 1}, {11, 7}, {10, 12}, {7, 15}, {5, 15}, {2, 14}, {0, 12}, {0, 4}}},
+        {"a bold 5 of ten cells at 94 dpi, its notches open across two cells",
+         {".........", ".######..", ".######..", ".#####...", ".#####...", ".######..", ".#######.",
+          ".....###.", ".....###.", ".#######.", ".######..", "........."},
+         true},
+        {"a bead's side view as full, with the lines of its hole, but far taller than a filled-in digit",
+         {"............", "...######...", "..########..", ".##########.", ".##########.", ".##########.",
+          ".##########.", ".#........#.", ".##########.", ".##########.", ".##########.", ".##########.",
+          ".##########.", ".#........#.", ".##########.", ".##########.", ".##########.", ".##########.",
+          "..########..", "...######...", "............"},
+         false},
         {"a small bold 2 whose corners the cells clip",
          {".......", "..###..", ".##.##.", "....##.", "...###.", "..###..", ".###...", ".#####.", ".#####.",
           "......."},
