@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -120,6 +121,9 @@ constexpr int kWordStrokes = 5;
 constexpr Real kStrokesPerHeight = 2;
 constexpr Real kWordHeight = 1.4L;
 constexpr Real kWordLevel = 0.2L;
+// A reader's pencil beside a number stays grey: its ink reaches less than this share of the way the
+// number's does from the paper.
+constexpr Real kPencilReach = 0.7L;
 // A number label holds at most a few characters: three digits, a letter or two and a full stop.
 constexpr int kWordCharacters = 7;
 
@@ -994,6 +998,57 @@ void returnOversizedCharacters(AnalysisLists& l) {
     if (!any) return;
     compact(l.OCRCharPolylines);
     compact(l.OCRCharRects);
+}
+
+namespace {
+
+// How far a mark's ink reaches from the paper: the mean darkness of the darkest quarter of its dark
+// cells over the middle darkness of the light cells of its box (the paper around it).
+Real inkReach(const TRectangle& b, const DarkMask& mask, const MaskDarkness& darkness) {
+    const int left = std::max(int(b.left), 1), top = std::max(int(b.top), 1),
+              right = std::min(int(std::ceil(b.right)), mask.width - 2),
+              bottom = std::min(int(std::ceil(b.bottom)), mask.height - 2);
+    std::vector<int> ink, paper;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = darkness.row(y);
+        for (int x = left; x <= right; ++x)
+            (mask.dark(x, y) ? ink : paper).push_back(darkness.at(row, x));
+    }
+    if (ink.empty()) return 0;
+    const std::size_t darkest = std::max<std::size_t>(1, ink.size() / 4);
+    std::nth_element(ink.begin(), ink.begin() + std::ptrdiff_t(darkest - 1), ink.end(), std::greater<int>());
+    const Real reach =
+        std::accumulate(ink.begin(), ink.begin() + std::ptrdiff_t(darkest), 0.0L) / Real(darkest);
+    Real ground = 0;
+    if (!paper.empty()) {
+        std::nth_element(paper.begin(), paper.begin() + std::ptrdiff_t(paper.size() / 2), paper.end());
+        ground = paper[paper.size() / 2];
+    }
+    return std::max<Real>(0, reach - ground);
+}
+
+} // namespace
+
+void dropPencilBesideNumbers(AnalysisLists& l, const AnalyzerParams& p, const DarkMask& mask,
+                             const MaskDarkness& darkness) {
+    if (!darkness.hasLevels()) return;
+    const std::uint32_t n = l.OCRCharRects.count;
+    std::vector<Real> reach(n + 1, 0);
+    for (std::uint32_t i = 1; i <= n; ++i)
+        reach[i] = inkReach(l.OCRCharRects[i], mask, darkness);
+    bool any = false;
+    for (std::uint32_t i = 1; i <= n; ++i)
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            TRectangle& mark = l.OCRCharRects[j];
+            if (j == i || mark.Delete || !neighbours(l.OCRCharRects[i], mark, p.OCRCharXMax)) continue;
+            if (reach[j] >= kPencilReach * reach[i]) continue;
+            mark.Delete = l.OCRCharPolylines[j].Delete = true;
+            any = true;
+        }
+    if (any) {
+        compact(l.OCRCharPolylines);
+        compact(l.OCRCharRects);
+    }
 }
 
 void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelKind kind,

@@ -43,6 +43,11 @@ bool wordRunTogether(const TRectangle& box, const DarkMask& mask);
 // character size, a bead, a ring or a brooch, and goes back to the candidates.
 void returnOversizedCharacters(AnalysisLists& lists);
 
+// A reader's pencil beside a number (a tick) is no letter of it: on a grey or colour scan a number
+// character beside one whose ink reaches far darker goes (printed type of one label shares its ink).
+void dropPencilBesideNumbers(AnalysisLists& lists, const AnalyzerParams& params, const DarkMask& mask,
+                             const MaskDarkness& darkness);
+
 // The two label kinds united from their characters.
 enum class LabelKind { Number, Complex };
 

@@ -400,6 +400,7 @@ void AnalysisPipeline::Analyze() {
     removeTextLines(l, p, &mask_);
     returnOversizedCharacters(l);
 
+    dropPencilBesideNumbers(l, p, mask_, MaskDarkness(mask_, view_.image()));
     uniteCharactersIntoLabels(l, p, LabelKind::Number, &mask_);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex, &mask_);
     giveWay(l.OCRLabelRects, l.OCRLabelPolylines, usersLabels);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <numbers>
 
+#include <QImage>
+#include <QPainter>
+
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/lists.h"
 #include "testsupport/inkmask.h"
@@ -568,6 +571,60 @@ TEST(Labels, ABoldEightWithOpenCountersIsACharacter) {
         p.OCRCharYMin = 5;
         sortCandidatesIntoCharacters(l, p, &mask);
         EXPECT_EQ(l.OCRCharRects.count, c.character ? 1u : 0u);
+    }
+}
+
+// A reader's tick beside a number on a grey or colour scan: its pencil stays grey where the printed
+// number reaches the ink, so it is no letter of the label, whichever side it stands. Characters of one
+// print reach alike and stay, faded or not; a 1-bit scan holds no levels and keeps them all.
+TEST(Labels, PencilBesideANumberIsNoLetterOfIt) {
+    struct Case {
+        const char* what;
+        QImage::Format format;
+        int numberGrey, markGrey;
+        bool markLeft;
+        bool markStays;
+    };
+    const Case cases[] = {
+        {"a grey tick right of a black number", QImage::Format_Grayscale8, 0, 130, false, false},
+        {"a darker tick left of it", QImage::Format_Grayscale8, 0, 90, true, false},
+        {"on a colour scan", QImage::Format_RGB32, 20, 150, false, false},
+        {"a second digit of the same print", QImage::Format_Grayscale8, 0, 0, false, true},
+        {"both digits of faded print", QImage::Format_Grayscale8, 110, 120, false, true},
+        {"a tick on a 1-bit scan", QImage::Format_Mono, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(80, 50, QImage::Format_Grayscale8);
+        page.fill(Qt::white);
+        const int number = c.markLeft ? 40 : 20, mark = c.markLeft ? 20 : 40;
+        {
+            QPainter painter(&page);
+            // The number: a bold "0", four strokes three pixels thick.
+            painter.fillRect(number, 15, 12, 3, QColor(c.numberGrey, c.numberGrey, c.numberGrey));
+            painter.fillRect(number, 32, 12, 3, QColor(c.numberGrey, c.numberGrey, c.numberGrey));
+            painter.fillRect(number, 15, 3, 20, QColor(c.numberGrey, c.numberGrey, c.numberGrey));
+            painter.fillRect(number + 9, 15, 3, 20, QColor(c.numberGrey, c.numberGrey, c.numberGrey));
+            // The other mark: a tick drawn in one-pixel strokes (a "1" where both are print).
+            painter.setPen(QColor(c.markGrey, c.markGrey, c.markGrey));
+            painter.drawLine(mark, 24, mark + 3, 34);
+            painter.drawLine(mark + 3, 34, mark + 10, 15);
+        }
+        const QImage scan = page.convertToFormat(c.format);
+        const DarkMask mask = darkMask(scan);
+        AnalysisLists l;
+        // Boxes in the mask's grid (a pixel's cell lies one right and one down), running a cell outside.
+        addLabelCandidates(l, {labelBox(number, 15, number + 13, 36), labelBox(mark, 15, mark + 12, 36)});
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 3;
+        p.OCRCharYMin = 5;
+        sortCandidatesIntoCharacters(l, p);
+        EXPECT_EQ(l.OCRCharRects.count, 2u);
+        dropPencilBesideNumbers(l, p, mask, MaskDarkness(mask, scan));
+        EXPECT_EQ(l.OCRCharRects.count, c.markStays ? 2u : 1u);
+        if (l.OCRCharRects.count > 0) {
+            EXPECT_EQ(l.OCRCharRects[1].left, c.markStays ? 20 : number);
+        }
     }
 }
 
