@@ -669,18 +669,31 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
                  (area(l.CandidateRects[j]) == area(l.CandidateRects[hole]) && j < hole)))
                 hole = j;
         }
-        if (hole == 0) continue;
         const TPolyline& outer = l.CandidatePolylines[i];
-        const TPolyline& inner = l.CandidatePolylines[hole];
-        const Real line = 2 *
-                          (std::fabs(geometry::signedArea(polygonOf(outer))) -
-                           std::fabs(geometry::signedArea(polygonOf(inner)))) /
-                          std::max<Real>(1, length(outer) + length(inner));
-        if (line > widest) continue;
+        TRectangle room;
+        if (hole != 0) {
+            const TPolyline& inner = l.CandidatePolylines[hole];
+            const Real line = 2 *
+                              (std::fabs(geometry::signedArea(polygonOf(outer))) -
+                               std::fabs(geometry::signedArea(polygonOf(inner)))) /
+                              std::max<Real>(1, length(outer) + length(inner));
+            if (line > widest) continue;
+            room = l.CandidateRects[hole];
+        } else {
+            // A ring the scan broke open where the pencil ran light: a thin stroke round the number,
+            // whose outline runs along both its sides (twice its length round its area).
+            const Real line =
+                2 * std::fabs(geometry::signedArea(polygonOf(outer))) / std::max<Real>(1, length(outer));
+            if (line > widest) continue;
+            room = ring;
+            room.left += line;
+            room.top += line;
+            room.right -= line;
+            room.bottom -= line;
+        }
         // What it holds: characters only, standing side by side in its middle and filling much of
         // its height, as a reader circles a number. A find drawn in outline holds lines of its own
         // (lying strokes, the dashes of its axis one above the other, a bead's inner circle).
-        const TRectangle& room = l.CandidateRects[hole];
         std::vector<std::uint32_t> marks;
         bool other = false;
         const auto [roomFirst, roomLast] = startingWithin(room);
@@ -693,6 +706,12 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
             // No digit is as wide as tall: a round mark is the hole of a bead drawn in two lines.
             other =
                 kh > charMax || kw > kWideMark * kh || std::fabs(kw - kh) <= kRoundShare * std::max(kw, kh);
+            // Round a ring broken open, the number stands outside its stroke; a letter's counter (an
+            // "A"'s) lies within its outline.
+            if (hole == 0 && !other)
+                other = geometry::pointInPolygon({(l.CandidateRects[k].left + l.CandidateRects[k].right) / 2,
+                                                  (l.CandidateRects[k].top + l.CandidateRects[k].bottom) / 2},
+                                                 polygonOf(outer));
             marks.push_back(k);
         }
         if (other || marks.empty()) continue;
@@ -712,7 +731,7 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
             row = row && l.CandidateRects[k].top <= middle && l.CandidateRects[k].bottom >= middle;
         if (!row) continue;
         flagCandidate(l, i);
-        flagCandidate(l, hole);
+        if (hole != 0) flagCandidate(l, hole);
     }
     compactCandidates(l);
 }

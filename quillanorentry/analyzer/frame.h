@@ -88,7 +88,9 @@ void removeOutsideFrame(AnalysisLists& lists);
 // coarse): the ring would take the number into itself as nested. A ring (an outline with its inner
 // boundary, most of its box) no larger than largest whose line is no wider than widest and which holds
 // characters only (of charMin to charMax pixels' height, at least one) goes with its inner boundary;
-// a ring drawn as a find (a bead, a ring seen from above) holds none. Compacts the candidate lists.
+// a ring drawn as a find (a bead, a ring seen from above) holds none. A ring broken open (no inner
+// boundary, its outline one thin stroke) goes where the characters stand outside its stroke in its
+// box (a letter's counter lies within its outline). Compacts the candidate lists.
 void removeRingsRoundNumbers(AnalysisLists& lists, Real widest, Real largest, Real charMin, Real charMax);
 // Nested: candidates all of whose points lie inside another candidate's bounding polygon.
 void removeNested(AnalysisLists& lists);

@@ -392,6 +392,80 @@ bool solidEllipse(const TRectangle& box, const TPolyline& outline, const DarkMas
            enclosedLightParts(mask, left, top, right, bottom, 0).empty();
 }
 
+// A reader's tick beside a number: one thin stroke bent once at its foot, a short arm and a long one
+// rising from it, the long one alone reaching the top. No digit nor a label's letter is drawn so: a
+// "7", "1" or "4" stands on one stroke, a "v" reaches its top with both arms, a "2" or a round foot
+// is wide, an "A" stands on two. Read along rows of its own outline (the page's ink in its box may
+// hold a figure's line crossing it).
+bool tickMark(const TRectangle& box, const TPolyline& outline) {
+    const Real w = width(box), h = height(box);
+    if (w < 5 || h < 5 || w < h / 2 || outline.count < 4) return false;
+    // First its lowest point and its highest: the foot within the box, the top at a side.
+    const TPoint* lowest = &outline.PointArr[1];
+    const TPoint* highest = lowest;
+    for (std::uint32_t k = 2; k <= outline.count; ++k) {
+        if (outline.PointArr[k].y > lowest->y) lowest = &outline.PointArr[k];
+        if (outline.PointArr[k].y < highest->y) highest = &outline.PointArr[k];
+    }
+    if (lowest->x < box.left + w / 6 || lowest->x > box.right - w / 6) return false;
+    if (highest->x > box.left + w / 3 && highest->x < box.right - w / 3) return false;
+    struct Row {
+        int runs = 0;
+        Real widest = 0, first = 0, last = 0, gap = 0;
+    };
+    std::vector<Real> xs;
+    // The runs where the row at y crosses the outline (inside between odd and even crossings).
+    auto rowAt = [&](Real y) {
+        xs.clear();
+        for (std::uint32_t k = 1; k <= outline.count; ++k) {
+            const TPoint& a = outline.PointArr[k];
+            const TPoint& b = outline.PointArr[k == outline.count ? 1 : k + 1];
+            if ((a.y <= y) == (b.y <= y)) continue;
+            xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        Row r;
+        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+            if (r.runs > 0) r.gap = std::max(r.gap, xs[k] - r.last);
+            if (r.runs == 0) r.first = xs[k];
+            r.last = xs[k + 1];
+            r.widest = std::max(r.widest, xs[k + 1] - xs[k]);
+            ++r.runs;
+        }
+        return r;
+    };
+    // Rows through the middle of the scan's cells, from the foot up.
+    const Real foot = box.bottom - 1.5L;
+    const Row footRow = rowAt(foot);
+    if (footRow.runs != 1 || footRow.widest > std::max<Real>(3, w / 4)) return false;
+    // The two arms part just above the foot, further the higher they rise.
+    int two = 0, rows = 0;
+    Real lowGap = -1, highGap = -1;
+    const Real from = foot - std::max<Real>(1, h * 0.15L), to = foot - std::max<Real>(2, h * 0.45L);
+    const int all = int(from - to) + 1;
+    for (Real y = from; y >= to; y -= 1) {
+        const Row r = rowAt(y);
+        ++rows;
+        if (r.runs != 2 || r.widest > w / 3) {
+            if (2 * (rows - two) > all) return false;
+            continue;
+        }
+        ++two;
+        if (lowGap < 0) lowGap = r.gap;
+        highGap = r.gap;
+    }
+    if (2 * two < rows + 1 || highGap <= lowGap) return false;
+    // One arm alone reaches the top, at a side of the box.
+    for (Real y = box.top + 1.5L; y < box.top + std::max<Real>(2, h * 0.2L); y += 1) {
+        const Row r = rowAt(y);
+        if (r.runs == 0) continue;
+        if (r.runs != 1 || r.widest > w / 3) return false;
+        const Real centre = (r.first + r.last) / 2;
+        if (centre > box.left + w / 3 && centre < box.right - w / 3) return false;
+    }
+    return true;
+}
+
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as
 // tall, and a round capital or lower-case letter belongs to type, which goes with its line.
 bool roundMark(const TRectangle& box, const TPolyline& outline) {
@@ -506,6 +580,7 @@ void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, con
         if (dash[i]) continue;
         if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
         if (roundMark(box, l.CandidatePolylines[i])) continue;
+        if (tickMark(box, l.CandidatePolylines[i])) continue;
         ObjType typ;
         if (isNumberCharacter(box, p))
             typ = ObjType::OCRChar;
@@ -1111,7 +1186,8 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     chars[i].Delete = true;
                 } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i]) ||
                            roundMark(cand, l.CandidatePolylines[j]) ||
-                           (mask && solidEllipse(cand, l.CandidatePolylines[j], *mask))) {
+                           (mask && solidEllipse(cand, l.CandidatePolylines[j], *mask)) ||
+                           tickMark(cand, l.CandidatePolylines[j])) {
                     // Of character height but wider than two characters, well taller than the label,
                     // round or a solid ellipse (a bead's side view): a small figure beside the label,
                     // not a letter of it.

@@ -9,7 +9,8 @@ namespace analyzer {
 // Moves candidates of character size to the number-character lists (tested first) or the
 // complex-character lists, and makes the character boxes again from their outlines. Given the page's
 // dark mask, a solid blob of character size (the section of a handle or a sherd drawn beside it) is no
-// character: type is drawn in strokes, which fill at most two thirds of a roundish box.
+// character: type is drawn in strokes, which fill at most two thirds of a roundish box. Nor is a
+// reader's tick (one thin stroke bent at its foot, its long arm alone reaching the top).
 void sortCandidatesIntoCharacters(AnalysisLists& lists, const AnalyzerParams& params,
                                   const DarkMask* mask = nullptr);
 
@@ -57,7 +58,8 @@ enum class LabelKind { Number, Complex };
 // character in only when it is no larger than a character box and closer than a quarter of the
 // character's height (a bracket's spacing), and a candidate of character height
 // joins only when it is no wider than two characters and not half as tall again as the label, and,
-// given the page's dark mask, not a solid ellipse (a bead's side view beside its number).
+// given the page's dark mask, not a solid ellipse (a bead's side view beside its number), nor a
+// reader's tick.
 void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind,
                                const DarkMask* mask = nullptr);
 

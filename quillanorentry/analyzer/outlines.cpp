@@ -208,6 +208,8 @@ constexpr double kPencilWidestMm = 0.6;
 constexpr double kRingMm = 15;
 constexpr double kRingFill = 0.35;
 constexpr double kRingWidestMm = 0.5;
+// A ring's inner boundary fills at least this share of its box.
+constexpr Real kRingHoleShare = 0.4L;
 constexpr double kLargeShare = 0.1;
 // Boxes of more cells than this are read on every second cell, of sixteen times as many every fourth.
 constexpr double kSampledCells = 4096;
@@ -328,6 +330,31 @@ bool pencilRing(Outlines& o, std::uint32_t i, const DarkMask& mask, const MaskDa
     return width >= kPencilWidthMm * dpi / 25.4 && width <= kRingWidestMm * dpi / 25.4;
 }
 
+// The inner boundary of ring i, its line at most `line` wide: the largest outline whose box lies inside
+// the ring's within the line's width on three sides at least (a stroke touching the ring, an
+// underline, widens its box on the fourth) and fills much of it. Its cells by the contour hold a
+// number circled tightly (the ink of its digits), which kept it, and with it the digits as nested in
+// it. Contours come in raster order of their tops: the hole's starts within the line's width below
+// the ring's.
+template <typename Outlines> void dropRingsHole(Outlines& outlines, std::uint32_t i, Real line) {
+    Real left = 0, top = 0, right = 0, bottom = 0;
+    if (!outlines.box(i, left, top, right, bottom)) return;
+    std::uint32_t hole = 0;
+    Real largest = kRingHoleShare * (right - left) * (bottom - top);
+    for (std::uint32_t j = i + 1; j <= outlines.count(); ++j) {
+        Real l = 0, t = 0, r = 0, b = 0;
+        if (!outlines.box(j, l, t, r, b)) continue;
+        if (t > top + line) break;
+        if (outlines.deleted(j) || l <= left || t <= top || r >= right || b >= bottom) continue;
+        const int near = (l - left <= line) + (t - top <= line) + (right - r <= line) + (bottom - b <= line);
+        if (near >= 3 && (r - l) * (b - t) > largest) {
+            hole = j;
+            largest = (r - l) * (b - t);
+        }
+    }
+    if (hole != 0) outlines.remove(hole);
+}
+
 template <typename Outlines>
 void dropFaint(Outlines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
     if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
@@ -392,7 +419,10 @@ void dropFaint(Outlines& outlines, const DarkMask& mask, const QImage& image, in
                 outlines.remove(i);
         } else if (pencil && std::max(right - left, bottom - top) <= kRingMm * dpi / 25.4 &&
                    double(dark) < kRingFill * cells) {
-            if (pencilRing(outlines, i, mask, darkness, inkLike, dpi)) outlines.remove(i);
+            if (pencilRing(outlines, i, mask, darkness, inkLike, dpi)) {
+                outlines.remove(i);
+                dropRingsHole(outlines, i, kRingWidestMm * dpi / 25.4 + 2);
+            }
         }
     }
 }

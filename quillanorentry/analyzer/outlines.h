@@ -59,7 +59,8 @@ void areaFilter(TPolylines& list, std::uint32_t minArea);
 // goes as well: printed strokes a pixel wide or more reach the ink's darkness in their cores, a
 // pencil's graphite stays grey. An outline whose box holds hardly any cells four fifths of the way
 // to the ink, drawn 0.2 to 0.6 mm wide (its dark cells over half its contour's length: a hairline of
-// print lies grey over two pixels, wider grey is a photograph), goes.
+// print lies grey over two pixels, wider grey is a photograph), goes; a small ring round a number goes
+// with its inner boundary (whose cells by its contour may hold the digits of a number circled tightly).
 // Coarser scans grey thin print as much, and keep it.
 void dropFaintOutlines(TPolylines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);
 void dropFaintOutlines(TracedOutlines& outlines, const DarkMask& mask, const QImage& image, int dpi = 0);

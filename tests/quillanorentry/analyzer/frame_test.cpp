@@ -2,6 +2,9 @@
 // and on traced drawings of frame lines and of figures with long straight edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -622,6 +625,49 @@ TEST(Frame, ARingRoundANumberGoes) {
         AnalysisLists l = withCandidates(shapes);
         removeRingsRoundNumbers(l, 8, 180, 20, 40);
         EXPECT_EQ(l.CandidatePolylines.count, shapes.size() - (c.goes ? 2 : 0)) << c.name;
+        EXPECT_EQ(survivors(l).size(), l.CandidatePolylines.count) << c.name;
+    }
+}
+
+// A pencil ring round a number broken open where the pencil ran light is one thin stroke round the
+// digits, with no inner boundary: it goes, the number stays. A letter whose outline holds its own
+// counter (an "A"), thin as it is, is no ring round a number: the counter lies within its outline.
+TEST(Frame, ARingBrokenOpenRoundANumberGoes) {
+    // A ring of the radius and line, open over the gap (degrees) on its right.
+    auto brokenRing = [](Real radius, Real line, Real gap) {
+        geometry::Polygon p;
+        const Real from = gap / 2 * std::numbers::pi_v<Real> / 180, to = 2 * std::numbers::pi_v<Real> - from;
+        for (int k = 0; k <= 32; ++k) {
+            const Real a = from + (to - from) * k / 32;
+            p.push_back({500 + radius * std::cos(a), 500 + radius * std::sin(a)});
+        }
+        for (int k = 32; k >= 0; --k) {
+            const Real a = from + (to - from) * k / 32;
+            p.push_back({500 + (radius - line) * std::cos(a), 500 + (radius - line) * std::sin(a)});
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<geometry::Polygon> shapes; // the first the ring or letter
+        bool goes;
+    } cases[] = {
+        {"a ring broken open round a number", {brokenRing(40, 4, 20), frameBox(488, 485, 508, 515)}, true},
+        {"a ring broken open round two digits",
+         {brokenRing(45, 5, 30), frameBox(470, 485, 490, 515), frameBox(495, 485, 515, 515)},
+         true},
+        {"a ring broken open holding nothing", {brokenRing(40, 4, 20)}, false},
+        {"an A and its counter",
+         {{{470, 540}, {476, 540}, {482, 522}, {518, 522}, {524, 540}, {530, 540}, {503, 460}, {497, 460}},
+          {{486, 516}, {514, 516}, {500, 476}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        std::vector<geometry::Polygon> shapes{frameBox(100, 100, 300, 300)};
+        shapes.insert(shapes.end(), c.shapes.begin(), c.shapes.end());
+        AnalysisLists l = withCandidates(shapes);
+        removeRingsRoundNumbers(l, 16, 180, 20, 40);
+        EXPECT_EQ(l.CandidatePolylines.count, shapes.size() - (c.goes ? 1 : 0)) << c.name;
         EXPECT_EQ(survivors(l).size(), l.CandidatePolylines.count) << c.name;
     }
 }

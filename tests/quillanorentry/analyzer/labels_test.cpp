@@ -468,6 +468,31 @@ TEST(Labels, ASolidBeadBesideItsNumberIsNoLetter) {
     }
 }
 
+// A reader's tick beside a number, drawn as one thin stroke bent at its foot with a short arm and a
+// long one, is no character nor a letter of the number beside it. A "7" stands on one stroke, a "v"
+// reaches its top with both arms: both stay characters.
+TEST(Labels, APencilTickIsNoCharacter) {
+    const geometry::Polygon seven = {{100, 100}, {118, 100}, {118, 103}, {107, 128},
+                                     {103, 128}, {114, 103}, {100, 103}};
+    const geometry::Polygon tick = {{124, 108}, {127, 106}, {131, 118}, {140, 96},
+                                    {143, 98},  {132, 124}, {129, 124}};
+    const geometry::Polygon vee = {{200, 100}, {204, 100}, {209, 122}, {214, 100},
+                                   {218, 100}, {211, 128}, {207, 128}};
+    const AnalyzerParams p = params();
+    AnalysisLists l;
+    addLabelCandidates(l, {seven, tick, vee});
+    sortCandidatesIntoCharacters(l, p);
+    boxValues(l.OCRCharRects);
+    ASSERT_EQ(l.OCRCharRects.count, 2u);
+    EXPECT_EQ(l.OCRCharRects[1].left, 100);
+    EXPECT_EQ(l.OCRCharRects[2].left, 200);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    uniteCharactersIntoLabels(l, p, LabelKind::Number);
+    ASSERT_EQ(l.OCRLabelRects.count, 2u);
+    expectBox(l.OCRLabelRects[1], 100, 100, 118, 128, "the 7 without the tick");
+    EXPECT_EQ(l.CandidateRects.count, 1u);
+}
+
 // A bold "8" in a coarse scan fills its box as much as a section drawn solid, but keeps its two counters
 // open and draws in its sides between them: it stays a character, upright or askew. A section filled
 // solid, and a "B" with its straight back, are no "8"; nor is a small section drawn as an ellipse, which

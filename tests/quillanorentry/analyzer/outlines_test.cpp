@@ -413,6 +413,53 @@ TEST(Outlines, APencilsStrokesAreNoPrint) {
     }
 }
 
+// A number circled tightly in pencil: the digits stand within a pencil's width of the ring's inner
+// boundary, whose cells by its contour then hold their ink. The ring goes with its inner boundary,
+// which would have held the digits as nested in it; the digits stay. Loosely circled the same. On a
+// coarse scan nothing is judged so.
+TEST(Outlines, AThinRingRoundANumberGoesWithItsInnerBoundary) {
+    struct Case {
+        const char* what;
+        int dpi;
+        double margin; // between the digits and the ring's line (pixels)
+        bool ringGoes;
+    } cases[] = {
+        {"circled tightly", 300, 3, true},
+        {"circled loosely", 300, 20, true},
+        {"coarse scan", 150, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(600, 400, QImage::Format_Grayscale8);
+        page.fill(250);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(10, 10, 10));
+        p.drawRect(QRectF(200, 150, 5, 45)); // "11", thin
+        p.drawRect(QRectF(220, 150, 5, 45));
+        p.drawRect(QRectF(400, 100, 150, 200)); // a figure
+        p.setPen(QPen(QColor(110, 110, 110), 4.5));
+        p.setBrush(Qt::NoBrush);
+        // An ellipse round the digits' box, m from it at the sides and at the top and foot.
+        const double m = c.margin + 2.25;
+        p.drawEllipse(QRectF(200 - m - 12, 150 - m - 6, 25 + 2 * m + 24, 45 + 2 * m + 12));
+        p.end();
+        DarkMask mask;
+        darkMask(page, mask);
+        TPolylines outlines;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
+        CreateSimplifiedPolylines(outlines);
+        areaFilter(outlines, 20);
+        ASSERT_EQ(outlines.count, 5u);
+        dropFaintOutlines(outlines, mask, page, c.dpi);
+        std::vector<Real> kept;
+        for (std::uint32_t i = 1; i <= outlines.count; ++i)
+            if (!outlines[i].Delete) kept.push_back(std::fabs(outlines[i].Area));
+        EXPECT_EQ(kept.size(), c.ringGoes ? 3u : 5u);
+    }
+}
+
 // The pipeline judges a page's traced contours as spans, and only what stays becomes a polyline: the
 // outlines must be those of every contour made a polyline, simplified, judged and joined one by one.
 // Screened photographs on a 1-bit, a grey and a colour scan, with the back page showing through and a
