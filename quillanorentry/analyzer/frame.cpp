@@ -741,22 +741,38 @@ void removeNested(AnalysisLists& l) {
     std::vector<geometry::Polygon> hulls(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
         hulls[i] = polygonOf(l.BoundingPolygons[i]);
+    // Only an outline whose box starts within another's can lie inside it: the candidates are sought by
+    // their box's left edge (a page of thousands of outlines made the pairs of all of them quadratic). An
+    // outline without points lies inside any.
+    std::vector<std::uint32_t> byLeft, empty;
+    for (std::uint32_t j = 1; j <= n; ++j)
+        (l.CandidatePolylines[j].count > 0 ? byLeft : empty).push_back(j);
+    const auto leftOf = [&](std::uint32_t j) { return l.CandidateRects[j].left; };
+    std::sort(byLeft.begin(), byLeft.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return leftOf(a) < leftOf(b) || (leftOf(a) == leftOf(b) && a < b);
+    });
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.BoundingPolygons[i].Delete) continue;
         const TRectangle& outer = l.CandidateRects[i];
-        for (std::uint32_t j = 1; j <= n; ++j) {
-            if (j == i || l.BoundingPolygons[j].Delete) continue;
+        const auto inside = [&](std::uint32_t j) {
+            if (j == i || l.BoundingPolygons[j].Delete) return;
             const TPolyline& inner = l.CandidatePolylines[j];
             const TRectangle& box = l.CandidateRects[j];
             // A point inside a polygon lies within its box: boxes that do not nest cannot contain.
             if (inner.count > 0 && (box.left < outer.left || box.right > outer.right || box.top < outer.top ||
                                     box.bottom > outer.bottom))
-                continue;
+                return;
             bool allInside = true;
             for (std::uint32_t k = 1; k <= inner.count && allInside; ++k)
                 allInside = geometry::pointInPolygon(inner.PointArr[k], hulls[i]);
             if (allInside) flagCandidate(l, j);
-        }
+        };
+        auto it = std::lower_bound(byLeft.begin(), byLeft.end(), outer.left,
+                                   [&](std::uint32_t j, Real left) { return leftOf(j) < left; });
+        for (; it != byLeft.end() && leftOf(*it) <= outer.right; ++it)
+            inside(*it);
+        for (const std::uint32_t j : empty)
+            inside(j);
     }
     compactCandidates(l);
 }

@@ -48,6 +48,56 @@ bool boxesMeet(const Bounds& a, const Bounds& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
+// The outlines by the cells of a coarse grid their boxes cover: those whose boxes meet a box share a cell
+// with it.
+class BoxGrid {
+public:
+    explicit BoxGrid(const std::vector<Bounds>& boxes) {
+        Real right = 0, bottom = 0;
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            if (boxes[i].left <= boxes[i].right) {
+                right = std::max(right, boxes[i].right);
+                bottom = std::max(bottom, boxes[i].bottom);
+            }
+        cols_ = int(right / kCell) + 1;
+        rows_ = int(bottom / kCell) + 1;
+        cells_.resize(std::size_t(cols_) * std::size_t(rows_));
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            add(std::uint32_t(i), boxes[i]);
+    }
+    // Outline i covers the box as well (a box only grows).
+    void add(std::uint32_t i, const Bounds& b) {
+        forCells(b, [&](std::vector<std::uint32_t>& cell) {
+            if (cell.empty() || cell.back() != i) cell.push_back(i);
+        });
+    }
+    // The outlines after the given one sharing a cell with the box, in their order.
+    void near(const Bounds& b, std::uint32_t after, std::vector<std::uint32_t>& out) {
+        out.clear();
+        forCells(b, [&](std::vector<std::uint32_t>& cell) {
+            for (const std::uint32_t j : cell)
+                if (j > after) out.push_back(j);
+        });
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    static constexpr Real kCell = 128;
+    template <typename F> void forCells(const Bounds& b, F&& f) {
+        if (b.left > b.right || b.top > b.bottom) return;
+        const int x0 = std::clamp(int(std::floor(b.left / kCell)), 0, cols_ - 1),
+                  x1 = std::clamp(int(std::floor(b.right / kCell)), 0, cols_ - 1),
+                  y0 = std::clamp(int(std::floor(b.top / kCell)), 0, rows_ - 1),
+                  y1 = std::clamp(int(std::floor(b.bottom / kCell)), 0, rows_ - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                f(cells_[std::size_t(y) * std::size_t(cols_) + std::size_t(x)]);
+    }
+    int cols_ = 1, rows_ = 1;
+    std::vector<std::vector<std::uint32_t>> cells_;
+};
+
 // Whether the boxes come closer than limit on both axes (a necessary condition for a close pair).
 bool boxesWithin(const Bounds& a, const Bounds& b, Real limit) {
     return b.left - a.right < limit && a.left - b.right < limit && b.top - a.bottom < limit &&
@@ -177,21 +227,35 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
     std::vector<Bounds> boxes(n + 1);
     for (std::uint32_t i = 1; i <= n; ++i)
         boxes[i] = boundsOf(l.CandidatePolylines[i]);
+    // The outlines whose boxes meet an outline's are found through a grid of the boxes (a page of
+    // thousands of outlines made the pairs of all of them quadratic), and taken in their order as every
+    // pair was: a join grows the outline's box, and those after it are sought again in the larger box.
+    BoxGrid grid(boxes);
+    std::vector<std::uint32_t> near;
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.BoundingPolygons[i].Delete) continue;
-        for (std::uint32_t j = 1; j <= n; ++j) {
-            if (j == i || l.BoundingPolygons[j].Delete) continue;
-            // A vertex inside the other outline lies within its box.
-            if (!boxesMeet(boxes[i], boxes[j])) continue;
-            TPolyline& a = l.CandidatePolylines[i];
-            TPolyline& b = l.CandidatePolylines[j];
-            if (!overlap(a, b)) continue;
-            TPoint p, q;
-            Real d;
-            nearestPoints(a, b, p, q, d);
-            JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
-            flagCandidate(l, j);
-            boxes[i] = boundsOf(a);
+        std::uint32_t after = 0;
+        for (bool grown = true; grown;) {
+            grown = false;
+            grid.near(boxes[i], after, near);
+            for (const std::uint32_t j : near) {
+                after = j;
+                if (j == i || l.BoundingPolygons[j].Delete) continue;
+                // A vertex inside the other outline lies within its box.
+                if (!boxesMeet(boxes[i], boxes[j])) continue;
+                TPolyline& a = l.CandidatePolylines[i];
+                TPolyline& b = l.CandidatePolylines[j];
+                if (!overlap(a, b)) continue;
+                TPoint p, q;
+                Real d;
+                nearestPoints(a, b, p, q, d);
+                JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
+                flagCandidate(l, j);
+                boxes[i] = boundsOf(a);
+                grid.add(i, boxes[i]);
+                grown = true;
+                break;
+            }
         }
     }
     compactCandidates(l);
