@@ -236,6 +236,15 @@ std::vector<TRectangle> dropFramesCutByTheScan(TPolylines& outlines, Real width,
         if (b.left > 0 && b.top > 0 && b.right < width && b.bottom < height) continue;
         if (!isFrameLike(line) && longStraightSides(straightened(line, straighten)) < 4) continue;
         outlines[f].Delete = true;
+        // A point more than near (and a pixel, for rounding) off a segment's box is not near it: only the
+        // segments about a point are measured (an outline along the scan's edge may be a photograph's of
+        // thousands of points, and so may the one inside it).
+        std::vector<FrameBox> reach(line.count + 1);
+        for (std::uint32_t m = 1; m + 1 <= line.count; ++m) {
+            const TPoint &s = line.PointArr[m], &e = line.PointArr[m + 1];
+            reach[m] = {std::min(s.x, e.x) - near - 1, std::min(s.y, e.y) - near - 1,
+                        std::max(s.x, e.x) + near + 1, std::max(s.y, e.y) + near + 1};
+        }
         for (std::uint32_t g = 1; g <= n; ++g) {
             if (g == f || inner[g] || !b.contains(boxes[g]) || boxes[g].area() < kPanelShare * b.area() ||
                 !rectangular(outlines[g]))
@@ -243,11 +252,14 @@ std::vector<TRectangle> dropFramesCutByTheScan(TPolylines& outlines, Real width,
             std::uint32_t close = 0;
             for (std::uint32_t k = 1; k <= outlines[g].count; ++k) {
                 const TPoint& q = outlines[g].PointArr[k];
-                for (std::uint32_t m = 1; m + 1 <= line.count; ++m)
+                for (std::uint32_t m = 1; m + 1 <= line.count; ++m) {
+                    const FrameBox& r = reach[m];
+                    if (q.x < r.left || q.x > r.right || q.y < r.top || q.y > r.bottom) continue;
                     if (geometry::pointToSegment(q, line.PointArr[m], line.PointArr[m + 1]).distance < near) {
                         ++close;
                         break;
                     }
+                }
             }
             inner[g] = 4 * close >= outlines[g].count;
             // A panel fills a part of what is left of the frame; its inner boundary nearly all of it.
