@@ -186,6 +186,17 @@ void BM_PipelineSpread400(benchmark::State& state) {
 }
 BENCHMARK(BM_PipelineSpread400)->Apply(benchsupport::honest);
 
+// Pages of the generated set that hold the most outlines: a 1-bit 400-dpi spread of two plates in panels
+// with their captions (505), a grey 600-dpi page of screened photographs (719), a 1-bit 600-dpi page of
+// stippled and hatched finds (271).
+void BM_PipelineSetPage(benchmark::State& state) {
+    static std::map<int, QImage> pages;
+    const int index = int(state.range(0));
+    if (!pages.count(index)) pages.emplace(index, analyzertest::makePage(analyzertest::pageRecipe(index)).image);
+    runPipeline(state, pages.at(index), defaultParams());
+}
+BENCHMARK(BM_PipelineSetPage)->Arg(505)->Arg(719)->Arg(271)->ArgName("page")->Apply(benchsupport::honest);
+
 // The fold's shadow of the spread lifted to the paper, as the pipeline does before the mask is made.
 void BM_LiftShadowSpread400(benchmark::State& state) {
     const QImage& scan = spread().image;
