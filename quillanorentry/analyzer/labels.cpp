@@ -118,7 +118,7 @@ constexpr std::size_t kDashesInLine = 3;
 // its top or its foot within this share of that item's height of the item's.
 constexpr std::array<Real, 3> kWordRows{0.35L, 0.5L, 0.65L};
 constexpr int kWordStrokes = 5;
-constexpr Real kStrokesPerHeight = 2;
+constexpr Real kStrokesPerHeight = 1.6L;
 constexpr Real kWordHeight = 1.4L;
 constexpr Real kWordLevel = 0.2L;
 // A reader's pencil beside a number stays grey: its ink reaches less than this share of the way the
@@ -812,9 +812,10 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
     if (any) compactAfterDrops(l);
 }
 
-// A word run together in a coarse scan: a row through its middle crosses a stroke at least every half
-// of its height (two or three stems a letter), five or more; a small figure lying at type height
-// crosses a few lines of its drawing.
+// A word run together in a coarse scan: a row through its middle crosses a stroke at least every five
+// eighths of its height (two or three stems a letter; the wide letters of a bold or monospaced face
+// cross fewer for their height), five or more; a small figure lying at type height crosses a few lines
+// of its drawing.
 bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
     const Real h = height(b);
     if (h <= 0) return false;
@@ -873,8 +874,7 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
                                       (std::fabs(b.top - c.top) <= kWordLevel * h + grain ||
                                        std::fabs(b.bottom - c.bottom) <= kWordLevel * h + grain));
         }
-        if (onTheLine && mask && (items[i].source == TypeItem::Candidate || !wide) &&
-            wordRunTogether(b, *mask))
+        if (onTheLine && mask && wordRunTogether(b, *mask))
             ++words[r];
         else if (wide)
             ++wideOthers[r];

@@ -35,8 +35,8 @@ void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
 // short: a heading "Haus 235:" in a coarse scan.
 void removeTextLines(AnalysisLists& lists, const AnalyzerParams& params, const DarkMask* mask = nullptr);
 
-// A mark whose rows cross a stroke at every letter's stem, five or more and one at least every half
-// of its height: the letters of a word run together in a coarse scan.
+// A mark whose rows cross a stroke at every letter's stem, five or more and one at least every five
+// eighths of its height: the letters of a word run together in a coarse scan.
 bool wordRunTogether(const TRectangle& box, const DarkMask& mask);
 
 // The number labels of a page share one type size: a number character much taller than the page's

@@ -812,7 +812,8 @@ TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
 
 // A short heading "Haus 235" in a coarse scan: the word runs together into one wide mark that crosses
 // a stroke at every letter's stem, standing on the line as the digits beside it do; the line is type,
-// though the word takes most of it. A small figure lying at type height beside its number (a few lines
+// though the word takes most of it, also in a bold monospaced face, whose wide letters cross fewer
+// stems for their height. A small figure lying at type height beside its number (a few lines
 // of its drawing crossed), or a mark drawn with many strokes but half again as tall as the digits and
 // level with their middle (a brooch's spring beside its number), leaves the number a label.
 TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
@@ -821,19 +822,22 @@ TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
         int top, bottom; // of the wide mark; the digits stand from 100 to 125
         bool strokes;    // drawn as a word's stems, else as a figure's outline
         std::uint32_t chars, candidates;
+        int pitch = 6; // of the stems
     };
     const Case cases[] = {
         {"a heading", 100, 125, true, 0, 0},
         {"a heading whose word reaches below the line (a descender)", 100, 129, true, 0, 0},
         {"a number beside a small figure lying", 100, 125, false, 3, 1},
         {"a number beside a brooch's spring half again as tall", 88, 126, true, 3, 1},
+        {"a heading in a bold monospaced face, its letters wide", 100, 125, true, 0, 0, 14},
+        {"a number beside a small figure lying, crossed by five lines", 100, 125, true, 3, 1, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DarkMask mask = analyzertest::blankMask(400, 200);
         auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
         if (c.strokes) {
-            for (int x = 102; x < 198; x += 6)
+            for (int x = 102; x < 198; x += c.pitch)
                 ink(x, c.top + 2, x + 2, c.bottom - 2);
         } else {
             ink(101, c.top + 1, 199, c.top + 2);
@@ -856,7 +860,8 @@ TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
 }
 
 // A running header "Tafel 84" in a coarse scan (digits ten pixels tall): the short word runs together
-// into one mark no wider than two digits run together, taken for a character; it crosses a stroke at
+// into one mark no wider than two digits run together, taken for a character (also where it is lower
+// than the digits and so far wider than tall); it crosses a stroke at
 // every stem and stands on the line with the number, within a pixel or two of a coarse scan's grain.
 // A small figure lying as long at type height, or a mark of many strokes standing half again as tall as
 // the digits (a brooch's spring), leaves the number a label.
@@ -869,6 +874,8 @@ TEST(Labels, AShortWordRunTogetherBesideItsNumberIsType) {
     };
     const Case cases[] = {
         {"a short word level with its number", 100, 111, true, true},
+        {"a short word lower than the number, far wider than tall, taken for a character", 103, 111, true,
+         true},
         {"the word's box three pixels off the digits' at top and foot (grain)", 103, 114, true, true},
         {"a small figure lying beside its number", 100, 111, false, false},
         {"a spring of many strokes half again as tall, level with the number's middle", 96, 114, true, false},
