@@ -114,6 +114,17 @@ void linkByAssignment(AnalysisLists& l, const AnalyzerParams& p, Real limit) {
     }
 }
 
+// A label's box and its outline run side by side in their lists and go together.
+void dropLabel(AnalysisLists& l, std::uint32_t k) {
+    l.OCRLabelRects[k].Delete = true;
+    if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
+}
+
+void compactLabels(AnalysisLists& l) {
+    compact(l.OCRLabelPolylines);
+    compact(l.OCRLabelRects);
+}
+
 } // namespace
 
 Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start) {
@@ -228,7 +239,7 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
     };
     bool dropped = false;
     for (std::uint32_t k = 1; k <= labels; ++k) {
-        TRectangle& label = l.OCRLabelRects[k];
+        const TRectangle& label = l.OCRLabelRects[k];
         const std::uint32_t piece = pieceOf(label);
         if (piece == 0) continue;
         // The figures it could number; a speck smaller than its digits is none.
@@ -261,13 +272,10 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
             std::min({gap(p.left, p.top, p.left, p.top), gap(p.right, p.top, p.right, p.top),
                       gap(p.left, p.bottom, p.left, p.bottom), gap(p.right, p.bottom, p.right, p.bottom)});
         if (corner >= gap(left, top, right, bottom)) continue;
-        label.Delete = true;
-        if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
+        dropLabel(l, k);
         dropped = true;
     }
-    if (!dropped) return;
-    compact(l.OCRLabelPolylines);
-    compact(l.OCRLabelRects);
+    if (dropped) compactLabels(l);
 }
 
 void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
@@ -288,7 +296,7 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
     bool dropped = false;
     for (std::uint32_t k = 1; k <= labels; ++k) {
         if (used[k]) continue;
-        TRectangle& label = l.OCRLabelRects[k];
+        const TRectangle& label = l.OCRLabelRects[k];
         // The extent of the figures this label could number: those of its own panel, or the page's.
         bool any = false;
         Real left = 0, top = 0, right = 0, bottom = 0;
@@ -306,14 +314,11 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
         const bool numbersNothing = subFrames && (label.Complex == 0 || !any);
         if (numbersNothing ||
             (any && (label.bottom < top || label.top > bottom || label.right < left || label.left > right))) {
-            label.Delete = true;
-            if (k <= l.OCRLabelPolylines.count) l.OCRLabelPolylines[k].Delete = true;
+            dropLabel(l, k);
             dropped = true;
         }
     }
-    if (!dropped) return;
-    compact(l.OCRLabelPolylines);
-    compact(l.OCRLabelRects);
+    if (dropped) compactLabels(l);
 }
 
 void AssignLinks2OCRLabelsAndImageObjects(AnalysisLists& l) {
