@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <tiffio.h>
@@ -141,13 +143,20 @@ bool readBands(TIFF* tif, uint32_t width, uint32_t height, int bitsPerPixel, tms
         const tmsize_t need = tmsize_t(rps) * stride;
         const tmsize_t stripSize = TIFFStripSize(tif);
         if (need <= 0 || need > kMaxBuffer || stripSize <= 0 || stripSize > kMaxBuffer) return false;
-        std::vector<uchar> buf(size_t(std::max(need, stripSize)), 0);
+        // Not cleared ahead: a header may claim a strip of the whole image over a few bytes of data, and
+        // clearing it cost a second and the memory of the whole image before the data ran out. What a
+        // short strip leaves unwritten is cleared after the read.
+        const size_t size = size_t(std::max(need, stripSize));
+        const std::unique_ptr<uchar[]> buf(new (std::nothrow) uchar[size]);
+        if (!buf) return false;
         for (uint32_t y = 0; y < height; y += rps) {
             const uint32_t rows = std::min(rps, height - y);
             const tmsize_t got =
-                TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buf.data(), tmsize_t(buf.size()));
+                TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buf.get(), tmsize_t(size));
             if (got < 0) return false;
-            sink(y, rows, buf.data());
+            const size_t used = size_t(rows) * size_t(stride);
+            if (size_t(got) < used) std::memset(buf.get() + got, 0, used - size_t(got));
+            sink(y, rows, buf.get());
         }
         return true;
     }
