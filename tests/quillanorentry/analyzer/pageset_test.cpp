@@ -1,7 +1,9 @@
 // The analyzer with the shipped default parameters on publication-like plate pages, scored against
 // their truth. CI runs a few pages; QE_PAGESET=all runs the whole set and prints every page's faults
 // and the figures of each group of pages; QE_PAGESET=36,38 or 120-239 runs those pages, beyond the set
-// pages it was never tuned on (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there).
+// pages it was never tuned on (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there;
+// QE_PAGESET_SUMS=1 prints a checksum of every page's drawn objects, to show a change left them as they
+// were).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include "quillanorentry/analyzer/paramsworkbook.h"
@@ -43,6 +46,25 @@ PageScore analyse(const PublicationPage& page, const AnalyzerParams& params, con
     pipeline.PrepareAnalyze();
     pipeline.Analyze();
     const PageScore s = scorePage(page, pipeline.lists);
+    if (qEnvironmentVariableIsSet("QE_PAGESET_SUMS")) {
+        // Every object the analysis drew, to tell a change that leaves the results as they were.
+        QCryptographicHash sum(QCryptographicHash::Md5);
+        for (const VectorObject& o : view.objects()) {
+            sum.addData(QString("%1 %2 %3 %4 %5 %6 %7 %8;")
+                            .arg(int(o.kind))
+                            .arg(int(o.myKind))
+                            .arg(o.left)
+                            .arg(o.top)
+                            .arg(o.right)
+                            .arg(o.bottom)
+                            .arg(o.name)
+                            .arg(o.penColor)
+                            .toUtf8());
+            for (const QPoint& q : o.points)
+                sum.addData(QString("%1,%2 ").arg(q.x()).arg(q.y()).toUtf8());
+        }
+        std::printf("SUM page %u %s\n", index, sum.result().toHex().constData());
+    }
     if (!dumpFolder.isEmpty() && !s.perfect())
         drawComparison(page, pipeline.lists)
             .save(QDir(dumpFolder).filePath(QString("page%1.png").arg(index, 3, 10, QChar('0'))));
