@@ -744,9 +744,12 @@ std::vector<int> typeLines(const std::vector<TypeItem>& items) {
     return line;
 }
 
+Real inkReach(const TRectangle& b, const DarkMask& mask, const MaskDarkness& darkness);
+
 } // namespace
 
-void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
+void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask,
+                     const MaskDarkness* darkness) {
     const std::vector<TypeItem> items = typeItems(l, p);
     const std::vector<int> line = typeLines(items);
     const Real charHeight = Real(p.OCRCharYMax);
@@ -775,6 +778,7 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
         // Its numbers stand right above or below it; the words they belong to ("5 cm") go with them.
         std::vector<int> near;
         bool character = false;
+        Real numbersReach = 0;
         for (std::size_t t = 0; t < items.size(); ++t) {
             const TRectangle& b = items[t].box;
             if (items[t].source == TypeItem::Candidate && items[t].index == c) continue;
@@ -797,8 +801,13 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p) {
             if (gap > kBarTextGap * h) continue;
             near.push_back(line[t]);
             character = character || items[t].source != TypeItem::Candidate;
+            if (items[t].source != TypeItem::Candidate && mask && darkness && darkness->hasLevels())
+                numbersReach = std::max(numbersReach, inkReach(b, *mask, *darkness));
         }
         if (!character) continue;
+        // A bar is printed with its numbers in one ink; a reader's pencil line under a number stays
+        // grey beside the number's ink.
+        if (numbersReach > 0 && inkReach(bar, *mask, *darkness) < kPencilReach * numbersReach) continue;
         for (int k : near)
             dropLine[std::size_t(k)] = true;
         flagCandidate(l, c);

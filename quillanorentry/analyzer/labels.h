@@ -25,7 +25,10 @@ void removeCharactersInsideCandidates(AnalysisLists& lists);
 // A scale bar with its numbers is neither figure nor label: a long, thin, straight candidate lying
 // along the page's lines (its hull filling the smallest rectangle around it) with characters right
 // above or below it. The bar and those characters (and small candidates there) leave their lists.
-void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params);
+// With the page's levels, a bar whose ink reaches far less dark than its numbers' (a reader's pencil
+// line under a number) is no scale bar.
+void removeScaleBars(AnalysisLists& lists, const AnalyzerParams& params, const DarkMask* mask = nullptr,
+                     const MaskDarkness* darkness = nullptr);
 
 // Lines of type that are no number labels (running header, caption, body text, words of a scale):
 // characters and candidates no taller than a number character (nor far wider than tall), chained side

@@ -396,11 +396,12 @@ void AnalysisPipeline::Analyze() {
     boxValues(l.OCRCharRects);
     boxValues(l.ComplexCharRects);
     compactCandidates(l);
-    removeScaleBars(l, p);
+    const MaskDarkness darkness(mask_, view_.image());
+    removeScaleBars(l, p, &mask_, &darkness);
     removeTextLines(l, p, &mask_);
     returnOversizedCharacters(l);
 
-    dropPencilBesideNumbers(l, p, mask_, MaskDarkness(mask_, view_.image()));
+    dropPencilBesideNumbers(l, p, mask_, darkness);
     uniteCharactersIntoLabels(l, p, LabelKind::Number, &mask_);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex, &mask_);
     giveWay(l.OCRLabelRects, l.OCRLabelPolylines, usersLabels);

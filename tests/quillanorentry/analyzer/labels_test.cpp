@@ -398,6 +398,55 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
     }
 }
 
+// A reader's pencil line under a number on a grey or colour scan lies as a scale bar does under its
+// "0", but stays grey where the number reaches the ink: no scale bar, and the number stays a character.
+// A bar of the numbers' own ink, faded or not, is a scale bar; a 1-bit scan holds no levels to tell by.
+TEST(Labels, APencilLineUnderANumberIsNoScaleBar) {
+    struct Case {
+        const char* what;
+        QImage::Format format;
+        int numberGrey, barGrey;
+        bool scaleBar;
+    };
+    const Case cases[] = {
+        {"a grey pencil line under a black number", QImage::Format_Grayscale8, 0, 130, false},
+        {"a darker pencil line on a colour scan", QImage::Format_RGB32, 20, 100, false},
+        {"a printed bar under its number", QImage::Format_Grayscale8, 0, 0, true},
+        {"bar and number of faded print", QImage::Format_Grayscale8, 110, 120, true},
+        {"a printed bar on a colour scan", QImage::Format_RGB32, 20, 30, true},
+        {"a bar on a 1-bit scan", QImage::Format_Mono, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(300, 120, QImage::Format_Grayscale8);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            const QColor number(c.numberGrey, c.numberGrey, c.numberGrey),
+                bar(c.barGrey, c.barGrey, c.barGrey);
+            // A bold "0", four strokes three pixels thick, and the line four pixels under it.
+            painter.fillRect(100, 40, 14, 3, number);
+            painter.fillRect(100, 62, 14, 3, number);
+            painter.fillRect(100, 40, 3, 25, number);
+            painter.fillRect(111, 40, 3, 25, number);
+            painter.fillRect(60, 69, 140, 4, bar);
+        }
+        const QImage scan = page.convertToFormat(c.format);
+        const DarkMask mask = darkMask(scan);
+        AnalysisLists l;
+        // Boxes in the mask's grid (a pixel's cell lies one right and one down), running a cell outside.
+        addLabelCandidates(l, {labelBox(60, 69, 201, 74), labelBox(100, 40, 115, 66)});
+        const AnalyzerParams p = params();
+        sortCandidatesIntoCharacters(l, p);
+        ASSERT_EQ(l.OCRCharRects.count, 1u);
+        boxValues(l.OCRCharRects);
+        const MaskDarkness darkness(mask, scan);
+        removeScaleBars(l, p, &mask, &darkness);
+        EXPECT_EQ(l.CandidatePolylines.count, c.scaleBar ? 0u : 1u);
+        EXPECT_EQ(l.OCRCharRects.count, c.scaleBar ? 0u : 1u);
+    }
+}
+
 // A solid blob of character size (a handle's section drawn beside the handle) is no character; a
 // digit drawn in strokes is, however bold.
 TEST(Labels, SolidBlobsAreNoCharacters) {
