@@ -195,7 +195,7 @@ void BM_PipelineSetPage(benchmark::State& state) {
     if (!pages.count(index)) pages.emplace(index, analyzertest::makePage(analyzertest::pageRecipe(index)).image);
     runPipeline(state, pages.at(index), defaultParams());
 }
-BENCHMARK(BM_PipelineSetPage)->Arg(505)->Arg(719)->Arg(271)->ArgName("page")->Apply(benchsupport::honest);
+BENCHMARK(BM_PipelineSetPage)->Arg(505)->Arg(719)->Arg(271)->Arg(707)->ArgName("page")->Apply(benchsupport::honest);
 
 // The fold's shadow of the spread lifted to the paper, as the pipeline does before the mask is made.
 void BM_LiftShadowSpread400(benchmark::State& state) {

@@ -166,11 +166,16 @@ struct ColourMeans {
     int grey() const { return rows > 0 ? greyOf(int(r / rows), int(g / rows), int(b / rows)) : 0; }
 };
 
-// One row of 32-bit pixels (0xAARRGGBB, in memory B, G, R, A): each cell takes 255 less the grey
-// (21 R + 71 G + 8 B) div 100, while the row sums accumulate. With SSE2 eight pixels at a time: the
+// The channels' sums over a row.
+struct RowSums {
+    std::uint64_t r = 0, g = 0, b = 0;
+};
+
+// Pixels of a row of 32-bit pixels (0xAARRGGBB, in memory B, G, R, A): each cell takes 255 less the grey
+// (21 R + 71 G + 8 B) div 100, while the row's sums accumulate. With SSE2 eight pixels at a time: the
 // weighted sums by two multiply-adds, the division by 100 as (x × 41944) >> 22 (exact up to 255 × 100),
 // the channel sums by sums of absolute differences.
-void rgb32Row(const std::uint32_t* row, int w, std::uint8_t* out, ColourMeans& means) {
+void rgb32Cells(const std::uint32_t* row, int w, std::uint8_t* out, RowSums& sums) {
     std::uint64_t r = 0, g = 0, b = 0;
     int x = 0;
 #if defined(__SSE2__)
@@ -220,10 +225,22 @@ void rgb32Row(const std::uint32_t* row, int w, std::uint8_t* out, ColourMeans& m
         b += blue;
         out[x] = std::uint8_t(255 - (21 * red + 71 * green + 8 * blue) / 100);
     }
-    means.r += r / std::uint64_t(w);
-    means.g += g / std::uint64_t(w);
-    means.b += b / std::uint64_t(w);
+    sums.r += r;
+    sums.g += g;
+    sums.b += b;
+}
+
+void addRowMeans(const RowSums& sums, int w, ColourMeans& means) {
+    means.r += sums.r / std::uint64_t(w);
+    means.g += sums.g / std::uint64_t(w);
+    means.b += sums.b / std::uint64_t(w);
     ++means.rows;
+}
+
+void rgb32Row(const std::uint32_t* row, int w, std::uint8_t* out, ColourMeans& means) {
+    RowSums sums;
+    rgb32Cells(row, w, out, sums);
+    addRowMeans(sums, w, means);
 }
 
 void rgb888Row(const uchar* row, int w, std::uint8_t* out, ColourMeans& means) {
@@ -240,20 +257,34 @@ void rgb888Row(const uchar* row, int w, std::uint8_t* out, ColourMeans& means) {
     ++means.rows;
 }
 
-// Colour pages; returns the mean colour's grey.
-int cellsFromColour(const QImage& image, DarkMask& mask, Histogram& histogram) {
+// Colour pages; returns the mean colour's grey. A 32-bit page's rows may be changed as they are read.
+int cellsFromColour(const QImage& image, DarkMask& mask, Histogram& histogram, const RowChange& change = {}) {
     const int w = image.width(), h = image.height();
     ColourMeans means;
     const QImage::Format f = image.format();
     const bool direct32 =
         f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
     if (direct32 || f == QImage::Format_RGB888) {
+        // The changed copy of a row's columns to change, kept from one row and page to the next.
+        thread_local std::vector<std::uint32_t> changed;
+        const int from = std::clamp(change.from, 0, w), to = std::clamp(change.to, from, w);
+        if (change.change) changed.resize(std::size_t(w));
         for (int y = 0; y < h; ++y) {
             std::uint8_t* out = cellRow(mask, y);
-            if (direct32)
+            if (direct32 && change.change) {
+                const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+                std::copy(line + from, line + to, changed.data() + from);
+                change.change(y, reinterpret_cast<uchar*>(changed.data()));
+                RowSums sums;
+                rgb32Cells(line, from, out, sums);
+                rgb32Cells(changed.data() + from, to - from, out + from, sums);
+                rgb32Cells(line + to, w - to, out + to, sums);
+                addRowMeans(sums, w, means);
+            } else if (direct32) {
                 rgb32Row(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w, out, means);
-            else
+            } else {
                 rgb888Row(image.constScanLine(y), w, out, means);
+            }
             if (y % kSampleStep == 0) sampleRow(out, w, histogram);
         }
         return means.grey();
@@ -529,6 +560,10 @@ bool traced(const DarkMask& mask, std::size_t i) {
 } // namespace
 
 void darkMask(const QImage& image, DarkMask& mask) {
+    darkMask(image, mask, RowChange());
+}
+
+void darkMask(const QImage& image, DarkMask& mask, const RowChange& change) {
     if (image.isNull()) {
         mask.width = mask.height = 0;
         mask.cells.clear();
@@ -570,7 +605,7 @@ void darkMask(const QImage& image, DarkMask& mask) {
     Histogram histogram{};
     int limit = 200;
     if (isColour(image)) {
-        limit = cellsFromColour(image, mask, histogram);
+        limit = cellsFromColour(image, mask, histogram, change);
     } else {
         cellsFromPixels(image, mask, histogram);
     }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -60,6 +61,14 @@ struct DarkMask {
 DarkMask darkMask(const QImage& image);
 // The same into a mask that is kept, reusing its memory.
 void darkMask(const QImage& image, DarkMask& mask);
+// The same of a page of 32-bit RGB pixels whose rows are changed as they are read (a fold's shadow
+// lifted): change(y, line) changes columns from .. to - 1 of a copy of row y (line is its column 0) in
+// place, the only columns copied.
+struct RowChange {
+    int from = 0, to = 0;
+    std::function<void(int y, uchar* line)> change;
+};
+void darkMask(const QImage& image, DarkMask& mask, const RowChange& change);
 
 // Traces every boundary between object pixels and the rest and returns the contour list: a separator
 // before each contour and one after the last (a page without dark shapes gives one separator).

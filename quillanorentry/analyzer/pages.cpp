@@ -6,6 +6,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QColorSpace>
 
 #include "platform/geometry/geometry.h"
@@ -130,8 +134,9 @@ PageBox pageBoxOf(const TPolyline& p) {
 
 } // namespace
 
-QImage liftedShadows(const QImage& scan) {
-    if (scan.isNull() || scan.depth() < 8 || scan.width() < 64 || scan.height() < 64) return {};
+ShadowLift shadowLift(const QImage& scan) {
+    ShadowLift lift;
+    if (scan.isNull() || scan.depth() < 8 || scan.width() < 64 || scan.height() < 64) return lift;
     const int w = scan.width(), h = scan.height();
     const bool direct = readDirectly(scan);
     const bool grey = direct ? scan.format() == QImage::Format_Grayscale8 : true;
@@ -196,7 +201,7 @@ QImage liftedShadows(const QImage& scan) {
     const int page = sorted[std::size_t(w / 2)];
     const int step = std::max(kShadeLevels, int(kLineStep * page));
     const std::vector<int> paper = withoutLines(level, step);
-    if (page < 128 || *std::min_element(paper.begin(), paper.end()) >= page - kShadeLevels) return {};
+    if (page < 128 || *std::min_element(paper.begin(), paper.end()) >= page - kShadeLevels) return lift;
     // A column far darker is no shadow but the scanner's bed or strip, and stays as it is.
     std::vector<bool> shaded(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x) {
@@ -225,66 +230,163 @@ QImage liftedShadows(const QImage& scan) {
                     levelOf(x, b * rows / bands, (b + 1) * rows / bands, kBandQuantile);
         bandPaper[std::size_t(b)] = withoutLines(bandLevel, step);
     }
-    // Only the shaded columns change: the rest of the scan is copied as it is. Each shaded column's
-    // paper at a row lies between the levels of the bands around it, no darker than a share of the
-    // column's paper; the lift is the page's paper over it, in 256ths.
+    // Only the shaded columns change. Each shaded column's paper at a row lies between the levels of
+    // the bands around it, no darker than a share of the column's paper; the lift is the page's paper
+    // over it, in 256ths.
     const std::size_t n = columns.size();
-    std::vector<int> lowest(n);
+    lift.lowest_.resize(n);
     for (std::size_t k = 0; k < n; ++k)
-        lowest[k] = std::max(1, int(kDarkestBand * paper[std::size_t(columns[k])]));
-    std::vector<std::vector<double>> bandLevels(static_cast<std::size_t>(bands), std::vector<double>(n));
+        lift.lowest_[k] = std::max(1, int(kDarkestBand * paper[std::size_t(columns[k])]));
+    lift.bandLevels_.assign(static_cast<std::size_t>(bands), std::vector<double>(n));
     for (int b = 0; b < bands; ++b)
         for (std::size_t k = 0; k < n; ++k)
-            bandLevels[std::size_t(b)][k] = bandPaper[std::size_t(b)][std::size_t(columns[k])];
-    int liftOf[256] = {};
+            lift.bandLevels_[std::size_t(b)][k] = bandPaper[std::size_t(b)][std::size_t(columns[k])];
     for (int p = 1; p <= page; ++p)
-        liftOf[p] = (page * 256 + p / 2) / p;
-    std::vector<int> rowLift(n);
-    // A column whose two bands agree keeps their level between them: its lift is set once for the
-    // pair of bands, only the others' each row.
-    std::vector<std::size_t> varying;
-    int pair = -1;
-    auto liftAt = [&](int y) {
-        // Band b's level holds at its middle row, y = (b + 0.5) * h / bands.
-        const double at = (y + 0.5) * bands / h - 0.5;
-        const int b = std::clamp(int(std::floor(at)), 0, std::max(0, bands - 2));
-        const int next = std::min(bands - 1, b + 1);
-        const double f = at - b;
-        const double* from = bandLevels[std::size_t(b)].data();
-        const double* to = bandLevels[std::size_t(next)].data();
-        if (b != pair) {
-            pair = b;
-            varying.clear();
-            for (std::size_t k = 0; k < n; ++k)
-                if (from[k] != to[k])
-                    varying.push_back(k);
-                else
-                    rowLift[k] = liftOf[std::clamp(int(from[k]), lowest[k], page)];
+        lift.liftOf_[std::size_t(p)] = (page * 256 + p / 2) / p;
+    lift.rowLift_.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        if (k > 0 && columns[k] == columns[k - 1] + 1)
+            ++lift.runs_.back().length;
+        else
+            lift.runs_.push_back({columns[k], k, 1});
+    lift.height_ = h;
+    lift.bands_ = bands;
+    lift.page_ = page;
+    lift.rgb32_ = scan.depth() == 32;
+    return lift;
+}
+
+void ShadowLift::readLevel(std::size_t i, int y, double f) {
+    const double between = varyingFrom_[i] * (1 - f) + varyingTo_[i] * f;
+    // Rounded half away from zero; below one half the lowest level holds anyway.
+    const double rounded = between + 0.5;
+    rowLift_[varying_[i]] = liftOf_[std::size_t(std::clamp(int(rounded), varyingLowest_[i], page_))];
+    // The level is whole part of `rounded`, which moves by the step each row (far beyond the rounding
+    // of a few operations on levels below 256): it keeps its whole part for the rows it takes to reach
+    // the next whole number, less a margin.
+    const double step = varyingStep_[i];
+    const double reach = step > 0 ? std::floor(rounded) + 1 - rounded : rounded - std::floor(rounded);
+    const double rows = (reach - 1e-6) / std::fabs(step);
+    const int next = y + (rows >= 1 ? int(std::min(rows, double(height_))) : 1);
+    if (next >= height_) return;
+    nextDue_[i] = due_[std::size_t(next)];
+    due_[std::size_t(next)] = int(i);
+}
+
+void ShadowLift::liftsAt(int y) {
+    // Band b's level holds at its middle row, y = (b + 0.5) * h / bands. A column whose two bands agree
+    // keeps their level between them: its lift is set once for the pair of bands, only the others' as
+    // their levels change.
+    const double at = (y + 0.5) * bands_ / height_ - 0.5;
+    const int b = std::clamp(int(std::floor(at)), 0, std::max(0, bands_ - 2));
+    const int next = std::min(bands_ - 1, b + 1);
+    const double f = at - b;
+    const bool following = b == pair_ && y == lastRow_ + 1;
+    lastRow_ = y;
+    if (b != pair_) {
+        pair_ = b;
+        const double* from = bandLevels_[std::size_t(b)].data();
+        const double* to = bandLevels_[std::size_t(next)].data();
+        varying_.clear();
+        varyingFrom_.clear();
+        varyingTo_.clear();
+        varyingStep_.clear();
+        varyingLowest_.clear();
+        for (std::size_t k = 0; k < rowLift_.size(); ++k)
+            if (from[k] != to[k]) {
+                varying_.push_back(k);
+                varyingFrom_.push_back(from[k]);
+                varyingTo_.push_back(to[k]);
+                varyingStep_.push_back((to[k] - from[k]) * bands_ / height_);
+                varyingLowest_.push_back(lowest_[k]);
+            } else {
+                rowLift_[k] = liftOf_[std::size_t(std::clamp(int(from[k]), lowest_[k], page_))];
+            }
+        nextDue_.resize(varying_.size());
+    }
+    if (!following) {
+        due_.assign(std::size_t(height_), -1);
+        for (std::size_t i = 0; i < varying_.size(); ++i)
+            readLevel(i, y, f);
+        return;
+    }
+    int i = due_[std::size_t(y)];
+    due_[std::size_t(y)] = -1;
+    while (i >= 0) {
+        const int after = nextDue_[std::size_t(i)];
+        readLevel(std::size_t(i), y, f);
+        i = after;
+    }
+}
+
+void ShadowLift::liftRow(int y, uchar* o) {
+    if (runs_.empty()) return;
+    liftsAt(y);
+    // A channel c lifted by f (in 256ths) is (c × f) >> 8, at most 255: with SSE2 as the high half of
+    // (c << 8) × f, eight channels at a time, saturated as they are packed to bytes. A lift stays below
+    // 2^15: the page's paper is 128 at least, a shaded column's a third of it, its darkest band taken
+    // at four tenths of that.
+    for (const Run& run : runs_) {
+        const int* lift = rowLift_.data() + run.k;
+        const std::size_t length = run.length;
+        std::size_t j = 0;
+        if (rgb32_) {
+            QRgb* line = reinterpret_cast<QRgb*>(o) + run.x;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+            for (; j + 4 <= length; j += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + j));
+                const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift + j));
+                const __m128i f16 = _mm_packs_epi32(f, f);          // f0 f1 f2 f3 f0 f1 f2 f3
+                const __m128i pairs = _mm_unpacklo_epi16(f16, f16); // f0 f0 f1 f1 f2 f2 f3 f3
+                const __m128i lo = _mm_mulhi_epu16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 8),
+                                                   _mm_unpacklo_epi32(pairs, pairs));
+                const __m128i hi = _mm_mulhi_epu16(_mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 8),
+                                                   _mm_unpackhi_epi32(pairs, pairs));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j),
+                                 _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+            }
+#endif
+            for (; j < length; ++j) {
+                const QRgb c = line[j];
+                const int f = lift[j];
+                line[j] = qRgb(std::min(255, qRed(c) * f >> 8), std::min(255, qGreen(c) * f >> 8),
+                               std::min(255, qBlue(c) * f >> 8));
+            }
+        } else {
+            uchar* line = o + run.x;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (; j + 8 <= length; j += 8) {
+                const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + j));
+                const __m128i f =
+                    _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lift + j)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift + j + 4)));
+                const __m128i lifted = _mm_mulhi_epu16(_mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 8), f);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(line + j), _mm_packus_epi16(lifted, lifted));
+            }
+#endif
+            for (; j < length; ++j)
+                line[j] = std::uint8_t(std::min(255, line[j] * lift[j] >> 8));
         }
-        for (const std::size_t k : varying) {
-            const double between = from[k] * (1 - f) + to[k] * f;
-            // Rounded half away from zero; below one half the lowest level holds anyway.
-            rowLift[k] = liftOf[std::clamp(int(between + 0.5), lowest[k], page)];
-        }
-    };
+    }
+}
+
+QImage liftedShadows(const QImage& scan) {
+    ShadowLift lift = shadowLift(scan);
+    return liftedShadows(scan, lift);
+}
+
+QImage liftedShadows(const QImage& scan, ShadowLift& lift) {
+    if (lift.empty()) return {};
     // The lifted page in memory of the page store, made a band of rows at a time from the scan.
+    const int w = scan.width(), h = scan.height();
     const QImage::Format format = scan.depth() == 32 ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
     QImage out = imaging::newPageImage(w, h, format);
     if (out.isNull()) return {};
     const std::size_t lineBytes = std::size_t(w) * (format == QImage::Format_RGB32 ? 4 : 1);
     const bool copies = scan.format() == format;
-    // The shaded columns as runs side by side (a shadow is many columns wide): each run's first column,
-    // its first place in the lists of shaded columns, and its length.
-    struct Run {
-        int x;
-        std::size_t k, length;
-    };
-    std::vector<Run> runs;
-    for (std::size_t k = 0; k < n; ++k)
-        if (k > 0 && columns[k] == columns[k - 1] + 1)
-            ++runs.back().length;
-        else
-            runs.push_back({columns[k], k, 1});
     for (int y0 = 0; y0 < h; y0 += kConvertRows) {
         const int bandRows = std::min(kConvertRows, h - y0);
         QImage converted;
@@ -292,24 +394,7 @@ QImage liftedShadows(const QImage& scan) {
         for (int y = y0; y < y0 + bandRows; ++y) {
             uchar* o = out.scanLine(y);
             std::memcpy(o, copies ? scan.constScanLine(y) : converted.constScanLine(y - y0), lineBytes);
-            liftAt(y);
-            for (const Run& run : runs) {
-                const int* lift = rowLift.data() + run.k;
-                const std::size_t length = run.length;
-                if (format == QImage::Format_RGB32) {
-                    QRgb* line = reinterpret_cast<QRgb*>(o) + run.x;
-                    for (std::size_t j = 0; j < length; ++j) {
-                        const QRgb c = line[j];
-                        const int f = lift[j];
-                        line[j] = qRgb(std::min(255, qRed(c) * f >> 8), std::min(255, qGreen(c) * f >> 8),
-                                       std::min(255, qBlue(c) * f >> 8));
-                    }
-                } else {
-                    uchar* line = o + run.x;
-                    for (std::size_t j = 0; j < length; ++j)
-                        line[j] = std::uint8_t(std::min(255, line[j] * lift[j] >> 8));
-                }
-            }
+            lift.liftRow(y, o);
         }
     }
     return out;

@@ -232,11 +232,19 @@ void AnalysisPipeline::PrepareAnalyze() {
     emptyAnalysis(l);
 
     const QImage& scan = view_.image();
-    // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark. The
-    // page the mask is made from is kept until its faint marks are judged.
-    QImage masked = liftedShadows(scan);
-    if (masked.isNull()) masked = scan;
-    darkMask(masked, mask_);
+    // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark. A
+    // colour page is lifted row by row as its mask is made, its levels kept in the mask; a grey page's
+    // mask holds bits, so the lifted page it is made from is kept until its faint marks are judged.
+    ShadowLift lift = shadowLift(scan);
+    QImage masked = scan;
+    if (!lift.empty() && scan.format() == QImage::Format_RGB32) {
+        darkMask(scan, mask_, {lift.firstColumn(), lift.endColumn(), [&lift](int y, uchar* line) {
+                                   lift.liftRow(y, line);
+                               }});
+    } else {
+        if (!lift.empty()) masked = liftedShadows(scan, lift);
+        darkMask(masked, mask_);
+    }
     // A first resolution from the scan's size; a landscape scan may hold the two pages of a spread.
     const int sizeDpi = dpiFromSize(scan.width(), scan.height(), scan.width() > scan.height());
     scale_ = Real(sizeDpi) / kBaseDpi;

@@ -2,7 +2,9 @@
 // the resolution from the page's size and from its type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QFont>
 #include <QPainter>
@@ -94,6 +96,49 @@ TEST(Pages, TheFoldsShadowIsLiftedAndThePrintInItStaysDark) {
     for (int y : {21, 401, 781})
         EXPECT_FALSE(tiltedMask.dark(601, y)) << y;
     EXPECT_TRUE(tiltedMask.dark(571, 511));
+}
+
+// The lift is read row by row as the mask is made, a shaded column's level again only where it may
+// change: every row comes out as when it is lifted alone (the levels read afresh for that row), on grey
+// and colour scans of a shadow deepening down the page over paper of uneven tone, and the mask made
+// while lifting is the mask of the lifted page.
+TEST(Pages, TheShadowIsLiftedRowByRowAsEachRowAlone) {
+    QImage shaded = shadedPage(0.6, 60, 0.4);
+    QImage colour(shaded.size(), QImage::Format_RGB32);
+    for (int y = 0; y < shaded.height(); ++y)
+        for (int x = 0; x < shaded.width(); ++x) {
+            const int g = shaded.constScanLine(y)[x];
+            // Paper of uneven, warm tone: every channel's lift rounds differently.
+            const int grain = (x * 7 + y * 13) % 11 - 5;
+            colour.setPixel(x, y,
+                            qRgb(std::clamp(g + grain, 0, 255), std::clamp(g - 3, 0, 255),
+                                 std::clamp(g - 12 + grain / 2, 0, 255)));
+            shaded.scanLine(y)[x] = uchar(std::clamp(g + grain, 0, 255));
+        }
+    for (const QImage& scan : {shaded, colour}) {
+        const QImage lifted = liftedShadows(scan);
+        ASSERT_FALSE(lifted.isNull());
+        ShadowLift lift = shadowLift(scan);
+        QImage alone = scan;
+        // From the bottom up no row follows the one before: each is read afresh.
+        for (int y = scan.height() - 1; y >= 0; --y)
+            lift.liftRow(y, alone.scanLine(y));
+        for (int y = 0; y < scan.height(); ++y)
+            ASSERT_EQ(std::memcmp(lifted.constScanLine(y), alone.constScanLine(y),
+                                  std::size_t(scan.width()) * (scan.depth() / 8)),
+                      0)
+                << "row " << y << " of a " << scan.depth() << "-bit scan";
+        if (scan.depth() != 32) continue;
+        DarkMask whileLifting;
+        ShadowLift rows = shadowLift(scan);
+        darkMask(scan, whileLifting, {rows.firstColumn(), rows.endColumn(), [&rows](int y, uchar* line) {
+                                          rows.liftRow(y, line);
+                                      }});
+        const DarkMask ofLifted = darkMask(lifted);
+        EXPECT_EQ(whileLifting.threshold, ofLifted.threshold);
+        ASSERT_EQ(whileLifting.cells.size(), ofLifted.cells.size());
+        EXPECT_EQ(std::memcmp(whileLifting.cells.data(), ofLifted.cells.data(), ofLifted.cells.size()), 0);
+    }
 }
 
 TEST(Pages, NothingIsLiftedWithoutAShadowNorOnA1BitScanNorTheScannersDarkBed) {
