@@ -1,6 +1,7 @@
 // The plane-geometry kit: areas, centroids, containment, distances, intersections, angles, hulls.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace geometry {
@@ -43,6 +44,18 @@ struct SegmentProjection {
     Point closest;
 };
 SegmentProjection pointToSegment(const Point& point, const Point& a, const Point& b);
+// Whether the point lies further than limit from the box of the segment ab (or of any points spanning
+// that box), and so from the segment, by more than pointToSegment's rounding: a nearest-segment search
+// skips such a segment without its square root and finds the same one.
+// Inline: such a search asks it of every segment.
+inline bool beyondSegmentsBox(const Point& point, const Point& a, const Point& b, Real limit) {
+    // Coordinates of a page are below a million: the distances measured are off by far less than this.
+    constexpr Real kMargin = 1e-6L;
+    const Real dx = std::max({Real(0), std::min(a.x, b.x) - point.x, point.x - std::max(a.x, b.x)});
+    const Real dy = std::max({Real(0), std::min(a.y, b.y) - point.y, point.y - std::max(a.y, b.y)});
+    const Real reach = limit + kMargin;
+    return dx * dx + dy * dy > reach * reach;
+}
 
 // Whether the closed segments a1a2 and b1b2 share a point.
 bool segmentsIntersect(const Point& a1, const Point& a2, const Point& b1, const Point& b2);

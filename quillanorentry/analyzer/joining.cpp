@@ -111,11 +111,18 @@ Real squaredDistance(const TPoint& a, const TPoint& b) {
 
 // The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
 // vertex of either to an edge of the other.
+// Vertices and edges further from the other outline's box, or from the edge's own, than the nearest pair
+// found so far are passed over: they would not be nearer.
 Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB) {
     Real best = kFar;
     auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
-    for (std::uint32_t i = 1; i <= a.count; ++i)
+    const Bounds boxA = boundsOf(a), boxB = boundsOf(b);
+    const TPoint cornersA[2] = {{boxA.left, boxA.top}, {boxA.right, boxA.bottom}};
+    const TPoint cornersB[2] = {{boxB.left, boxB.top}, {boxB.right, boxB.bottom}};
+    for (std::uint32_t i = 1; i <= a.count; ++i) {
+        if (geometry::beyondSegmentsBox(a.PointArr[i], cornersB[0], cornersB[1], best)) continue;
         for (std::uint32_t k = 1; k <= b.count; ++k) {
+            if (geometry::beyondSegmentsBox(a.PointArr[i], b.PointArr[k], edge(b, k), best)) continue;
             const geometry::SegmentProjection pr =
                 geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
             if (pr.distance < best) {
@@ -124,8 +131,11 @@ Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB
                 onB = pr.closest;
             }
         }
-    for (std::uint32_t k = 1; k <= b.count; ++k)
+    }
+    for (std::uint32_t k = 1; k <= b.count; ++k) {
+        if (geometry::beyondSegmentsBox(b.PointArr[k], cornersA[0], cornersA[1], best)) continue;
         for (std::uint32_t i = 1; i <= a.count; ++i) {
+            if (geometry::beyondSegmentsBox(b.PointArr[k], a.PointArr[i], edge(a, i), best)) continue;
             const geometry::SegmentProjection pr =
                 geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
             if (pr.distance < best) {
@@ -134,6 +144,7 @@ Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB
                 onB = b.PointArr[k];
             }
         }
+    }
     return best;
 }
 

@@ -131,6 +131,8 @@ Real outlineDistance(const TPolyline& object, const TPoint& c, TPoint& start) {
     Real best = kFar;
     TPoint closest;
     for (std::uint32_t m = 1; m + 1 <= object.count; ++m) {
+        // A segment whose box lies further than the nearest so far is no nearer.
+        if (geometry::beyondSegmentsBox(c, object.PointArr[m], object.PointArr[m + 1], best)) continue;
         const geometry::SegmentProjection s =
             geometry::pointToSegment(c, object.PointArr[m], object.PointArr[m + 1]);
         if (s.distance < best) {

@@ -306,12 +306,23 @@ template <typename Outlines>
 bool pencilRing(Outlines& o, std::uint32_t i, const DarkMask& mask, const MaskDarkness& darkness, int inkLike,
                 int dpi) {
     const int r = std::max(1, int(std::ceil(kPencilWidestMm * dpi / 25.4)));
+    // Print reaches the ink along its contour at once: as soon as the squares still to read could not
+    // hold dark cells enough to make the ink-like ones few, the outline is no pencil's.
+    auto stepsOf = [](const TPoint& a, const TPoint& b) {
+        return std::max(1, int(std::hypot(b.x - a.x, b.y - a.y) / 2));
+    };
+    std::uint64_t left = 0;
+    for (std::uint32_t k = 2; k <= o.size(i); ++k)
+        left += std::uint64_t(stepsOf(o.point(i, k - 1), o.point(i, k)));
+    const std::uint64_t square = std::uint64_t(2 * r + 1) * std::uint64_t(2 * r + 1);
     std::uint64_t dark = 0, inky = 0, samples = 0;
     for (std::uint32_t k = 2; k <= o.size(i); ++k) {
         const TPoint a = o.point(i, k - 1), b = o.point(i, k);
         const Real ax = a.x, ay = a.y, bx = b.x, by = b.y;
-        const int steps = std::max(1, int(std::hypot(bx - ax, by - ay) / 2));
+        const int steps = stepsOf(a, b);
         for (int t = 0; t < steps; ++t) {
+            if (double(inky) >= kInkLikeCells * double(dark + left * square)) return false;
+            --left;
             const int cx = int(std::lround(ax + (bx - ax) * t / steps)),
                       cy = int(std::lround(ay + (by - ay) * t / steps));
             ++samples;

@@ -143,6 +143,41 @@ TEST(Geometry, DistancesAndProjection) {
     }
 }
 
+// A segment beyond the limit by its box is beyond it by its distance: a search that skips it finds the
+// same nearest segment. Points at the limit (or just inside it) are never taken for beyond.
+TEST(Geometry, ASegmentBeyondALimitByItsBoxIsBeyondIt) {
+    struct Case {
+        Point p, a, b;
+        Real limit;
+        bool beyond;
+    } cases[] = {
+        {{0, 0}, {10, 0}, {20, 0}, 9.5L, true},  {{0, 0}, {10, 0}, {20, 0}, 10, false}, // at the limit
+        {{0, 0}, {3, 4}, {3, 40}, 5, false},    // at the limit, diagonally
+        {{0, 0}, {3, 4}, {3, 40}, 4.99L, true}, // just beyond it
+        {{5, 5}, {0, 0}, {10, 10}, 0, false},   // on the segment
+        {{0, 10}, {0, 0}, {10, 10}, 1, false},  // within the box, far from the segment: not told
+        {{-1, 5}, {10, 0}, {0, 10}, 0.5L, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(geometry::beyondSegmentsBox(c.p, c.a, c.b, c.limit), c.beyond) << "case " << i;
+        EXPECT_EQ(geometry::beyondSegmentsBox(c.p, c.b, c.a, c.limit), c.beyond) << "case " << i;
+    }
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coordinate(-5000, 5000), length(-40, 40);
+    for (int n = 0; n < 100000; ++n) {
+        const Point p{std::round(coordinate(rng)), std::round(coordinate(rng))};
+        const Point a{p.x + std::round(length(rng)), p.y + std::round(length(rng))};
+        const Point b{a.x + length(rng), a.y + length(rng)};
+        const Real d = geometry::pointToSegment(p, a, b).distance;
+        // The limit at the distance itself, a hair below it, and between.
+        for (const Real limit : {d, d * (1 - 1e-15L), d - 1e-9L, d / 2})
+            if (geometry::beyondSegmentsBox(p, a, b, limit)) {
+                ASSERT_GT(d, limit) << n;
+            }
+    }
+}
+
 TEST(Geometry, SegmentIntersection) {
     struct Case {
         Point a1, a2, b1, b2;
