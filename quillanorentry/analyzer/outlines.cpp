@@ -210,6 +210,25 @@ constexpr double kRingFill = 0.35;
 constexpr double kRingWidestMm = 0.5;
 // A ring's inner boundary fills at least this share of its box.
 constexpr Real kRingHoleShare = 0.4L;
+// A ring's contour runs along pencil over this share of its length at least, along print over this
+// share at most; its inner boundary over kHolePrintTrace (where the ring touches or crosses a figure's
+// line: round the outside the pencil is cut off the figure instead).
+constexpr Real kAllRoundShare = 0.6L;
+constexpr Real kPrintTrace = 0.05L;
+constexpr Real kHolePrintTrace = 0.25L;
+// The line beside a contour is sampled this far apart along it (millimetres).
+constexpr double kBesideStepMm = 0.2;
+// A ring round a number is this wide and high at least (millimetres); a letter's counter is smaller.
+constexpr Real kRingLeastMm = 2.5L;
+// A pencil's line cut off print: the stretch off the print runs along pencil over this share of it, is
+// this long at least (millimetres), its ends no further apart than this share of its extent; the rest
+// of the outline runs along print over this share of it. Outlines smaller than kCutOutlineMm each way
+// are type.
+constexpr Real kCutPencilShare = 0.7L;
+constexpr Real kCutLeastMm = 3;
+constexpr Real kCutChord = 0.5L;
+constexpr Real kCutPrintShare = 0.5L;
+constexpr Real kCutOutlineMm = 5;
 constexpr double kLargeShare = 0.1;
 // Boxes of more cells than this are read on every second cell, of sixteen times as many every fourth.
 constexpr double kSampledCells = 4096;
@@ -243,6 +262,12 @@ struct PolylineOutlines {
     }
     bool deleted(std::uint32_t i) const { return list.Arr[i].Delete; }
     void remove(std::uint32_t i) { list.Arr[i].Delete = true; }
+    void replace(std::uint32_t i, const std::vector<TPoint>& points) {
+        TPolyline& p = list.Arr[i];
+        p.PointArr.assign(1, TPoint{});
+        p.PointArr.insert(p.PointArr.end(), points.begin(), points.end());
+        p.count = std::uint32_t(points.size());
+    }
     void compact() { analyzer::compact(list); }
     void append(const TPolyline& p) { list.append(p); }
 };
@@ -279,6 +304,14 @@ struct SpanOutlines {
     }
     bool deleted(std::uint32_t i) const { return traced.deleted[i - 1] != 0; }
     void remove(std::uint32_t i) { traced.deleted[i - 1] = 1; }
+    // Its points from now on are these (whole pixels), already simplified.
+    void replace(std::uint32_t i, const std::vector<TPoint>& points) {
+        std::vector<ContourPoint>& all = traced.contours.points;
+        traced.contours.spans[i - 1] = {std::uint32_t(all.size()), std::uint32_t(points.size())};
+        for (const TPoint& q : points)
+            all.push_back({std::int32_t(std::lround(q.x)), std::int32_t(std::lround(q.y))});
+        traced.simplified[i - 1] = 1;
+    }
     void compact() {
         std::vector<ContourSpan>& spans = traced.contours.spans;
         std::size_t kept = 0;
@@ -366,6 +399,169 @@ template <typename Outlines> void dropRingsHole(Outlines& outlines, std::uint32_
     if (hole != 0) outlines.remove(hole);
 }
 
+template <typename Outlines> Real signedAreaOf(Outlines& o, std::uint32_t i) {
+    const std::uint32_t n = o.size(i);
+    Real sum = 0;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const TPoint a = o.point(i, k), b = o.point(i, k == n ? 1 : k + 1);
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum / 2;
+}
+
+// What lies along a stretch of contour, told by the dark run across the line beside it: a pencil's
+// stroke (kPencilWidthMm to kPencilWidestMm wide, none of its cells as dark as ink), print (its run
+// reaches the ink) or neither (a hairline, a grey photograph, nothing dark).
+enum class Beside : std::uint8_t { Neither, Pencil, Print };
+
+struct ContourStretch {
+    Beside beside = Beside::Neither;
+    Real length = 0;
+    int darkSide = 0; // +1 where the dark run lies along (-dy, dx) of the way the contour runs, -1 against
+};
+
+// The stretches between the contour's points, the last one leading back to its first. Sampled every
+// second pixel across the line: the contour runs through light cells beside its shape, whose dark cells
+// begin within a step or two on one side.
+template <typename Outlines>
+std::vector<ContourStretch> besideContour(Outlines& o, std::uint32_t i, const DarkMask& mask,
+                                          const MaskDarkness& darkness, int inkLike, int dpi) {
+    const std::uint32_t n = o.size(i);
+    std::vector<ContourStretch> stretches(n);
+    const double widest = kPencilWidestMm * dpi / 25.4 + 2, narrowest = kPencilWidthMm * dpi / 25.4;
+    auto level = [&](double x, double y) {
+        const int cx = int(std::lround(x)), cy = int(std::lround(y));
+        if (cx < 1 || cy < 1 || cx > mask.width - 2 || cy > mask.height - 2) return -1;
+        return int(darkness.at(darkness.row(cy), cx));
+    };
+    // Sampled about every kBesideStepMm, at least once on each stretch.
+    const double spacing = std::max(2.0, kBesideStepMm * dpi / 25.4);
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        const TPoint a = o.point(i, k), b = o.point(i, k == n ? 1 : k + 1);
+        const double ax = double(a.x), ay = double(a.y), dx = double(b.x) - ax, dy = double(b.y) - ay;
+        const double length = std::hypot(dx, dy);
+        ContourStretch& stretch = stretches[k - 1];
+        stretch.length = Real(length);
+        if (length == 0) continue;
+        const double nx = -dy / length, ny = dx / length;
+        int pencil = 0, print = 0, left = 0;
+        const int samples = std::max(1, int(length / spacing));
+        for (int t = 0; t < samples; ++t) {
+            const double cx = ax + dx * (t + 0.5) / samples, cy = ay + dy * (t + 0.5) / samples;
+            for (const int side : {1, -1}) {
+                int first = 0;
+                for (int step = 1; step <= 2 && first == 0; ++step)
+                    if (level(cx + side * nx * step, cy + side * ny * step) >= mask.threshold) first = step;
+                if (first == 0) continue;
+                int run = 0, deepest = 0;
+                for (int step = first; step <= first + int(widest); ++step) {
+                    const int v = level(cx + side * nx * step, cy + side * ny * step);
+                    if (v < mask.threshold) break;
+                    ++run;
+                    deepest = std::max(deepest, v);
+                }
+                left += side;
+                if (deepest >= inkLike)
+                    ++print;
+                else if (run >= narrowest && run <= widest)
+                    ++pencil;
+                break;
+            }
+        }
+        stretch.darkSide = left > 0 ? 1 : left < 0 ? -1 : 0;
+        stretch.beside = print >= pencil && print > 0 ? Beside::Print
+                         : pencil > 0                 ? Beside::Pencil
+                                                      : Beside::Neither;
+    }
+    return stretches;
+}
+
+// Whether a small outline runs along a pencil's stroke all round (its inner boundary too: its stroke
+// lies outside it), told by the line beside the contour rather than by the cells near it, which hold the
+// ink of a number circled tightly. *hole tells which of the two it is.
+bool pencilAllRound(const std::vector<ContourStretch>& stretches, Real signedArea, bool* hole) {
+    Real total = 0, pencil = 0, print = 0;
+    int side = 0;
+    for (const ContourStretch& s : stretches) {
+        total += s.length;
+        pencil += s.beside == Beside::Pencil ? s.length : 0;
+        print += s.beside == Beside::Print ? s.length : 0;
+        side += s.darkSide;
+    }
+    // The dark side of an outer boundary is its inside, (-dy, dx) of a positive area's way round.
+    *hole = (signedArea > 0) != (side > 0);
+    return total > 0 && pencil >= kAllRoundShare * total &&
+           print <= (*hole ? kHolePrintTrace : kPrintTrace) * total;
+}
+
+// A pencil's line touching print (a ring round a number touching its figure, a line under a number
+// running into it) makes one outline of both: the stretches of contour along pencil, running out from
+// the print and back to it close by, are cut off by the chord between their ends. The print must be the
+// most of the outline and the pencil's part no larger than a ring round a number; the contour of a find
+// drawn in thin grey lines runs along no ink for long.
+template <typename Outlines>
+void cutPencilOff(Outlines& o, std::uint32_t i, const std::vector<ContourStretch>& stretches, int dpi) {
+    const std::size_t n = stretches.size();
+    Real total = 0, print = 0;
+    std::size_t start = n;
+    for (std::size_t j = 0; j < n; ++j) {
+        total += stretches[j].length;
+        if (stretches[j].beside == Beside::Print) {
+            print += stretches[j].length;
+            if (start == n) start = j;
+        }
+    }
+    if (start == n || n < 4) return;
+    std::vector<TPoint> points(n);
+    for (std::size_t k = 0; k < n; ++k)
+        points[k] = o.point(i, std::uint32_t(k + 1));
+    std::vector<bool> cut(n, false);
+    bool any = false;
+    // The runs of stretches off the print, from the first stretch along print round once.
+    for (std::size_t step = 1; step < n;) {
+        const std::size_t a = (start + step) % n;
+        if (stretches[a].beside == Beside::Print) {
+            ++step;
+            continue;
+        }
+        Real length = 0, pencil = 0;
+        std::size_t count = 0;
+        while (step < n && stretches[(start + step) % n].beside != Beside::Print) {
+            const ContourStretch& s = stretches[(start + step) % n];
+            length += s.length;
+            pencil += s.beside == Beside::Pencil ? s.length : 0;
+            ++count;
+            ++step;
+        }
+        const Real rest = total - length, restPrint = print;
+        if (pencil < kCutPencilShare * length || length < kCutLeastMm * dpi / 25.4 || length > rest ||
+            restPrint < kCutPrintShare * rest)
+            continue;
+        // From point a to point a + count: the ends stay, the points between go.
+        Real left = points[a].x, top = points[a].y, right = left, bottom = top;
+        for (std::size_t k = 1; k <= count; ++k) {
+            const TPoint& q = points[(a + k) % n];
+            left = std::min(left, q.x);
+            top = std::min(top, q.y);
+            right = std::max(right, q.x);
+            bottom = std::max(bottom, q.y);
+        }
+        const Real extent = std::max(right - left, bottom - top);
+        const TPoint& from = points[a];
+        const TPoint& to = points[(a + count) % n];
+        if (extent > kRingMm * dpi / 25.4 || std::hypot(to.x - from.x, to.y - from.y) > kCutChord * extent)
+            continue;
+        for (std::size_t k = 1; k < count; ++k)
+            cut[(a + k) % n] = true;
+        any = true;
+    }
+    if (!any) return;
+    std::vector<TPoint> kept;
+    for (std::size_t k = 0; k < n; ++k)
+        if (!cut[k]) kept.push_back(points[k]);
+    if (kept.size() >= 3) o.replace(i, kept);
+}
+
 template <typename Outlines>
 void dropFaint(Outlines& outlines, const DarkMask& mask, const QImage& image, int dpi) {
     if (mask.threshold <= 1 || mask.threshold > 255 || mask.width < 3 || mask.height < 3) return;
@@ -430,11 +626,20 @@ void dropFaint(Outlines& outlines, const DarkMask& mask, const QImage& image, in
                 outlines.remove(i);
         } else if (pencil && std::max(right - left, bottom - top) <= kRingMm * dpi / 25.4 &&
                    double(dark) < kRingFill * cells) {
+            bool hole = false;
             if (pencilRing(outlines, i, mask, darkness, inkLike, dpi)) {
                 outlines.remove(i);
                 dropRingsHole(outlines, i, kRingWidestMm * dpi / 25.4 + 2);
+            } else if (std::min(right - left, bottom - top) >= kRingLeastMm * dpi / 25.4 &&
+                       pencilAllRound(besideContour(outlines, i, mask, darkness, inkLike, dpi),
+                                      signedAreaOf(outlines, i), &hole)) {
+                outlines.remove(i);
+                if (!hole) dropRingsHole(outlines, i, kRingWidestMm * dpi / 25.4 + 2);
             }
         }
+        if (pencil && !outlines.deleted(i) &&
+            std::max(right - left, bottom - top) >= kCutOutlineMm * dpi / 25.4)
+            cutPencilOff(outlines, i, besideContour(outlines, i, mask, darkness, inkLike, dpi), dpi);
     }
 }
 

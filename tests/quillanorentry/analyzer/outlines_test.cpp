@@ -460,6 +460,91 @@ TEST(Outlines, AThinRingRoundANumberGoesWithItsInnerBoundary) {
     }
 }
 
+// A reader's pencil touching a figure's line makes one outline of both: a ring round the figure's
+// number, a line under it running into the figure. The pencil is cut off the figure where it leaves
+// its line, and the ring's inner boundary goes, which would have held the digits as nested in it. A
+// ring printed black is print and stays; so does a find drawn in lines as grey as pencil with its
+// section inked (most of its contour runs along no ink, far apart), and nothing is cut on a coarse scan.
+TEST(Outlines, APencilTouchingAFigureIsCutOff) {
+    struct Case {
+        const char* what;
+        int dpi;
+        QColor ink;      // the ring's or the line's
+        bool ring;       // else a line under the number
+        bool greyFigure; // the figure drawn in grey lines, its section inked
+        bool cut;
+    } cases[] = {
+        {"a pencil ring touching the figure", 300, QColor(110, 110, 110), true, false, true},
+        {"a pencil line running into the figure", 300, QColor(110, 110, 110), false, false, true},
+        {"a colour scan of 400 dpi", 400, QColor(130, 130, 130), true, false, true},
+        {"a ring printed black", 300, QColor(10, 10, 10), true, false, false},
+        {"a figure in grey lines", 300, QColor(110, 110, 110), true, true, false},
+        {"a coarse scan", 150, QColor(110, 110, 110), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage page(1200, 800, QImage::Format_Grayscale8);
+        page.fill(250);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(10, 10, 10));
+        p.drawRect(QRectF(300, 150, 5, 45)); // "11"
+        p.drawRect(QRectF(320, 150, 5, 45));
+        p.drawRect(QRectF(700, 500, 300, 150)); // a filled section: the page's ink
+        p.setBrush(Qt::NoBrush);
+        if (c.greyFigure) {
+            p.setPen(QPen(QColor(110, 110, 110), 4.5));
+            p.drawRect(QRectF(340, 120, 100, 100));
+            p.fillRect(QRectF(337, 118, 12, 104), QColor(10, 10, 10));
+        } else {
+            p.setPen(QPen(QColor(10, 10, 10), 6));
+            p.drawRect(QRectF(340, 120, 200, 200)); // a figure drawn in lines, its left side by the number
+        }
+        p.setPen(QPen(c.ink, 4.5, Qt::SolidLine, Qt::RoundCap));
+        if (c.ring)
+            p.drawEllipse(QRectF(278, 139, 59.5, 67.5)); // round the digits, touching the figure's side
+        else
+            p.drawLine(QPointF(250, 205), QPointF(342, 205)); // under the digits, into the figure's side
+        p.end();
+        const QImage scan = c.dpi == 400 ? page.convertToFormat(QImage::Format_RGB32) : page;
+        DarkMask mask;
+        darkMask(scan, mask);
+        TPolylines outlines;
+        ContoursToPolylines(traceOutlinesOnMask(mask, 1), outlines);
+        CreateSimplifiedPolylines(outlines);
+        areaFilter(outlines, 20);
+        dropFaintOutlines(outlines, mask, scan, c.dpi);
+        Real figureLeft = 1e9, figureRight = 0, largest = 0;
+        int digits = 0, holesOfTheRing = 0;
+        for (std::uint32_t i = 1; i <= outlines.count; ++i) {
+            if (outlines[i].Delete) continue;
+            Real left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (std::uint32_t k = 1; k <= outlines[i].count; ++k) {
+                left = std::min(left, outlines[i].PointArr[k].x);
+                top = std::min(top, outlines[i].PointArr[k].y);
+                right = std::max(right, outlines[i].PointArr[k].x);
+                bottom = std::max(bottom, outlines[i].PointArr[k].y);
+            }
+            digits += right - left < 12 && bottom - top > 40 && bottom - top < 52;
+            holesOfTheRing += left > 280 && right < 345 && top > 140 && bottom < 210 && right - left > 40;
+            if (left < 600 && (right - left) * (bottom - top) > largest) {
+                largest = (right - left) * (bottom - top);
+                figureLeft = left;
+                figureRight = right;
+            }
+        }
+        if (c.cut) {
+            EXPECT_GE(figureLeft, 330) << "the pencil stays on the figure";
+            EXPECT_EQ(holesOfTheRing, 0);
+        } else {
+            EXPECT_LT(figureLeft, 300) << "print was cut off the figure";
+        }
+        EXPECT_GE(figureRight, c.greyFigure ? 435 : 535) << "the figure was cut";
+        EXPECT_EQ(digits, 2);
+    }
+}
+
 // The pipeline judges a page's traced contours as spans, and only what stays becomes a polyline: the
 // outlines must be those of every contour made a polyline, simplified, judged and joined one by one.
 // Screened photographs on a 1-bit, a grey and a colour scan, with the back page showing through and a
