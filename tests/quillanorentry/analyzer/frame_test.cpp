@@ -671,3 +671,59 @@ TEST(Frame, ARingBrokenOpenRoundANumberGoes) {
         EXPECT_EQ(survivors(l).size(), l.CandidatePolylines.count) << c.name;
     }
 }
+
+// A pencil ring round a number that a 1-bit scan broke into pieces where the pencil ran light: the
+// pieces lying along one ellipse round most of it go, the number stays (a thin "1" among the strokes
+// too). Pieces round nothing, round a figure taller than a number, or holding lines of their own, and
+// thin strokes side by side (a word's letters), stay.
+TEST(Frame, ARingInPiecesRoundANumberGoes) {
+    // A piece of a ring round (500, 500) from one angle to another (degrees).
+    auto arc = [](Real radius, Real line, Real from, Real to) {
+        geometry::Polygon p;
+        const Real a0 = from * std::numbers::pi_v<Real> / 180, a1 = to * std::numbers::pi_v<Real> / 180;
+        for (int k = 0; k <= 16; ++k) {
+            const Real a = a0 + (a1 - a0) * k / 16;
+            p.push_back({500 + radius * std::cos(a), 500 + radius * std::sin(a)});
+        }
+        for (int k = 16; k >= 0; --k) {
+            const Real a = a0 + (a1 - a0) * k / 16;
+            p.push_back({500 + (radius - line) * std::cos(a), 500 + (radius - line) * std::sin(a)});
+        }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<geometry::Polygon> shapes;
+        std::size_t gone;
+    } cases[] = {
+        {"two arcs round a number",
+         {arc(40, 3, 10, 170), arc(40, 3, 190, 350), frameBox(488, 485, 508, 515)},
+         2},
+        {"four pieces round two digits",
+         {arc(45, 3, 5, 80), arc(45, 3, 100, 175), arc(45, 3, 185, 260), arc(45, 3, 280, 355),
+          frameBox(470, 485, 490, 515), frameBox(495, 485, 515, 515)},
+         4},
+        {"two arcs round a thin one",
+         {arc(40, 3, 10, 170), arc(40, 3, 190, 350), frameBox(498, 485, 502, 515)},
+         2},
+        {"two arcs round nothing", {arc(40, 3, 10, 170), arc(40, 3, 190, 350)}, 0},
+        {"two arcs round a figure taller than a number",
+         {arc(40, 3, 10, 170), arc(40, 3, 190, 350), frameBox(480, 475, 520, 525)},
+         0},
+        {"two arcs round a lying stroke",
+         {arc(40, 3, 10, 170), arc(40, 3, 190, 350), frameBox(475, 498, 525, 502)},
+         0},
+        {"a word's thin letters",
+         {frameBox(450, 480, 454, 520), frameBox(462, 480, 466, 520), frameBox(474, 480, 478, 520),
+          frameBox(486, 480, 490, 520), frameBox(498, 480, 502, 520)},
+         0},
+    };
+    for (const Case& c : cases) {
+        std::vector<geometry::Polygon> shapes{frameBox(100, 100, 300, 300)};
+        shapes.insert(shapes.end(), c.shapes.begin(), c.shapes.end());
+        AnalysisLists l = withCandidates(shapes);
+        removeRingsRoundNumbers(l, 16, 180, 20, 40);
+        EXPECT_EQ(l.CandidatePolylines.count, shapes.size() - c.gone) << c.name;
+        EXPECT_EQ(survivors(l).size(), l.CandidatePolylines.count) << c.name;
+    }
+}
