@@ -28,6 +28,12 @@ constexpr Real kWordAspect = 2.5;
 constexpr Real kStrokeLengths = 6;
 // ... and no longer than this many of its box's diagonals.
 constexpr Real kStrokeAcross = 1.5;
+// A scan's blur widens a pencil's line (a coarse one's to about a millimetre): a stroke up to this many
+// times the width is pencil where its ink reaches less than kPencilInk of the way the labels' does
+// (the middle label's): as wide as the digits' strokes or wider, print reaches as dark as they do (a
+// needle or a pin drawn as one stroke), pencil stays grey.
+constexpr Real kBlurredStroke = 2;
+constexpr Real kPencilInk = 0.7L;
 
 struct Bounds {
     Real left, top, right, bottom;
@@ -357,7 +363,7 @@ Real boxGap(const Bounds& a, const Bounds& b) {
 
 void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDistance,
                         const JoinDiagnostics& diagnostics, Real width, const DarkMask* mask,
-                        Real strokeWidth) {
+                        Real strokeWidth, const MaskDarkness* darkness) {
     TPolylines& objects = l.ImageObjectPolylines;
     const std::uint32_t n = objects.count;
     if (n == 0) return;
@@ -367,6 +373,22 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
         boxes[i] = boundsOf(objects[i]);
         small[i] = largerSide(boxes[i]) < tiny;
         stroke[i] = singleStroke(objects[i], strokeWidth);
+    }
+    // Grey strokes, wider in the scan's blur, told by the ink of the labels.
+    if (mask && darkness && darkness->hasLevels() && strokeWidth > 0 && l.OCRLabelRects.count > 0) {
+        Real labelsInk = -1;
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            if (stroke[i] || small[i] || !singleStroke(objects[i], kBlurredStroke * strokeWidth)) continue;
+            if (labelsInk < 0) {
+                std::vector<Real> reach;
+                for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k)
+                    reach.push_back(inkReach(l.OCRLabelRects[k], *mask, *darkness));
+                std::nth_element(reach.begin(), reach.begin() + std::ptrdiff_t(reach.size() / 2),
+                                 reach.end());
+                labelsInk = reach[reach.size() / 2];
+            }
+            stroke[i] = inkReach(boxOf(boxes[i]), *mask, *darkness) < kPencilInk * labelsInk;
+        }
     }
     // Labels to objects, one each, with the least sum of distances.
     const std::uint32_t labels = l.OCRLabelRects.count;

@@ -56,11 +56,13 @@ void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
 // wider than tall a word whose letters run together, and one drawn as a single stroke no wider than
 // strokeWidth (0: none) a reader's pencil line; they go. With the scan's mask, so does one far wider
 // than tall whose rows cross a stroke at every letter's stem (wordRunTogether) and no taller than a
-// stray mark: a running header's word in larger type. Compacts the object lists and makes the boxes
-// of the joined objects again.
+// stray mark: a running header's word in larger type. With the scan's levels (darkness), a single
+// stroke up to twice strokeWidth wide whose ink stays far lighter than the labels' is pencil as well.
+// Compacts the object lists and makes the boxes of the joined objects again.
 void joinPartsOfFigures(AnalysisLists& lists, Real partGap, Real tiny, Real labelDistance,
                         const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth,
-                        const DarkMask* mask = nullptr, Real strokeWidth = 0);
+                        const DarkMask* mask = nullptr, Real strokeWidth = 0,
+                        const MaskDarkness* darkness = nullptr);
 
 // Image objects linked to the same number label are joined (green); compacts ImageObjectPolylines.
 void joinOutlinesOfSameLabel(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {});

@@ -744,8 +744,6 @@ std::vector<int> typeLines(const std::vector<TypeItem>& items) {
     return line;
 }
 
-Real inkReach(const TRectangle& b, const DarkMask& mask, const MaskDarkness& darkness);
-
 } // namespace
 
 void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask,
@@ -1084,10 +1082,6 @@ void returnOversizedCharacters(AnalysisLists& l) {
     compact(l.OCRCharRects);
 }
 
-namespace {
-
-// How far a mark's ink reaches from the paper: the mean darkness of the darkest quarter of its dark
-// cells over the middle darkness of the light cells of its box (the paper around it).
 Real inkReach(const TRectangle& b, const DarkMask& mask, const MaskDarkness& darkness) {
     const int left = std::max(int(b.left), 1), top = std::max(int(b.top), 1),
               right = std::min(int(std::ceil(b.right)), mask.width - 2),
@@ -1110,8 +1104,6 @@ Real inkReach(const TRectangle& b, const DarkMask& mask, const MaskDarkness& dar
     }
     return std::max<Real>(0, reach - ground);
 }
-
-} // namespace
 
 void dropPencilBesideNumbers(AnalysisLists& l, const AnalyzerParams& p, const DarkMask& mask,
                              const MaskDarkness& darkness) {

@@ -47,6 +47,10 @@ bool wordRunTogether(const TRectangle& box, const DarkMask& mask);
 // character size, a bead, a ring or a brooch, and goes back to the candidates.
 void returnOversizedCharacters(AnalysisLists& lists);
 
+// How far a mark's ink reaches from the paper: the mean darkness of the darkest quarter of the dark
+// cells of its box over the middle darkness of its light cells (the paper round it).
+Real inkReach(const TRectangle& box, const DarkMask& mask, const MaskDarkness& darkness);
+
 // A reader's pencil beside a number (a tick) is no letter of it: on a grey or colour scan a number
 // character beside one whose ink reaches far darker goes (printed type of one label shares its ink).
 void dropPencilBesideNumbers(AnalysisLists& lists, const AnalyzerParams& params, const DarkMask& mask,

@@ -427,7 +427,8 @@ void AnalysisPipeline::Analyze() {
     AnalyzePolygons(l);
     if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l, cutPanels_);
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
-                       diagnostics, bridgeWidth(), &mask_, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1);
+                       diagnostics, bridgeWidth(), &mask_, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1,
+                       &darkness);
     dropLinesAroundTheFigures(l.ImageObjectPolylines, view_.image().width(), view_.image().height(),
                               std::max(p.CharBoxXMax, p.CharBoxYMax));
     for (std::uint32_t i = 1; i <= l.ImageObjectPolylines.count; ++i)

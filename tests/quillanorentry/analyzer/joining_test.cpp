@@ -444,3 +444,49 @@ TEST(Joining, PencilLinesAreNoFigures) {
         EXPECT_EQ(all.ImageObjectPolylines.count, 2u) << c.name;
     }
 }
+
+// A coarse scan's blur widens a pencil's line past the width of a pencil stroke, as wide as a needle
+// drawn as one stroke: with the scan's levels a stroke up to twice that width whose ink stays far lighter
+// than the labels' is pencil and goes; a needle of print reaches as dark as the digits and keeps its
+// number, as it does without the levels; a wider grey stroke stays.
+TEST(Joining, AGreyStrokeBlurredWiderIsPencil) {
+    struct Case {
+        const char* what;
+        int halfWidth;   // of the stroke, pixels
+        int level;       // its darkness (the labels' 240)
+        bool withNumber; // a label under its foot
+        bool levels;     // the scan's levels known
+        bool stays;
+    } cases[] = {
+        {"a grey stroke in the margin", 6, 120, false, true, false},
+        {"a needle of print with its number", 6, 240, true, true, true},
+        {"a grey stroke without the levels", 6, 120, false, false, true},
+        {"a grey stroke wider still", 10, 120, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DarkMask mask = analyzertest::blankMask(1000, 800);
+        auto ink = [&](int l, int t, int r, int b, int level) {
+            for (int y = t; y <= b; ++y)
+                for (int x = l; x <= r; ++x)
+                    mask.cells[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] =
+                        std::uint8_t(level);
+        };
+        ink(100, 100, 300, 400, 240);
+        ink(184, 432, 190, 458, 240); // the figure's number, "11"
+        ink(200, 432, 206, 458, 240);
+        ink(900 - c.halfWidth, 100, 900 + c.halfWidth, 500, c.level);
+        std::vector<geometry::Polygon> labels{joinBox(180, 430, 210, 460)};
+        if (c.withNumber) {
+            labels.push_back(joinBox(890, 530, 910, 560));
+            ink(894, 532, 900, 558, 240);
+        }
+        AnalysisLists l = withObjectsAndLabels(
+            {joinBox(100, 100, 300, 400), strokeAlong({{900, 100}, {900, 500}}, 2 * c.halfWidth)}, labels);
+        const QImage none;
+        const MaskDarkness darkness(mask, none);
+        ASSERT_TRUE(darkness.hasLevels());
+        joinPartsOfFigures(l, 60, 20, 500, {}, kBridgeWidth, &mask, 8, c.levels ? &darkness : nullptr);
+        EXPECT_EQ(l.ImageObjectPolylines.count, c.stays ? 2u : 1u);
+    }
+}
