@@ -2,11 +2,9 @@
 #include "quillanorentry/analyzer/frame.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
-#include <vector>
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
@@ -598,13 +596,6 @@ constexpr Real kRoundShare = 0.15L;
 constexpr Real kWideMark = 1.3L;
 // A number circled by a reader fills this share of the ring's height at least.
 constexpr Real kRingNumberShare = 0.35L;
-// The pieces of a ring broken into several lie within this share of its half-axes of the ellipse their
-// box holds (and the line's width inside it), round this share of its sectors at least.
-constexpr Real kArcBand = 0.2L;
-constexpr int kArcSectors = 36;
-constexpr Real kArcCover = 0.6L;
-// A ring in more pieces, with the number's strokes among them, is dust.
-constexpr std::size_t kArcPiecesMost = 12;
 
 void flagCandidate(AnalysisLists& l, std::uint32_t i) {
     l.CandidatePolylines[i].Delete = true;
@@ -655,51 +646,6 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         }
         return sum;
     };
-    // The width of the line an outline runs round, by candidate (told once: the pieces of a ring are
-    // sought among the strokes near every thin one).
-    std::vector<Real> widths(n + 1, -1);
-    std::vector<bool> gathered(n + 1, false);
-    auto lineWidth = [&](std::uint32_t k) {
-        if (widths[k] < 0) {
-            const TPolyline& p = l.CandidatePolylines[k];
-            widths[k] = 2 * std::fabs(geometry::signedArea(polygonOf(p))) / std::max<Real>(1, length(p));
-        }
-        return widths[k];
-    };
-    // The thin strokes no larger than a ring, by the cells of a grid a quarter ring wide that their boxes
-    // cover: the pieces of a ring broken into several are sought among them.
-    struct StrokeGrid {
-        Real size = 1;
-        int columns = 0, rows = 0;
-        std::vector<std::vector<std::uint32_t>> cells;
-        std::vector<std::uint32_t> found;
-        int column(Real x) const { return std::clamp(int(x / size), 0, columns - 1); }
-        int row(Real y) const { return std::clamp(int(y / size), 0, rows - 1); }
-        const std::vector<std::uint32_t>& near(const TRectangle& b, Real reach) {
-            found.clear();
-            for (int y = row(b.top - reach); y <= row(b.bottom + reach); ++y)
-                for (int x = column(b.left - reach); x <= column(b.right + reach); ++x)
-                    found.insert(found.end(), cells[std::size_t(y * columns + x)].begin(),
-                                 cells[std::size_t(y * columns + x)].end());
-            return found;
-        }
-    } strokes;
-    strokes.size = std::max<Real>(1, largest / 4);
-    for (std::uint32_t k = 1; k <= n; ++k) {
-        const TRectangle& b = l.CandidateRects[k];
-        strokes.columns = std::max(strokes.columns, int(std::max<Real>(0, b.right) / strokes.size) + 1);
-        strokes.rows = std::max(strokes.rows, int(std::max<Real>(0, b.bottom) / strokes.size) + 1);
-    }
-    strokes.cells.resize(std::size_t(strokes.columns) * std::size_t(strokes.rows));
-    for (std::uint32_t k = 1; k <= n; ++k) {
-        const TRectangle& b = l.CandidateRects[k];
-        if (l.CandidatePolylines[k].Delete || std::max(b.right - b.left, b.bottom - b.top) > largest ||
-            lineWidth(k) > widest)
-            continue;
-        for (int y = strokes.row(b.top); y <= strokes.row(b.bottom); ++y)
-            for (int x = strokes.column(b.left); x <= strokes.column(b.right); ++x)
-                strokes.cells[std::size_t(y * strokes.columns + x)].push_back(k);
-    }
     auto within = [](const TRectangle& inner, const TRectangle& outer) {
         return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
                inner.bottom <= outer.bottom;
@@ -737,8 +683,6 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         }
         const TPolyline& outer = l.CandidatePolylines[i];
         TRectangle room;
-        // The pieces of a ring broken into several, i among them.
-        std::vector<std::uint32_t> pieces;
         if (hole != 0) {
             const TPolyline& inner = l.CandidatePolylines[hole];
             const Real line = 2 *
@@ -750,70 +694,10 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         } else {
             // A ring the scan broke open where the pencil ran light: a thin stroke round the number,
             // whose outline runs along both its sides (twice its length round its area).
-            const Real line = lineWidth(i);
+            const Real line =
+                2 * std::fabs(geometry::signedArea(polygonOf(outer))) / std::max<Real>(1, length(outer));
             if (line > widest) continue;
             room = ring;
-            // A thin line broken into pieces where the pencil ran light (a 1-bit scan keeps a line of a
-            // pixel or two): the thin strokes close by each other, the number's among them, and of those
-            // the pieces that lie along the ellipse their box holds, round most of it.
-            std::vector<std::uint32_t> near{i};
-            TRectangle both = ring;
-            // Sought from a piece a character high or wide at least (a speck, a dot of stippling, is
-            // none), once among a few.
-            if (gathered[i] || std::max(w, h) < charMin) near.clear();
-            for (std::size_t next = 0; next < near.size() && near.size() <= kArcPiecesMost &&
-                                       std::max(both.right - both.left, both.bottom - both.top) <= largest;
-                 ++next) {
-                const TRectangle& reach = l.CandidateRects[near[next]];
-                for (std::uint32_t j : strokes.near(reach, widest)) {
-                    const TRectangle& b = l.CandidateRects[j];
-                    if (l.CandidatePolylines[j].Delete || b.left > reach.right + widest ||
-                        b.right < reach.left - widest || b.top > reach.bottom + widest ||
-                        b.bottom < reach.top - widest || std::find(near.begin(), near.end(), j) != near.end())
-                        continue;
-                    near.push_back(j);
-                    both.left = std::min(both.left, b.left);
-                    both.top = std::min(both.top, b.top);
-                    both.right = std::max(both.right, b.right);
-                    both.bottom = std::max(both.bottom, b.bottom);
-                }
-            }
-            const bool few = near.size() <= kArcPiecesMost &&
-                             std::max(both.right - both.left, both.bottom - both.top) <= largest;
-            if (near.size() > 1 && few) {
-                const Real cx = (both.left + both.right) / 2, cy = (both.top + both.bottom) / 2;
-                const Real rx = std::max<Real>(1, (both.right - both.left) / 2),
-                           ry = std::max<Real>(1, (both.bottom - both.top) / 2);
-                std::array<bool, kArcSectors> covered{};
-                for (std::uint32_t j : near) {
-                    const TPolyline& piece = l.CandidatePolylines[j];
-                    bool along = true;
-                    for (std::uint32_t k = 1; k <= piece.count && along; ++k) {
-                        const Real dx = (piece.PointArr[k].x - cx) / rx, dy = (piece.PointArr[k].y - cy) / ry;
-                        const Real r = std::hypot(dx, dy);
-                        along = r >= 1 - kArcBand - line / std::min(rx, ry) && r <= 1 + kArcBand;
-                    }
-                    if (!along) continue;
-                    pieces.push_back(j);
-                    for (std::uint32_t k = 1; k <= piece.count; ++k) {
-                        const Real a =
-                            std::atan2((piece.PointArr[k].y - cy) / ry, (piece.PointArr[k].x - cx) / rx);
-                        covered[std::size_t(std::clamp(
-                            int((a + std::numbers::pi_v<Real>) / (2 * std::numbers::pi_v<Real>)*kArcSectors),
-                            0, kArcSectors - 1))] = true;
-                    }
-                }
-                if (pieces.size() > 1 && pieces.front() == i &&
-                    std::count(covered.begin(), covered.end(), true) >= kArcCover * kArcSectors)
-                    room = both;
-                else
-                    pieces.clear();
-            }
-            // Too many strokes, or too far, are not sought again from the others: the letters of a line
-            // of type would each seek through their line.
-            if (!few)
-                for (std::uint32_t j : near)
-                    gathered[j] = true;
             room.left += line;
             room.top += line;
             room.right -= line;
@@ -827,8 +711,7 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         const auto [roomFirst, roomLast] = startingWithin(room);
         for (auto it = roomFirst; it != roomLast && !other; ++it) {
             const std::uint32_t k = *it;
-            if (k == i || k == hole || std::find(pieces.begin(), pieces.end(), k) != pieces.end() ||
-                l.CandidatePolylines[k].Delete || !within(l.CandidateRects[k], room))
+            if (k == i || k == hole || l.CandidatePolylines[k].Delete || !within(l.CandidateRects[k], room))
                 continue;
             const Real kh = l.CandidateRects[k].bottom - l.CandidateRects[k].top,
                        kw = l.CandidateRects[k].right - l.CandidateRects[k].left;
@@ -837,11 +720,10 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
                 kh > charMax || kw > kWideMark * kh || std::fabs(kw - kh) <= kRoundShare * std::max(kw, kh);
             // Round a ring broken open, the number stands outside its stroke; a letter's counter (an
             // "A"'s) lies within its outline.
-            const TPoint centre{(l.CandidateRects[k].left + l.CandidateRects[k].right) / 2,
-                                (l.CandidateRects[k].top + l.CandidateRects[k].bottom) / 2};
-            if (hole == 0 && !other) other = geometry::pointInPolygon(centre, polygonOf(outer));
-            for (std::uint32_t piece : pieces)
-                other = other || geometry::pointInPolygon(centre, polygonOf(l.CandidatePolylines[piece]));
+            if (hole == 0 && !other)
+                other = geometry::pointInPolygon({(l.CandidateRects[k].left + l.CandidateRects[k].right) / 2,
+                                                  (l.CandidateRects[k].top + l.CandidateRects[k].bottom) / 2},
+                                                 polygonOf(outer));
             marks.push_back(k);
         }
         if (other || marks.empty()) continue;
@@ -862,8 +744,6 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
         if (!row) continue;
         flagCandidate(l, i);
         if (hole != 0) flagCandidate(l, hole);
-        for (std::uint32_t piece : pieces)
-            flagCandidate(l, piece);
     }
     compactCandidates(l);
 }
