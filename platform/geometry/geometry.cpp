@@ -61,18 +61,61 @@ Point centroid(const Polygon& polygon) {
     return {sumX / (3 * sumC), sumY / (3 * sumC)};
 }
 
+namespace {
+
+// Whether the edge from polygon[i] to the next point crosses the ray right of the point.
+bool crossesRightOf(const Point& point, const Polygon& polygon, size_t i) {
+    Point a = polygon[i];
+    Point b = polygon[(i + 1) % polygon.size()];
+    if (a.y > b.y) std::swap(a, b);
+    if (!(a.y <= point.y && point.y < b.y)) return false; // also drops horizontal edges
+    // The edge's x at the point's y lies right of the point; kept exact on whole coordinates.
+    return (a.x - point.x) * (b.y - a.y) + (point.y - a.y) * (b.x - a.x) > 0;
+}
+
+} // namespace
+
 bool pointInPolygon(const Point& point, const Polygon& polygon) {
     const size_t n = polygon.size();
     if (n < 3) return false;
     bool inside = false;
-    for (size_t i = 0; i < n; ++i) {
-        Point a = polygon[i];
-        Point b = polygon[(i + 1) % n];
-        if (a.y > b.y) std::swap(a, b);
-        if (!(a.y <= point.y && point.y < b.y)) continue; // also drops horizontal edges
-        // The edge's x at the point's y lies right of the point; kept exact on whole coordinates.
-        if ((a.x - point.x) * (b.y - a.y) + (point.y - a.y) * (b.x - a.x) > 0) inside = !inside;
+    for (size_t i = 0; i < n; ++i)
+        if (crossesRightOf(point, polygon, i)) inside = !inside;
+    return inside;
+}
+
+PolygonBands::PolygonBands(const Polygon& polygon) : polygon_(polygon) {
+    const size_t n = polygon_.size();
+    if (n < 3) return;
+    top_ = bottom_ = polygon_[0].y;
+    for (const Point& p : polygon_) {
+        top_ = std::min(top_, p.y);
+        bottom_ = std::max(bottom_, p.y);
     }
+    // About four edges a band on an outline of short edges.
+    const size_t count = std::clamp<size_t>(n / 4, 1, 4096);
+    bandHeight_ = std::max<Real>((bottom_ - top_) / Real(count), 1e-6L);
+    bands_.resize(count);
+    for (size_t i = 0; i < n; ++i) {
+        const Real y0 = polygon_[i].y, y1 = polygon_[(i + 1) % n].y;
+        if (y0 == y1) continue; // a horizontal edge never counts
+        for (size_t k = bandOf(std::min(y0, y1)), last = bandOf(std::max(y0, y1)); k <= last; ++k)
+            bands_[k].push_back(i);
+    }
+}
+
+size_t PolygonBands::bandOf(Real y) const {
+    const Real k = std::floor((y - top_) / bandHeight_);
+    return k <= 0 ? 0 : std::min(bands_.size() - 1, size_t(k));
+}
+
+bool PolygonBands::contains(const Point& point) const {
+    // An edge that counts spans the point's y, so it was filed in the point's band; a point outside the
+    // rows of every edge is inside none.
+    if (bands_.empty() || point.y < top_ || point.y >= bottom_) return false;
+    bool inside = false;
+    for (size_t i : bands_[bandOf(point.y)])
+        if (crossesRightOf(point, polygon_, i)) inside = !inside;
     return inside;
 }
 

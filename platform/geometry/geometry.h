@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace geometry {
@@ -30,6 +31,23 @@ Point centroid(const Polygon& polygon);
 // counts when y lies in [smaller y, larger y) of its ends and its x at that y is greater than the
 // point's x; horizontal edges never count. Under 3 points nothing is inside.
 bool pointInPolygon(const Point& point, const Polygon& polygon);
+
+// One polygon's edges sorted into bands of rows, for many points tested against it: the answer of
+// pointInPolygon, read from the edges whose rows reach the point's band only (an outline that took in
+// thousands of others was read whole for each of their points).
+class PolygonBands {
+public:
+    explicit PolygonBands(const Polygon& polygon);
+    bool contains(const Point& point) const;
+    const Polygon& polygon() const { return polygon_; }
+
+private:
+    std::size_t bandOf(Real y) const;
+
+    Polygon polygon_;
+    Real top_ = 0, bottom_ = 0, bandHeight_ = 1;
+    std::vector<std::vector<std::size_t>> bands_; // the edges (by their first point) of each band
+};
 
 // No two non-adjacent edges intersect; touching at an end counts as intersecting.
 // A polygon of fewer than 3 points is not simple.

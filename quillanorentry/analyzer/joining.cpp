@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/geometry/geometry.h"
 #include "platform/geometry/polygonunion.h"
@@ -185,6 +187,20 @@ bool overlap(const TPolyline& a, const TPolyline& b) {
     return false;
 }
 
+namespace {
+
+// Whether either outline holds a vertex of the other, as overlap() tells it, with their edges banded:
+// an outline grows with every join and is tested against every outline near it.
+bool overlapBanded(const geometry::PolygonBands& a, const geometry::PolygonBands& b) {
+    for (const TPoint& v : a.polygon())
+        if (b.contains(v)) return true;
+    for (const TPoint& v : b.polygon())
+        if (a.contains(v)) return true;
+    return false;
+}
+
+} // namespace
+
 bool closeVertices(const TPolyline& a, const TPolyline& b, Real limit, TPoint& p, TPoint& q, Real& distance) {
     if (a.count == 0 || b.count == 0) return false;
     bool found = false;
@@ -248,6 +264,12 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
     // thousands of outlines made the pairs of all of them quadratic), and taken in their order as every
     // pair was: a join grows the outline's box, and those after it are sought again in the larger box.
     BoxGrid grid(boxes);
+    // Each outline's edges in bands, made when first tested and again after it grew.
+    std::vector<std::optional<geometry::PolygonBands>> banded(n + 1);
+    auto bandsOf = [&](std::uint32_t k) -> const geometry::PolygonBands& {
+        if (!banded[k]) banded[k].emplace(polygonOf(l.CandidatePolylines[k]));
+        return *banded[k];
+    };
     std::vector<std::uint32_t> near;
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.BoundingPolygons[i].Delete) continue;
@@ -262,11 +284,12 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
                 if (!boxesMeet(boxes[i], boxes[j])) continue;
                 TPolyline& a = l.CandidatePolylines[i];
                 TPolyline& b = l.CandidatePolylines[j];
-                if (!overlap(a, b)) continue;
+                if (!overlapBanded(bandsOf(i), bandsOf(j))) continue;
                 TPoint p, q;
                 Real d;
                 nearestPoints(a, b, p, q, d);
                 JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
+                banded[i].reset();
                 flagCandidate(l, j);
                 boxes[i] = boundsOf(a);
                 grid.add(i, boxes[i]);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "platform/geometry/geometry.h"
@@ -80,6 +81,35 @@ TEST(Geometry, PointInPolygonHalfOpenRule) {
     const Polygon u = {{0, 0}, {3, 0}, {3, 8}, {6, 8}, {6, 0}, {9, 0}, {9, 10}, {0, 10}};
     EXPECT_FALSE(geometry::pointInPolygon({4.5, 4}, u));
     EXPECT_TRUE(geometry::pointInPolygon({4.5, 9}, u));
+}
+
+// The banded edges answer as the whole polygon does, on its vertices, edges and rows above and below
+// them too: ragged outlines of many points (whole and half coordinates), a square, a few points.
+TEST(Geometry, PolygonBandsAnswerAsTheWholePolygon) {
+    std::mt19937 random(77);
+    std::vector<Polygon> polygons = {kSquareCw, kSquareCcw, {{0, 0}, {5, 5}}, {{1, 1}, {4, 1}, {8, 1}}, {}};
+    for (int n : {3, 7, 40, 400, 3000}) {
+        Polygon p;
+        for (int i = 0; i < n; ++i) {
+            const Real angle = 2 * std::numbers::pi_v<Real> * i / n;
+            const Real radius = 20 + Real(random() % 40) / (random() % 2 ? 1 : 2);
+            p.push_back(
+                {std::round(60 + radius * std::cos(angle)), std::round(60 + radius * std::sin(angle))});
+        }
+        polygons.push_back(p);
+    }
+    for (const Polygon& polygon : polygons) {
+        const geometry::PolygonBands bands(polygon);
+        std::vector<Point> probes;
+        for (const Point& v : polygon)
+            for (Real d : {-1.0L, -0.5L, 0.0L, 0.5L})
+                probes.push_back({v.x + d, v.y}), probes.push_back({v.x, v.y + d});
+        for (int i = 0; i < 2000; ++i)
+            probes.push_back({Real(random() % 260) / 2 - 5, Real(random() % 260) / 2 - 5});
+        for (const Point& q : probes)
+            ASSERT_EQ(bands.contains(q), geometry::pointInPolygon(q, polygon))
+                << polygon.size() << " points, at " << double(q.x) << "," << double(q.y);
+    }
 }
 
 TEST(Geometry, SimplePolygonTest) {

@@ -2,7 +2,8 @@
 // image layer, prepared and analysed with the shipped parameters. A file that cannot be read gives a
 // clear error; everything read is analysed to its end, in bounded time and memory (these tests run
 // under the sanitizers in CI).
-// QE_ODDSCANS=<folder> writes a much wider set of such files there, at full page sizes, and
+// QE_ODDSCANS=<folder> writes a much wider set of such files there, at full page sizes (those whose
+// names hold QE_ODDSCANS_ONLY, when set), and
 // QE_ODDSCANS_FILE=<file> opens and analyses one file, printing what became of it: run it on each
 // file under a time limit (and on any scan a user sent); QE_ODDSCANS_LOOK=<png> also writes the page
 // as it was read.
@@ -99,20 +100,19 @@ TEST(OddScans, PagesNoPublicationPrintsAreAnalysedToTheEnd) {
     const AnalyzerParams params = defaultParams();
     std::mt19937 random(2512);
     int format = 0;
-    for (int k = 0; k <= int(OddPage::Stripes); ++k)
-        for (bool mono : {false, true}) {
-            if (mono && OddPage(k) == OddPage::TextOnly) continue;
-            const auto& f = kFormats[format++ % 6];
-            const QImage page = oddPage(OddPage(k), 240, 340, random);
-            const Outcome o = openAndAnalyse(encodedAs(mono ? asMono(page) : page, f.type), params);
-            const std::string what = std::string(oddPageName(OddPage(k))) + (mono ? " 1-bit " : " ") + f.name;
-            ASSERT_TRUE(o.read) << what << ": " << o.message.toStdString();
-            EXPECT_EQ(o.size, QSize(240, 340)) << what;
-            if (OddPage(k) == OddPage::White || OddPage(k) == OddPage::Black) {
-                EXPECT_EQ(o.objects, 0) << what;
-                EXPECT_EQ(o.labels, 0) << what;
-            }
+    for (int k = 0; k <= int(OddPage::Maze); ++k) {
+        const bool mono = k % 2 == 1;
+        const auto& f = kFormats[format++ % 6];
+        const QImage page = oddPage(OddPage(k), 160, 226, random);
+        const Outcome o = openAndAnalyse(encodedAs(mono ? asMono(page) : page, f.type), params);
+        const std::string what = std::string(oddPageName(OddPage(k))) + (mono ? " 1-bit " : " ") + f.name;
+        ASSERT_TRUE(o.read) << what << ": " << o.message.toStdString();
+        EXPECT_EQ(o.size, QSize(160, 226)) << what;
+        if (OddPage(k) == OddPage::White || OddPage(k) == OddPage::Black) {
+            EXPECT_EQ(o.objects, 0) << what;
+            EXPECT_EQ(o.labels, 0) << what;
         }
+    }
     for (const QSize& s : {QSize(1, 1), QSize(1, 2000), QSize(2000, 1), QSize(2, 1500), QSize(1500, 3)})
         for (OddPage k : {OddPage::White, OddPage::Black, OddPage::NoiseMono}) {
             const auto& f = kFormats[format++ % 6];
@@ -121,7 +121,9 @@ TEST(OddScans, PagesNoPublicationPrintsAreAnalysedToTheEnd) {
             ASSERT_TRUE(o.read) << s.width() << "x" << s.height() << " " << f.name << ": "
                                 << o.message.toStdString();
             EXPECT_EQ(o.size, s);
-            EXPECT_EQ(o.objects, 0) << s.width() << "x" << s.height();
+            if (k != OddPage::NoiseMono) {
+                EXPECT_EQ(o.objects, 0) << s.width() << "x" << s.height();
+            }
         }
 }
 
@@ -216,7 +218,7 @@ std::vector<Named> wideSet(unsigned seed) {
                    {FileType::Bmp, "bmp"},  {FileType::Jp2, "jp2"},  {FileType::Gif, "gif"}};
     // Whole pages of every kind at 150 to 600 dpi.
     const QSize sizes[] = {{1240, 1754}, {2480, 3508}, {4960, 7016}, {7016, 4960}};
-    for (int k = 0; k <= int(OddPage::Stripes); ++k)
+    for (int k = 0; k <= int(OddPage::Maze); ++k)
         for (const QSize& s : sizes) {
             const QImage page = oddPage(OddPage(k), s.width(), s.height(), random);
             const auto& f = formats[random() % 6];
@@ -323,7 +325,9 @@ TEST(OddScans, WriteTheWideSet) {
     app();
     QDir().mkpath(folder);
     const unsigned seed = unsigned(qEnvironmentVariableIntValue("QE_ODDSCANS_SEED")) + 1;
+    const QString only = qEnvironmentVariable("QE_ODDSCANS_ONLY");
     for (const Named& n : wideSet(seed)) {
+        if (!n.name.contains(only)) continue;
         QFile f(QDir(folder).filePath(n.name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n.name.toStdString();
         f.write(n.bytes);

@@ -39,12 +39,13 @@ enum class OddPage {
     TextOnly,    // lines of body text, no figure
     Specks,      // thousands of dots of one to three pixels
     Stripes,     // a bar code of lines one pixel apart
+    Maze,        // winding black and white paths of a few pixels, close together all over the page
 };
 
 inline const char* oddPageName(OddPage k) {
     static const char* const kNames[] = {"white",        "black",   "noise-grey", "noise-mono",
                                          "noise-colour", "checker", "frame-only", "framed-black",
-                                         "text-only",    "specks",  "stripes"};
+                                         "text-only",    "specks",  "stripes",    "maze"};
     return kNames[int(k)];
 }
 
@@ -78,6 +79,19 @@ inline QImage oddPage(OddPage kind, int w, int h, std::mt19937& random) {
             for (int x = 0; x < w; ++x)
                 grey(x, y, (x + y) % 2 ? 255 : 0);
         break;
+    case OddPage::Maze: {
+        // Noise smoothed over a few pixels and cut at its middle grey.
+        const int cell = 3 + int(random() % 6);
+        QImage coarse(std::max(1, w / cell), std::max(1, h / cell), QImage::Format_Grayscale8);
+        for (int y = 0; y < coarse.height(); ++y)
+            for (int x = 0; x < coarse.width(); ++x)
+                coarse.scanLine(y)[x] = uchar(random() % 256);
+        const QImage smooth = coarse.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                grey(x, y, smooth.constScanLine(y)[x] < 128 ? 0 : 255);
+        break;
+    }
     case OddPage::Stripes:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
