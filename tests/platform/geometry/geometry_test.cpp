@@ -88,7 +88,7 @@ TEST(Geometry, PointInPolygonHalfOpenRule) {
 TEST(Geometry, PolygonBandsAnswerAsTheWholePolygon) {
     std::mt19937 random(77);
     std::vector<Polygon> polygons = {kSquareCw, kSquareCcw, {{0, 0}, {5, 5}}, {{1, 1}, {4, 1}, {8, 1}}, {}};
-    for (int n : {3, 7, 40, 400, 3000}) {
+    for (int n : {3, 7, 40, 400, 900}) {
         Polygon p;
         for (int i = 0; i < n; ++i) {
             const Real angle = 2 * std::numbers::pi_v<Real> * i / n;

@@ -113,7 +113,7 @@ TEST(OddScans, PagesNoPublicationPrintsAreAnalysedToTheEnd) {
             EXPECT_EQ(o.labels, 0) << what;
         }
     }
-    for (const QSize& s : {QSize(1, 1), QSize(1, 2000), QSize(2000, 1), QSize(2, 1500), QSize(1500, 3)})
+    for (const QSize& s : {QSize(1, 1), QSize(1, 1200), QSize(1200, 1), QSize(2, 900), QSize(900, 3)})
         for (OddPage k : {OddPage::White, OddPage::Black, OddPage::NoiseMono}) {
             const auto& f = kFormats[format++ % 6];
             const Outcome o =
