@@ -242,9 +242,15 @@ TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, 
 }
 
 void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
-                      std::uint32_t colour, const JoinDiagnostics& diagnostics, Real width) {
+                      std::uint32_t colour, const JoinDiagnostics& diagnostics, Real width, bool keepToBox) {
     TPoint from, to;
-    const TPolyline bridge = bridgePolygon(p, q, d, from, to, width);
+    TPolyline bridge = bridgePolygon(p, q, d, from, to, width);
+    const Bounds ba = boundsOf(a), bb = boundsOf(b);
+    for (std::uint32_t k = 1; keepToBox && k <= bridge.count; ++k) {
+        TPoint& v = bridge.PointArr[k];
+        v.x = std::clamp(v.x, std::min(ba.left, bb.left), std::max(ba.right, bb.right));
+        v.y = std::clamp(v.y, std::min(ba.top, bb.top), std::max(ba.bottom, bb.bottom));
+    }
     if (diagnostics) diagnostics(from, to, bridge, colour);
     const std::vector<geometry::Polygon> t = geometry::unitePolygons(polygonOf(a), polygonOf(bridge));
     const std::vector<geometry::Polygon> r = geometry::uniteContours(t, {polygonOf(b)});
@@ -288,7 +294,9 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
                 TPoint p, q;
                 Real d;
                 nearestPoints(a, b, p, q, d);
-                JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width);
+                // Pieces of one mark overlapping (a number broken in two by a coarse scan): sticking out
+                // of their box, the bridge grew the number by its half-width on every side, past its type.
+                JoinPolylinePair(a, b, p, q, d, kBlue, diagnostics, width, true);
                 banded[i].reset();
                 flagCandidate(l, j);
                 boxes[i] = boundsOf(a);

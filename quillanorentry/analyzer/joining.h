@@ -36,7 +36,7 @@ TPolyline bridgePolygon(const TPoint& p, const TPoint& q, Real d, TPoint& from, 
 // bridge and b; b is flagged. An empty union leaves a as it was.
 void JoinPolylinePair(TPolyline& a, TPolyline& b, const TPoint& p, const TPoint& q, Real d,
                       std::uint32_t colour, const JoinDiagnostics& diagnostics = {},
-                      Real width = kBridgeWidth);
+                      Real width = kBridgeWidth, bool keepToBox = false);
 
 // PrepareAnalyze: candidates that overlap are joined (blue); compacts the candidate lists.
 void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagnostics = {},

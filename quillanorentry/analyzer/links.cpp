@@ -15,6 +15,10 @@ namespace analyzer {
 namespace {
 
 constexpr Real kLabelMargin = 40;
+// A panel's letter taken for a figure is no larger than this many label heights, and no number stands
+// within this many of them from it.
+constexpr Real kLetterSize = 1.6L;
+constexpr Real kLetterFree = 2;
 // A page's numbers stand on one side of their figures when at least this many do and this many times
 // as many as on the other side.
 constexpr int kClearSide = 4;
@@ -277,7 +281,64 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
         dropLabel(l, k);
         dropped = true;
     }
+    // A panel's letter set larger than the numbers is taken for a small figure: a mark of type size in
+    // the corner, off every figure of its panel and with no number beside it, goes as well.
+    bool droppedFigures = false;
+    std::vector<Real> heights;
+    for (std::uint32_t k = 1; k <= labels; ++k)
+        if (!l.OCRLabelRects[k].Delete) heights.push_back(l.OCRLabelRects[k].bottom - l.OCRLabelRects[k].top);
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2),
+                         heights.end());
+        const Real type = heights[heights.size() / 2];
+        auto larger = [&](const TRectangle& r) {
+            return std::max(r.right - r.left, r.bottom - r.top) > kLetterSize * type;
+        };
+        for (std::uint32_t m = 1; m <= objects; ++m) {
+            const TRectangle& mark = own[m];
+            if (larger(mark)) continue;
+            const std::uint32_t piece = pieceOf(mark);
+            if (piece == 0) continue;
+            auto gapTo = [&](Real l0, Real t0, Real r0, Real b0) {
+                const Real dx = std::max<Real>({0, l0 - mark.right, mark.left - r0});
+                const Real dy = std::max<Real>({0, t0 - mark.bottom, mark.top - b0});
+                return std::hypot(dx, dy);
+            };
+            bool numbered = false;
+            for (std::uint32_t k = 1; k <= labels && !numbered; ++k) {
+                const TRectangle& n = l.OCRLabelRects[k];
+                numbered = !n.Delete && gapTo(n.left, n.top, n.right, n.bottom) <= kLetterFree * type;
+            }
+            if (numbered) continue;
+            bool any = false;
+            Real left = 0, top = 0, right = 0, bottom = 0;
+            for (std::uint32_t i = 1; i <= objects; ++i) {
+                const TRectangle& o = own[i];
+                if (i == m || !larger(o) || pieceOf(o) != piece) continue;
+                left = any ? std::min(left, o.left) : o.left;
+                top = any ? std::min(top, o.top) : o.top;
+                right = any ? std::max(right, o.right) : o.right;
+                bottom = any ? std::max(bottom, o.bottom) : o.bottom;
+                any = true;
+            }
+            if (!any) continue;
+            const bool sideways = mark.right < left || mark.left > right;
+            const bool aboveOrBelow = mark.bottom < top || mark.top > bottom;
+            if (!(sideways && aboveOrBelow)) continue;
+            const TRectangle& p = pieces[piece];
+            const Real corner = std::min(
+                {gapTo(p.left, p.top, p.left, p.top), gapTo(p.right, p.top, p.right, p.top),
+                 gapTo(p.left, p.bottom, p.left, p.bottom), gapTo(p.right, p.bottom, p.right, p.bottom)});
+            if (corner >= gapTo(left, top, right, bottom)) continue;
+            l.ImageObjectRects[m].Delete = l.ImageObjectPolylines[m].Delete = true;
+            droppedFigures = true;
+        }
+    }
     if (dropped) compactLabels(l);
+    if (droppedFigures) {
+        compact(l.ImageObjectPolylines);
+        compact(l.ImageObjectRects);
+    }
 }
 
 void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
@@ -296,8 +357,27 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
         if (m >= 0) used[std::size_t(m) + 1] = true;
     const bool subFrames = l.FramePieces.count > 0;
     bool dropped = false;
+    // A mark lying within a figure's outline is part of it, as outlines nested in another went before
+    // the figures were joined: dots of a photograph's screen run together into a digit's size.
     for (std::uint32_t k = 1; k <= labels; ++k) {
-        if (used[k]) continue;
+        const TRectangle& label = l.OCRLabelRects[k];
+        for (std::uint32_t i = 1; i <= objects; ++i) {
+            const TRectangle& o = l.ImageObjectRects[i];
+            if (label.left < o.left || label.right > o.right || label.top < o.top || label.bottom > o.bottom)
+                continue;
+            const geometry::Polygon figure = polygonOf(l.ImageObjectPolylines[i]);
+            bool inside = true;
+            for (const Real x : {label.left, label.right})
+                for (const Real y : {label.top, label.bottom})
+                    inside = inside && geometry::pointInPolygon({x, y}, figure);
+            if (!inside) continue;
+            dropLabel(l, k);
+            dropped = true;
+            break;
+        }
+    }
+    for (std::uint32_t k = 1; k <= labels; ++k) {
+        if (used[k] || l.OCRLabelRects[k].Delete) continue;
         const TRectangle& label = l.OCRLabelRects[k];
         // The extent of the figures this label could number: those of its own panel, or the page's.
         bool any = false;

@@ -43,12 +43,14 @@ void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Rea
 // letter in its corner does. A figure's own number stands beside, above or below it; the letter,
 // taken for the number of a section drawn apart from its body, kept the section from joining it.
 // cutPanels: the panels of a frame cut by the scan, which are no sub-frames but hold their letters
-// as well.
+// as well. A letter set larger than the numbers, taken for a small figure (no larger than 1.6 of the
+// labels' middle height), goes from the figures where it stands so and no number stands beside it.
 void dropLabelsInTheCorners(AnalysisLists& lists, const std::vector<TRectangle>& cutPanels = {});
 
 // Drops the number labels that no figure takes as its own in that assignment and that lie wholly
 // outside the extent of the figures they could number (those of their sub-frame, when there are
-// sub-frames): a page number in the margin, a panel's letter above its figures.
+// sub-frames): a page number in the margin, a panel's letter above its figures; and those lying within
+// a figure's outline (part of it, as nested outlines are).
 void dropLabelsOutsideTheFigures(AnalysisLists& lists, const AnalyzerParams& params,
                                  Real initialLabelDistance);
 

@@ -140,6 +140,33 @@ TEST(Joining, OverlappingCandidatesAreJoined) {
     EXPECT_EQ(drawn, 2);
 }
 
+// A number broken in two by a coarse scan (the pieces of a "2", of "15" run together), its pieces
+// overlapping: the joined outline keeps to the box of its pieces; the bridge's half-width sticking out
+// grew a small number past its type's height and width.
+TEST(Joining, OverlappingPiecesKeepToTheirBox) {
+    struct Case {
+        const char* what;
+        geometry::Polygon a, b;
+    };
+    const Case cases[] = {
+        {"a digit's two pieces, one over the other", joinBox(10, 10, 16, 16), joinBox(11, 15, 17, 19)},
+        {"two digits run together side by side", joinBox(10, 10, 19, 22), joinBox(18, 10, 27, 22)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysisLists l;
+        addJoinCandidates(l, {c.a, c.b});
+        joinOverlappingOutlines(l, {}, 2);
+        ASSERT_EQ(l.CandidatePolylines.count, 1u);
+        boundingBoxes(l.CandidatePolylines, l.CandidateRects);
+        const TRectangle& r = l.CandidateRects[1];
+        EXPECT_EQ(r.left, std::min(c.a[0].x, c.b[0].x));
+        EXPECT_EQ(r.top, std::min(c.a[0].y, c.b[0].y));
+        EXPECT_EQ(r.right, std::max(c.a[2].x, c.b[2].x));
+        EXPECT_EQ(r.bottom, std::max(c.a[2].y, c.b[2].y));
+    }
+}
+
 TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     for (std::uint32_t limit : {0u, 6u, 7u}) {
         AnalysisLists l;

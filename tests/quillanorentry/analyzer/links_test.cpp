@@ -410,6 +410,67 @@ TEST(Links, PanelLettersInTheCornersGo) {
     }
 }
 
+// A panel's letter set larger than the numbers is taken for a small figure: in its panel's corner, off
+// the panel's figures sideways and above them and with no number beside it, it goes. A small figure
+// with its number beside it, one level with the figures, or one on a page without panels stays.
+TEST(Links, PanelLettersTakenForFiguresGo) {
+    struct Case {
+        const char* what;
+        geometry::Polygon mark;
+        TRectangle extra; // a third label
+        bool panels;
+        bool markStays;
+    };
+    const Case cases[] = {
+        {"a letter in the panel's corner", linkBox(40, 40, 70, 70), linkRect(305, 660, 335, 690), true,
+         false},
+        {"a bead in the corner with its number beside it", linkBox(40, 40, 70, 70), linkRect(40, 80, 70, 110),
+         true, true},
+        {"a bead level with the figures", linkBox(40, 300, 70, 330), linkRect(305, 660, 335, 690), true,
+         true},
+        {"a letter on a page without panels", linkBox(40, 40, 70, 70), linkRect(305, 660, 335, 690), false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysisLists l = scene({linkBox(300, 200, 340, 600), linkBox(360, 200, 700, 600), c.mark},
+                                {linkRect(710, 610, 740, 640), linkRect(305, 620, 335, 650), c.extra});
+        if (c.panels) {
+            TPolyline piece;
+            setPolygon(piece, linkBox(0, 0, 1000, 1000));
+            l.FramePieces.append(piece);
+        }
+        dropLabelsInTheCorners(l);
+        ASSERT_EQ(l.ImageObjectRects.count, c.markStays ? 3u : 2u);
+        ASSERT_EQ(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+        EXPECT_EQ(l.ImageObjectRects[2].left, 360);
+        EXPECT_EQ(l.OCRLabelRects.count, 3u);
+    }
+}
+
+// A mark of a digit's size lying within a figure's outline (dots of a photograph's screen run together)
+// is part of the figure and no number; a number under the empty corner of a figure's box (under a
+// handle), outside its outline, stays, as does the figure's number below it.
+TEST(Links, LabelsWithinAFiguresOutlineGo) {
+    // A vessel with its handle: the box's lower right corner empty.
+    const geometry::Polygon vessel = {{100, 100}, {400, 100}, {400, 250}, {250, 250}, {250, 400}, {100, 400}};
+    AnalysisLists l = scene({vessel, linkBox(600, 100, 800, 400)},
+                            {linkRect(160, 420, 190, 445), linkRect(320, 330, 350, 360),
+                             linkRect(150, 150, 180, 180), linkRect(680, 420, 710, 445)});
+    for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k) {
+        TPolyline outline;
+        const TRectangle& r = l.OCRLabelRects[k];
+        setPolygon(outline, linkBox(r.left, r.top, r.right, r.bottom));
+        l.OCRLabelPolylines.append(outline);
+    }
+    dropLabelsOutsideTheFigures(l, rules(LabelPosition::All), 500);
+    ASSERT_EQ(l.OCRLabelRects.count, 3u);
+    ASSERT_EQ(l.OCRLabelPolylines.count, 3u);
+    EXPECT_EQ(l.OCRLabelRects[1].left, 160);
+    EXPECT_EQ(l.OCRLabelRects[2].left, 320);
+    EXPECT_EQ(l.OCRLabelRects[3].left, 680);
+}
+
 // Assignments on pages whose numbers stand left of their figures (or right), with the gaps between the
 // boxes as costs. Each case lists the labels its first objects must get (-1 none).
 TEST(Links, NumbersFollowThePagesSide) {
