@@ -224,6 +224,24 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
     linkByAssignment(l, p, initialLabelDistance);
 }
 
+// A mark off the figures of its panel both sideways and above or below them, and nearer a corner of the
+// panel than to them (extent: the box round those figures).
+static bool inThePanelsCorner(const TRectangle& mark, Real left, Real top, Real right, Real bottom,
+                              const TRectangle& p) {
+    const bool sideways = mark.right < left || mark.left > right;
+    const bool aboveOrBelow = mark.bottom < top || mark.top > bottom;
+    if (!(sideways && aboveOrBelow)) return false;
+    auto gap = [&](Real l0, Real t0, Real r0, Real b0) {
+        const Real dx = std::max<Real>({0, l0 - mark.right, mark.left - r0});
+        const Real dy = std::max<Real>({0, t0 - mark.bottom, mark.top - b0});
+        return std::hypot(dx, dy);
+    };
+    const Real corner =
+        std::min({gap(p.left, p.top, p.left, p.top), gap(p.right, p.top, p.right, p.top),
+                  gap(p.left, p.bottom, p.left, p.bottom), gap(p.right, p.bottom, p.right, p.bottom)});
+    return corner < gap(left, top, right, bottom);
+}
+
 void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cutPanels) {
     const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
     const std::uint32_t labels = l.OCRLabelRects.count;
@@ -262,22 +280,9 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
             bottom = any ? std::max(bottom, o.bottom) : o.bottom;
             any = true;
         }
-        if (!any) continue;
-        const bool sideways = label.right < left || label.left > right;
-        const bool aboveOrBelow = label.bottom < top || label.top > bottom;
-        if (!(sideways && aboveOrBelow)) continue;
-        // ... and nearer a corner of its panel than to them: a number set off a figure's corner (under
-        // a handle, beside a narrow foot) stands by the figure.
-        auto gap = [&](Real l0, Real t0, Real r0, Real b0) {
-            const Real dx = std::max<Real>({0, l0 - label.right, label.left - r0});
-            const Real dy = std::max<Real>({0, t0 - label.bottom, label.top - b0});
-            return std::hypot(dx, dy);
-        };
-        const TRectangle& p = pieces[piece];
-        const Real corner =
-            std::min({gap(p.left, p.top, p.left, p.top), gap(p.right, p.top, p.right, p.top),
-                      gap(p.left, p.bottom, p.left, p.bottom), gap(p.right, p.bottom, p.right, p.bottom)});
-        if (corner >= gap(left, top, right, bottom)) continue;
+        // A number set off a figure's corner (under a handle, beside a narrow foot) stands nearer the
+        // figure than the panel's corner.
+        if (!any || !inThePanelsCorner(label, left, top, right, bottom, pieces[piece])) continue;
         dropLabel(l, k);
         dropped = true;
     }
@@ -321,15 +326,7 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
                 bottom = any ? std::max(bottom, o.bottom) : o.bottom;
                 any = true;
             }
-            if (!any) continue;
-            const bool sideways = mark.right < left || mark.left > right;
-            const bool aboveOrBelow = mark.bottom < top || mark.top > bottom;
-            if (!(sideways && aboveOrBelow)) continue;
-            const TRectangle& p = pieces[piece];
-            const Real corner = std::min(
-                {gapTo(p.left, p.top, p.left, p.top), gapTo(p.right, p.top, p.right, p.top),
-                 gapTo(p.left, p.bottom, p.left, p.bottom), gapTo(p.right, p.bottom, p.right, p.bottom)});
-            if (corner >= gapTo(left, top, right, bottom)) continue;
+            if (!any || !inThePanelsCorner(mark, left, top, right, bottom, pieces[piece])) continue;
             l.ImageObjectRects[m].Delete = l.ImageObjectPolylines[m].Delete = true;
             droppedFigures = true;
         }
