@@ -415,12 +415,12 @@ private:
 };
 
 // Moves a list of Ref8U ranges (rows first, last, then columns); drops those whose rows were all
-// deleted. Returns whether anything changed.
-bool moveRefs(std::vector<unsigned char>& data, std::size_t countAt, std::size_t refsAt, const Context& cx,
-              std::size_t& left) {
-    if (countAt + 2 > data.size()) return false;
+// deleted. Unreadable when the list runs past the record.
+Moved moveRefs(std::vector<unsigned char>& data, std::size_t countAt, std::size_t refsAt, const Context& cx,
+               std::size_t& left) {
+    if (countAt + 2 > data.size()) return Moved::Unreadable;
     const std::uint32_t n = le16(data.data() + countAt);
-    if (refsAt + 8 * std::size_t(n) > data.size()) return false;
+    if (refsAt + 8 * std::size_t(n) > data.size()) return Moved::Unreadable;
     bool changed = false;
     std::vector<unsigned char> kept;
     std::uint32_t keptCount = 0;
@@ -443,7 +443,7 @@ bool moveRefs(std::vector<unsigned char>& data, std::size_t countAt, std::size_t
         data.insert(data.begin() + std::ptrdiff_t(refsAt), kept.begin(), kept.end());
         put16(data.data() + countAt, std::uint16_t(keptCount));
     }
-    return changed;
+    return changed ? Moved::Changed : Moved::Same;
 }
 
 // Where a DV record's parts lie: its two formulas and its ranges.
@@ -653,6 +653,20 @@ std::optional<std::vector<unsigned char>> ownTokens(std::vector<unsigned char> t
     }
     if (i != t.size()) return std::nullopt;
     return t;
+}
+
+// What a shared-feature record marks, by its kind.
+QString featureName(const std::vector<unsigned char>& d) {
+    switch (d.size() >= 14 ? le16(d.data() + 12) : 0) {
+    case 2:
+        return QStringLiteral("protected range");
+    case 3:
+        return QStringLiteral("range of ignored errors");
+    case 4:
+        return QStringLiteral("smart tag");
+    default:
+        return QStringLiteral("sheet feature");
+    }
 }
 
 } // namespace
@@ -971,6 +985,7 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
     // The sheet's own records that name its cells.
     auto& items = sheet.items_;
     std::vector<std::uint16_t> deletedNotes;
+    bool boxUnknown = false; // a deleted note too short to name its box
     bool unmoved = false;
     std::vector<bool> drop(items.size(), false);
     int dvGone = 0;
@@ -980,44 +995,79 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
         const std::uint16_t code = rawCodeOf(it.bytes);
         switch (code) {
         case rec::kNote: {
+            // A short note (a writer's short form, or damage) still begins with its row and column;
+            // only its object, the box, needs the full record.
             JoinedRecord j = JoinedRecord::from(it.bytes);
-            if (j.data.size() < 8) break;
-            int rw = le16(j.data.data());
-            if (!moveRow(rw, cx)) {
-                deletedNotes.push_back(le16(j.data.data() + 6));
+            auto& d = j.data;
+            if (d.size() < 2) {
                 drop[i] = true;
-                g.addLoss(QStringLiteral("%1: the note on cell %2 was removed with its row")
-                              .arg(where, cellName(le16(j.data.data()), le16(j.data.data() + 2))));
-            } else if (rw != le16(j.data.data())) {
-                put16(j.data.data(), std::uint16_t(rw));
+                g.addLoss(QStringLiteral("%1: a damaged note was removed (%2)").arg(where, action));
+                break;
+            }
+            int rw = le16(d.data());
+            if (!moveRow(rw, cx)) {
+                drop[i] = true;
+                if (d.size() >= 8)
+                    deletedNotes.push_back(le16(d.data() + 6));
+                else
+                    boxUnknown = true;
+                g.addLoss(d.size() >= 4 ? QStringLiteral("%1: the note on cell %2 was removed with its row")
+                                              .arg(where, cellName(le16(d.data()), le16(d.data() + 2)))
+                                        : QStringLiteral("%1: a note on row %2 was removed with its row")
+                                              .arg(where)
+                                              .arg(le16(d.data()) + 1));
+            } else if (rw != le16(d.data())) {
+                put16(d.data(), std::uint16_t(rw));
                 it.bytes = j.toRaw();
             }
             break;
         }
         case rec::kHLink:
         case rec::kHLinkTooltip: {
+            // A short link still begins with its rows (a writer's short form may hold the first only).
             JoinedRecord j = JoinedRecord::from(it.bytes);
+            auto& d = j.data;
             const std::size_t at = code == rec::kHLink ? 0 : 2;
-            if (j.data.size() < at + 8) break;
-            int first = le16(j.data.data() + at), last = le16(j.data.data() + at + 2);
+            if (d.size() < at + 2) {
+                drop[i] = true;
+                g.addLoss(QStringLiteral("%1: a damaged web link was removed (%2)").arg(where, action));
+                break;
+            }
+            const bool both = d.size() >= at + 4;
+            int first = le16(d.data() + at), last = both ? le16(d.data() + at + 2) : first;
             if (!moveRows(first, last, cx)) {
                 drop[i] = true;
                 if (code == rec::kHLink)
-                    g.addLoss(QStringLiteral("%1: the web link on cell %2 was removed with its row")
-                                  .arg(where, cellName(le16(j.data.data()), le16(j.data.data() + 4))));
-            } else if (first != le16(j.data.data() + at) || last != le16(j.data.data() + at + 2)) {
-                put16(j.data.data() + at, std::uint16_t(first));
-                put16(j.data.data() + at + 2, std::uint16_t(last));
+                    g.addLoss(d.size() >= 6
+                                  ? QStringLiteral("%1: the web link on cell %2 was removed with its row")
+                                        .arg(where, cellName(le16(d.data()), le16(d.data() + 4)))
+                                  : QStringLiteral("%1: a web link on row %2 was removed with its row")
+                                        .arg(where)
+                                        .arg(le16(d.data()) + 1));
+            } else if (first != le16(d.data() + at) || (both && last != le16(d.data() + at + 2))) {
+                put16(d.data() + at, std::uint16_t(first));
+                if (both) put16(d.data() + at + 2, std::uint16_t(last));
                 it.bytes = j.toRaw();
             }
             break;
         }
         case rec::kCondFmt: {
             JoinedRecord j = JoinedRecord::from(it.bytes);
-            if (j.data.size() < 14) break;
-            const std::size_t rules = le16(j.data.data());
             std::size_t left = 0;
-            const bool changed = moveRefs(j.data, 12, 14, cx, left);
+            const Moved refs = j.data.size() < 14 ? Moved::Unreadable : moveRefs(j.data, 12, 14, cx, left);
+            if (refs == Moved::Unreadable || (refs == Moved::Same && left == 0)) {
+                // Without its ranges it cannot be placed; its rules follow it.
+                drop[i] = true;
+                for (std::size_t k = i + 1; k < items.size() && items[k].kind == Sheet::Item::Kind::Raw &&
+                                            !items[k].nested && rawCodeOf(items[k].bytes) == rec::kCf;
+                     ++k)
+                    drop[k] = true;
+                g.addLoss(QStringLiteral("%1: a damaged conditional format was removed with its rules (%2)")
+                              .arg(where, action));
+                break;
+            }
+            const std::size_t rules = le16(j.data.data());
+            const bool changed = refs == Moved::Changed;
             bool broken = false;
             // Its rules follow it; their formulas name cells too.
             std::vector<std::pair<std::size_t, QByteArray>> ruleBytes;
@@ -1073,14 +1123,17 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
             JoinedRecord j = JoinedRecord::from(it.bytes);
             DvParts p;
             if (!parseDv(j.data, p)) {
-                g.addLoss(QStringLiteral("%1: a data validation that cannot be read stays on its cells (%2)")
+                // Its ranges cannot be found, so it cannot follow its cells.
+                drop[i] = true;
+                ++dvGone;
+                g.addLoss(QStringLiteral("%1: a data validation that cannot be read was removed (%2)")
                               .arg(where, action));
                 break;
             }
             const Moved a = moveTokens(j.data.data() + p.f1, std::uint32_t(p.cce1), tab, false, cx);
             const Moved b = moveTokens(j.data.data() + p.f2, std::uint32_t(p.cce2), tab, false, cx);
             std::size_t left = 0;
-            const bool changed = moveRefs(j.data, p.refs, p.refs + 2, cx, left);
+            const bool changed = moveRefs(j.data, p.refs, p.refs + 2, cx, left) == Moved::Changed;
             if (a == Moved::Unreadable || b == Moved::Unreadable || left == 0) {
                 drop[i] = true;
                 ++dvGone;
@@ -1110,13 +1163,18 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
         }
         case rec::kFeat: {
             JoinedRecord j = JoinedRecord::from(it.bytes);
-            if (j.data.size() < 27) break;
             std::size_t left = 0;
-            if (moveRefs(j.data, 19, 27, cx, left)) {
-                if (left == 0)
-                    drop[i] = true;
-                else
-                    it.bytes = j.toRaw();
+            const Moved m = j.data.size() < 27 ? Moved::Unreadable : moveRefs(j.data, 19, 27, cx, left);
+            if (m == Moved::Unreadable) {
+                drop[i] = true;
+                g.addLoss(QStringLiteral("%1: a damaged %2 was removed (%3)")
+                              .arg(where, featureName(j.data), action));
+            } else if (m == Moved::Changed && left == 0) {
+                drop[i] = true;
+                g.addLoss(
+                    QStringLiteral("%1: a %2 was removed with its rows").arg(where, featureName(j.data)));
+            } else if (m == Moved::Changed) {
+                it.bytes = j.toRaw();
             }
             break;
         }
@@ -1175,6 +1233,8 @@ void RowShifter::shift(Sheet& sheet, int row, int delta) {
         if (!drawing.removeShape(id))
             g.addLoss(QStringLiteral("%1: the box of a removed note stays in the drawing").arg(where));
     }
+    if (boxUnknown && !Drawing(items).empty())
+        g.addLoss(QStringLiteral("%1: the box of a removed note stays in the drawing").arg(where));
 }
 
 } // namespace xls::detail

@@ -384,6 +384,139 @@ TEST(Keeps, ARowInsertedOrDeletedTakesWhatNamesCellsAlong) {
         }
 }
 
+// Notes and web links in a writer's short form (the row, or row and column, and no more) and
+// damaged records that name cells (short_cell_records.xls): at a row inserted or deleted, each one
+// whose row can be read moves with it or goes with the deleted row; one that cannot be placed goes.
+// None stays on a row that now holds another record, and the layer names all that went.
+TEST(Keeps, ShortOrDamagedRecordsThatNameCellsMoveOrGoAndAreNamed) {
+    // The fixture's records that name cells, in order: where their rows lie (-1: one row only),
+    // or damaged (first -1), which no move leaves in place.
+    struct Named {
+        int code;
+        int first, last; // byte offsets of the rows
+    };
+    const Named named[] = {
+        {0x01B0, -1, -1}, // a range count past the record
+        {0x01B1, -1, -1}, // its rule
+        {0x01B0, -1, -1}, // ends inside its bounds
+        {0x01B1, -1, -1}, // its rule
+        {0x01B8, 0, 2},   // a link of rows only, on row 4
+        {0x0800, 2, 4},   // its tip
+        {0x01B8, 0, -1},  // a link of its first row only, row 7
+        {0x01B8, -1, -1}, // a byte
+        {0x01B2, -1, -1}, // the validations' list: it held only the damaged one
+        {0x01BE, -1, -1}, // a validation of three bytes
+        {0x0868, 27, 29}, // a protected range on row 5
+        {0x0868, -1, -1}, // its range count past the record
+        {0x001C, 0, -1},  // a note on B3 without its object
+        {0x001C, 0, -1},  // a note on B5, row and column only
+        {0x001C, 0, -1},  // a note of row 6, its row only
+        {0x001C, -1, -1}, // a byte
+    };
+    struct Case {
+        const char* what;
+        Move move;
+        QStringList losses; // beyond the damaged records, which every move drops
+    };
+    const Case cases[] = {
+        {"saved without a move", {0, 0}, {}},
+        {"row 3 deleted", {2, -1}, {"the note on cell B3 was removed with its row"}},
+        {"row 4 deleted", {3, -1}, {"a web link on row 4 was removed with its row"}},
+        {"row 5 deleted",
+         {4, -1},
+         {"a protected range was removed with its rows", "the note on cell B5 was removed with its row"}},
+        {"row 6 deleted", {5, -1}, {"a note on row 6 was removed with its row"}},
+        {"row 7 deleted", {6, -1}, {"a web link on row 7 was removed with its row"}},
+        {"a row inserted at row 4", {3, +1}, {}},
+    };
+    const QString fixture = keepsFixture(QStringLiteral("short_cell_records.xls"));
+    auto namedRecords = [&](const QString& path) {
+        std::set<int> codes;
+        for (const Named& n : named)
+            codes.insert(n.code);
+        QList<QPair<int, QByteArray>> out;
+        const QJsonArray subs = python("dump_records.py", path)[QLatin1String("substreams")].toArray();
+        for (const QJsonValue& r : subs.at(1).toArray())
+            if (codes.count(r[0].toInt()))
+                out.append({r[0].toInt(), QByteArray::fromHex(r[1].toString().toLatin1())});
+        return out;
+    };
+    const auto original = namedRecords(fixture);
+    ASSERT_EQ(original.size(), qsizetype(std::size(named)));
+    for (std::size_t k = 0; k < std::size(named); ++k)
+        ASSERT_EQ(original[qsizetype(k)].first, named[k].code) << k;
+    auto row = [](const QByteArray& d, int at) { return quint8(d[at]) | quint8(d[at + 1]) << 8; };
+    auto setRow = [](QByteArray& d, int at, int v) { d[at] = char(v & 0xFF), d[at + 1] = char(v >> 8); };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool moves = c.move.delta != 0;
+        QTemporaryDir dir;
+        xls::Workbook wb;
+        ASSERT_TRUE(wb.load(fixture).ok);
+        if (c.move.delta > 0)
+            wb.sheet(0).insertRow(c.move.row);
+        else if (c.move.delta < 0)
+            wb.sheet(0).deleteRow(c.move.row);
+        const QString saved = dir.filePath(QStringLiteral("moved.xls"));
+        ASSERT_TRUE(wb.save(saved).ok);
+
+        QList<QPair<int, QByteArray>> expected;
+        for (std::size_t k = 0; k < std::size(named); ++k) {
+            const Named& n = named[k];
+            QByteArray d = original[qsizetype(k)].second;
+            if (moves && n.first < 0) continue;
+            if (moves && n.last >= 0) {
+                int first = row(d, n.first), last = row(d, n.last);
+                if (!c.move.range(first, last)) continue;
+                setRow(d, n.first, first), setRow(d, n.last, last);
+            } else if (moves) {
+                const int to = c.move(row(d, n.first));
+                if (to < 0) continue;
+                setRow(d, n.first, to);
+            }
+            expected.append({n.code, d});
+        }
+        auto texts = [](const QList<QPair<int, QByteArray>>& records) {
+            QStringList out;
+            for (const auto& [code, data] : records)
+                out << QStringLiteral("%1:%2")
+                           .arg(code, 4, 16, QLatin1Char('0'))
+                           .arg(QString::fromLatin1(data.toHex()));
+            return out.join(u' ').toStdString();
+        };
+        EXPECT_EQ(texts(namedRecords(saved)), texts(expected));
+
+        QStringList losses;
+        const QString action = c.move.delta > 0
+                                   ? QStringLiteral("a row inserted at row %1").arg(c.move.row + 1)
+                                   : QStringLiteral("row %1 deleted").arg(c.move.row + 1);
+        if (moves)
+            losses
+                << QStringLiteral("a damaged conditional format was removed with its rules (%1)").arg(action)
+                << QStringLiteral("a damaged web link was removed (%1)").arg(action)
+                << QStringLiteral("a data validation that cannot be read was removed (%1)").arg(action)
+                << QStringLiteral("a damaged protected range was removed (%1)").arg(action)
+                << QStringLiteral("a damaged note was removed (%1)").arg(action);
+        losses << c.losses;
+        for (QString& l : losses)
+            l.prepend(QStringLiteral("sheet \"Daten\": "));
+        QStringList have = wb.losses();
+        losses.sort(), have.sort();
+        EXPECT_EQ(have.join(u'\n').toStdString(), losses.join(u'\n').toStdString());
+
+        // The cells moved with them.
+        xls::Workbook back;
+        ASSERT_TRUE(back.load(saved).ok);
+        for (int r = 1; r < 8; ++r) {
+            const int to = moves ? c.move(r) : r;
+            if (to >= 0) {
+                EXPECT_EQ(back.sheet(0).text(to, 0), QStringLiteral("Satz %1").arg(r));
+            }
+        }
+    }
+}
+
 void putKeepsRecord(QByteArray& out, std::uint16_t code, const QByteArray& data) {
     const char head[4] = {char(code & 0xFF), char(code >> 8), char(data.size() & 0xFF),
                           char(data.size() >> 8)};
