@@ -396,6 +396,12 @@ std::vector<TXLSForm::CellWrite> TXLSForm::planRecordWrite(const xls::Sheet* she
         }
         const QString old = sheet ? sheet->text(row, i - 1) : QString();
         if (value == old) continue; // unchanged cells keep their format and type
+        if (old.endsWith(u' ')) {
+            // A record is read without its cells' trailing blanks: a field as read leaves its cell be.
+            QString shown = old;
+            TrimTrailingBlanks(shown);
+            if (value == shown) continue;
+        }
         // The file could not be saved with it: refused here, before the row or an image moves.
         if (value.size() > kMaxCellText)
             throw std::length_error(

@@ -264,7 +264,15 @@ TEST_F(XlsFormTest, TheCellWriterTouchesOnlyChangedCells) {
     const QString file = path("writer.xls");
     // Column 37 is "#": its 7 is a text cell here, so a rewrite would turn it into a number.
     // Column 53 is text: its 12 is a number cell, which a rewrite would turn into text.
-    writeJob(file, {recordRow({{37, "'7"}, {53, "12"}, {40, "3"}, {28, "'Old site"}, {36, "2"}})});
+    // Columns 24, 47 ("#") and 5 end in blanks, which the record is read without.
+    writeJob(file, {recordRow({{37, "'7"},
+                               {53, "12"},
+                               {40, "3"},
+                               {28, "'Old site"},
+                               {36, "2"},
+                               {24, "'Remark  "},
+                               {47, "'30 "},
+                               {5, "'   "}})});
     store.fields.FieldType[36] = "Int";
     ASSERT_TRUE(openJob(file));
     DATASET rec;
@@ -284,6 +292,10 @@ TEST_F(XlsFormTest, TheCellWriterTouchesOnlyChangedCells) {
     EXPECT_EQ(s.value(1, 27).type, xls::CellType::Text);
     EXPECT_EQ(s.text(1, 27), "New site");
     EXPECT_EQ(s.value(1, 35).type, xls::CellType::Empty);
+    for (const auto& [col, text] : {std::pair{23, "Remark  "}, {46, "30 "}, {4, "   "}}) {
+        EXPECT_EQ(s.value(1, col).type, xls::CellType::Text) << col;
+        EXPECT_EQ(s.text(1, col), text) << col;
+    }
 }
 
 TEST_F(XlsFormTest, ARecordWithABadNumberWritesNoCellAtAll) {
@@ -719,6 +731,7 @@ TEST_F(XlsFormTest, AJobWorkbookSavedByLibreOfficeOrGnumericOpensWithItsRecords)
         EXPECT_EQ(rec.Field[20], "06.01.2024");
         EXPECT_EQ(rec.Field[22].size(), 9299); // the long text whole, without its trailing blank
         EXPECT_EQ(rec.Field[24], "Grabhügel Nr. 3 – Nachbestattung 0 / Bronzezeit");
+        const xls::Workbook before = store.xls.DataXlsFile;
         rec.Field[25] = "Gräberfeld";
         ASSERT_TRUE(store.xls.WriteDataSet(2, 1, rec));
         ASSERT_TRUE(store.xls.SaveExcelFile());
@@ -726,7 +739,16 @@ TEST_F(XlsFormTest, AJobWorkbookSavedByLibreOfficeOrGnumericOpensWithItsRecords)
 
         const xls::Workbook saved = readBook(file);
         EXPECT_EQ(saved.sheet(0).text(2, 24), "Gräberfeld");
-        EXPECT_EQ(saved.sheet(0).text(2, 21), rec.Field[22]);
+        // Every other cell is as it was, the long text with its trailing blank too.
+        EXPECT_EQ(saved.sheet(0).text(2, 21), rec.Field[22] + u' ');
+        const xls::Sheet &was = before.sheet(0), &is = saved.sheet(0);
+        ASSERT_EQ(is.lastRow(), was.lastRow());
+        for (int r = 0; r <= was.lastRow(); ++r)
+            for (int c = 0; c <= std::max(was.lastCol(), is.lastCol()); ++c) {
+                if (r == 2 && c == 24) continue;
+                EXPECT_EQ(is.cellType(r, c), was.cellType(r, c)) << r << "," << c;
+                EXPECT_EQ(is.text(r, c), was.text(r, c)) << r << "," << c;
+            }
         EXPECT_EQ(saved.sheet(0).text(12, 3), "陶器の破片 0");
         EXPECT_TRUE(saved.losses().isEmpty());
     }
