@@ -162,6 +162,13 @@ bool TXLSForm::lockForOpening(const QString& file) {
 bool TXLSForm::SaveExcelFile() {
     const QString& path = store_.jobs.CurrentJob.ExcelFileName;
     if (path.isEmpty()) return false;
+    if (!refusedFile_.isEmpty() &&
+        files::DocumentLock::lockFileOf(path) == files::DocumentLock::lockFileOf(refusedFile_)) {
+        // The workbook in memory is not that file's: it would overwrite the file with another job.
+        report(
+            QStringLiteral("The job workbook \"%1\" could not be opened; nothing is saved to it.").arg(path));
+        return false;
+    }
     if (!lockForWriting(path)) return false;
     // What a row insertion or deletion could not take along, said before the save that writes it.
     QStringList fresh;
@@ -256,6 +263,8 @@ bool TXLSForm::OpenExcelFile() {
     }
 
     lossesTold_.clear();
+    // Until the workbook in memory is this file's, no save may reach the file.
+    refusedFile_ = f;
     if (!f.isEmpty() && files::existsFile(f)) {
         if (!lockForOpening(f)) return false;
         const xls::Result loaded = DataXlsFile.load(f);
@@ -265,11 +274,13 @@ bool TXLSForm::OpenExcelFile() {
             return false;
         }
         if (!ensureJobSheets()) {
+            lock_.release();
             report(
                 QStringLiteral("The workbook \"%1\" cannot take the sheets \"Indices\" and \"OrphanImages\".")
                     .arg(f));
             return false;
         }
+        refusedFile_.clear();
         resetIndices();
         UpdateIndex();
         if (RecordCount > 0) {
@@ -295,6 +306,7 @@ bool TXLSForm::OpenExcelFile() {
             f += Texts.IDS_22;
             job.ExcelFileName = f;
             job.BookmarkFile = BookmarkFileOf(f);
+            refusedFile_ = f;
         }
         readOnly_ = false;
         readOnlyFile_.clear();
@@ -304,6 +316,7 @@ bool TXLSForm::OpenExcelFile() {
                 "The header template cannot take the sheets \"Indices\" and \"OrphanImages\"."));
             return false;
         }
+        refusedFile_.clear();
         resetIndices();
         if (!SaveExcelFile()) return false;
         store_.mask().ShowStatusText(2, 0, Texts.IDS_21);

@@ -70,7 +70,7 @@ public:
     // Writes the whole workbook to the current job's file through an atomic rewrite; a failure is
     // reported, leaves the old file as it was and gives false. The first save after an open says
     // what of the loaded workbook a save leaves out, when anything. A workbook opened read-only or
-    // locked by another program is not saved (reported, false).
+    // locked by another program is not saved (reported, false), nor one whose open failed.
     bool SaveExcelFile();
     // The workbook in memory with its counts, positions and sort indices, as a change that must
     // reach the file before anything else happens is taken back when its save fails.
@@ -197,5 +197,6 @@ private:
     files::DocumentLock lock_;
     bool readOnly_ = false;
     QString readOnlyFile_;
+    QString refusedFile_;    // whose open failed: the workbook in memory is not its
     QStringList lossesTold_; // what the workbook layer could not keep, said once each
 };

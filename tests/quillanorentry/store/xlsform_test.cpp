@@ -192,18 +192,38 @@ TEST_F(XlsFormTest, AnEmptyJobNameOpensNothingButPreparesTheTemplate) {
     EXPECT_EQ(store.xls.DataXlsFile.sheetCount(), 0); // nothing was loaded
 }
 
+// A damaged workbook is reported and never written: not by the open, nor by a save after it, which
+// would put the job open before it over the file.
 TEST_F(XlsFormTest, ADamagedWorkbookIsReportedAndLeftAlone) {
-    const QString file = path("damaged.xls");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(3000, 'x'));
-    f.close();
-    EXPECT_FALSE(openJob(file));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].type, MsgDlgType::Error);
-    QFile again(file);
-    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(again.readAll(), QByteArray(3000, 'x'));
+    QFile cut(QStringLiteral(QE_SOURCE_DIR "/tests/platform/xls/fixtures/truncated_file.xls"));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    const QByteArray damaged[] = {QByteArray(3000, 'x'), cut.readAll()};
+    const QString good = path("good.xls");
+    writeThree(good);
+    for (const QByteArray& bytes : damaged) {
+        ASSERT_TRUE(openJob(good));
+        messages.shown.clear();
+        const QString file = path("damaged.xls");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_FALSE(openJob(file));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].type, MsgDlgType::Error);
+
+        EXPECT_FALSE(store.xls.SaveExcelFile());
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[1].type, MsgDlgType::Error);
+        EXPECT_TRUE(messages.shown[1].text.contains(file)) << messages.shown[1].text.toStdString();
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), bytes);
+
+        // The job that opens next is saved again.
+        ASSERT_TRUE(openJob(good));
+        EXPECT_TRUE(store.xls.SaveExcelFile());
+    }
 }
 
 TEST_F(XlsFormTest, TheRowReaderTrimsPadsAndDerives) {
