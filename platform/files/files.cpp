@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #ifndef _WIN32
@@ -166,28 +168,42 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData());
 }
 
+// The folder part of a native path ("." for a bare name).
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return ".";
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
 // Copies from into a new temporary file in the target's folder; returns its name.
-Result copyToTemp(const QString& from, const QString& to, QString& tempName, bool keepTime) {
-    QFile src(from);
-    if (!src.open(QIODevice::ReadOnly)) return fromErrno(errno ? errno : EIO, from);
-    QByteArray templ = enc(QFileInfo(to).absolutePath() + QStringLiteral("/.qe-tmp-XXXXXX"));
-    int fd = mkstemp(templ.data());
-    if (fd < 0) return fromErrno(errno, to);
-    tempName = QFile::decodeName(templ);
-    auto fail = [&](int code, const QString& what) {
+Result copyToTemp(const QByteArray& from, const QByteArray& to, QByteArray& tempName, bool keepTime) {
+    const int src = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (src < 0) return fromErrno(errno, QFile::decodeName(from));
+    QByteArray templ = folderOf(to) + "/.qe-tmp-XXXXXX";
+    const int fd = mkstemp(templ.data());
+    if (fd < 0) {
+        const int e = errno;
+        ::close(src);
+        return fromErrno(e, QFile::decodeName(to));
+    }
+    auto fail = [&](int code, const QByteArray& what) {
+        ::close(src);
         ::close(fd);
         unlink(templ.constData());
-        tempName.clear();
-        return fromErrno(code, what);
+        return fromErrno(code, QFile::decodeName(what));
     };
     char buf[1 << 16];
     for (;;) {
-        qint64 n = src.read(buf, sizeof buf);
-        if (n < 0) return fail(EIO, from);
-        if (n == 0) break;
+        const ssize_t got = ::read(src, buf, sizeof buf);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno, from);
+        }
+        if (got == 0) break;
         const char* p = buf;
+        ssize_t n = got;
         while (n > 0) {
-            ssize_t w = ::write(fd, p, size_t(n));
+            const ssize_t w = ::write(fd, p, size_t(n));
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return fail(errno, to);
@@ -197,20 +213,89 @@ Result copyToTemp(const QString& from, const QString& to, QString& tempName, boo
         }
     }
     struct stat st {};
-    if (::stat(enc(from).constData(), &st) == 0) {
+    if (::fstat(src, &st) == 0) {
         fchmod(fd, st.st_mode & 07777);
         if (keepTime) {
             struct timespec times[2] = {st.st_atim, st.st_mtim};
             futimens(fd, times);
         }
     }
-    if (fsync(fd) != 0) return fail(errno, to);
-    if (::close(fd) != 0) {
-        int e = errno;
+    ::close(src);
+    if (fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
         unlink(templ.constData());
-        tempName.clear();
-        return fromErrno(e, to);
+        return fromErrno(e, QFile::decodeName(to));
     }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        unlink(templ.constData());
+        return fromErrno(e, QFile::decodeName(to));
+    }
+    tempName = templ;
+    return Result::success();
+}
+
+// Makes every missing level of a folder with mode 700 (the trash's rule); ok when it is a folder.
+bool makeFolders(const QByteArray& folder) {
+    for (qsizetype at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const QByteArray level = folder.left(at);
+        struct stat st {};
+        if (::stat(level.constData(), &st) == 0) continue;
+        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A trash folder of the top of a file system must be the user's own folder, not a link to elsewhere.
+bool isOwnFolder(const QByteArray& folder) {
+    struct stat st {};
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Where a file of that device goes: the trash folder (holding files/ and info/, both made) and the
+// folder its Path is written relative to (empty: the home trash, which takes absolute paths).
+Result trashFor(const QByteArray& path, dev_t device, QByteArray& trash, QByteArray& top) {
+    const QString shown = QFile::decodeName(path);
+    const QByteArray home =
+        enc(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
+    // The home trash's device is that of its nearest existing level.
+    QByteArray probe = home;
+    struct stat st {};
+    while (::stat(probe.constData(), &st) != 0 && probe != "/")
+        probe = folderOf(probe);
+    top.clear();
+    if (st.st_dev == device) {
+        trash = home;
+    } else {
+        // The top of the file's file system: up from its folder while the device stays the same.
+        top = folderOf(path);
+        while (top != "/") {
+            const QByteArray up = folderOf(top);
+            if (::stat(up.constData(), &st) != 0 || st.st_dev != device) break;
+            top = up;
+        }
+        const QByteArray base = top == "/" ? QByteArray() : top;
+        const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
+        trash.clear();
+        // ".Trash" counts only as the administrator made it: a folder, no link, the sticky bit set.
+        if (::lstat((base + "/.Trash").constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & S_ISVTX)) {
+            const QByteArray mine = base + "/.Trash/" + uid;
+            if ((::mkdir(mine.constData(), 0700) == 0 || errno == EEXIST) && isOwnFolder(mine)) trash = mine;
+        }
+        if (trash.isEmpty()) {
+            const QByteArray mine = base + "/.Trash-" + uid;
+            if ((::mkdir(mine.constData(), 0700) == 0 || errno == EEXIST) && isOwnFolder(mine)) trash = mine;
+        }
+        if (trash.isEmpty())
+            return Result::failure(EXDEV, QStringLiteral("No trash on the file system of %1").arg(shown));
+    }
+    if (!makeFolders(trash + "/files") || !makeFolders(trash + "/info")) return fromErrno(errno, shown);
+    if (::stat(trash.constData(), &st) != 0 || st.st_dev != device)
+        return Result::failure(EXDEV, QStringLiteral("No trash on the file system of %1").arg(shown));
     return Result::success();
 }
 #endif
@@ -230,6 +315,42 @@ QString toNative(const QString& path) {
 QString withTrailingSep(const QString& path) {
     if (path.isEmpty() || path.endsWith(QChar(kSep))) return path;
     return path + QChar(kSep);
+}
+
+QByteArray nativePath(const QString& path) {
+    return enc(toNative(path));
+}
+
+bool isTextPath(const QByteArray& native) {
+    return enc(QFile::decodeName(native)) == native;
+}
+
+bool namesOneEntry(const QString& pathIn) {
+    // Only a part shown with U+FFFD can be the text of a name that is no UTF-8.
+    if (!pathIn.contains(QChar(0xFFFD))) return true;
+#ifndef _WIN32
+    const QString path = QDir::cleanPath(QFileInfo(toNative(pathIn)).absoluteFilePath());
+    QByteArray folder = "/";
+    for (const QString& part : path.split(QChar(kSep), Qt::SkipEmptyParts)) {
+        const QByteArray own = enc(part);
+        if (part.contains(QChar(0xFFFD))) {
+            DIR* dir = ::opendir(folder.constData());
+            if (!dir) return true; // nothing there for the text to be taken for
+            int shownAlike = 0;
+            bool itsOwn = false;
+            while (const dirent* e = ::readdir(dir)) {
+                if (QFile::decodeName(e->d_name) != part) continue;
+                ++shownAlike;
+                itsOwn = own == e->d_name;
+            }
+            ::closedir(dir);
+            if (shownAlike == 0) return true;
+            if (shownAlike > 1 || !itsOwn) return false;
+        }
+        folder += own + '/';
+    }
+#endif
+    return true;
 }
 
 QString errorText(int code) {
@@ -360,18 +481,30 @@ Result moveNoReplace(const QString& fromIn, const QString& toIn) {
     if (Result bad = checkName(from); !bad) return bad;
     if (Result bad = checkName(to); !bad) return bad;
 #ifndef _WIN32
-    const QByteArray f = enc(from), t = enc(to);
+    return moveNoReplace(enc(from), enc(to));
+#else
+    if (QFileInfo::exists(to)) return Result::failure(EEXIST, QStringLiteral("target exists: ") + to);
+    if (!QFile::rename(from, to)) return Result::failure(EIO, QStringLiteral("cannot move: ") + from);
+    return Result::success();
+#endif
+}
+
+Result moveNoReplace(const QByteArray& f, const QByteArray& t) {
+    const QString from = QFile::decodeName(f), to = QFile::decodeName(t);
+    if (Result bad = checkName(from); !bad) return bad;
+    if (Result bad = checkName(to); !bad) return bad;
+#ifndef _WIN32
     struct stat st {};
     if (lstat(f.constData(), &st) != 0) return fromErrno(errno, from);
     if (renameNoReplace(f, t) == 0) return Result::success();
     if (errno != EXDEV) return fromErrno(errno, from + QStringLiteral(" -> ") + to);
     if (S_ISDIR(st.st_mode)) return fromErrno(EXDEV, from + QStringLiteral(" -> ") + to);
-    QString temp;
-    Result r = copyToTemp(from, to, temp, true);
+    QByteArray temp;
+    Result r = copyToTemp(f, t, temp, true);
     if (!r) return r;
-    if (renameNoReplace(enc(temp), t) != 0) {
+    if (renameNoReplace(temp, t) != 0) {
         int e = errno;
-        unlink(enc(temp).constData());
+        unlink(temp.constData());
         return fromErrno(e, to);
     }
     if (unlink(f.constData()) != 0) {
@@ -382,8 +515,57 @@ Result moveNoReplace(const QString& fromIn, const QString& toIn) {
     }
     return Result::success();
 #else
-    if (QFileInfo::exists(to)) return Result::failure(EEXIST, QStringLiteral("target exists: ") + to);
-    if (!QFile::rename(from, to)) return Result::failure(EIO, QStringLiteral("cannot move: ") + from);
+    return moveNoReplace(from, to);
+#endif
+}
+
+Result moveToTrash(const QByteArray& pathIn) {
+    const QString shown = QFile::decodeName(pathIn);
+    if (Result bad = checkName(shown); !bad) return bad;
+#ifndef _WIN32
+    QByteArray path = pathIn;
+    if (!path.startsWith('/')) path = enc(QDir::currentPath()) + '/' + path;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "." || name == "..") return fromErrno(EINVAL, shown);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return fromErrno(errno, shown);
+    QByteArray trash, top;
+    if (Result r = trashFor(path, st.st_dev, trash, top); !r) return r;
+    // The trash's Path: the bytes as the system has them, escaped as in URLs; relative to the top of
+    // the file system in its own trash.
+    const QByteArray where = top.isEmpty() ? path : path.mid(top == "/" ? 1 : top.size() + 1);
+    const QByteArray info =
+        "[Trash Info]\nPath=" + where.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name, ext = dot > 0 ? name.mid(dot) : QByteArray();
+    for (int n = 1; n <= 1000; ++n) {
+        const QByteArray entry = n == 1 ? name : base + " (" + QByteArray::number(n) + ')' + ext;
+        // The info file is made first and exclusively: it claims the name in the trash.
+        const QByteArray infoFile = trash + "/info/" + entry + ".trashinfo";
+        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return fromErrno(errno, shown);
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            const int e = written ? errno : writeError;
+            unlink(infoFile.constData());
+            return fromErrno(e, shown);
+        }
+        if (renameNoReplace(path, trash + "/files/" + entry) == 0) return Result::success();
+        const int e = errno;
+        unlink(infoFile.constData());
+        if (e != EEXIST) return fromErrno(e, shown);
+    }
+    return fromErrno(EEXIST, shown);
+#else
+    if (!QFile::moveToTrash(shown))
+        return Result::failure(EIO, QStringLiteral("cannot move to the trash: ") + shown);
     return Result::success();
 #endif
 }
@@ -395,10 +577,10 @@ Result copyFile(const QString& fromIn, const QString& toIn, bool overwrite, bool
     if (!existsFile(from)) return fromErrno(ENOENT, from);
 #ifndef _WIN32
     if (!overwrite && QFileInfo::exists(to)) return fromErrno(EEXIST, to);
-    QString temp;
-    Result r = copyToTemp(from, to, temp, keepTime);
+    QByteArray tmp;
+    Result r = copyToTemp(enc(from), enc(to), tmp, keepTime);
     if (!r) return r;
-    const QByteArray tmp = enc(temp), t = enc(to);
+    const QByteArray t = enc(to);
     int rc = overwrite ? ::rename(tmp.constData(), t.constData()) : renameNoReplace(tmp, t);
     if (rc != 0) {
         int e = errno;

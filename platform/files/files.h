@@ -23,6 +23,20 @@ QString toNative(const QString& path);
 // Makes sure the path ends with one separator (the empty text stays empty).
 QString withTrailingSep(const QString& path);
 
+// Native paths are the system's bytes. A name that another system wrote need not be UTF-8: its
+// text shows each byte that is none as U+FFFD, so that one text can stand for several names and
+// name none of them. The functions that take text act on its UTF-8 bytes; those that take a
+// QByteArray act on the bytes as they are.
+
+// The bytes the system takes for a path given as text.
+QByteArray nativePath(const QString& path);
+// Whether the text of a native path gives its bytes back, so that a path passed on as text still
+// names that file.
+bool isTextPath(const QByteArray& nativePath);
+// Whether a path given as text can stand for one entry only, the one it names: false when, in a
+// folder on its way, a name of another system shows the same text as the path's own part there.
+bool namesOneEntry(const QString& path);
+
 // Every operation refuses a name that holds a control character (NUL included: the system would
 // cut the name there) with EINVAL and writes nothing; the existence tests say false for it.
 
@@ -62,6 +76,15 @@ Result removeEmptyDir(const QString& path);
 // flushed to disk, renamed into place without replace, then the source removed. On failure no
 // partial target is left and the source is untouched.
 Result moveNoReplace(const QString& from, const QString& to);
+// The same on native paths, byte for byte (see nativePath).
+Result moveNoReplace(const QByteArray& from, const QByteArray& to);
+
+// Moves a file or folder to the desktop's trash by the freedesktop.org rules: the home trash
+// ($XDG_DATA_HOME/Trash) for one on the home's file system, else the trash at the top of its own
+// file system (".Trash/<uid>" where the administrator made ".Trash", else ".Trash-<uid>"); never
+// across file systems. The trash keeps its name and where it was, byte for byte; a name the trash
+// holds already gets " (2)", " (3)" ... before its extension there.
+Result moveToTrash(const QByteArray& nativePath);
 
 // Copies a file through a temporary file beside the target (flushed, then renamed), so that a
 // reader never sees a half-written target. With overwrite false an existing target is an error.

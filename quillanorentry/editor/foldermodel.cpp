@@ -114,6 +114,7 @@ std::vector<FolderModel::Entry> FolderModel::read(const QString& folder, const Q
     // Read with the system's own calls: a QFileInfo per file converts each modification time to local
     // time (the time zone checked every time), a cost that grows with the folder.
     const QByteArray where = QFile::encodeName(folder);
+    const QByteArray prefix = where.endsWith('/') ? where : where + '/';
     DIR* dir = ::opendir(where.constData());
     opened = dir != nullptr;
     if (!dir) return entries;
@@ -128,6 +129,8 @@ std::vector<FolderModel::Entry> FolderModel::read(const QString& folder, const Q
         Entry e;
         e.name = QFile::decodeName(raw);
         e.path = folder.endsWith(u'/') ? folder + e.name : folder + u'/' + e.name;
+        e.native = prefix + raw;
+        e.textPath = files::isTextPath(e.native);
         e.dir = S_ISDIR(st.st_mode);
         e.image = !e.dir && imaging::fileTypeForPath(e.name) != imaging::FileType::Unknown;
         e.size = e.dir ? 0 : qint64(st.st_size);
@@ -192,10 +195,10 @@ void FolderModel::listingDone(quint64 generation, std::vector<Entry> entries, bo
 void FolderModel::merge(std::vector<Entry> fresh) {
     // More separate changes than this: one reset costs the views less than many small ones.
     constexpr int kMostRuns = 256;
-    QHash<QString, size_t> at;
+    QHash<QByteArray, size_t> at;
     at.reserve(static_cast<qsizetype>(fresh.size()));
     for (size_t j = 0; j < fresh.size(); ++j)
-        at.insert(fresh[j].path, j);
+        at.insert(fresh[j].native, j);
     // A row stays when its entry is still there as the same kind; the rows that stay must keep their
     // order (a new locale could change it).
     std::vector<char> stays(entries_.size(), 0), matched(fresh.size(), 0);
@@ -203,7 +206,7 @@ void FolderModel::merge(std::vector<Entry> fresh) {
     int runs = 0;
     qsizetype last = -1;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const auto f = at.constFind(entries_[i].path);
+        const auto f = at.constFind(entries_[i].native);
         stays[i] = f != at.constEnd() && fresh[*f].dir == entries_[i].dir;
         if (stays[i]) {
             if (qsizetype(*f) <= last) ordered = false;
@@ -240,7 +243,7 @@ void FolderModel::merge(std::vector<Entry> fresh) {
             ++j;
             continue;
         }
-        const size_t end = row < entries_.size() ? at.value(entries_[row].path) : fresh.size();
+        const size_t end = row < entries_.size() ? at.value(entries_[row].native) : fresh.size();
         beginInsertRows({}, int(row), int(row + (end - j)) - 1);
         entries_.insert(entries_.begin() + qsizetype(row),
                         std::make_move_iterator(fresh.begin() + qsizetype(j)),
@@ -267,8 +270,8 @@ void FolderModel::updateRow(size_t row, const Entry& fresh) {
     e.size = fresh.size;
     e.modified = fresh.modified; // a new thumbnail is asked for when the row is shown
     // The file was rewritten (turned, given a scale): its size in pixels is read again.
-    infos_.remove(e.path);
-    infoAsked_.remove(e.path);
+    infos_.remove(e.native);
+    infoAsked_.remove(e.native);
     emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
 }
 
@@ -276,7 +279,7 @@ void FolderModel::indexRows() {
     rowOf_.clear();
     rowOf_.reserve(static_cast<qsizetype>(entries_.size()));
     for (size_t i = 0; i < entries_.size(); ++i)
-        rowOf_.insert(entries_[i].path, static_cast<int>(i));
+        rowOf_.insert(entries_[i].native, static_cast<int>(i));
 }
 
 size_t FolderModel::placeOf(const Entry& e, size_t skip) const {
@@ -298,9 +301,11 @@ size_t FolderModel::placeOf(const Entry& e, size_t skip) const {
 
 void FolderModel::askForThumbnails() {
     if (!thumbnailsOn_) return;
+    // Thumbnails are made from a path as text: a name of another system gets none.
     QStringList wanted;
     for (const Entry& e : entries_)
-        if (e.image && !thumbs_.contains(cacheKey(e.path, side_, e.modified))) wanted << e.path;
+        if (e.image && e.textPath && !thumbs_.contains(cacheKey(e.native, side_, e.modified)))
+            wanted << e.path;
     loader_.requestAll(wanted, side_);
 }
 
@@ -313,19 +318,22 @@ void FolderModel::setThumbnails(bool on, int side) {
     if (!entries_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-QString FolderModel::cacheKey(const QString& path, int side, qint64 modified) const {
-    return path + u'|' + QString::number(side) + u'|' + QString::number(modified);
+QByteArray FolderModel::cacheKey(const QByteArray& native, int side, qint64 modified) const {
+    return native + '|' + QByteArray::number(side) + '|' + QByteArray::number(modified);
 }
 
+// Thumbnails and details are asked for by text only for rows whose text gives their own bytes back,
+// so the bytes of the text find the row they were asked for.
 void FolderModel::thumbnailReady(const QString& path, int side, const QImage& thumb) {
-    const auto row = rowOf_.constFind(path);
+    const QByteArray native = QFile::encodeName(path);
+    const auto row = rowOf_.constFind(native);
     if (row == rowOf_.constEnd() || side != side_) return;
     const qint64 modified = entries_[static_cast<size_t>(*row)].modified;
     if (thumb.isNull()) {
-        noThumbnail_.insert(path, modified);
+        noThumbnail_.insert(native, modified);
     } else {
         auto* pixmap = new QPixmap(QPixmap::fromImage(thumb));
-        thumbs_.insert(cacheKey(path, side, modified), pixmap, static_cast<int>(thumb.sizeInBytes()));
+        thumbs_.insert(cacheKey(native, side, modified), pixmap, static_cast<int>(thumb.sizeInBytes()));
     }
     const QModelIndex at = index(*row, NameColumn);
     emit dataChanged(at, at, {Qt::DecorationRole});
@@ -333,8 +341,9 @@ void FolderModel::thumbnailReady(const QString& path, int side, const QImage& th
 }
 
 void FolderModel::infoReady(const QString& path, const ImageInfo& info) {
-    infos_.insert(path, info);
-    const auto row = rowOf_.constFind(path);
+    const QByteArray native = QFile::encodeName(path);
+    infos_.insert(native, info);
+    const auto row = rowOf_.constFind(native);
     if (row == rowOf_.constEnd()) return;
     emit dataChanged(index(*row, DimensionsColumn), index(*row, ResolutionColumn), {Qt::DisplayRole});
 }
@@ -344,17 +353,30 @@ QString FolderModel::filePath(const QModelIndex& index) const {
     return entries_[static_cast<size_t>(index.row())].path;
 }
 
+QByteArray FolderModel::nativePath(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= rowCount()) return QByteArray();
+    return entries_[static_cast<size_t>(index.row())].native;
+}
+
+bool FolderModel::hasTextPath(const QModelIndex& index) const {
+    return index.isValid() && index.row() < rowCount() && entries_[static_cast<size_t>(index.row())].textPath;
+}
+
 bool FolderModel::isDir(const QModelIndex& index) const {
     return index.isValid() && index.row() < rowCount() && entries_[static_cast<size_t>(index.row())].dir;
 }
 
 QModelIndex FolderModel::indexOf(const QString& path) const {
-    const auto row = rowOf_.constFind(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return indexOfNative(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+}
+
+QModelIndex FolderModel::indexOfNative(const QByteArray& path) const {
+    const auto row = rowOf_.constFind(path);
     return row == rowOf_.constEnd() ? QModelIndex() : index(*row, NameColumn);
 }
 
 ImageInfo FolderModel::info(const QString& path) const {
-    return infos_.value(path);
+    return infos_.value(QFile::encodeName(path));
 }
 
 QModelIndex FolderModel::makeFolder(const QString& name) {
@@ -367,6 +389,8 @@ QModelIndex FolderModel::makeFolder(const QString& name) {
     Entry e;
     e.name = QFileInfo(path).fileName();
     e.path = path;
+    e.native = QFile::encodeName(path);
+    e.textPath = files::isTextPath(e.native);
     e.dir = true;
     e.modified = QFileInfo(path).lastModified().toMSecsSinceEpoch();
     const size_t place = placeOf(e, entries_.size());
@@ -405,9 +429,9 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && column != NameColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && column == NameColumn) {
-        if (thumbnailsOn_ && e.image) {
-            if (QPixmap* thumb = thumbs_.object(cacheKey(e.path, side_, e.modified))) return *thumb;
-            if (noThumbnail_.value(e.path, -1) != e.modified)
+        if (thumbnailsOn_ && e.image && e.textPath) {
+            if (QPixmap* thumb = thumbs_.object(cacheKey(e.native, side_, e.modified))) return *thumb;
+            if (noThumbnail_.value(e.native, -1) != e.modified)
                 const_cast<ThumbnailLoader&>(loader_).request(e.path, side_, true); // on screen: first
         }
         if (e.dir) return folderIcon_;
@@ -429,11 +453,11 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         return formatDate_(QDateTime::fromMSecsSinceEpoch(e.modified));
     case DimensionsColumn:
     case ResolutionColumn: {
-        if (!e.image) return QString();
-        const auto found = infos_.constFind(e.path);
+        if (!e.image || !e.textPath) return QString();
+        const auto found = infos_.constFind(e.native);
         if (found == infos_.constEnd()) {
-            if (!infoAsked_.value(e.path)) {
-                infoAsked_.insert(e.path, true);
+            if (!infoAsked_.value(e.native)) {
+                infoAsked_.insert(e.native, true);
                 const_cast<ThumbnailLoader&>(loader_).requestInfo(e.path);
             }
             return QString();
@@ -470,14 +494,18 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
     const Entry& e = entries_[static_cast<size_t>(index.row())];
     if (name.isEmpty() || name == e.name || name.contains(u'/') || name == u"." || name == u"..")
         return false;
-    const QString target = folder_ + u'/' + name;
-    if (!files::moveNoReplace(e.path, target)) return false;
+    // The row's own file, by its bytes, takes the new name.
+    const QString target = QDir::cleanPath(folder_ + u'/' + name);
+    const QByteArray targetNative = QFile::encodeName(target);
+    if (!files::moveNoReplace(e.native, targetNative)) return false;
     // The row moves to its new place at once (a selection follows it); the listing that follows adds
     // what else changed.
     const size_t row = static_cast<size_t>(index.row());
     Entry renamed = e;
     renamed.name = QFileInfo(target).fileName();
-    renamed.path = QDir::cleanPath(target);
+    renamed.path = target;
+    renamed.native = targetNative;
+    renamed.textPath = files::isTextPath(targetNative);
     const size_t place = placeOf(renamed, row); // among the other rows
     const size_t before = place <= row ? place : place + 1;
     if (before == row || before == row + 1) {

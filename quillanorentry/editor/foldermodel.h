@@ -30,6 +30,10 @@ class ThumbnailLoader;
 // that is done. With thumbnails on, the folder's images are then all asked for in the background,
 // those on screen first. The folder is watched: a change lists it again, and rows that came or went
 // are inserted or removed in place, so selection, editing and scrolling stay.
+// Each row is bound to its file's own bytes: a name that another system wrote need not be UTF-8, and
+// its text (U+FFFD for each byte that is none) may be that of other rows too and name none of them.
+// Such a row is renamed and trashed by its bytes; it gets no thumbnail or details, which are read by
+// its text, and the browser's commands that pass a path on as text refuse it (hasTextPath).
 class FolderModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,9 +60,16 @@ public:
     bool thumbnailsOn() const { return thumbnailsOn_; }
     int thumbnailSide() const { return side_; }
 
+    // The row's path as text, as it is shown.
     QString filePath(const QModelIndex& index) const;
+    // The row's own file: its path as the system's bytes.
+    QByteArray nativePath(const QModelIndex& index) const;
+    // Whether filePath names the row's file, so that the path may be passed on as text.
+    bool hasTextPath(const QModelIndex& index) const;
     bool isDir(const QModelIndex& index) const;
+    // The row of the file that the text names (never one whose name only shows the same text).
     QModelIndex indexOf(const QString& path) const;
+    QModelIndex indexOfNative(const QByteArray& path) const;
     // The details of an image file once read (invalid until then, or for other files).
     ImageInfo info(const QString& path) const;
 
@@ -77,7 +88,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Renaming in place (the name column): never over an existing entry.
+    // Renaming in place (the name column): the row's own file, never over an existing entry.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 signals:
@@ -89,7 +100,9 @@ signals:
 private:
     struct Entry {
         QString name;
-        QString path;
+        QString path;      // as text, for showing and for passing on where textPath holds
+        QByteArray native; // the file's own path: the row's identity
+        bool textPath = true;
         bool dir = false;
         bool image = false;
         qint64 size = 0;
@@ -107,20 +120,20 @@ private:
     void indexRows();
     // Where the entry goes among the rows other than skip, in the model's order.
     size_t placeOf(const Entry& e, size_t skip) const;
-    QString cacheKey(const QString& path, int side, qint64 modified) const;
+    QByteArray cacheKey(const QByteArray& native, int side, qint64 modified) const;
     void thumbnailReady(const QString& path, int side, const QImage& thumb);
     void infoReady(const QString& path, const ImageInfo& info);
 
     ThumbnailLoader& loader_;
     QString folder_;
     std::vector<Entry> entries_;
-    QHash<QString, int> rowOf_;
+    QHash<QByteArray, int> rowOf_; // by the files' own paths
     bool thumbnailsOn_ = true;
     int side_ = 150;
-    mutable QCache<QString, QPixmap> thumbs_;
-    QHash<QString, qint64> noThumbnail_; // files that gave none, by their modification time
-    mutable QHash<QString, ImageInfo> infos_;
-    mutable QHash<QString, bool> infoAsked_;
+    mutable QCache<QByteArray, QPixmap> thumbs_;
+    QHash<QByteArray, qint64> noThumbnail_; // files that gave none, by their modification time
+    mutable QHash<QByteArray, ImageInfo> infos_;
+    mutable QHash<QByteArray, bool> infoAsked_;
     QStringList titles_;
     std::function<QString(const QDateTime&)> formatDate_;
     QAbstractFileIconProvider* icons_ = nullptr;

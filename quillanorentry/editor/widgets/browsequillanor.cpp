@@ -177,9 +177,9 @@ TBrowseQuillanor1::TBrowseQuillanor1(const Environment& env, dialogs::Messages& 
             [this] { showPreview(); });
     // A new listing keeps what was selected.
     connect(files, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { keptSelection_ = selectedPaths(); });
+            [this] { keptSelection_ = selectedNativePaths(); });
     connect(files, &QAbstractItemModel::modelReset, this, [this] {
-        selectPaths(keptSelection_);
+        selectNativePaths(keptSelection_);
         showFolderLabel();
     });
     connect(files, &FolderModel::listed, this, [this] { showFolderLabel(); });
@@ -395,6 +395,12 @@ void TBrowseQuillanor1::fillFolderCombo() {
 }
 
 void TBrowseQuillanor1::BrowseFolder(const QString& folder) {
+    // A folder given as text (the tree's, the combo box's) whose name another system wrote could be
+    // listed in place of the one shown.
+    if (!files::namesOneEntry(folder)) {
+        showForeignName(folder);
+        return;
+    }
     files->setFolder(folder);
     showFolderLabel();
     folderCombo->setEditText(QDir::toNativeSeparators(listFolder()));
@@ -443,24 +449,69 @@ QString TBrowseQuillanor1::treeRoot() const {
     return dirs_->filePath(folderTree->rootIndex());
 }
 
+QModelIndexList TBrowseQuillanor1::selectedRows() const {
+    QModelIndexList rows;
+    for (const QModelIndex& i : fileList->selectionModel()->selectedIndexes())
+        if (i.column() == FolderModel::NameColumn) rows << i;
+    return rows;
+}
+
 QStringList TBrowseQuillanor1::selectedPaths() const {
     QStringList paths;
-    for (const QModelIndex& i : fileList->selectionModel()->selectedIndexes())
-        if (i.column() == FolderModel::NameColumn) paths << files->filePath(i);
+    for (const QModelIndex& i : selectedRows())
+        paths << files->filePath(i);
     return paths;
 }
 
-void TBrowseQuillanor1::selectPaths(const QStringList& paths) {
+QList<QByteArray> TBrowseQuillanor1::selectedNativePaths() const {
+    QList<QByteArray> paths;
+    for (const QModelIndex& i : selectedRows())
+        paths << files->nativePath(i);
+    return paths;
+}
+
+void TBrowseQuillanor1::selectRows(const QModelIndexList& rows) {
     QItemSelectionModel* sel = fileList->selectionModel();
     sel->clearSelection();
     bool first = true;
-    for (const QString& p : paths) {
-        const QModelIndex i = files->indexOf(p);
+    for (const QModelIndex& i : rows) {
         if (!i.isValid()) continue;
         if (first) sel->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
         first = false;
         sel->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+}
+
+void TBrowseQuillanor1::selectPaths(const QStringList& paths) {
+    QModelIndexList rows;
+    for (const QString& p : paths)
+        rows << files->indexOf(p);
+    selectRows(rows);
+}
+
+void TBrowseQuillanor1::selectNativePaths(const QList<QByteArray>& paths) {
+    QModelIndexList rows;
+    for (const QByteArray& p : paths)
+        rows << files->indexOfNative(p);
+    selectRows(rows);
+}
+
+void TBrowseQuillanor1::showForeignName(const QString& path) {
+    messages_.show(
+        dialogs::MsgType::Error,
+        text("IDS_ForeignName", QStringLiteral("The name of \"%1\" comes from another system and is "
+                                               "no valid text here; rename it first."))
+            .arg(QDir::toNativeSeparators(path)),
+        dialogs::Button::OK);
+}
+
+bool TBrowseQuillanor1::refuseForeignNames(const QModelIndexList& rows) {
+    for (const QModelIndex& i : rows) {
+        if (files->hasTextPath(i)) continue;
+        showForeignName(files->filePath(i));
+        return true;
+    }
+    return false;
 }
 
 QAbstractItemView* TBrowseQuillanor1::currentView() const {
@@ -517,13 +568,18 @@ void TBrowseQuillanor1::showPreview() {
     QModelIndex current = fileList->selectionModel()->currentIndex();
     if (!current.isValid() && fileList->selectionModel()->hasSelection())
         current = fileList->selectionModel()->selectedIndexes().first();
-    previewPath_ = files->filePath(current);
+    previewPath_ = files->hasTextPath(current) ? files->filePath(current) : QString();
     preview->setPixmap(QPixmap());
     if (previewPath_.isEmpty() || files->isDir(current) || !opensInEditor(previewPath_)) return;
     thumbnailLoader->request(previewPath_, kPreviewSide, true);
 }
 
 void TBrowseQuillanor1::openSelection() {
+    // Only the items that something is done with: a folder is browsed into, an image opened.
+    QModelIndexList opened;
+    for (const QModelIndex& i : selectedRows())
+        if (files->isDir(i) || opensInEditor(files->filePath(i))) opened << i;
+    if (refuseForeignNames(opened)) return;
     for (const QString& f : selectedPaths()) {
         if (QFileInfo(f).isDir())
             BrowseFolder(f);
@@ -539,7 +595,7 @@ void TBrowseQuillanor1::afterFiles() {
 
 void TBrowseQuillanor1::rotateSelection(double angle) {
     const QStringList paths = selectedPaths();
-    if (paths.isEmpty()) return;
+    if (paths.isEmpty() || refuseForeignNames(selectedRows())) return;
     imaging::IoResult result = imaging::IoResult::success();
     {
         cursors::BusyCursor busy;
@@ -557,6 +613,7 @@ void TBrowseQuillanor1::rotateFree() {
 }
 
 void TBrowseQuillanor1::AddScale() {
+    if (refuseForeignNames(selectedRows())) return;
     const QStringList paths = selectedPaths();
     imaging::IoResult result = imaging::IoResult::success();
     {
@@ -648,9 +705,18 @@ void TBrowseQuillanor1::addNetworkFolder(const QString& folder) {
 }
 
 int TBrowseQuillanor1::deleteSelection() {
+    // The list's items go by their own bytes; the tree's folder only where its text names it alone.
     QStringList paths = selectedPaths();
-    if (folderTree->hasFocus() && folderTree->currentIndex().isValid())
-        paths = QStringList{dirs_->filePath(folderTree->currentIndex())};
+    QList<QByteArray> natives = selectedNativePaths();
+    if (folderTree->hasFocus() && folderTree->currentIndex().isValid()) {
+        const QString folder = dirs_->filePath(folderTree->currentIndex());
+        if (!files::namesOneEntry(folder)) {
+            showForeignName(folder);
+            return 0;
+        }
+        paths = QStringList{folder};
+        natives = {files::nativePath(folder)};
+    }
     if (paths.isEmpty()) return 0;
     const QString question =
         paths.size() == 1
@@ -661,12 +727,14 @@ int TBrowseQuillanor1::deleteSelection() {
                        dialogs::Button::Yes | dialogs::Button::No) != dialogs::Button::Yes)
         return 0;
     int moved = 0;
-    for (const QString& p : paths) {
-        if (!QFile::moveToTrash(p)) {
-            messages_.show(
-                dialogs::MsgType::Error,
-                text("IDS_TrashFailed", QStringLiteral("\"%1\" could not be moved to the trash.")).arg(p),
-                dialogs::Button::OK);
+    for (qsizetype i = 0; i < natives.size(); ++i) {
+        const files::Result r = files::moveToTrash(natives[i]);
+        if (!r) {
+            messages_.show(dialogs::MsgType::Error,
+                           text("IDS_TrashFailed", QStringLiteral("\"%1\" could not be moved to the trash."))
+                                   .arg(paths[i]) +
+                               u'\n' + r.message,
+                           dialogs::Button::OK);
             break;
         }
         ++moved;
@@ -676,8 +744,9 @@ int TBrowseQuillanor1::deleteSelection() {
 }
 
 bool TBrowseQuillanor1::fillProperties() {
+    const QModelIndexList rows = selectedRows();
+    if (rows.isEmpty() || refuseForeignNames({rows.first()})) return false;
     const QStringList paths = selectedPaths();
-    if (paths.isEmpty()) return false;
     QImage img;
     imaging::IOParams params;
     if (!imaging::readImageFile(paths.first(), img, params)) return false;

@@ -69,12 +69,16 @@ public:
     void BrowseFolder(const QString& folder);
     void ShowPropertyIOParams(const imaging::IOParams* params);
 
-    // The selected items' full paths, in selection order.
+    // The selected items' full paths, in selection order, as text and as their files' own bytes.
     QStringList selectedPaths() const;
+    QList<QByteArray> selectedNativePaths() const;
     void selectPaths(const QStringList& paths);
+    void selectNativePaths(const QList<QByteArray>& paths);
     QString listFolder() const;
     QString treeRoot() const;
-    // The double click on the list's selection.
+    // The double click on the list's selection. The commands that pass a selected item's path on as
+    // text (opening, turning, adding a scale, the properties) refuse with a message, before any file is
+    // touched, an item whose name another system wrote and whose text does not name it.
     void openSelection();
     // Turns the selection by the angle; Rotate Free reads the angle field (throws on a non-number).
     void rotateSelection(double angle);
@@ -140,6 +144,12 @@ private:
     void fillFolderCombo();
     void showFolderInTree(const QString& folder);
     QAbstractItemView* currentView() const;
+    // The name column's selected indexes, in selection order.
+    QModelIndexList selectedRows() const;
+    void selectRows(const QModelIndexList& rows);
+    // True, after telling the user, when one of the rows cannot be passed on by its text.
+    bool refuseForeignNames(const QModelIndexList& rows);
+    void showForeignName(const QString& path);
     QAction* makeAction(QWidget* to, const QString& name, const QString& english,
                         std::function<void()> handler);
 
@@ -152,7 +162,7 @@ private:
     QSplitter* leftSplit_ = nullptr;
     ViewStyle style_ = ViewStyle::Thumbnails;
     QString previewPath_;
-    QStringList keptSelection_;
+    QList<QByteArray> keptSelection_;
 };
 
 } // namespace editor

@@ -1,13 +1,17 @@
-// Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives.
+// Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives,
+// names of other systems that are no UTF-8, the trash.
 #include <csignal>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +32,36 @@ QByteArray readBytes(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
 }
+
+// A folder's files made under raw names, each holding its own name, and read back by name.
+class RawNames {
+public:
+    explicit RawNames(const QString& dir) : folder(QFile::encodeName(dir) + '/') {}
+    bool make(const QByteArray& name) const {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, name.constData(), size_t(name.size())) == name.size();
+        return ::close(fd) == 0 && written;
+    }
+    QByteArray read(const QByteArray& path) const {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return "<missing>";
+        QByteArray all;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+            all.append(buf, n);
+        ::close(fd);
+        return all;
+    }
+    QByteArray at(const QByteArray& name) const { return read(folder + name); }
+    // QTemporaryDir cannot remove what it cannot name.
+    static void removeTree(const QByteArray& path) {
+        ::nftw(
+            path.constData(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    const QByteArray folder;
+};
 
 TEST(Files, MoveNeverOverwrites) {
     QTemporaryDir dir;
@@ -246,6 +280,7 @@ TEST(Files, NamesThatAreNoTextGetReadableOnes) {
     EXPECT_EQ(readBytes(dir.filePath(QString::fromUtf8("taken\xc3\xa4.png"))), "taken\xc3\xa4.png");
     struct stat st {};
     EXPECT_EQ(::lstat((folder + "dir\xe4.png").constData(), &st), 0);
+    RawNames::removeTree(QFile::encodeName(dir.path()));
 }
 
 TEST(Files, AFailedWriteKeepsTheSystemsErrorAndTheOldFile) {
@@ -285,6 +320,153 @@ TEST(Files, CheckWritableNamesWhatStandsInTheWay) {
     EXPECT_FALSE(readOnly.ok);
     EXPECT_EQ(readOnly.code, EACCES);
     EXPECT_TRUE(readOnly.message.contains(p));
+}
+
+// Names that another system wrote: two are no UTF-8 and show the same text as the third, which is.
+// A path as text names only its own UTF-8 bytes; native paths are moved byte for byte.
+TEST(Files, NativePathsAreMovedByteForByte) {
+    QTemporaryDir dir;
+    const RawNames raw(dir.path());
+    const QByteArray ff = "a\xff.png", fe = "a\xfe.png", text = "a\xef\xbf\xbd.png";
+    for (const QByteArray& name : {ff, fe, text})
+        ASSERT_TRUE(raw.make(name));
+    for (const auto& [name, isText] :
+         std::initializer_list<std::pair<QByteArray, bool>>{{ff, false},
+                                                            {text, true},
+                                                            {"plain.png", true},
+                                                            {"\xc0\xaf.png", false},
+                                                            {"s\xed\xa0\x80", false}})
+        EXPECT_EQ(files::isTextPath(raw.folder + name), isText) << name.toStdString();
+
+    files::Result r = files::moveNoReplace(raw.folder + ff, raw.folder + fe);
+    EXPECT_EQ(r.code, EEXIST);
+    ASSERT_TRUE(files::moveNoReplace(raw.folder + ff, raw.folder + "b.png").ok);
+    EXPECT_EQ(raw.at("b.png"), ff);
+    EXPECT_EQ(raw.at(ff), "<missing>");
+    EXPECT_EQ(raw.at(fe), fe);
+    EXPECT_EQ(raw.at(text), text);
+    ASSERT_TRUE(files::moveNoReplace(raw.folder + "b.png", raw.folder + ff).ok);
+
+    // Across file systems too: the copy is made from and to the bytes as they are.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/qe-files-XXXXXX"));
+    if (shm.isValid() && files::driveOf(shm.path()) != files::driveOf(dir.path())) {
+        const QByteArray there = QFile::encodeName(shm.path()) + '/' + fe;
+        ASSERT_TRUE(files::moveNoReplace(raw.folder + fe, there).ok);
+        EXPECT_EQ(raw.read(there), fe);
+        EXPECT_EQ(raw.at(fe), "<missing>");
+        EXPECT_EQ(raw.at(text), text);
+        RawNames::removeTree(QFile::encodeName(shm.path()));
+    }
+    RawNames::removeTree(QFile::encodeName(dir.path()));
+}
+
+// A path as text stands for one entry only where no other name in a folder on its way shows the
+// same text as its own part there.
+TEST(Files, APathAsTextNamesOneEntryOnlyWhereNoOtherShowsTheSameText) {
+    QTemporaryDir dir;
+    const RawNames raw(dir.path());
+    const QString shown = dir.filePath(QString::fromUtf8("a\xef\xbf\xbd.png"));
+    EXPECT_TRUE(files::namesOneEntry(shown)); // nothing there
+    ASSERT_TRUE(raw.make("a\xef\xbf\xbd.png"));
+    EXPECT_TRUE(files::namesOneEntry(shown));
+    ASSERT_TRUE(raw.make("a\xff.png"));
+    EXPECT_FALSE(files::namesOneEntry(shown)); // two show that text
+    ASSERT_EQ(::unlink((raw.folder + "a\xef\xbf\xbd.png").constData()), 0);
+    EXPECT_FALSE(files::namesOneEntry(shown)); // the one shown is not the one the text names
+    // A folder on the way.
+    ASSERT_EQ(::mkdir((raw.folder + "d\xff").constData(), 0755), 0);
+    EXPECT_FALSE(files::namesOneEntry(dir.filePath(QString::fromUtf8("d\xef\xbf\xbd/x.png"))));
+    EXPECT_TRUE(files::namesOneEntry(dir.filePath("plain.png")));
+    RawNames::removeTree(QFile::encodeName(dir.path()));
+}
+
+// The trash (the freedesktop.org rules) keeps a name and where it was byte for byte; a name it holds
+// already, whether or not its record is there, is never replaced.
+TEST(Files, TheTrashKeepsNamesAndPlacesByteForByte) {
+    QTemporaryDir dir, data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const RawNames raw(dir.path());
+    const QByteArray trash = QFile::encodeName(data.path()) + "/Trash/";
+    const QByteArray ff = "a\xff.png";
+    ASSERT_TRUE(raw.make(ff));
+    ASSERT_TRUE(files::moveToTrash(raw.folder + ff).ok);
+    EXPECT_EQ(raw.at(ff), "<missing>");
+    EXPECT_EQ(raw.read(trash + "files/" + ff), ff);
+    const QByteArray info = raw.read(trash + "info/" + ff + ".trashinfo");
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + (raw.folder + ff).toPercentEncoding("/") + '\n'))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains("%FF.png\n"));
+    EXPECT_TRUE(QDateTime::fromString(
+                    QString::fromLatin1(info.mid(info.indexOf("DeletionDate=") + 13).trimmed()), Qt::ISODate)
+                    .isValid());
+    // The same name again, and one whose place in the trash a stray file holds.
+    ASSERT_TRUE(raw.make(ff));
+    ASSERT_TRUE(files::moveToTrash(raw.folder + ff).ok);
+    EXPECT_EQ(raw.read(trash + "files/a\xff (2).png"), ff);
+    EXPECT_TRUE(raw.read(trash + "info/a\xff (2).png.trashinfo").contains("%FF.png\n"));
+    writeBytes(QFile::decodeName(trash + "files/notes"), "stray");
+    ASSERT_TRUE(raw.make("notes"));
+    ASSERT_TRUE(files::moveToTrash(raw.folder + "notes").ok);
+    EXPECT_EQ(raw.read(trash + "files/notes"), "stray");
+    EXPECT_EQ(raw.read(trash + "files/notes (2)"), "notes");
+    EXPECT_EQ(raw.read(trash + "info/notes.trashinfo"), "<missing>");
+    // A folder goes whole; what is not there is an error and leaves no record.
+    ASSERT_EQ(::mkdir((raw.folder + "d\xfe").constData(), 0755), 0);
+    ASSERT_TRUE(raw.make("d\xfe/inside"));
+    ASSERT_TRUE(files::moveToTrash(raw.folder + "d\xfe").ok);
+    EXPECT_EQ(raw.read(trash + "files/d\xfe/inside"), "d\xfe/inside");
+    const files::Result missing = files::moveToTrash(raw.folder + "none");
+    EXPECT_EQ(missing.code, ENOENT);
+    int records = 0;
+    DIR* infos = ::opendir((trash + "info").constData());
+    ASSERT_NE(infos, nullptr);
+    while (const dirent* e = ::readdir(infos))
+        records += e->d_name[0] != '.';
+    ::closedir(infos);
+    EXPECT_EQ(records, 4);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+    RawNames::removeTree(QFile::encodeName(dir.path()));
+    RawNames::removeTree(QFile::encodeName(data.path()));
+}
+
+// A file on another file system than the home trash goes to the trash at the top of its own, with
+// its place written from there.
+TEST(Files, TheTrashOfAnotherFileSystemLiesAtItsTop) {
+    QTemporaryDir data;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/qe-files-XXXXXX"));
+    struct stat st {};
+    const QByteArray top = "/dev/shm";
+    if (!shm.isValid() || files::driveOf(shm.path()) == files::driveOf(data.path()) ||
+        files::driveOf(shm.path()) != QStringLiteral("/dev/shm/") ||
+        ::lstat((top + "/.Trash").constData(), &st) == 0)
+        GTEST_SKIP();
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QByteArray trash = top + "/.Trash-" + QByteArray::number(::getuid()) + '/';
+    const bool hadTrash = ::lstat(trash.constData(), &st) == 0;
+    const RawNames raw(shm.path());
+    const QByteArray name = QFile::encodeName(QFileInfo(shm.path()).fileName()) + "\xff";
+    ASSERT_TRUE(raw.make(name));
+    const files::Result r = files::moveToTrash(raw.folder + name);
+    const QByteArray info = raw.read(trash + "info/" + name + ".trashinfo");
+    const QByteArray kept = raw.read(trash + "files/" + name);
+    ::unlink((trash + "info/" + name + ".trashinfo").constData());
+    ::unlink((trash + "files/" + name).constData());
+    if (!hadTrash) RawNames::removeTree(trash);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(kept, name);
+    const QByteArray relative = raw.folder.mid(top.size() + 1) + name;
+    EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=" + relative.toPercentEncoding("/") + '\n'))
+        << info.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("Trash/info")));
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 // The image browser under the offscreen platform: listing a folder's images with thumbnails, the
 // selection count, the thumbnail size, turning in place, adding a scale, the views, the folder combo
 // box, network folders, the tree's pop-up menu, its translation, and an image opened in the editor from
-// the list, changed and saved.
+// the list, changed and saved; names from another system that are no UTF-8, each row acting on its own
+// file.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileSystemModel>
@@ -448,4 +455,219 @@ TEST(BrowserAndEditor, AnImageOpensInTheEditorAndIsSavedWhereItWasShown) {
     EXPECT_EQ(saved.pixel(1, 21), qRgb(255, 0, 0));
     EXPECT_EQ(fileImage(other).pixel(0, 0), qRgb(0, 255, 0));
     imaging::Scale = imaging::TScale{};
+}
+
+namespace {
+
+// Three names that another system wrote: the first two are no UTF-8, and all three show as "a�.png".
+const QByteArray kForeign[] = {"a\xff.png", "a\xfe.png", "a\xef\xbf\xbd.png"};
+// Each file a picture of its own size, so that what is shown or changed tells whose it is.
+const QSize kForeignSizes[] = {{11, 7}, {13, 5}, {17, 3}};
+
+QByteArray rawContent(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<missing>";
+    QByteArray all;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        all.append(buf, n);
+    ::close(fd);
+    return all;
+}
+
+// QTemporaryDir cannot remove what it cannot name.
+void removeTree(const QByteArray& path) {
+    ::nftw(
+        path.constData(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+class ForeignNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = QFile::encodeName(dir.path()) + '/';
+        for (int i = 0; i < 3; ++i) {
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(solid(kForeignSizes[i].width(), kForeignSizes[i].height(), qRgb(0, 0, 255))
+                            .save(&png, "PNG"));
+            const int fd =
+                ::open((folder + kForeign[i]).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, png.data().constData(), size_t(png.data().size())), png.data().size());
+            ::close(fd);
+            content[i] = png.data();
+        }
+        ASSERT_EQ(::mkdir((folder + "d\xff").constData(), 0755), 0);
+        env.thumbnailCache = cache.filePath("thumbnails");
+        browser = std::make_unique<TBrowseQuillanor1>(env, messages, prompts, &frame);
+        browser->BrowseFolder(dir.path());
+        ASSERT_TRUE(listed(*browser));
+        ASSERT_EQ(rows(), 4);
+    }
+    void TearDown() override {
+        imaging::Scale = imaging::TScale{};
+        browser.reset();
+        removeTree(QFile::encodeName(dir.path()));
+        removeTree(QFile::encodeName(data.path()));
+    }
+    int rows() const { return browser->files->rowCount(); }
+    QByteArray path(int i) const { return folder + kForeign[i]; }
+    QModelIndex row(int i) const { return browser->files->indexOfNative(path(i)); }
+    void select(int i) { browser->selectNativePaths({path(i)}); }
+    // The three files as they were, each under its own name, and how many of them are so.
+    int untouched() const {
+        int same = 0;
+        for (int i = 0; i < 3; ++i)
+            same += rawContent(path(i)) == content[i];
+        return same;
+    }
+    QApplication& a = browserApp();
+    QTemporaryDir dir, cache, data;
+    QByteArray folder;
+    QByteArray content[3];
+    TBrowseQuillanor1::Environment env;
+    dialogs::ScriptedMessages messages;
+    ScriptedBrowserPrompts prompts;
+    TPaintShopMainForm frame{messages, prompts};
+    std::unique_ptr<TBrowseQuillanor1> browser;
+};
+
+} // namespace
+
+// Opening, turning, adding a scale and the properties pass a path on as text: on a row whose text
+// names another file (or none) each refuses with a message naming it and touches nothing; on the row
+// whose name is its text they act on that file alone.
+TEST_F(ForeignNames, CommandsThatPassThePathOnAsTextActOnlyOnTheRowsOwnFile) {
+    QTemporaryDir scales;
+    const QString bar = scales.filePath("bar.png");
+    ASSERT_TRUE(imaging::writeImageFile(bar, solid(10, 4, qRgb(255, 0, 0)), imaging::IOParams{}));
+    chooseScale(imaging::Scale, bar);
+    imaging::Scale.Width = 10;
+    QString opened;
+    const auto openAndClose = [&] {
+        // An editor that opens is closed at once: a wrong open fails the test rather than hanging it.
+        QTimer::singleShot(0, &frame, [&] {
+            if (!frame.editing()) return;
+            if (frame.activeChild()) opened = frame.activeChild()->caption();
+            frame.close();
+        });
+        browser->openSelection();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } commands[] = {
+        {"open", openAndClose},
+        {"rotate", [&] { browser->rotateSelection(-90); }},
+        {"add scale", [&] { browser->AddScale(); }},
+        {"properties", [&] { EXPECT_FALSE(browser->fillProperties()); }},
+    };
+    const QString shown = dir.filePath(QString::fromUtf8("a\xef\xbf\xbd.png"));
+    for (int r : {0, 1}) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(c.name) + " on row " + std::to_string(r));
+            select(r);
+            ASSERT_EQ(browser->selectedNativePaths(), QList<QByteArray>({path(r)}));
+            const size_t before = messages.shown().size();
+            opened.clear();
+            c.run();
+            EXPECT_EQ(untouched(), 3);
+            EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
+            ASSERT_EQ(messages.shown().size(), before + 1);
+            EXPECT_TRUE(messages.texts().last().contains(QDir::toNativeSeparators(shown)))
+                << messages.texts().last().toStdString();
+        }
+    }
+    // A folder of such a name is not browsed into, neither from the list nor as a folder given as text.
+    const QString listing = browser->listFolder();
+    browser->selectNativePaths({folder + "d\xff"});
+    const size_t before = messages.shown().size();
+    browser->openSelection();
+    browser->BrowseFolder(dir.filePath(QString::fromUtf8("d\xef\xbf\xbd")));
+    EXPECT_EQ(messages.shown().size(), before + 2);
+    EXPECT_EQ(browser->listFolder(), listing);
+
+    // The third name is its text: every command acts on its file and no other.
+    select(2);
+    openAndClose();
+    EXPECT_EQ(opened, shown);
+    ASSERT_TRUE(browser->fillProperties());
+    EXPECT_EQ(browser->PropertiesDlg->txtSize->text(), "17 x 3 pixel");
+    select(2);
+    browser->rotateSelection(-90);
+    EXPECT_EQ(fileSize(shown), QSize(3, 17));
+    select(2);
+    browser->AddScale();
+    EXPECT_GT(fileSize(shown).height(), 17); // the bar below it
+    EXPECT_EQ(rawContent(path(0)), content[0]);
+    EXPECT_EQ(rawContent(path(1)), content[1]);
+    EXPECT_EQ(messages.shown().size(), before + 2);
+}
+
+// Renaming and the trash take a row's own bytes: the file the row shows is renamed or trashed, also
+// after a new listing, and the trash keeps its name and place byte for byte.
+TEST_F(ForeignNames, RenameAndTrashTakeTheRowsOwnFile) {
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QByteArray trash = QFile::encodeName(data.path()) + "/Trash/";
+
+    ASSERT_TRUE(browser->files->setData(row(0), "b.png", Qt::EditRole));
+    EXPECT_EQ(rawContent(folder + "b.png"), content[0]);
+    EXPECT_EQ(rawContent(path(0)), "<missing>");
+    EXPECT_EQ(rawContent(path(1)), content[1]);
+    EXPECT_EQ(rawContent(path(2)), content[2]);
+
+    // The selection stays on its row through a new listing.
+    select(1);
+    browser->files->refresh();
+    ASSERT_TRUE(listed(*browser));
+    ASSERT_EQ(browser->selectedNativePaths(), QList<QByteArray>({path(1)}));
+    messages.answer({dialogs::Button::Yes});
+    EXPECT_EQ(browser->deleteSelection(), 1);
+    EXPECT_EQ(rawContent(path(1)), "<missing>");
+    EXPECT_EQ(rawContent(trash + "files/" + kForeign[1]), content[1]);
+    EXPECT_TRUE(rawContent(trash + "info/" + kForeign[1] + ".trashinfo")
+                    .contains("\nPath=" + path(1).toPercentEncoding("/") + '\n'));
+    EXPECT_EQ(rawContent(path(2)), content[2]);
+    // The third row as itself.
+    select(2);
+    messages.answer({dialogs::Button::Yes});
+    EXPECT_EQ(browser->deleteSelection(), 1);
+    EXPECT_EQ(rawContent(trash + "files/" + kForeign[2]), content[2]);
+    EXPECT_EQ(rawContent(folder + "b.png"), content[0]);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
+}
+
+// Thumbnails, details and the preview are made from a path as text: the third row gets its own, the
+// two whose text names the third file show none rather than the third's.
+TEST_F(ForeignNames, ThumbnailsDetailsAndThePreviewAreOnlyARowsOwn) {
+    browser->show();
+    const auto thumb = [&](int i) { return row(i).data(Qt::DecorationRole); };
+    ASSERT_TRUE(waitFor([&] { return thumb(2).value<QPixmap>().size() == QSize(17, 3); }));
+    browser->action("ThumbnailImage")->setChecked(true);
+    select(2);
+    ASSERT_TRUE(waitFor([&] { return browser->preview->pixmap().size() == QSize(17, 3); }));
+    browser->setViewStyle(TBrowseQuillanor1::ViewStyle::Details);
+    const auto dimensions = [&](int i) {
+        return browser->files->index(row(i).row(), FolderModel::DimensionsColumn).data().toString();
+    };
+    for (int i = 0; i < 3; ++i)
+        dimensions(i);
+    ASSERT_TRUE(waitFor([&] { return dimensions(2) == QString::fromUtf8("17 × 3"); }));
+    select(0);
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(browser->preview->pixmap().isNull());
+    browser->setViewStyle(TBrowseQuillanor1::ViewStyle::Thumbnails);
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(thumb(i).userType(), QMetaType::QIcon);
+        EXPECT_TRUE(dimensions(i).isEmpty());
+    }
 }
