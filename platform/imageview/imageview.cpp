@@ -464,22 +464,39 @@ void ImageView::clearUndo() {
 
 void ImageView::renderView(QPainter& painter, const QRect& area) {
     if (area.isEmpty()) return;
-    if (canvas_.width() < area.width() || canvas_.height() < area.height())
-        canvas_ = imaging::newPageImage(std::max(canvas_.width(), area.width()),
-                                        std::max(canvas_.height(), area.height()),
+    // The image is painted in the device's pixels (two to a view pixel on a 200 % screen), so that a
+    // scan shows as sharp as the screen can show it; what lies over it is painted in view
+    // coordinates through the canvas's pixel ratio.
+    const double scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QRect pixels = scale == 1.0
+                             ? area
+                             : QRect(QPoint(static_cast<int>(std::floor(area.left() * scale)),
+                                            static_cast<int>(std::floor(area.top() * scale))),
+                                     QPoint(static_cast<int>(std::ceil((area.right() + 1) * scale)) - 1,
+                                            static_cast<int>(std::ceil((area.bottom() + 1) * scale)) - 1));
+    if (canvas_.width() < pixels.width() || canvas_.height() < pixels.height())
+        canvas_ = imaging::newPageImage(std::max(canvas_.width(), pixels.width()),
+                                        std::max(canvas_.height(), pixels.height()),
                                         QImage::Format_ARGB32_Premultiplied);
     if (canvas_.isNull()) return;
-    QImage canvas(canvas_.bits(), area.width(), area.height(), canvas_.bytesPerLine(),
+    // Two headers on the same pixels: the renderer's, one pixel to a pixel, and the painters' in
+    // view coordinates.
+    QImage canvas(canvas_.bits(), pixels.width(), pixels.height(), canvas_.bytesPerLine(),
                   QImage::Format_ARGB32_Premultiplied);
+    QImage scaled(canvas_.bits(), pixels.width(), pixels.height(), canvas_.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
+    scaled.setDevicePixelRatio(scale);
+    const QPointF topLeft = QPointF(pixels.topLeft()) / scale;
     const imaging::ResampleFilter filter = filterHeld_ ? imaging::ResampleFilter::None : zoomFilter_;
-    renderer_.renderLayers(canvas, area, geometry_, layers_, background_, filter, [&](int layer) {
-        QPainter p(&canvas);
-        p.translate(-area.topLeft());
+    renderer_.renderLayers(canvas, pixels, scale, geometry_, layers_, background_, filter, [&](int layer) {
+        QPainter p(&scaled);
+        p.translate(-topLeft);
         paintOverLayer(p, layer, area);
     });
     if (selectionVisible_)
-        renderer_.renderSelectionOutline(canvas, area, geometry_, layers_, layers_.current(), selection_);
-    painter.drawImage(area.topLeft(), canvas);
+        renderer_.renderSelectionOutline(canvas, pixels, scale, geometry_, layers_, layers_.current(),
+                                         selection_);
+    painter.drawImage(topLeft, scaled);
     painter.save();
     painter.setClipRect(area);
     paintOverImage(painter, area);

@@ -22,7 +22,7 @@ inline QRgb over(QRgb src, QRgb dst) {
 
 } // namespace
 
-ViewRenderer::Tables ViewRenderer::tablesFor(const QRect& area, const ViewGeometry& g,
+ViewRenderer::Tables ViewRenderer::tablesFor(const QRect& area, double scale, const ViewGeometry& g,
                                              const LayerStack& layers, int index) {
     const ViewLayer& l = layers.layer(index);
     Tables t;
@@ -34,9 +34,9 @@ ViewRenderer::Tables ViewRenderer::tablesFor(const QRect& area, const ViewGeomet
     const QPoint o = g.origin();
     const QPoint s = g.scroll();
     const double f = g.factor();
-    // Each view pixel shows the layer pixel under its top-left corner (the view's one mapping rule).
+    // Each device pixel shows the layer pixel under its top-left corner (the view's one mapping rule).
     for (int c = 0; c < area.width(); ++c) {
-        const double bx = (area.left() + c - o.x() + s.x()) / f;
+        const double bx = ((area.left() + c) / scale - o.x() + s.x()) / f;
         const int x = index == 0 ? floorTolerant(bx) : floorTolerant((bx - l.position.x()) * sx);
         if (x < 0 || x >= l.image.width()) continue;
         t.cols[static_cast<size_t>(c)] = x;
@@ -44,7 +44,7 @@ ViewRenderer::Tables ViewRenderer::tablesFor(const QRect& area, const ViewGeomet
         t.lastCol = c;
     }
     for (int r = 0; r < area.height(); ++r) {
-        const double by = (area.top() + r - o.y() + s.y()) / f;
+        const double by = ((area.top() + r) / scale - o.y() + s.y()) / f;
         const int y = index == 0 ? floorTolerant(by) : floorTolerant((by - l.position.y()) * sy);
         if (y < 0 || y >= l.image.height()) continue;
         t.rows[static_cast<size_t>(r)] = y;
@@ -113,7 +113,7 @@ void ViewRenderer::sampleLayer(QImage& canvas, const Tables& t, const QImage& im
     }
 }
 
-void ViewRenderer::filterLayer(QImage& canvas, const QRect& area, const ViewGeometry& g,
+void ViewRenderer::filterLayer(QImage& canvas, const QRect& area, double scale, const ViewGeometry& g,
                                const LayerStack& layers, int index, const Tables& t,
                                imaging::ResampleFilter filter) {
     if (t.firstCol < 0 || t.firstRow < 0) return;
@@ -124,8 +124,9 @@ void ViewRenderer::filterLayer(QImage& canvas, const QRect& area, const ViewGeom
     for (int r = t.firstRow; r <= t.lastRow; ++r)
         if (const int y = t.rows[static_cast<size_t>(r)]; y >= 0) y0 = std::min(y0, y), y1 = std::max(y1, y);
     const QRect source(QPoint(x0, y0), QPoint(x1, y1));
-    const QPointF a = g.bitmapToViewF(layers.layerToBitmap(index, source.topLeft()));
-    const QPointF b = g.bitmapToViewF(layers.layerToBitmap(index, source.bottomRight() + QPoint(1, 1)));
+    const QPointF a = g.bitmapToViewF(layers.layerToBitmap(index, source.topLeft())) * scale;
+    const QPointF b =
+        g.bitmapToViewF(layers.layerToBitmap(index, source.bottomRight() + QPoint(1, 1))) * scale;
     const QPoint topLeft(static_cast<int>(std::lround(a.x())), static_cast<int>(std::lround(a.y())));
     const QSize size(std::max(1, static_cast<int>(std::lround(b.x())) - topLeft.x()),
                      std::max(1, static_cast<int>(std::lround(b.y())) - topLeft.y()));
@@ -142,33 +143,34 @@ void ViewRenderer::filterLayer(QImage& canvas, const QRect& area, const ViewGeom
     p.drawImage(topLeft - area.topLeft(), filtered_.image);
 }
 
-void ViewRenderer::renderLayers(QImage& canvas, const QRect& area, const ViewGeometry& g,
+void ViewRenderer::renderLayers(QImage& canvas, const QRect& area, double scale, const ViewGeometry& g,
                                 const LayerStack& layers, QRgb background, imaging::ResampleFilter filter,
                                 const std::function<void(int)>& afterLayer) {
     canvas.fill(QColor::fromRgba(background));
+    const double f = g.factor() * scale; // device pixels per bitmap pixel
     for (int i = 0; i < layers.count(); ++i) {
         const ViewLayer& l = layers.layer(i);
         if (!l.visible || l.image.isNull()) continue;
-        const Tables t = tablesFor(area, g, layers, i);
-        const bool scaled = std::abs(g.factor() * l.size.width() / l.image.width() - 1.0) > 1e-9 ||
-                            std::abs(g.factor() * l.size.height() / l.image.height() - 1.0) > 1e-9;
+        const Tables t = tablesFor(area, scale, g, layers, i);
+        const bool scaled = std::abs(f * l.size.width() / l.image.width() - 1.0) > 1e-9 ||
+                            std::abs(f * l.size.height() / l.image.height() - 1.0) > 1e-9;
         if (filter != imaging::ResampleFilter::None && scaled)
-            filterLayer(canvas, area, g, layers, i, t, filter);
+            filterLayer(canvas, area, scale, g, layers, i, t, filter);
         else
             sampleLayer(canvas, t, l.image);
         if (afterLayer) afterLayer(i);
     }
 }
 
-void ViewRenderer::renderSelectionOutline(QImage& canvas, const QRect& area, const ViewGeometry& g,
-                                          const LayerStack& layers, int layerIndex,
+void ViewRenderer::renderSelectionOutline(QImage& canvas, const QRect& area, double scale,
+                                          const ViewGeometry& g, const LayerStack& layers, int layerIndex,
                                           const Selection& selection) const {
     if (selection.isEmpty() || layerIndex < 0 || layerIndex >= layers.count()) return;
     if (layers.layer(layerIndex).image.size() != selection.imageSize()) return;
-    // What each view pixel shows of the mask, over one pixel more on every side so that a border is
+    // What each device pixel shows of the mask, over one pixel more on every side so that a border is
     // found only where the selection really ends.
     const QRect ext = area.adjusted(-1, -1, 1, 1);
-    const Tables t = tablesFor(ext, g, layers, layerIndex);
+    const Tables t = tablesFor(ext, scale, g, layers, layerIndex);
     if (t.firstCol < 0 || t.firstRow < 0) return;
     const int w = area.width(), h = area.height();
     std::vector<uchar> sel(static_cast<size_t>(w + 2) * (h + 2), 0);
