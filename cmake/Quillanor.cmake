@@ -44,12 +44,55 @@ function(qe_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# qe_program(<target> SOURCES ... DEPS ...): a GUI program built into <root>/Programm/.
+# qe_program(<target> SOURCES ... DEPS ...): a GUI program built into <root>/Programm/, installed
+# into the installed tree's Programm/ with a command of its name in <prefix>/bin.
 function(qe_program name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QE_ROOT_DIR}/Programm")
+  install(TARGETS ${name} RUNTIME DESTINATION "${QE_INSTALL_ROOT}/Programm")
+  if(QE_SHARED_LIBS)
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  endif()
+  # The command is a relative link: the program follows it to its own file and finds its root from
+  # there, wherever the prefix is.
+  set(link "${CMAKE_BINARY_DIR}/install-commands/${name}")
+  qe_install_path(bin "${CMAKE_INSTALL_BINDIR}")
+  qe_install_path(root "${QE_INSTALL_ROOT}")
+  file(RELATIVE_PATH target "${bin}" "${root}/Programm/${name}")
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/install-commands")
+  file(CREATE_LINK "${target}" "${link}" SYMBOLIC)
+  install(FILES "${link}" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endfunction()
+
+# qe_install_path(<var> <dir>): dir as an absolute path, a relative one taken below a stand-in
+# prefix (for relative paths between installed folders, which do not depend on the prefix).
+function(qe_install_path var dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${var} "${dir}" PARENT_SCOPE)
+  else()
+    set(${var} "/prefix/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# With QE_SHARED_LIBS the programs need the folders' libraries: they go into the installed tree's
+# lib/, where the programs and the libraries themselves look for them. Called at the end of the
+# project, when every library is known.
+function(qe_install_shared_libraries)
+  if(NOT QE_SHARED_LIBS)
+    return()
+  endif()
+  get_property(libraries GLOBAL PROPERTY QE_LIBRARIES)
+  set(shared)
+  foreach(library ${libraries})
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND shared ${library})
+    endif()
+  endforeach()
+  set_target_properties(${shared} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${shared} LIBRARY DESTINATION "${QE_INSTALL_ROOT}/lib")
 endfunction()
 
 # qe_test(<name> [DEPS <libs...>] [SOURCES ...]): one GoogleTest program of every .cpp in the

@@ -1,18 +1,22 @@
 // The program block of QuillanorEntry and the creation of its windows.
 #include "quillanorentry/app/startupqe.h"
 
+#include <cstdio>
 #include <exception>
 
 #include <QEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "common/commondata.h"
+#include "common/terminalanswers.h"
 #include "common/version.h"
 #include "platform/dialogs/widgets/messagebox.h"
 #include "platform/files/files.h"
 #include "platform/i18n/dispatcher.h"
+#include "platform/i18n/languages.h"
 #include "platform/i18n/widgets/textdirectionstyle.h"
 #include "platform/instance/instance.h"
 #include "platform/settings/settings.h"
@@ -31,6 +35,7 @@
 #include "quillanorentry/editor/widgets/editorprompts.h"
 #include "quillanorentry/editor/widgets/paintshopmainform.h"
 #include "quillanorentry/mask/widgets/screenhelper.h"
+#include "resources/desktop/programicons.h"
 
 const QString kOnlyOneInstanceText = QStringLiteral("QuillanorEntry: Only one instance is allowed!!!");
 
@@ -62,6 +67,50 @@ private:
 
 void showError(dialogs::Messages& messages, const std::exception& e) {
     messages.show(dialogs::MsgType::Error, QString::fromLocal8Bit(e.what()), dialogs::Button::OK);
+}
+
+// The start check's messages: written to standard error and answered as a closed dialog, so that
+// a start without a user neither waits nor hides what it would have said.
+class TerminalMessages : public dialogs::Messages {
+public:
+    int count() const { return count_; }
+
+protected:
+    dialogs::Button present(const dialogs::Message& message) override {
+        ++count_;
+        std::fprintf(stderr, "message: %s\n", qPrintable(message.text));
+        return dialogs::closedAnswer(message.buttons);
+    }
+
+private:
+    int count_ = 0;
+};
+
+// What the start check reports once the main window shows: the folders the program derived and
+// what it read from them.
+void reportStart(QuillanorEntryApp& program, const QLocale& locale) {
+    const ProgramSettings& s = program.store().settings;
+    const QString help = HelpDocumentPath(s.HelpFile, i18n::primaryLanguageId(locale.language()));
+    const QString report = QStringLiteral("RootDir: %1\nParams: %2\nHelp: %3\nCultures: %4\n")
+                               .arg(s.RootDir, s.ParamsDir, help)
+                               .arg(program.store().refs.CultureCount);
+    std::fputs(qPrintable(report), stdout);
+    std::fflush(stdout);
+}
+
+// What QuillanorEntry answers to --help, for its program file.
+TerminalHelp terminalHelp(const QString& programFile) {
+    const QString root = ProgramRootOf(programFile);
+    TerminalHelp help;
+    help.usage = QStringLiteral("QuillanorEntry [ARGUMENT...]");
+    help.summary = QStringLiteral("Enter Data into Image Database Quillanor: job workbooks, the entry mask,\n"
+                                  "the image analyzer, the image browser and the image editor.");
+    help.notes = QStringLiteral("Only one QuillanorEntry runs at a time: a start without arguments\n"
+                                "while it runs ends with a warning; a start with arguments runs beside it.\n"
+                                "Parameter workbooks: ") +
+                 root + QStringLiteral("/Params");
+    help.helpPage = root + QStringLiteral("/Help/QuillanorEntry.html");
+    return help;
 }
 
 } // namespace
@@ -300,17 +349,26 @@ bool QuillanorApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 int RunQuillanorEntry(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerOnTerminal(argc, argv, terminalHelp(ProgramFilePath())))
+        return *answered;
     QuillanorApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ombrix Ltd"));
     QApplication::setApplicationName(QStringLiteral("QuillanorEntry"));
+    QGuiApplication::setDesktopFileName(programicons::desktopName(programicons::Program::QuillanorEntry));
     QApplication::setWindowIcon(ProgramIcon());
-    dialogs::MessageBoxes messages;
+    // The start check (QE_START_CHECK set) runs the start without a user: messages go to standard
+    // error, and the program reports its folders and ends as soon as its main window shows. The
+    // exit status is 1 when anything was said.
+    const bool startCheck = qEnvironmentVariableIsSet("QE_START_CHECK");
+    dialogs::MessageBoxes boxes;
+    TerminalMessages terminal;
+    dialogs::Messages& messages = startCheck ? static_cast<dialogs::Messages&>(terminal) : boxes;
     app.setMessages(&messages);
     const QStringList arguments = app.arguments().mid(1);
     const QString server = instance::serverName();
     // Claimed before anything else, so that two starts at one moment never both run.
     const instance::InstanceClaim claim(server);
-    if (!CheckSingleInstance(arguments, messages, server, claim)) return 0;
+    if (!CheckSingleInstance(arguments, messages, server, claim)) return startCheck ? 1 : 0;
 
     settings::Store registry;
     DesktopShellServices shell;
@@ -326,14 +384,20 @@ int RunQuillanorEntry(int argc, char** argv) {
         // A further instance beside the claimed one does not listen.
         if (claim.state() != instance::InstanceClaim::State::HeldElsewhere) env.instanceServer = server;
         QuillanorEntryApp program(env);
-        if (!program.ok()) return 0;
+        if (!program.ok()) return startCheck ? 1 : 0;
         shell.setParent(&program.mainForm());
         program.show();
+        if (startCheck)
+            QTimer::singleShot(0, &program.mainForm(), [&program, &env] {
+                reportStart(program, env.locale);
+                program.mainForm().Exit1Click();
+            });
         QApplication::exec();
         program.afterLoop();
         restart = program.restartNeeded();
     }
     // The single-instance server has closed with the main window, so the new run may listen.
+    if (startCheck) return terminal.count() == 0 ? 0 : 1;
     if (restart) QProcess::startDetached(programFile, arguments);
     return 0;
 }

@@ -154,5 +154,6 @@ private:
     dialogs::Messages* messages_ = nullptr;
 };
 
-// The program block: single instance, start, run, store, restart after an update.
+// The program block: --help and --version answered on the terminal, or single instance, start,
+// run, store, restart after an update.
 int RunQuillanorEntry(int argc, char** argv);
