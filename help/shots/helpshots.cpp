@@ -396,6 +396,11 @@ private:
         shots_.save(grab(m), "mask-input");
         press("EditTempButton1");
         if (m->EditImagesInTemp->isVisible()) {
+            // Its pictures come from the thumbnail workers.
+            m->EditImagesInTemp->repaint();
+            if (!QTest::qWaitFor([m] { return m->EditImagesInTemp->ImageEnMView1->picturesInViewShown(); },
+                                 10000))
+                std::fprintf(stderr, "helpshots: the waiting images' pictures did not all come\n");
             shots_.saveShared(grab(m->EditImagesInTemp), "waiting-images");
             m->EditImagesInTemp->close();
         }

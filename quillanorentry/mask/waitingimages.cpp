@@ -5,13 +5,17 @@
 #include <limits>
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
-#include <QSet>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLocale>
+#include <QtEndian>
 
 #include "platform/files/files.h"
 #include "quillanorentry/mask/imagenaming.h"
@@ -25,9 +29,12 @@ QStringList filesByName(const QString& folder, const QStringList& patterns) {
     QDir dir(folder);
     dir.setNameFilters(patterns);
     dir.setFilter(QDir::Files | QDir::Hidden);
+    dir.setSorting(QDir::Unsorted);
     QStringList names = dir.entryList();
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+    // Names that differ only in case keep one order, whatever order the folder gives them in.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
     });
     return names;
 }
@@ -36,6 +43,46 @@ QImage loadPicture(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return reader.read();
+}
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// Whether a decoder takes the file and its header gives a size: what loading it finds out before
+// the pixels, read without them. A PNG (nearly every waiting image) is told by its first 24 bytes:
+// the signature and the header chunk, which must come first, with its size.
+bool readsAsImage(const QString& path) {
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray head = file.read(24);
+        if (head.startsWith(kPngSignature))
+            return head.size() == 24 && head.mid(12, 4) == "IHDR" &&
+                   qFromBigEndian<quint32>(head.constData() + 16) > 0 &&
+                   qFromBigEndian<quint32>(head.constData() + 20) > 0;
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && reader.size().isValid();
+}
+
+// The file as a PNG: its own bytes when it is one, else its picture written as PNG; a file that
+// gives no picture is kept as it is. False when the file cannot be read.
+bool pngBytesOf(const QString& path, QByteArray& out) {
+    if (!files::readAll(path, out).ok) return false;
+    if (out.startsWith(kPngSignature)) return true;
+    QBuffer in(&out);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) return true;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture)) return false;
+    out = png;
+    return true;
 }
 
 QString withExtension(const QString& path, const QString& ext) {
@@ -58,13 +105,17 @@ int CountPngFiles(const QString& tempDir) {
 std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, int capacity) {
     std::vector<WaitingImage> list;
     const QString folder = files::withTrailingSep(tempDir);
+    const QLocale locale = QLocale::system();
     for (const QString& name : filesByName(tempDir, {QStringLiteral("*.png")})) {
         if (int(list.size()) >= capacity) break;
         const QString path = folder + name;
-        if (loadPicture(path).isNull()) continue;
+        // The first is shown and taken by the next Save: its pixels must decode. The others are
+        // only read to their headers, so that a folder of thousands lists at once; each is decoded
+        // in full when it comes first, as the list is built again after every Save.
+        if (list.empty() ? loadPicture(path).isNull() : !readsAsImage(path)) continue;
         QDateTime born = QFileInfo(path).birthTime();
         if (!born.isValid()) born = QFileInfo(path).lastModified();
-        list.push_back({path, QLocale::system().toString(born.toLocalTime().time(), QLocale::LongFormat)});
+        list.push_back({path, locale.toString(born.toLocalTime().time(), QLocale::LongFormat)});
     }
     return list;
 }
@@ -115,7 +166,7 @@ void TempImageEditor::Fill() {
     // The waiting images only: their label companions (".tif", ".gif") are shown with them in the
     // mask, never as images of their own.
     for (const WaitingImage& w : ListLoadableTempImages(tempDir_, std::numeric_limits<int>::max()))
-        items_.push_back({w.path, loadPicture(w.path)});
+        items_.push_back({w.path});
 }
 
 bool TempImageEditor::SetFactor(const QString& text) {
@@ -133,25 +184,18 @@ QString TempImageEditor::EditorName(const QString& scanName, int position, int c
                .arg(copy, 2, 10, QLatin1Char('0'));
 }
 
-bool TempImageEditor::writePng(const QImage& picture, const QString& path) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture)) return false;
-    return files::writeAtomic(path, data).ok;
-}
-
 bool TempImageEditor::Duplicate(std::vector<int> selected, const QString& scanName) {
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     int shift = 0; // copies inserted before the next selected image
     for (const int original : selected) {
-        if (original < 0 || original >= int(items_.size()) - shift) continue;
+        if (original < 0 || original >= int(items_.size()) - shift || DuplicationFactor <= 0) continue;
         const int at = original + shift;
+        QByteArray png;
+        if (!pngBytesOf(items_[std::size_t(at)].file, png)) return false;
         for (int k = 1; k <= DuplicationFactor; ++k) {
-            Item copy{EditorName(scanName, at + 1, k), items_[std::size_t(at)].picture};
-            if (!writePng(copy.picture, copy.file)) return false;
+            Item copy{EditorName(scanName, at + 1, k)};
+            if (!files::writeAtomic(copy.file, png).ok) return false;
             items_.insert(items_.begin() + at + k, std::move(copy));
             ++shift;
         }
@@ -196,30 +240,74 @@ void TempImageEditor::Move(const std::vector<int>& selected, int before) {
     items_ = std::move(rest);
 }
 
-bool TempImageEditor::SaveInOrder(const QString& scanName) {
-    // Each image's object label goes with it to its new name; read first, as the new names may
-    // be the old names of others.
-    std::vector<QByteArray> labels(items_.size());
-    std::vector<bool> hasLabel(items_.size(), false);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        hasLabel[i] = files::existsFile(ObjectLabelOf(items_[i].file)) &&
-                      files::readAll(ObjectLabelOf(items_[i].file), labels[i]).ok;
-    std::vector<QString> names(items_.size());
+bool TempImageEditor::SaveInOrder(const QString& scanName, QStringList* from) {
+    // An image that a Save took since the editor was filled waits no longer: it is not written back.
+    std::erase_if(items_, [](const Item& item) { return !files::existsFile(item.file); });
+    if (from) {
+        from->clear();
+        for (const Item& item : items_)
+            *from << item.file;
+    }
+    const auto whole = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
+    const std::size_t n = items_.size();
+    std::vector<QString> names(n);
+    QHash<QString, std::size_t> holder; // each image's file and object label, by path
+    for (std::size_t i = 0; i < n; ++i) {
+        names[i] = EditorName(scanName, int(i) + 1, 0);
+        holder.insert(whole(items_[i].file), i);
+        holder.insert(whole(ObjectLabelOf(items_[i].file)), i);
+    }
+    // An image is read just before its file could be overwritten, so that only the images whose
+    // old names are new names of images in front of them lie in memory, never the whole folder.
+    struct Held {
+        QByteArray picture, label;
+        bool read = false, failed = false, hasLabel = false;
+    };
+    std::vector<Held> held(n);
+    const auto hold = [&](std::size_t i) {
+        Held& h = held[i];
+        if (!h.read && !h.failed) {
+            if (pngBytesOf(items_[i].file, h.picture)) {
+                const QString label = ObjectLabelOf(items_[i].file);
+                h.hasLabel = files::existsFile(label);
+                h.read = !h.hasLabel || files::readAll(label, h.label).ok;
+            }
+            h.failed = !h.read;
+        }
+        return h.read;
+    };
     QSet<QString> written;
     bool ok = true;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        names[i] = EditorName(scanName, int(i) + 1, 0);
-        if (!writePng(items_[i].picture, names[i])) ok = false;
-        if (hasLabel[i] && !files::writeAtomic(ObjectLabelOf(names[i]), labels[i]).ok) ok = false;
-        written << QFileInfo(names[i]).absoluteFilePath()
-                << QFileInfo(ObjectLabelOf(names[i])).absoluteFilePath();
+    for (std::size_t i = 0; i < n; ++i) {
+        bool free = true; // nothing unread lies under the new names
+        for (const QString& target : {names[i], ObjectLabelOf(names[i])}) {
+            const auto at = holder.constFind(whole(target));
+            if (at != holder.cend() && *at > i && !hold(*at)) free = false;
+        }
+        if (!free || !hold(i)) {
+            ok = false;
+            continue;
+        }
+        Held& h = held[i];
+        if (files::writeAtomic(names[i], h.picture).ok)
+            written << whole(names[i]);
+        else
+            ok = false;
+        // Each image's object label goes with it to its new name.
+        if (h.hasLabel) {
+            if (files::writeAtomic(ObjectLabelOf(names[i]), h.label).ok)
+                written << whole(ObjectLabelOf(names[i]));
+            else
+                ok = false;
+        }
+        h.picture.clear();
+        h.label.clear();
     }
     // Only once every image is under its new name do the old files go, so that one image is one file.
     if (!ok) return false;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         for (const QString& old : {items_[i].file, ObjectLabelOf(items_[i].file)})
-            if (!written.contains(QFileInfo(old).absoluteFilePath()) && files::existsFile(old))
-                files::removeFile(old);
+            if (!written.contains(whole(old)) && files::existsFile(old)) files::removeFile(old);
         items_[i].file = names[i];
     }
     return true;

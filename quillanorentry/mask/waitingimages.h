@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +21,9 @@ QStringList GiveReadableNames(const QString& folder);
 // The number of "*.png" files in tempDir (names matched without regard to case).
 int CountPngFiles(const QString& tempDir);
 // The "*.png" files of tempDir that load as images, by name without regard to case; at most
-// capacity entries, so that a folder that grew since it was counted cannot overrun the list.
+// capacity entries, so that a folder that grew since it was counted cannot overrun the list. The
+// first is decoded whole; the others are read to their headers only (a decoder takes them, their
+// size is given), so the list costs no decoding per waiting image.
 std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, int capacity);
 // The object label of a waiting image: the same name with ".tif".
 QString ObjectLabelOf(const QString& imagePath);
@@ -35,7 +36,7 @@ QString ComplexLabelOf(const QString& imagePath);
 int ClearTempFolder(const QString& tempDir, QStringList* left = nullptr);
 
 // The logic of the editor of waiting images: the images of the temporary folder in the editor's
-// order, with their pictures held in memory so that re-saving in a new order loses none. The
+// order, by their files; a picture is read from its file only when it is copied or re-saved. The
 // editor window owns one and shows its images; it passes the selection as indices.
 class TempImageEditor {
 public:
@@ -43,7 +44,6 @@ public:
 
     struct Item {
         QString file; // full path of the file it came from or was saved as
-        QImage picture;
     };
 
     // The number of copies one duplication makes; 0 until a factor was entered.
@@ -57,7 +57,7 @@ public:
     // The name the editor writes for position (1-based) and copy number.
     QString EditorName(const QString& scanName, int position, int copy) const;
     // Makes DuplicationFactor copies of each selected image right after it and writes them; false
-    // when a write failed (the copies written so far stay).
+    // when an image could not be read or a copy written (the copies written so far stay).
     bool Duplicate(std::vector<int> selected, const QString& scanName);
     // Deletes the selected files and fills the editor again; the number that could not be deleted.
     int Delete(const std::vector<int>& selected);
@@ -65,13 +65,14 @@ public:
     // Moves the selected images, in selection order, in front of the image at index before (past
     // the end: to the end).
     void Move(const std::vector<int>& selected, int before);
-    // Writes every image, first to last, under its position with copy number 00, its object label
-    // (".tif") beside it, then deletes the files the images came from; false (and nothing deleted)
-    // when a write failed.
-    bool SaveInOrder(const QString& scanName);
+    // Writes every image, first to last, under its position with copy number 00 (as PNG: a PNG
+    // file keeps its bytes), its object label (".tif") beside it, then deletes the files the images
+    // came from; false (and nothing deleted) when an image could not be read or written. An image
+    // whose file is gone (a Save took it) is left out. from, when given, receives for each image
+    // the file it came from.
+    bool SaveInOrder(const QString& scanName, QStringList* from = nullptr);
 
 private:
-    bool writePng(const QImage& picture, const QString& path);
     QString tempDir_;
     std::vector<Item> items_;
 };

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "quillanorentry/editor/thumbnails.h"
+
 namespace {
 
 const QString kDragFormat = QStringLiteral("application/x-quillanor-waiting-images");
@@ -41,19 +43,87 @@ TImageEnMView::TImageEnMView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void TImageEnMView::setImages(const std::vector<TempImageEditor::Item>& items) {
+void TImageEnMView::setFiles(const QStringList& files) {
+    std::vector<Thumb> old = std::move(thumbs_);
+    QHash<QString, int> oldIndex = std::move(indexOf_);
     thumbs_.clear();
-    for (const TempImageEditor::Item& item : items) {
+    indexOf_.clear();
+    thumbs_.reserve(std::size_t(files.size()));
+    for (const QString& file : files) {
         Thumb t;
-        if (!item.picture.isNull())
-            t.picture = QPixmap::fromImage(
-                item.picture.scaled(kThumb, kThumb, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        t.caption = QFileInfo(item.file).fileName();
+        t.file = file;
+        t.caption = QFileInfo(file).fileName();
+        if (const auto at = oldIndex.constFind(file); at != oldIndex.cend()) {
+            const Thumb& was = old[std::size_t(*at)];
+            // What was asked for still comes; what was made stays.
+            t.picture = was.picture;
+            t.state = was.state;
+        }
+        indexOf_.insert(file, int(thumbs_.size()));
         thumbs_.push_back(std::move(t));
     }
     std::erase_if(selection_, [this](int i) { return i >= count(); });
     updateScrollBar();
     viewport()->update();
+}
+
+void TImageEnMView::setPicture(const QString& file, const QImage& picture) {
+    const auto at = indexOf_.constFind(file);
+    if (at == indexOf_.cend()) return;
+    Thumb& t = thumbs_[std::size_t(*at)];
+    if (picture.isNull()) {
+        t.picture = QPixmap();
+        t.state = Thumb::Picture::None;
+    } else {
+        // Fitted to the cell, a small image enlarged too.
+        const QSize fitted = picture.size().scaled(kThumb, kThumb, Qt::KeepAspectRatio);
+        t.picture =
+            QPixmap::fromImage(picture.size() == fitted
+                                   ? picture
+                                   : picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        t.state = Thumb::Picture::Shown;
+    }
+    viewport()->update(cellRect(*at));
+}
+
+void TImageEnMView::carryPictures(const QStringList& from, const QStringList& to) {
+    std::vector<Thumb> carried;
+    for (qsizetype i = 0; i < from.size() && i < to.size(); ++i) {
+        Thumb t;
+        t.file = to[i];
+        t.caption = QFileInfo(to[i]).fileName();
+        const auto at = indexOf_.constFind(from[i]);
+        if (at != indexOf_.cend() && thumbs_[std::size_t(*at)].state == Thumb::Picture::Shown) {
+            t.picture = thumbs_[std::size_t(*at)].picture;
+            t.state = Thumb::Picture::Shown;
+        }
+        carried.push_back(std::move(t));
+    }
+    thumbs_ = std::move(carried);
+    indexOf_.clear();
+    for (int i = 0; i < count(); ++i)
+        indexOf_.insert(thumbs_[std::size_t(i)].file, i);
+    std::erase_if(selection_, [this](int i) { return i >= count(); });
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TImageEnMView::forgetRequests() {
+    for (Thumb& t : thumbs_)
+        if (t.state == Thumb::Picture::Asked) t.state = Thumb::Picture::NotAsked;
+}
+
+bool TImageEnMView::hasPicture(int index) const {
+    return index >= 0 && index < count() && thumbs_[std::size_t(index)].state == Thumb::Picture::Shown;
+}
+
+bool TImageEnMView::picturesInViewShown() const {
+    const auto [first, end] = cellsInView();
+    for (int i = first; i < end; ++i) {
+        const Thumb::Picture state = thumbs_[std::size_t(i)].state;
+        if (state != Thumb::Picture::Shown && state != Thumb::Picture::None) return false;
+    }
+    return true;
 }
 
 void TImageEnMView::setSelection(std::vector<int> selection) {
@@ -82,8 +152,19 @@ QRect TImageEnMView::cellRect(int index) const {
     return QRect(x, y, kThumb, kThumb + kCaption);
 }
 
+std::pair<int, int> TImageEnMView::cellsInView() const {
+    const int c = columns(), rowHeight = kThumb + kCaption + kGap;
+    const int top = verticalScrollBar()->value();
+    // A row is in view while its caption's bottom lies below the top and its top above the bottom.
+    const int hidden = top - kGap - kThumb - kCaption;
+    const int firstRow = hidden < 0 ? 0 : hidden / rowHeight + 1;
+    const int endRow = std::max(0, (top + viewport()->height() - kGap + rowHeight - 1) / rowHeight);
+    return {std::min(count(), firstRow * c), std::min(count(), std::max(firstRow, endRow) * c)};
+}
+
 int TImageEnMView::indexAt(QPoint point) const {
-    for (int i = 0; i < count(); ++i)
+    const auto [first, end] = cellsInView();
+    for (int i = first; i < end; ++i)
         if (cellRect(i).contains(point)) return i;
     return -1;
 }
@@ -104,7 +185,17 @@ void TImageEnMView::resizeEvent(QResizeEvent* event) {
 void TImageEnMView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());
-    for (int i = 0; i < count(); ++i) {
+    const auto [first, end] = cellsInView();
+    // The pictures of the cells in view are asked for as they are first painted, then the next page.
+    QStringList inView, ahead;
+    for (int i = first; i < std::min(count(), end + (end - first)); ++i) {
+        Thumb& t = thumbs_[std::size_t(i)];
+        if (t.state != Thumb::Picture::NotAsked) continue;
+        t.state = Thumb::Picture::Asked;
+        (i < end ? inView : ahead) << t.file;
+    }
+    if (!inView.isEmpty() || !ahead.isEmpty()) emit picturesWanted(inView, ahead);
+    for (int i = first; i < end; ++i) {
         const QRect cell = cellRect(i);
         if (!cell.intersects(viewport()->rect())) continue;
         const bool selected = std::find(selection_.begin(), selection_.end(), i) != selection_.end();
@@ -275,26 +366,75 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
     });
     connect(ImageEnMView1, &TImageEnMView::dragEnded, this, [this] {
         if (!editor_) return;
-        if (!editor_->SaveInOrder(currentScanName()))
+        QStringList from;
+        if (editor_->SaveInOrder(currentScanName(), &from)) {
+            // Their pictures go with them: the new names may be old names of other images.
+            QStringList to;
+            for (const TempImageEditor::Item& item : editor_->items())
+                to << item.file;
+            ImageEnMView1->carryPictures(from, to);
+        } else {
             messages_.show(dialogs::MsgType::Error,
                            QStringLiteral("The images could not all be saved in their new order."),
                            dialogs::Button::OK);
+        }
         // The images went to new names, so the mask's list names files that are gone.
         changed();
     });
+    connect(ImageEnMView1, &TImageEnMView::picturesWanted, this,
+            [this](const QStringList& inView, const QStringList& ahead) {
+                editor::ThumbnailLoader& loader = thumbnails();
+                // Taken newest first: the first cell in view comes first.
+                for (qsizetype i = inView.size() - 1; i >= 0; --i)
+                    loader.request(inView[i], TImageEnMView::kThumb, true);
+                for (const QString& file : ahead)
+                    loader.request(file, TImageEnMView::kThumb, false);
+            });
 }
 
 TEditImagesInTemp::~TEditImagesInTemp() = default;
 
+editor::ThumbnailLoader& TEditImagesInTemp::thumbnails() {
+    if (!thumbnails_) {
+        thumbnails_ = new editor::ThumbnailLoader(this);
+        if (!thumbnailCache_.isEmpty()) thumbnails_->setCacheRoot(thumbnailCache_);
+        connect(thumbnails_, &editor::ThumbnailLoader::thumbnailReady, this,
+                [this](const QString& path, int side, const QImage& thumb, bool) {
+                    if (side == TImageEnMView::kThumb) ImageEnMView1->setPicture(path, thumb);
+                });
+    }
+    return *thumbnails_;
+}
+
+void TEditImagesInTemp::setThumbnailCache(const QString& root) {
+    thumbnailCache_ = root;
+    if (thumbnails_) thumbnails_->setCacheRoot(root);
+}
+
 void TEditImagesInTemp::Fill(const QString& tempDir) {
+    // What was asked for the folder as it was before is of no use now, and what was shown may be
+    // stale: the analyzer writes the same names again for a plate analysed anew.
+    if (thumbnails_) thumbnails_->cancelAll();
+    ImageEnMView1->setFiles({});
     editor_ = std::make_unique<TempImageEditor>(tempDir);
     editor_->Fill();
     ImageEnMView1->setSelection({});
     showItems();
 }
 
+void TEditImagesInTemp::hideEvent(QHideEvent* event) {
+    // Closed, the window only hides: its pictures are no longer made.
+    if (thumbnails_) thumbnails_->cancelAll();
+    ImageEnMView1->forgetRequests();
+    QWidget::hideEvent(event);
+}
+
 void TEditImagesInTemp::showItems() {
-    ImageEnMView1->setImages(editor_ ? editor_->items() : std::vector<TempImageEditor::Item>());
+    QStringList files;
+    if (editor_)
+        for (const TempImageEditor::Item& item : editor_->items())
+            files << item.file;
+    ImageEnMView1->setFiles(files);
 }
 
 void TEditImagesInTemp::changed() {

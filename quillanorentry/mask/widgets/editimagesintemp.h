@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -16,6 +18,10 @@
 
 #include "platform/dialogs/messages.h"
 #include "quillanorentry/mask/waitingimages.h"
+
+namespace editor {
+class ThumbnailLoader;
+}
 
 // "DuplicationFactor": the number of copies one duplication makes. Owned by the editor window.
 class TDuplicationFactor1 : public QDialog {
@@ -27,7 +33,9 @@ public:
 };
 
 // The editor's multi-image view (ImageEnMView1): thumbnails in rows, a selection kept in the order
-// the user made it, and the dragging of the selection to a new place with a red drop line.
+// the user made it, and the dragging of the selection to a new place with a red drop line. It
+// lists the files' names at once and asks for the pictures of the cells that come into view (and
+// of the page after them); they are given to it as they arrive.
 class TImageEnMView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -37,7 +45,18 @@ public:
 
     explicit TImageEnMView(QWidget* parent = nullptr);
 
-    void setImages(const std::vector<TempImageEditor::Item>& items);
+    // The images, by their files; the pictures of files shown before are kept.
+    void setFiles(const QStringList& files);
+    // A file's picture (a thumbnail of any size, fitted to the cell); null: the file gives none.
+    void setPicture(const QString& file, const QImage& picture);
+    // The images were re-saved under new names: the view shows the files to, each with the picture
+    // of the file from[i] it came from.
+    void carryPictures(const QStringList& from, const QStringList& to);
+    // Pictures asked for and not come are asked for again when their cells are next shown.
+    void forgetRequests();
+    bool hasPicture(int index) const;
+    // Every cell in view shows its picture, or its file is known to give none.
+    bool picturesInViewShown() const;
     int count() const { return int(thumbs_.size()); }
     // The selected images in the order they were selected.
     const std::vector<int>& selection() const { return selection_; }
@@ -57,6 +76,8 @@ public:
     void ImageEnView1EndDrag();
 
 signals:
+    // Pictures to be made: those of cells in view first, then those of the page after them.
+    void picturesWanted(const QStringList& inView, const QStringList& ahead);
     // The selection is to go in front of image `before` (count(): to the end).
     void dropRequested(int before);
     void dragEnded();
@@ -75,14 +96,20 @@ protected:
 
 private:
     int columns() const;
+    // The cells that lie in view: [first, end).
+    std::pair<int, int> cellsInView() const;
     void updateScrollBar();
     bool ownDrag(const QDropEvent* event) const;
 
     struct Thumb {
-        QPixmap picture;
+        enum class Picture { NotAsked, Asked, Shown, None };
+        QString file;
         QString caption;
+        QPixmap picture;
+        Picture state = Picture::NotAsked;
     };
     std::vector<Thumb> thumbs_;
+    QHash<QString, int> indexOf_; // by file
     std::vector<int> selection_;
     QLine dropLine_;
     QPoint pressAt_;
@@ -99,8 +126,11 @@ public:
     explicit TEditImagesInTemp(dialogs::Messages& messages, QWidget* parent = nullptr);
     ~TEditImagesInTemp() override;
 
-    // Fills the view with every image file of the folder.
+    // Fills the view with every image file of the folder: the names at once, the pictures as
+    // the thumbnail workers make them (or find them in the desktop's thumbnail cache).
     void Fill(const QString& tempDir);
+    // The thumbnail cache's folder (the desktop's shared one unless given).
+    void setThumbnailCache(const QString& root);
     // Called after a change of the folder (not after a reorder): the mask's list of waiting images.
     std::function<void()> onTempChanged;
     // The name of the scan last opened in the image analyzer (empty when none was opened).
@@ -117,11 +147,18 @@ public:
     void SelectAll1Click();
     void DeleteAll1Click();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void showItems();
     void changed();
     QString currentScanName() const { return scanName ? scanName() : QString(); }
+    editor::ThumbnailLoader& thumbnails();
 
     dialogs::Messages& messages_;
     std::unique_ptr<TempImageEditor> editor_;
+    // Made at the first Fill: its workers are not started before the editor is used.
+    editor::ThumbnailLoader* thumbnails_ = nullptr;
+    QString thumbnailCache_;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include "mask_fixture.h"
@@ -73,6 +74,32 @@ TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImage
     EXPECT_TRUE(tmask.controls["SaveButton"].enabled);
     // A folder that grew after it was counted never overruns the list.
     EXPECT_EQ(ListLoadableTempImages(temp, 2).size(), 2u);
+}
+
+TEST_F(WaitingImagesTest, AWaitingImageWhosePixelsDoNotDecodeIsPassedOverWhenItComesFirst) {
+    // Whole headers, cut-off pixels: what a write broken off leaves.
+    const auto writeCutOff = [&](const QString& file) {
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, qRgb((x * 97 + y * 31) % 256, (x * y) % 256, (x + y * 53) % 256));
+        ASSERT_TRUE(noise.save(file, "PNG"));
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    };
+    writeCutOff(temp + "a.png");
+    writeWaitingPng(temp + "b.png", 0xff00000b);
+    writeCutOff(temp + "c.png");
+    ASSERT_TRUE(tmask.UpdateTemp(views));
+    EXPECT_EQ(tmask.TempImageFiles.first(), temp + "b.png");
+    EXPECT_EQ(views.shown, QStringList{temp + "b.png"});
+    EXPECT_TRUE(QFileInfo::exists(temp + "a.png"));
+    // b.png taken by a Save: the next in line does not decode either, and none is left to show.
+    ASSERT_TRUE(QFile::remove(temp + "b.png"));
+    EXPECT_FALSE(tmask.UpdateTemp(views));
+    EXPECT_EQ(views.shown, QStringList{temp + "b.png"});
+    ASSERT_EQ(dialogsShown.shown().size(), 1u);
+    EXPECT_EQ(dialogsShown.shown()[0].text, "No picture exists in PSP temp Directory!!!!");
 }
 
 TEST_F(WaitingImagesTest, EmptyFolderOrOnlyBrokenImagesDisableSaveAndReportInNormalListing) {
@@ -250,8 +277,8 @@ TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNo
     ASSERT_TRUE(tmask.CountTempImages(count, views));
     EXPECT_EQ(count, 3);
 
-    // Re-saving after another reorder overwrites names that the images held before: the pictures
-    // are kept in memory, so none is lost.
+    // Re-saving after another reorder overwrites names that the images held before: each is read
+    // before its old name is written over, so none is lost.
     editor.Move({2}, 0);
     ASSERT_TRUE(editor.SaveInOrder("S"));
     EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0001_00.png"), 0xff00000bu);
@@ -259,7 +286,48 @@ TEST_F(WaitingImagesTest, ReorderResavesEveryImageUnderItsNewPositionAndLeavesNo
     EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0003_00.png"), 0xff00000au);
     // Dropped past the end: to the end.
     editor.Move({0}, 99);
-    EXPECT_EQ(editor.items().back().picture.pixel(0, 0), 0xff00000bu);
+    EXPECT_EQ(waitingColourOf(editor.items().back().file), 0xff00000bu);
+}
+
+TEST_F(WaitingImagesTest, AReorderGivesEachImageItsOwnLabelOrNone) {
+    // Already under the editor's names: each new name is the old name of another image.
+    for (int n = 1; n <= 12; ++n) {
+        const QString stem = temp + QString("ImageObjectS%1_00").arg(n, 4, 10, QChar('0'));
+        writeWaitingPng(stem + ".png", 0xff000000u + QRgb(n));
+        if (n % 2 == 1) touch(stem + ".tif", "label " + QByteArray::number(n));
+    }
+    TempImageEditor editor(temp);
+    editor.Fill();
+    ASSERT_EQ(editor.items().size(), 12u);
+    editor.Move({11, 1}, 0); // 12 and 2, neither with a label, to the front
+    ASSERT_TRUE(editor.SaveInOrder("S"));
+    const int order[] = {12, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int i = 0; i < 12; ++i) {
+        const QString stem = temp + QString("ImageObjectS%1_00").arg(i + 1, 4, 10, QChar('0'));
+        const int was = order[i];
+        EXPECT_EQ(waitingColourOf(stem + ".png"), 0xff000000u + QRgb(was)) << i;
+        if (was % 2 == 1)
+            EXPECT_EQ(contentOf(stem + ".tif"), "label " + QByteArray::number(was)) << i;
+        else
+            EXPECT_FALSE(QFileInfo::exists(stem + ".tif")) << i << ": another image's label";
+    }
+    EXPECT_EQ(namesIn(temp).size(), 12u + 6u);
+}
+
+TEST_F(WaitingImagesTest, AReorderWritesNoImageBackThatASaveTookMeanwhile) {
+    writeWaitingPng(temp + "a.png", 0xff00000a);
+    writeWaitingPng(temp + "b.png", 0xff00000b);
+    writeWaitingPng(temp + "c.png", 0xff00000c);
+    TempImageEditor editor(temp);
+    editor.Fill();
+    ASSERT_TRUE(QFile::remove(temp + "a.png")); // moved to its record by a Save
+    editor.Move({2}, 0);
+    QStringList from;
+    ASSERT_TRUE(editor.SaveInOrder("S", &from));
+    EXPECT_EQ(from, (QStringList{temp + "c.png", temp + "b.png"}));
+    EXPECT_EQ(namesIn(temp), (QStringList{"ImageObjectS0001_00.png", "ImageObjectS0002_00.png"}));
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
+    EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0002_00.png"), 0xff00000bu);
 }
 
 TEST_F(WaitingImagesTest, DeleteRemovesTheSelectedFilesAndRefills) {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/imaging/imageio.h"
@@ -94,6 +96,7 @@ protected:
         editor = std::make_unique<TEditImagesInTemp>(messages);
         editor->onTempChanged = [this] { ++refreshed; };
         editor->scanName = [] { return QStringLiteral("S"); };
+        editor->setThumbnailCache(dir.filePath("thumbnails"));
         editor->resize(600, 400);
         editor->show();
         editor->Fill(dir.path());
@@ -102,7 +105,7 @@ protected:
     std::vector<int> widths() const {
         std::vector<int> w;
         for (const TempImageEditor::Item& item : editor->editor()->items())
-            w.push_back(item.picture.width());
+            w.push_back(imageWidthOf(item.file));
         return w;
     }
     void setFactor(const QString& text) {
@@ -185,4 +188,58 @@ TEST_F(WaitingEditor, DroppingBehindTheLastImageMovesTheSelectionToTheEnd) {
     editor->ImageEnMView1->setSelection({0});
     editor->ImageEnMView1->ImageEnView1DragDrop(QPoint(590, 390));
     EXPECT_EQ(widths(), std::vector<int>({12, 13, 11}));
+}
+
+// The colour of the picture painted in a cell of the view.
+QRgb shownColour(const TImageEnMView& view, int index) {
+    const QRect cell = view.cellRect(index);
+    const QPoint centre(cell.center().x(), cell.top() + TImageEnMView::kThumb / 2);
+    return view.viewport()->grab().toImage().pixel(centre);
+}
+
+TEST(ManyWaitingImages, TheEditorListsEveryNameAtOnceAndPicturesComeAsTheirCellsComeIntoView) {
+    dialogsApp();
+    QTemporaryDir dir;
+    constexpr int kImages = 60;
+    const auto colourOf = [](int n) { return qRgb(n * 4, 255 - n * 4, (n * 37) % 256); };
+    QStringList files;
+    for (int n = 0; n < kImages; ++n) {
+        const QString file = dir.filePath(QString("T001ImageObject%1_00.png").arg(n + 1, 4, 10, QChar('0')));
+        writeDialogPng(file, 30 + n % 7, colourOf(n));
+        files << file;
+    }
+    dialogs::ScriptedMessages messages;
+    TEditImagesInTemp editor(messages);
+    editor.setThumbnailCache(dir.filePath("thumbnails"));
+    editor.resize(300, 320); // two columns, a few rows in view
+    editor.show();
+    editor.Fill(dir.path());
+    TImageEnMView& view = *editor.ImageEnMView1;
+    // Every name is there before a single picture has come.
+    ASSERT_EQ(view.count(), kImages);
+    QStringList listed;
+    for (const TempImageEditor::Item& item : editor.editor()->items())
+        listed << item.file;
+    EXPECT_EQ(listed, files);
+    for (int i = 0; i < kImages; ++i)
+        ASSERT_FALSE(view.hasPicture(i)) << i;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesInViewShown(); }, 20000));
+    EXPECT_TRUE(view.hasPicture(0));
+    EXPECT_EQ(shownColour(view, 0), colourOf(0));
+    // The end of the list lies far out of view: its pictures are not made.
+    EXPECT_FALSE(view.hasPicture(kImages - 1));
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasPicture(kImages - 1); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesInViewShown(); }, 20000));
+    EXPECT_EQ(shownColour(view, kImages - 1), colourOf(kImages - 1));
+
+    // A reorder renames the files: the pictures go with their images, none is made again.
+    view.setSelection({kImages - 1});
+    view.ImageEnView1DragDrop(view.cellRect(kImages - 2).center());
+    view.ImageEnView1EndDrag();
+    EXPECT_TRUE(view.hasPicture(kImages - 2));
+    EXPECT_EQ(shownColour(view, kImages - 2), colourOf(kImages - 1));
+    EXPECT_EQ(shownColour(view, kImages - 1), colourOf(kImages - 2));
 }

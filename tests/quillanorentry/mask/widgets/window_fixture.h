@@ -89,6 +89,7 @@ protected:
         store.settings.TempDir = path("temp/");
         QDir().mkpath(store.settings.TempDir);
         window = std::make_unique<TMaskWindow>(tmask, services, dialogsShown, languages, screenHelper);
+        window->EditImagesInTemp->setThumbnailCache(path("thumbnails"));
     }
     void TearDown() override {
         window.reset();
