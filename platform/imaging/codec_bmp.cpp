@@ -14,6 +14,7 @@ namespace {
 constexpr int kFileHeader = 14;
 constexpr int kCoreHeader = 12; // OS/2 1.x
 constexpr int kInfoHeader = 40;
+constexpr qint64 kHeadBytes = 96;
 constexpr quint32 kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
 quint16 u16(const uchar* p) {
@@ -52,17 +53,15 @@ Channel channel(quint32 mask) {
 
 // Expands RLE8/RLE4 data into one index byte per pixel, rows stored bottom-up like the file. Pixels that
 // the stream skips keep index 0.
-bool decodeRle(const uchar* p, qint64 n, bool four, int w, int h, std::vector<uchar>& out) {
+bool decodeRle(SourceCursor& in, bool four, int w, int h, std::vector<uchar>& out) {
     out.assign(size_t(w) * size_t(h), 0);
-    qint64 i = 0;
     int x = 0, y = 0;
     auto put = [&](int v) {
         if (x < w && y < h) out[size_t(y) * size_t(w) + size_t(x)] = uchar(v);
         ++x;
     };
-    while (i + 1 < n) {
-        const int count = p[i], value = p[i + 1];
-        i += 2;
+    uchar count = 0, value = 0;
+    while (in.next(count) && in.next(value)) {
         if (count > 0) {
             for (int k = 0; k < count; ++k)
                 put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
@@ -74,16 +73,19 @@ bool decodeRle(const uchar* p, qint64 n, bool four, int w, int h, std::vector<uc
         } else if (value == 1) { // end of bitmap
             return true;
         } else if (value == 2) { // delta
-            if (i + 1 >= n) return false;
-            x += p[i];
-            y += p[i + 1];
-            i += 2;
+            uchar dx = 0, dy = 0;
+            if (!in.next(dx) || !in.next(dy)) return false;
+            x += dx;
+            y += dy;
         } else { // absolute run, padded to 16 bits
-            const qint64 bytes = four ? (value + 1) / 2 : value;
-            if (i + bytes > n) return false;
+            const int bytes = four ? (value + 1) / 2 : value;
+            uchar run[255];
+            for (int k = 0; k < bytes; ++k)
+                if (!in.next(run[k])) return false;
             for (int k = 0; k < value; ++k)
-                put(four ? ((k & 1) ? p[i + k / 2] & 15 : p[i + k / 2] >> 4) : p[i + k]);
-            i += bytes + (bytes & 1);
+                put(four ? ((k & 1) ? run[k / 2] & 15 : run[k / 2] >> 4) : run[k]);
+            uchar pad = 0;
+            if ((bytes & 1) && !in.next(pad)) return false;
         }
         if (y > h) return true;
     }
@@ -92,10 +94,15 @@ bool decodeRle(const uchar* p, qint64 n, bool four, int w, int h, std::vector<uc
 
 } // namespace
 
-IoResult decodeBmp(const QByteArray& data, QImage& image, IOParams& params) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
-    const qint64 n = data.size();
+IoResult decodeBmp(ImageSource& source, QImage& image, IOParams& params) {
+    const qint64 n = source.size();
     if (n < kFileHeader + 4) return IoResult::failure(QStringLiteral("the file is truncated"));
+    // Every field read below lies in the first 56 bytes of the info header or in the colour masks
+    // after a shorter one.
+    const QByteArray head = source.bytes(0, kHeadBytes);
+    if (head.size() < std::min<qint64>(n, kHeadBytes))
+        return IoResult::failure(QStringLiteral("the file is truncated"));
+    const auto* d = reinterpret_cast<const uchar*>(head.constData());
     const quint32 offBits = u32(d + 10);
     const quint32 headerSize = u32(d + 14);
     const bool core = headerSize == kCoreHeader;
@@ -168,10 +175,11 @@ IoResult decodeBmp(const QByteArray& data, QImage& image, IOParams& params) {
         const int entry = core ? 3 : 4;
         qint64 count = colorsUsed ? qint64(colorsUsed) : (qint64(1) << bits);
         count = std::min<qint64>(count, qint64(1) << bits);
-        if (afterHeader + count * entry > n)
+        const QByteArray colours = source.bytes(afterHeader, count * entry);
+        if (colours.size() != count * entry)
             return IoResult::failure(QStringLiteral("the file is truncated"));
         for (qint64 i = 0; i < count; ++i) {
-            const uchar* e = d + afterHeader + i * entry;
+            const uchar* e = reinterpret_cast<const uchar*>(colours.constData()) + i * entry;
             table.append(qRgb(e[2], e[1], e[0]));
         }
         padTable(table, bits);
@@ -193,7 +201,8 @@ IoResult decodeBmp(const QByteArray& data, QImage& image, IOParams& params) {
 
     if (rle) {
         std::vector<uchar> idx;
-        if (!decodeRle(d + pixels, n - pixels, compression == kRle4, int(w), int(h), idx))
+        SourceCursor in(source, pixels);
+        if (!decodeRle(in, compression == kRle4, int(w), int(h), idx))
             return IoResult::failure(QStringLiteral("the compressed data is truncated or damaged"));
         for (qint64 y = 0; y < h; ++y)
             std::memcpy(img.scanLine(int(h - 1 - y)), idx.data() + y * w, size_t(w));
@@ -201,8 +210,12 @@ IoResult decodeBmp(const QByteArray& data, QImage& image, IOParams& params) {
         if (pixels + stride * h > n) return IoResult::failure(QStringLiteral("the file is truncated"));
         const Channel ch[4] = {channel(masks[0]), channel(masks[1]), channel(masks[2]), channel(masks[3])};
         bool anyAlpha = false;
+        const qint64 used = (w * bits + 7) / 8;
+        std::vector<uchar> line(static_cast<size_t>(used));
+        const uchar* src = line.data();
         for (qint64 y = 0; y < h; ++y) {
-            const uchar* src = d + pixels + (topDown ? y : h - 1 - y) * stride;
+            if (source.read(pixels + (topDown ? y : h - 1 - y) * stride, line.data(), used) != used)
+                return IoResult::failure(QStringLiteral("the file is truncated"));
             uchar* dst = img.scanLine(int(y));
             if (bits == 1 || bits == 8) {
                 std::memcpy(dst, src, size_t((w * bits + 7) / 8));

@@ -14,15 +14,13 @@ namespace imaging::codec {
 namespace {
 
 struct Source {
-    const uchar* data;
-    qint64 size;
+    ImageSource* source;
     qint64 pos;
 };
 
 int readData(GifFileType* gif, GifByteType* buf, int n) {
     auto* s = static_cast<Source*>(gif->UserData);
-    const qint64 count = std::max<qint64>(0, std::min<qint64>(n, s->size - s->pos));
-    std::memcpy(buf, s->data + s->pos, size_t(count));
+    const qint64 count = s->source->read(s->pos, buf, n);
     s->pos += count;
     return int(count);
 }
@@ -80,8 +78,8 @@ QImage packMono(const QImage& indexed) {
 
 } // namespace
 
-IoResult decodeGif(const QByteArray& data, QImage& image, IOParams& params) {
-    Source src{reinterpret_cast<const uchar*>(data.constData()), data.size(), 0};
+IoResult decodeGif(ImageSource& source, QImage& image, IOParams& params) {
+    Source src{&source, 0};
     int err = 0;
     DecoderHandle h;
     h.gif = DGifOpen(&src, readData, &err);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <openjpeg.h>
@@ -14,17 +15,16 @@ namespace imaging::codec {
 namespace {
 
 struct Stream {
-    const uchar* data = nullptr; // reading
-    QByteArray* out = nullptr;   // writing
+    ImageSource* source = nullptr; // reading
+    QByteArray* out = nullptr;     // writing
     qint64 size = 0;
     qint64 pos = 0;
 };
 
 OPJ_SIZE_T jp2ReadData(void* buf, OPJ_SIZE_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
-    if (s->pos >= s->size) return OPJ_SIZE_T(-1);
-    const qint64 count = std::min<qint64>(qint64(n), s->size - s->pos);
-    std::memcpy(buf, s->data + s->pos, size_t(count));
+    const qint64 count = s->pos < s->size ? s->source->read(s->pos, buf, qint64(n)) : 0;
+    if (count <= 0) return OPJ_SIZE_T(-1);
     s->pos += count;
     return OPJ_SIZE_T(count);
 }
@@ -52,7 +52,7 @@ OPJ_OFF_T jp2SkipData(OPJ_OFF_T n, void* user) {
 
 OPJ_BOOL jp2SeekData(OPJ_OFF_T n, void* user) {
     auto* s = static_cast<Stream*>(user);
-    if (n < 0 || (s->data && n > s->size)) return OPJ_FALSE;
+    if (n < 0 || (s->source && n > s->size)) return OPJ_FALSE;
     s->pos = n;
     return OPJ_TRUE;
 }
@@ -84,21 +84,40 @@ quint16 be16(const uchar* p) {
     return quint16(p[0] << 8 | p[1]);
 }
 
+// Copies n bytes at an offset into out; false when they are not all there.
+using ReadAt = std::function<bool(qint64 at, qint64 n, uchar* out)>;
+
+ReadAt readerOf(ImageSource& source) {
+    return [&source](qint64 at, qint64 n, uchar* out) { return source.read(at, out, n) == n; };
+}
+
+ReadAt readerOf(const QByteArray& bytes) {
+    return [&bytes](qint64 at, qint64 n, uchar* out) {
+        if (at < 0 || n < 0 || n > bytes.size() - at) return false;
+        std::memcpy(out, bytes.constData() + at, size_t(n));
+        return true;
+    };
+}
+
 // Walks the boxes in [from, to) and returns the content range of the first box of the given type.
-bool findBox(const uchar* d, qint64 from, qint64 to, const char* type, qint64& begin, qint64& end) {
+bool findBox(const ReadAt& read, qint64 from, qint64 to, const char* type, qint64& begin, qint64& end) {
     qint64 at = from;
+    uchar h[16];
     while (at + 8 <= to) {
-        qint64 length = be32(d + at);
+        if (!read(at, 8, h)) return false;
+        qint64 length = be32(h);
         qint64 header = 8;
         if (length == 1) {
-            if (at + 16 > to) return false;
-            length = qint64(be32(d + at + 8)) << 32 | be32(d + at + 12);
+            if (at + 16 > to || !read(at + 8, 8, h + 8)) return false;
+            const quint64 wide = quint64(be32(h + 8)) << 32 | be32(h + 12);
+            if (wide > quint64(to - at)) return false;
+            length = qint64(wide);
             header = 16;
         } else if (length == 0) {
             length = to - at;
         }
-        if (length < header || at + length > to) return false;
-        if (std::memcmp(d + at + 4, type, 4) == 0) {
+        if (length < header || length > to - at) return false;
+        if (std::memcmp(h + 4, type, 4) == 0) {
             begin = at + header;
             end = at + length;
             return true;
@@ -110,14 +129,15 @@ bool findBox(const uchar* d, qint64 from, qint64 to, const char* type, qint64& b
 
 // The most channels of any palette box in the JP2 header boxes. OpenJPEG turns a palette into that many
 // new components, each as large as the one it maps.
-int paletteChannels(const QByteArray& data) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+int paletteChannels(ImageSource& source) {
+    const ReadAt read = readerOf(source);
     int channels = 0;
     qint64 at = 0, hb = 0, he = 0;
-    while (findBox(d, at, data.size(), "jp2h", hb, he)) {
+    while (findBox(read, at, source.size(), "jp2h", hb, he)) {
         qint64 sub = hb, pb = 0, pe = 0;
-        while (findBox(d, sub, he, "pclr", pb, pe)) {
-            if (pe - pb >= 3) channels = std::max(channels, int(d[pb + 2]));
+        uchar head[3];
+        while (findBox(read, sub, he, "pclr", pb, pe)) {
+            if (pe - pb >= 3 && read(pb, 3, head)) channels = std::max(channels, int(head[2]));
             sub = pe;
         }
         at = he;
@@ -135,16 +155,17 @@ struct CodeStreamSize {
 };
 
 constexpr qint64 kMaxTiles = 16384;
+constexpr qint64 kMaxHeaderBox = qint64(16) << 20;
 constexpr qint64 kMaxTileComponents = 65536;
 
 // Reads the size marker, which must follow the start of the code stream (inside the first "jp2c" box of a
 // JP2 file). False when it is not there or does not make sense; OpenJPEG then refuses the file itself.
-bool readCodeStreamSize(const QByteArray& data, bool jp2, CodeStreamSize& size) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
-    qint64 begin = 0, end = data.size();
-    if (jp2 && !findBox(d, 0, data.size(), "jp2c", begin, end)) return false;
-    if (end - begin < 42 || be16(d + begin) != 0xff4f || be16(d + begin + 2) != 0xff51) return false;
-    const uchar* p = d + begin;
+bool readCodeStreamSize(ImageSource& source, bool jp2, CodeStreamSize& size) {
+    const ReadAt read = readerOf(source);
+    qint64 begin = 0, end = source.size();
+    if (jp2 && !findBox(read, 0, source.size(), "jp2c", begin, end)) return false;
+    uchar p[42];
+    if (end - begin < 42 || !read(begin, 42, p) || be16(p) != 0xff4f || be16(p + 2) != 0xff51) return false;
     const qint64 x1 = be32(p + 8), y1 = be32(p + 12), x0 = be32(p + 16), y0 = be32(p + 20);
     const qint64 tw = be32(p + 24), th = be32(p + 28), tx0 = be32(p + 32), ty0 = be32(p + 36);
     if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 >= x1 || ty0 >= y1) return false;
@@ -156,19 +177,40 @@ bool readCodeStreamSize(const QByteArray& data, bool jp2, CodeStreamSize& size) 
 }
 
 // The resolution of a JP2 file from its display (else capture) resolution box, in dots per inch.
-bool readResolution(const QByteArray& data, double& dpiX, double& dpiY) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+bool readResolution(ImageSource& source, double& dpiX, double& dpiY) {
+    const ReadAt read = readerOf(source);
     qint64 hb = 0, he = 0, rb = 0, re = 0, b = 0, e = 0;
-    if (!findBox(d, 0, data.size(), "jp2h", hb, he) || !findBox(d, hb, he, "res ", rb, re)) return false;
-    if (!findBox(d, rb, re, "resd", b, e) && !findBox(d, rb, re, "resc", b, e)) return false;
-    if (e - b < 10) return false;
-    const uchar* p = d + b;
+    if (!findBox(read, 0, source.size(), "jp2h", hb, he) || !findBox(read, hb, he, "res ", rb, re))
+        return false;
+    if (!findBox(read, rb, re, "resd", b, e) && !findBox(read, rb, re, "resc", b, e)) return false;
+    uchar p[10];
+    if (e - b < 10 || !read(b, 10, p)) return false;
     const double vn = be16(p), vd = be16(p + 2), hn = be16(p + 4), hd = be16(p + 6);
     const int ve = qint8(p[8]), he2 = qint8(p[9]);
     if (vd == 0 || hd == 0) return false;
     dpiY = vn / vd * std::pow(10.0, ve) * 0.0254;
     dpiX = hn / hd * std::pow(10.0, he2) * 0.0254;
     return true;
+}
+
+// The most resolution levels that can be dropped while the image stays no smaller than its fit in box:
+// each level halves both sides. 0 when the code stream allows none.
+int reductionFor(opj_codec_t* codec, qint64 w, qint64 h, QSize box) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info) return 0;
+    OPJ_UINT32 resolutions = 0;
+    const opj_tccp_info_t* tccp = info->m_default_tile_info.tccp_info;
+    for (OPJ_UINT32 i = 0; tccp && i < info->nbcomps; ++i)
+        resolutions = i == 0 ? tccp[i].numresolutions : std::min(resolutions, tccp[i].numresolutions);
+    opj_destroy_cstr_info(&info);
+    const QSize fit = QSize(int(w), int(h)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    int levels = 0;
+    while (levels + 1 < int(resolutions) && levels < 30) {
+        const qint64 step = qint64(1) << (levels + 1);
+        if ((w + step - 1) / step < fit.width() || (h + step - 1) / step < fit.height()) break;
+        ++levels;
+    }
+    return levels;
 }
 
 // Grid points per metre as numerator, denominator and exponent: dpi / 0.0254 = dpi * 5000 / 127.
@@ -199,7 +241,8 @@ void putBe16(QByteArray& b, quint16 v) {
 bool addResolution(QByteArray& file, int dpiX, int dpiY) {
     const auto* d = reinterpret_cast<const uchar*>(file.constData());
     qint64 hb = 0, he = 0;
-    if (!findBox(d, 0, file.size(), "jp2h", hb, he) || hb < 8 || be32(d + hb - 8) != quint32(he - hb + 8))
+    if (!findBox(readerOf(file), 0, file.size(), "jp2h", hb, he) || hb < 8 ||
+        be32(d + hb - 8) != quint32(he - hb + 8))
         return false;
     quint16 vn, vd, hn, hd;
     qint8 ve, hexp;
@@ -252,8 +295,13 @@ ComponentScale scaleOf(const opj_image_comp_t& c) {
 
 } // namespace
 
-IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
-    const bool jp2 = detectFileType(data) == FileType::Jp2;
+IoResult decodeJp2(ImageSource& source, QImage& image, IOParams& params, QSize reduceTo) {
+    const bool jp2 = detectFileType(source.bytes(0, 12)) == FileType::Jp2;
+    // OpenJPEG reads the header box whole before it looks at it: one as large as the file itself (a
+    // sparse file of gigabytes) is refused first.
+    qint64 hb = 0, he = 0;
+    if (jp2 && findBox(readerOf(source), 0, source.size(), "jp2h", hb, he) && he - hb > kMaxHeaderBox)
+        return IoResult::failure(QStringLiteral("a header box of %1 bytes is too large").arg(he - hb));
     QString error;
     CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 reader"));
@@ -266,8 +314,8 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
 
     Stream src;
-    src.data = reinterpret_cast<const uchar*>(data.constData());
-    src.size = data.size();
+    src.source = &source;
+    src.size = source.size();
     StreamPtr stream(opj_stream_create(1 << 16, OPJ_TRUE));
     if (!stream) return IoResult::failure(QStringLiteral("cannot start the JPEG 2000 reader"));
     opj_stream_set_user_data(stream.get(), &src, nullptr);
@@ -277,7 +325,7 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     opj_stream_set_seek_function(stream.get(), jp2SeekData);
 
     CodeStreamSize siz;
-    if (readCodeStreamSize(data, jp2, siz)) {
+    if (readCodeStreamSize(source, jp2, siz)) {
         if (!sizeAllowed(siz.width, siz.height)) return IoResult::failure(sizeError(siz.width, siz.height));
         if (siz.tiles > kMaxTiles || siz.tiles * siz.components > kMaxTileComponents)
             return IoResult::failure(
@@ -299,13 +347,18 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
         samples += one;
         largest = std::max(largest, one);
     }
-    const int channels = jp2 ? paletteChannels(data) : 0;
+    const int channels = jp2 ? paletteChannels(source) : 0;
     samples += channels * largest;
     if (samples > kMaxPixels)
         return IoResult::failure(QStringLiteral("image size %1 x %2 with %3 components is too large")
                                      .arg(w)
                                      .arg(h)
                                      .arg(qint64(img->numcomps) + channels));
+    if (reduceTo.isValid() && !reduceTo.isEmpty() && (w > reduceTo.width() || h > reduceTo.height())) {
+        const int levels = reductionFor(codec.get(), w, h, reduceTo);
+        if (levels > 0 && !opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(levels)))
+            return IoResult::failure(error.isEmpty() ? QStringLiteral("damaged header") : error);
+    }
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return IoResult::failure(error.isEmpty() ? QStringLiteral("damaged image data") : error);
 
@@ -375,8 +428,10 @@ IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params) {
     }
 
     double dx = 0, dy = 0;
-    const bool hasRes = jp2 && readResolution(data, dx, dy);
+    const bool hasRes = jp2 && readResolution(source, dx, dy);
     image = out;
+    params.width = int(w);
+    params.height = int(h);
     params.dpiX = hasRes ? usableDpi(dx) : kDefaultDpi;
     params.dpiY = hasRes ? usableDpi(dy) : kDefaultDpi;
     params.bitsPerSample = int(c[0].prec);

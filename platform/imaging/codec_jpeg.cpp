@@ -2,6 +2,7 @@
 //
 // libjpeg reports fatal errors by longjmp. The functions that call setjmp below hold no object with a
 // destructor, and the libjpeg state lives in plain structs owned by the caller, so a jump never skips one.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -54,17 +55,92 @@ constexpr J_COLOR_SPACE kQRgbSpace = JCS_EXT_BGRX;
 constexpr J_COLOR_SPACE kQRgbSpace = JCS_EXT_XRGB;
 #endif
 
+// A file read a piece at a time as libjpeg asks for it.
+struct FileSource {
+    jpeg_source_mgr pub;
+    ImageSource* source;
+    qint64 pos;
+    JOCTET buffer[1 << 15];
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+    auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    const qint64 got = s->source->read(s->pos, s->buffer, qint64(sizeof s->buffer));
+    if (got <= 0) {
+        // As libjpeg's own sources do at the end of the data: a warning (which ends the read here) and
+        // an end marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s->buffer[0] = JOCTET(0xFF);
+        s->buffer[1] = JOCTET(JPEG_EOI);
+        s->pub.next_input_byte = s->buffer;
+        s->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    s->pos += got;
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long n) {
+    auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    if (n <= 0) return;
+    if (size_t(n) <= s->pub.bytes_in_buffer) {
+        s->pub.next_input_byte += n;
+        s->pub.bytes_in_buffer -= size_t(n);
+        return;
+    }
+    s->pos += qint64(n) - qint64(s->pub.bytes_in_buffer);
+    s->pub.bytes_in_buffer = 0;
+}
+
+void useFile(j_decompress_ptr cinfo, FileSource* file, ImageSource* source) {
+    file->source = source;
+    file->pos = 0;
+    file->pub.init_source = initSource;
+    file->pub.fill_input_buffer = fillInput;
+    file->pub.skip_input_data = skipInput;
+    file->pub.resync_to_restart = jpeg_resync_to_restart;
+    file->pub.term_source = termSource;
+    file->pub.bytes_in_buffer = 0;
+    file->pub.next_input_byte = nullptr;
+    cinfo->src = &file->pub;
+}
+
 struct Reader {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     bool created;
+    FileSource file;
 };
 
-int readHeader(Reader* r, const unsigned char* data, unsigned long size) {
+// The smallest scaled decoding (1/2, 1/4 or 1/8) that still covers the image brought within the box.
+void reduceTo(j_decompress_ptr cinfo, unsigned boxW, unsigned boxH) {
+    const quint64 w = cinfo->image_width, h = cinfo->image_height;
+    const bool byHeight = w * boxH >= h * boxW;
+    const quint64 fitW = byHeight ? boxW : std::max<quint64>(1, w * boxH / h);
+    const quint64 fitH = byHeight ? std::max<quint64>(1, h * boxW / w) : boxH;
+    for (unsigned denom = 8; denom > 1; denom /= 2) {
+        cinfo->scale_num = 1;
+        cinfo->scale_denom = denom;
+        jpeg_calc_output_dimensions(cinfo);
+        if (cinfo->output_width >= fitW && cinfo->output_height >= fitH) return;
+    }
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 1;
+}
+
+int readHeader(Reader* r, ImageSource* source, unsigned boxW, unsigned boxH) {
     if (setjmp(r->err.jump)) return -1;
     jpeg_create_decompress(&r->cinfo);
     r->created = true;
-    jpeg_mem_src(&r->cinfo, data, size);
+    if (const unsigned char* bytes = source->memory())
+        jpeg_mem_src(&r->cinfo, bytes, static_cast<unsigned long>(source->size()));
+    else
+        useFile(&r->cinfo, &r->file, source);
     jpeg_read_header(&r->cinfo, TRUE);
     switch (r->cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -79,6 +155,8 @@ int readHeader(Reader* r, const unsigned char* data, unsigned long size) {
         break;
     }
     if (!sizeAllowed(r->cinfo.image_width, r->cinfo.image_height)) return 1;
+    if (boxW > 0 && boxH > 0 && (r->cinfo.image_width > boxW || r->cinfo.image_height > boxH))
+        reduceTo(&r->cinfo, boxW, boxH);
     jpeg_start_decompress(&r->cinfo);
     return 0;
 }
@@ -168,13 +246,14 @@ void cmykToRgb(QImage& image, bool inverted) {
 
 } // namespace
 
-IoResult decodeJpeg(const QByteArray& data, QImage& image, IOParams& params) {
+IoResult decodeJpeg(ImageSource& source, QImage& image, IOParams& params, QSize reduce) {
     Reader r;
     std::memset(&r, 0, sizeof r);
     r.cinfo.err = &r.err.pub;
     installErrors(r.err);
-    const int head = readHeader(&r, reinterpret_cast<const unsigned char*>(data.constData()),
-                                static_cast<unsigned long>(data.size()));
+    const bool reducing = reduce.isValid() && !reduce.isEmpty();
+    const int head = readHeader(&r, &source, reducing ? unsigned(reduce.width()) : 0,
+                                reducing ? unsigned(reduce.height()) : 0);
     if (head != 0) {
         const QString msg = head > 0 ? sizeError(r.cinfo.image_width, r.cinfo.image_height)
                                      : QString::fromLocal8Bit(r.err.message);
@@ -194,6 +273,7 @@ IoResult decodeJpeg(const QByteArray& data, QImage& image, IOParams& params) {
     const bool adobe = r.cinfo.saw_Adobe_marker;
     const int unit = r.cinfo.density_unit, dx = r.cinfo.X_density, dy = r.cinfo.Y_density;
     const int components = r.cinfo.num_components;
+    const int fullW = int(r.cinfo.image_width), fullH = int(r.cinfo.image_height);
     jpeg_destroy_decompress(&r.cinfo);
     if (rows != 0) {
         image = QImage();
@@ -204,6 +284,8 @@ IoResult decodeJpeg(const QByteArray& data, QImage& image, IOParams& params) {
     const double factor = unit == 1 ? 1.0 : (unit == 2 ? 2.54 : 0.0);
     params.dpiX = usableDpi(dx * factor);
     params.dpiY = usableDpi(dy * factor);
+    params.width = fullW;
+    params.height = fullH;
     params.bitsPerSample = 8;
     params.samplesPerPixel = components;
     return IoResult::success();

@@ -25,10 +25,11 @@ QList<QRgb> headerPalette(const uchar* d, int count) {
 
 } // namespace
 
-IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
-    const qint64 n = data.size();
-    if (n < kHeader) return IoResult::failure(QStringLiteral("the file is truncated"));
+IoResult decodePcx(ImageSource& source, QImage& image, IOParams& params) {
+    const qint64 n = source.size();
+    const QByteArray header = source.bytes(0, kHeader);
+    if (header.size() < kHeader) return IoResult::failure(QStringLiteral("the file is truncated"));
+    const auto* d = reinterpret_cast<const uchar*>(header.constData());
     const int encoding = d[2], bpp = d[3], planes = d[65];
     const qint64 xmin = pcxWord(d + 4), ymin = pcxWord(d + 6), xmax = pcxWord(d + 8), ymax = pcxWord(d + 10);
     const int hdpi = pcxWord(d + 12), vdpi = pcxWord(d + 14);
@@ -58,17 +59,20 @@ IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params) {
                 .arg(h)
                 .arg(n));
     std::vector<uchar> raw(static_cast<size_t>(total));
-    qint64 pos = kHeader, filled = 0;
+    qint64 filled = 0;
     if (encoding == 0) {
-        std::memcpy(raw.data(), d + pos, size_t(total));
+        if (source.read(kHeader, raw.data(), total) != total)
+            return IoResult::failure(QStringLiteral("the file is truncated"));
     } else {
+        SourceCursor in(source, kHeader);
         while (filled < total) {
-            if (pos >= n) return IoResult::failure(QStringLiteral("the file is truncated"));
-            const uchar b = d[pos++];
+            uchar b = 0;
+            if (!in.next(b)) return IoResult::failure(QStringLiteral("the file is truncated"));
             if ((b & 0xc0) == 0xc0) {
-                if (pos >= n) return IoResult::failure(QStringLiteral("the file is truncated"));
+                uchar value = 0;
+                if (!in.next(value)) return IoResult::failure(QStringLiteral("the file is truncated"));
                 const qint64 count = std::min<qint64>(b & 0x3f, total - filled);
-                std::memset(raw.data() + filled, d[pos++], size_t(count));
+                std::memset(raw.data() + filled, value, size_t(count));
                 filled += count;
             } else {
                 raw[size_t(filled++)] = b;
@@ -91,9 +95,11 @@ IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params) {
         QList<QRgb> table;
         if (bits == 8) {
             const qint64 at = n - kVgaPalette;
-            if (at >= kHeader && d[at] == 12) {
+            const QByteArray tail = at >= kHeader ? source.bytes(at, kVgaPalette) : QByteArray();
+            const auto* v = reinterpret_cast<const uchar*>(tail.constData());
+            if (tail.size() == kVgaPalette && v[0] == 12) {
                 for (int i = 0; i < 256; ++i)
-                    table.append(qRgb(d[at + 1 + 3 * i], d[at + 2 + 3 * i], d[at + 3 + 3 * i]));
+                    table.append(qRgb(v[1 + 3 * i], v[2 + 3 * i], v[3 + 3 * i]));
             } else if (d[1] == 5) { // this version always ends with its palette
                 return IoResult::failure(QStringLiteral("the palette at the end of the file is missing"));
             } else {

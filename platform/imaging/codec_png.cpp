@@ -24,9 +24,8 @@ enum class Layout { Mono, Indexed, Grey, Rgb, Argb };
 struct PngReader {
     png_structp png;
     png_infop info;
-    const unsigned char* data;
-    size_t size;
-    size_t pos;
+    ImageSource* source;
+    qint64 pos;
     char message[256];
     // header
     png_uint_32 width;
@@ -51,9 +50,8 @@ void pngOnWarning(png_structp, png_const_charp) {}
 
 void pngReadData(png_structp png, png_bytep out, size_t n) {
     auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (n > r->size - r->pos) png_error(png, "the file is truncated");
-    std::memcpy(out, r->data + r->pos, n);
-    r->pos += n;
+    if (r->source->read(r->pos, out, qint64(n)) != qint64(n)) png_error(png, "the file is truncated");
+    r->pos += qint64(n);
 }
 
 int readPngHeader(PngReader* r) {
@@ -166,11 +164,19 @@ int writePngRows(PngWriter* w, const PngWriteJob* s, QByteArray* out) {
 
 } // namespace
 
-IoResult decodePng(const QByteArray& data, QImage& image, IOParams& params) {
+IoResult decodePng(ImageSource& source, QImage& image, IOParams& params) {
+    // The header chunk comes first: an image too large is refused before libpng reads the chunks after it.
+    uchar ihdr[24];
+    if (source.read(0, ihdr, 24) == 24 && std::memcmp(ihdr + 12, "IHDR", 4) == 0) {
+        const auto be32 = [](const uchar* p) {
+            return qint64(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
+        };
+        const qint64 w = be32(ihdr + 16), h = be32(ihdr + 20);
+        if (!sizeAllowed(w, h)) return IoResult::failure(sizeError(w, h));
+    }
     PngReader r;
     std::memset(&r, 0, sizeof r);
-    r.data = reinterpret_cast<const unsigned char*>(data.constData());
-    r.size = size_t(data.size());
+    r.source = &source;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, pngOnError, pngOnWarning);
     if (!r.png) return IoResult::failure(QStringLiteral("cannot start the PNG reader"));
     r.info = png_create_info_struct(r.png);

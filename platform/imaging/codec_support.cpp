@@ -15,6 +15,14 @@ QString sizeError(qint64 width, qint64 height) {
     return QStringLiteral("image size %1 x %2 is too large").arg(width).arg(height);
 }
 
+bool SourceCursor::fill() {
+    const qint64 got = source_.read(next_, buffer_, qint64(sizeof buffer_));
+    next_ += got;
+    at_ = 0;
+    filled_ = got;
+    return got > 0;
+}
+
 namespace {
 
 // QImage leaves the bits after the last pixel of a Mono row undefined; files get them as zeros.

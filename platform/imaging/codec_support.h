@@ -4,26 +4,51 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include "platform/imaging/imageio.h"
+#include "platform/imaging/imagesource.h"
 
 namespace imaging::codec {
 
-IoResult decodeTiff(const QByteArray& data, QImage& image, IOParams& params);
+// The decoders read from a source at the offsets they need. JPEG and JPEG 2000 decode an image larger
+// than reduceTo (when it is given) at a reduced size no smaller than it brought within that box; their
+// params then keep the file's own width and height.
+IoResult decodeTiff(ImageSource& source, QImage& image, IOParams& params);
 IoResult encodeTiff(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodeJpeg(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodeJpeg(ImageSource& source, QImage& image, IOParams& params, QSize reduceTo);
 IoResult encodeJpeg(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodePng(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodePng(ImageSource& source, QImage& image, IOParams& params);
 IoResult encodePng(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodeGif(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodeGif(ImageSource& source, QImage& image, IOParams& params);
 IoResult encodeGif(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodeBmp(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodeBmp(ImageSource& source, QImage& image, IOParams& params);
 IoResult encodeBmp(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodePcx(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodePcx(ImageSource& source, QImage& image, IOParams& params);
 IoResult encodePcx(const QImage& image, const IOParams& params, QByteArray& out);
-IoResult decodeJp2(const QByteArray& data, QImage& image, IOParams& params);
+IoResult decodeJp2(ImageSource& source, QImage& image, IOParams& params, QSize reduceTo);
 IoResult encodeJp2(const QImage& image, const IOParams& params, bool codeStream, QByteArray& out);
+
+// A source read byte after byte from an offset, a piece at a time (run-length data of unknown length).
+class SourceCursor {
+public:
+    SourceCursor(ImageSource& source, qint64 offset) : source_(source), next_(offset) {}
+    // The next byte; false at the end of the source.
+    bool next(uchar& byte) {
+        if (at_ == filled_ && !fill()) return false;
+        byte = buffer_[at_++];
+        return true;
+    }
+
+private:
+    bool fill();
+    ImageSource& source_;
+    qint64 next_; // the offset of the byte after the buffer
+    uchar buffer_[16384];
+    qint64 at_ = 0;
+    qint64 filled_ = 0;
+};
 
 // Damaged headers can claim any size; larger images than this are refused before allocating.
 inline constexpr qint64 kMaxPixels = qint64(1) << 28;

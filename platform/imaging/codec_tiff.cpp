@@ -1,5 +1,6 @@
-// TIFF through libtiff, entirely in memory: bilevel (both photometrics, fax and other compressions), grey,
-// palette and RGB(A); any other layout libtiff can render is read through its RGBA interface.
+// TIFF through libtiff, read from its source and written in memory: bilevel (both photometrics, fax and other
+// compressions), grey, palette and RGB(A); any other layout libtiff can render is read through its RGBA
+// interface.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -18,9 +19,9 @@ namespace imaging::codec {
 
 namespace {
 
-// The client I/O of one open handle: a read-only view of the input, or a growing output buffer.
+// The client I/O of one open handle: the source read, or a growing output buffer.
 struct MemFile {
-    const uchar* data = nullptr;
+    ImageSource* source = nullptr;
     QByteArray* out = nullptr;
     qint64 size = 0;
     qint64 pos = 0;
@@ -28,11 +29,15 @@ struct MemFile {
 
 tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
     auto* f = static_cast<MemFile*>(h);
-    const uchar* src =
-        f->data ? f->data : (f->out ? reinterpret_cast<const uchar*>(f->out->constData()) : nullptr);
-    if (!src || n < 0 || f->pos >= f->size) return 0;
+    if (n < 0 || f->pos >= f->size) return 0;
+    if (f->source) {
+        const qint64 got = f->source->read(f->pos, buf, n);
+        f->pos += got;
+        return tmsize_t(got);
+    }
+    if (!f->out) return 0;
     const tmsize_t count = tmsize_t(std::min<qint64>(n, f->size - f->pos));
-    std::memcpy(buf, src + f->pos, size_t(count));
+    std::memcpy(buf, f->out->constData() + f->pos, size_t(count));
     f->pos += count;
     return count;
 }
@@ -73,10 +78,12 @@ toff_t memSize(thandle_t h) {
     return toff_t(static_cast<MemFile*>(h)->size);
 }
 
+// Bytes in memory are used in place; a file is read strip by strip.
 int memMap(thandle_t h, void** base, toff_t* size) {
     auto* f = static_cast<MemFile*>(h);
-    if (!f->data) return 0;
-    *base = const_cast<uchar*>(f->data);
+    const uchar* bytes = f->source ? f->source->memory() : nullptr;
+    if (!bytes) return 0;
+    *base = const_cast<uchar*>(bytes);
     *size = toff_t(f->size);
     return 1;
 }
@@ -341,10 +348,10 @@ IoResult readRgba(TIFF* tif, Handle& h, uint32_t w, uint32_t hgt, uint16_t photo
 
 } // namespace
 
-IoResult decodeTiff(const QByteArray& data, QImage& image, IOParams& params) {
+IoResult decodeTiff(ImageSource& source, QImage& image, IOParams& params) {
     MemFile file;
-    file.data = reinterpret_cast<const uchar*>(data.constData());
-    file.size = data.size();
+    file.source = &source;
+    file.size = source.size();
     Handle h(file, "r");
     TIFF* tif = h.get();
     if (!tif) return IoResult::failure(h.error("not a readable TIFF file"));

@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include "platform/files/files.h"
 #include "platform/imaging/codec_support.h"
+#include "platform/imaging/imagesource.h"
 
 namespace imaging {
 
@@ -77,56 +80,132 @@ FileType fileTypeForPath(const QString& path) {
     return FileType::Unknown;
 }
 
-IoResult decodeImage(const QByteArray& data, QImage& image, IOParams& params) {
+namespace {
+
+// Enough for every signature detectFileType knows.
+constexpr qint64 kHeadBytes = 128;
+
+FileType detectSourceType(ImageSource& source) {
+    return detectFileType(source.bytes(0, kHeadBytes));
+}
+
+IoResult decodeSource(ImageSource& source, FileType type, QSize reduceTo, QImage& image, IOParams& params) {
     image = QImage();
-    const FileType type = detectFileType(data);
     IOParams p;
     p.fileType = type;
     QImage img;
     IoResult r;
     switch (type) {
     case FileType::Tiff:
-        r = codec::decodeTiff(data, img, p);
+        r = codec::decodeTiff(source, img, p);
         break;
     case FileType::Jpeg:
-        r = codec::decodeJpeg(data, img, p);
+        r = codec::decodeJpeg(source, img, p, reduceTo);
         break;
     case FileType::Png:
-        r = codec::decodePng(data, img, p);
+        r = codec::decodePng(source, img, p);
         break;
     case FileType::Gif:
-        r = codec::decodeGif(data, img, p);
+        r = codec::decodeGif(source, img, p);
         break;
     case FileType::Bmp:
-        r = codec::decodeBmp(data, img, p);
+        r = codec::decodeBmp(source, img, p);
         break;
     case FileType::Pcx:
-        r = codec::decodePcx(data, img, p);
+        r = codec::decodePcx(source, img, p);
         break;
     case FileType::Jp2:
     case FileType::J2k:
-        r = codec::decodeJp2(data, img, p);
+        r = codec::decodeJp2(source, img, p, reduceTo);
         break;
     case FileType::Unknown:
-        return IoResult::failure(data.isEmpty() ? QStringLiteral("the file is empty")
-                                                : QStringLiteral("unknown image format"));
+        if (!source.readError().isEmpty()) return IoResult::failure(source.readError());
+        return IoResult::failure(source.size() == 0 ? QStringLiteral("the file is empty")
+                                                    : QStringLiteral("unknown image format"));
     }
+    // A disk that failed is said as such, not as the damaged data it left the decoder; and what a decoder
+    // made of a file cut short by either is no image.
+    if (!source.readError().isEmpty())
+        r = IoResult::failure(source.readError());
+    else if (source.calledOff())
+        r = IoResult::failure(QStringLiteral("the read was called off"));
     if (!r) return IoResult::failure(typeName(type) + QStringLiteral(": ") + r.message);
     if (img.isNull()) return IoResult::failure(typeName(type) + QStringLiteral(": no image decoded"));
-    p.width = img.width();
-    p.height = img.height();
+    if (p.width <= 0 || p.height <= 0) {
+        p.width = img.width();
+        p.height = img.height();
+    }
     image = img;
     params = p;
     return IoResult::success();
 }
 
+// The source's open file for Qt's readers; it ends once the read is called off.
+class SourceFile : public QFile {
+public:
+    explicit SourceFile(const ImageSource& source) : source_(source) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (source_.calledOff()) return 0;
+        return QFile::readData(data, maxSize);
+    }
+
+private:
+    const ImageSource& source_;
+};
+
+// A picture in a format of Qt's image plugins, read from the source's file.
+IoResult readOtherFormat(ImageSource& source, const QString& path, const ReadOptions& options, QImage& image,
+                         IOParams& params) {
+    SourceFile file(source);
+    if (!file.open(source.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return IoResult::failure(file.errorString());
+    // The extension goes first, as the desktop would take it; the content decides where it fails.
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const QSize box = options.reduceTo;
+    if (box.isValid() && size.isValid() && (size.width() > box.width() || size.height() > box.height()) &&
+        reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage img = reader.read();
+    if (img.isNull() || source.calledOff())
+        return IoResult::failure(source.size() == 0 ? QStringLiteral("the file is empty")
+                                                    : QStringLiteral("unknown image format"));
+    IOParams p;
+    p.width = size.isValid() ? size.width() : img.width();
+    p.height = size.isValid() ? size.height() : img.height();
+    image = img;
+    params = p;
+    return IoResult::success();
+}
+
+} // namespace
+
+IoResult decodeImage(const QByteArray& data, QImage& image, IOParams& params) {
+    ImageSource source(data);
+    return decodeSource(source, detectSourceType(source), QSize(), image, params);
+}
+
 IoResult readImageFile(const QString& path, QImage& image, IOParams& params) {
+    return readImageFile(path, image, params, ReadOptions{});
+}
+
+IoResult readImageFile(const QString& path, QImage& image, IOParams& params, const ReadOptions& options) {
     image = QImage();
-    QByteArray data;
-    const files::Result fr = files::readAll(path, data);
-    if (!fr) return IoResult::failure(QStringLiteral("Cannot read image %1: %2").arg(path, fr.message));
-    IoResult r = decodeImage(data, image, params);
-    if (!r) return IoResult::failure(QStringLiteral("Cannot read image %1: %2").arg(path, r.message));
+    const auto failed = [&path](const QString& why) {
+        return IoResult::failure(QStringLiteral("Cannot read image %1: %2").arg(path, why));
+    };
+    ImageSource source;
+    const IoResult opened = source.open(path);
+    if (!opened) return failed(opened.message);
+    source.setCancelled(options.cancelled);
+    const FileType type = detectSourceType(source);
+    IoResult r = type == FileType::Unknown && options.otherFormats && source.readError().isEmpty()
+                     ? readOtherFormat(source, path, options, image, params)
+                     : decodeSource(source, type, options.reduceTo, image, params);
+    if (!r) return failed(r.message);
     return r;
 }
 

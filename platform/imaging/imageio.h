@@ -1,8 +1,11 @@
 // Reading and writing image files: the I/O record kept beside a QImage and the entry points of the codecs.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace imaging {
@@ -66,8 +69,26 @@ FileType fileTypeForPath(const QString& path);
 // are left as they were.
 IoResult decodeImage(const QByteArray& data, QImage& image, IOParams& params);
 
-// Reads an image file; the format comes from the content, never from the name.
+// Reads an image file; the format comes from the content, never from the name. Only a regular file is
+// read (a pipe, a device or a folder under an image's name is refused at once, never waited on), and it
+// is judged by its first bytes and header before the rest is read: a file that is no image, or whose
+// image is too large, is refused without reading further. The file is decoded from disk as the decoder
+// asks for its parts, never first copied whole into memory.
 IoResult readImageFile(const QString& path, QImage& image, IOParams& params);
+
+// How an image is read to be shown small (thumbnails, previews).
+struct ReadOptions {
+    // When valid: an image larger than this box may come back reduced by its decoder while it is read
+    // (JPEG's scaled decoding, JPEG 2000's resolution levels), never below the box's fit of it; the
+    // params keep the file's own width and height.
+    QSize reduceTo;
+    // Asked before every read of the file: once it says yes, the read ends in failure.
+    std::function<bool()> cancelled;
+    // Pictures in formats the codecs do not read (WebP, SVG, icons ...) are read through Qt's image
+    // readers, with params of their size only: for showing them, not for editing them.
+    bool otherFormats = false;
+};
+IoResult readImageFile(const QString& path, QImage& image, IOParams& params, const ReadOptions& options);
 
 // Encodes an image in the given format. Pixel layouts a format cannot hold are converted (a palette
 // image becomes RGB in JPEG, an RGB image is quantised to 256 colours in GIF).

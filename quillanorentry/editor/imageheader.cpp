@@ -5,7 +5,10 @@
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+
+#include "platform/imaging/imagesource.h"
 
 namespace editor {
 
@@ -170,6 +173,60 @@ ImageInfo bmp(Bytes& b) {
     return finish(b, i);
 }
 
+// JP2: the image header box and the resolution box inside the header box; a bare code stream: its size
+// marker.
+ImageInfo jp2(Bytes& b) {
+    ImageInfo i;
+    // The content [begin, end) of the first box of the type in [from, to).
+    const auto box = [&b](qint64 from, qint64 to, quint32 type, qint64& begin, qint64& end) {
+        for (qint64 at = from; b.has(at, 8) && at + 8 <= to;) {
+            qint64 length = b.be32(at);
+            qint64 header = 8;
+            if (length == 1) {
+                const quint64 wide = (static_cast<quint64>(b.be32(at + 8)) << 32) | b.be32(at + 12);
+                if (wide > static_cast<quint64>(to - at)) return false;
+                length = static_cast<qint64>(wide);
+                header = 16;
+            } else if (length == 0) {
+                length = to - at;
+            }
+            if (length < header || length > to - at) return false;
+            if (b.be32(at + 4) == type) {
+                begin = at + header;
+                end = at + length;
+                return true;
+            }
+            at += length;
+        }
+        return false;
+    };
+    qint64 hb = 0, he = 0, ib = 0, ie = 0;
+    if (!box(0, b.size(), 0x6A703268u, hb, he) || !box(hb, he, 0x69686472u, ib, ie)) return {}; // jp2h, ihdr
+    i.height = static_cast<int>(b.be32(ib));
+    i.width = static_cast<int>(b.be32(ib + 4));
+    qint64 rb = 0, re = 0, db = 0, de = 0;
+    if (box(hb, he, 0x72657320u, rb, re) && // "res "
+        (box(rb, re, 0x72657364u, db, de) || box(rb, re, 0x72657363u, db, de)) &&
+        de - db >= 10) { // resd, resc
+        // Grid points per metre: numerator, denominator, exponent of ten.
+        const auto perInch = [&b](qint64 num, qint64 den, qint64 exp) {
+            const double d = b.be16(den);
+            return d > 0 ? b.be16(num) / d * std::pow(10.0, static_cast<qint8>(b.u8(exp))) * 0.0254 : 0.0;
+        };
+        const double y = perInch(db, db + 2, db + 8), x = perInch(db + 4, db + 6, db + 9);
+        i.dpiX = roundDpi(x);
+        i.dpiY = roundDpi(y);
+    }
+    return finish(b, i);
+}
+
+ImageInfo codeStream(Bytes& b) {
+    ImageInfo i;
+    i.width = static_cast<int>(static_cast<qint64>(b.be32(8)) - b.be32(16));
+    i.height = static_cast<int>(static_cast<qint64>(b.be32(12)) - b.be32(20));
+    return finish(b, i);
+}
+
 ImageInfo pcx(Bytes& b) {
     ImageInfo i;
     i.width = static_cast<int>(b.le16(8)) - static_cast<int>(b.le16(4)) + 1;
@@ -190,22 +247,25 @@ ImageInfo parseImageHeader(const QByteArray& head) {
             return at >= 0 && at < head.size() ? head.mid(at, n) : QByteArray();
         });
     if (head.startsWith("BM")) return bmp(b);
+    if (head.startsWith(QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12))) return jp2(b);
+    if (head.startsWith("\xFF\x4F\xFF\x51")) return codeStream(b);
     if (head.size() >= 4 && static_cast<quint8>(head[0]) == 0x0A && static_cast<quint8>(head[2]) == 1)
         return pcx(b);
     return {};
 }
 
 ImageInfo probeImageFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    // Only a regular file: a pipe under an image's name would hold the worker that asks.
+    imaging::ImageSource source;
+    if (!source.open(path)) return {};
     // JPEG's density and frame header may follow a large Exif block; the rest lie near the start.
-    const QByteArray head = f.read(256 * 1024);
-    if (isTiff(head))
-        return tiff([&f](qint64 at, qint64 n) { return at >= 0 && f.seek(at) ? f.read(n) : QByteArray(); });
+    const QByteArray head = source.bytes(0, 256 * 1024);
+    if (isTiff(head)) return tiff([&source](qint64 at, qint64 n) { return source.bytes(at, n); });
     const ImageInfo i = parseImageHeader(head);
     if (i.valid()) return i;
-    f.close();
-    QImageReader reader(path);
+    QFile file;
+    if (!file.open(source.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     const QSize size = reader.size();
     if (!size.isValid()) return {};
     return ImageInfo{size.width(), size.height(), 0, 0};

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "platform/imaging/imageio.h"
+#include "platform/imaging/imagesource.h"
 #include "platform/imaging/pixelsupport.h"
 #include "platform/imaging/resample.h"
 #include "quillanorentry/editor/backgroundwork.h"
@@ -144,6 +145,18 @@ std::vector<PngText> stampTexts(const QByteArray& uri, const Stamp& stamp) {
     return {{"Thumb::URI", uri}, {"Thumb::MTime", QByteArray::number(stamp.mtime)}};
 }
 
+// A file of the cache opened for reading, if it is a regular file: whatever else another program left
+// under its name (a pipe) would hold the worker.
+class CacheFile : public QFile {
+public:
+    explicit CacheFile(const QString& name) {
+        if (source_.open(name)) open(source_.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    }
+
+private:
+    imaging::ImageSource source_;
+};
+
 // Thumb::MTime as whole seconds; writers that give fractions are read by their whole part.
 bool sameTime(const QString& text, qint64 mtime) {
     bool ok = false;
@@ -209,7 +222,9 @@ Stamp stampOf(const QString& path) {
 
 QImage read(const QString& cacheFile, const QByteArray& uri, const Stamp& stamp, ImageInfo* info) {
     if (!stamp.valid() || !QFileInfo::exists(cacheFile)) return QImage();
-    QImageReader reader(cacheFile, "png");
+    CacheFile file(cacheFile);
+    if (!file.isOpen()) return QImage();
+    QImageReader reader(&file, "png");
     const auto current = [&](const auto& text) {
         if (text(QStringLiteral("Thumb::URI")).toLatin1() != uri) return false;
         if (!sameTime(text(QStringLiteral("Thumb::MTime")), stamp.mtime)) return false;
@@ -244,9 +259,11 @@ bool write(const QString& cacheFile, const QImage& thumb, const QByteArray& uri,
 }
 
 bool hasFailure(const QString& root, const QByteArray& uri, const Stamp& stamp) {
-    const QString file = failurePathFor(root, uri);
-    if (!QFileInfo::exists(file)) return false;
-    QImageReader reader(file, "png");
+    const QString name = failurePathFor(root, uri);
+    if (!QFileInfo::exists(name)) return false;
+    CacheFile file(name);
+    if (!file.isOpen()) return false;
+    QImageReader reader(&file, "png");
     const QImage img = reader.read();
     return img.text(QStringLiteral("Thumb::URI")).toLatin1() == uri &&
            sameTime(img.text(QStringLiteral("Thumb::MTime")), stamp.mtime);
@@ -264,57 +281,22 @@ QString mimeTypeFor(const QString& path) {
 
 } // namespace thumbcache
 
-namespace {
-
-// A file that ends where the work is called off: every decoder reads through it in small pieces, so
-// it stops within a piece of the file instead of decoding the whole page. It ends rather than fails:
-// libtiff takes a failed read's -1 as a length and writes before its buffer, while every decoder
-// handles a file cut short.
-class CancellableFile : public QFile {
-public:
-    CancellableFile(const QString& name, const std::function<bool()>& cancelled)
-        : QFile(name), cancelled_(cancelled) {}
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (cancelled_ && cancelled_()) return 0;
-        return QFile::readData(data, maxSize);
-    }
-
-private:
-    const std::function<bool()>& cancelled_;
-};
-
-} // namespace
-
 QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info,
                      const std::function<bool()>& cancelled) {
     const auto calledOff = [&cancelled] { return cancelled && cancelled(); };
-    CancellableFile file(path, cancelled);
-    if (calledOff() || !file.open(QIODevice::ReadOnly)) return QImage();
-    // A QFile keeps the reader's choice of format by the file's extension.
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        if (info) {
-            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            *info =
-                ImageInfo{turned ? size.height() : size.width(), turned ? size.width() : size.height(), 0, 0};
-        }
-        // Decoded at the thumbnail's size where the decoder itself can (libjpeg's scaled DCT). Other
-        // readers that take a scaled size (PNG) decode the whole page and scale it as 32-bit pixels, a
-        // page-sized conversion for every thumbnail: they read at full size and are reduced below.
-        const QByteArray format = reader.format();
-        if ((size.width() > cacheSide || size.height() > cacheSide) &&
-            (format == "jpeg" || format == "jpg") && reader.supportsOption(QImageIOHandler::ScaledSize))
-            reader.setScaledSize(
-                size.scaled(cacheSide, cacheSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage img = reader.read();
-    // A decoder cut off may still give the part it read (JPEG ends it with a made-up end marker).
-    if (img.isNull() || calledOff()) return QImage();
-    if (info && !info->valid()) *info = ImageInfo{img.width(), img.height(), 0, 0};
+    if (calledOff()) return QImage();
+    // The program's own decoders for every format it reads, so a thumbnail shows what the editor
+    // opens; pictures of other formats through Qt's readers. JPEG and JPEG 2000 are decoded at about
+    // the thumbnail's size.
+    imaging::ReadOptions options;
+    options.reduceTo = QSize(cacheSide, cacheSide);
+    options.cancelled = cancelled;
+    options.otherFormats = true;
+    QImage img;
+    imaging::IOParams params;
+    // A decoder cut off may still give the part it read.
+    if (!imaging::readImageFile(path, img, params, options) || img.isNull() || calledOff()) return QImage();
+    if (info) *info = ImageInfo{params.width, params.height, 0, 0};
     if (img.width() > cacheSide || img.height() > cacheSide) {
         // Area averages from the image's own pixels, a line at a time.
         const QSize shown =

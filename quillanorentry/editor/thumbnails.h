@@ -63,9 +63,11 @@ QString mimeTypeFor(const QString& path);
 } // namespace thumbcache
 
 // A thumbnail that fits cacheSide × cacheSide (never enlarged), from the file decoded at a reduced
-// size where the format allows, turned as the file's orientation says. info receives the file's size.
-// cancelled is asked while the file is read: once it says yes the decoder stops at its next read and
-// the result is null.
+// size where the format allows: by the program's own decoders for every format they read (it shows
+// what the editor opens), by Qt's image readers for other pictures. Only a regular file is read; a
+// pipe or device under an image's name gives no thumbnail. info receives the file's size. cancelled
+// is asked while the file is read: once it says yes the decoder stops at its next read and the result
+// is null.
 QImage makeThumbnail(const QString& path, int cacheSide, ImageInfo* info = nullptr,
                      const std::function<bool()>& cancelled = {});
 

@@ -18,6 +18,8 @@
 #include <QtEndian>
 
 #include "platform/files/files.h"
+#include "platform/imaging/imageio.h"
+#include "platform/imaging/imagesource.h"
 #include "quillanorentry/mask/imagenaming.h"
 
 namespace {
@@ -39,10 +41,12 @@ QStringList filesByName(const QString& folder, const QStringList& patterns) {
     return names;
 }
 
+// Read as the mask's view reads it; a pipe or device under a waiting image's name is left out at once.
 QImage loadPicture(const QString& path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
+    QImage image;
+    imaging::IOParams params;
+    imaging::readImageFile(path, image, params);
+    return image;
 }
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -51,17 +55,17 @@ const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 // the pixels, read without them. A PNG (nearly every waiting image) is told by its first 24 bytes:
 // the signature and the header chunk, which must come first, with its size.
 bool readsAsImage(const QString& path) {
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-        const QByteArray head = file.read(24);
-        if (head.startsWith(kPngSignature))
-            return head.size() == 24 && head.mid(12, 4) == "IHDR" &&
-                   qFromBigEndian<quint32>(head.constData() + 16) > 0 &&
-                   qFromBigEndian<quint32>(head.constData() + 20) > 0;
-    }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    // Only a regular file is opened: a pipe under a waiting image's name would hold the mask.
+    imaging::ImageSource source;
+    if (!source.open(path)) return false;
+    const QByteArray head = source.bytes(0, 24);
+    if (head.startsWith(kPngSignature))
+        return head.size() == 24 && head.mid(12, 4) == "IHDR" &&
+               qFromBigEndian<quint32>(head.constData() + 16) > 0 &&
+               qFromBigEndian<quint32>(head.constData() + 20) > 0;
+    QFile file;
+    if (!file.open(source.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return false;
+    QImageReader reader(&file);
     return reader.canRead() && reader.size().isValid();
 }
 

@@ -3,12 +3,13 @@
 
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+#include "platform/imaging/imageio.h"
 
 namespace dialogs {
 
@@ -56,17 +57,16 @@ QString ImageFileDialog::previewText() const {
 
 QImage ImageFileDialog::previewOf(const QString& path, QSize box, QSize* fullSize) {
     if (fullSize) *fullSize = QSize();
-    if (!QFileInfo(path).isFile()) return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // Brought down while it is read where the format can, so that a large scan costs little.
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height()))
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
-    if (image.isNull()) return {};
-    if (fullSize) *fullSize = size.isValid() ? size : image.size();
+    // The program's own decoders for the formats it reads, so that the preview shows what the file
+    // opens as; brought down while it is read where the format can, so that a large scan costs little.
+    // A pipe or device under the name is refused, never waited on.
+    imaging::ReadOptions options;
+    options.reduceTo = box;
+    options.otherFormats = true;
+    QImage image;
+    imaging::IOParams params;
+    if (!imaging::readImageFile(path, image, params, options) || image.isNull()) return {};
+    if (fullSize) *fullSize = QSize(params.width, params.height);
     if (image.width() > box.width() || image.height() > box.height())
         image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -22,7 +22,7 @@ public:
     QString previewText() const;
 
     // The picture of an image file brought within box, aspect kept; its full size in fullSize. Null
-    // when the file is no image the program's image plugins read.
+    // when the file is no image that the program's decoders or Qt's image readers read.
     static QImage previewOf(const QString& path, QSize box, QSize* fullSize = nullptr);
 
     static constexpr int kPreviewSide = 200;

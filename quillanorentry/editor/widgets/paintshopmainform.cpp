@@ -534,7 +534,9 @@ TMDIChild* TPaintShopMainForm::OpenImageWindow(const QString& fileName, bool isN
     for (const char* c : {"&Unselect", "Cu&t", "&Copy", "&Paste", "Merge", "P&aste Rect"})
         view.addAction(action(c));
     view.setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (!isNew && files::existsFile(fileName)) {
+    // Whatever stands under the name is read: a pipe or a device in a file's place is refused with a
+    // message, not taken for a missing file and overwritten by Save.
+    if (!isNew && QFileInfo::exists(files::toNative(fileName))) {
         const imaging::IoResult r = view.loadFromFile(fileName);
         child->setWindowTitle(fileName);
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowCloseButtonHint);

@@ -1,5 +1,6 @@
 // Tests of the image file dialog: Qt's own dialog with the selected image and its size beside the
-// list, nothing shown for a file that is no image, and the open and save questions through it.
+// list (also of the formats only the program's own decoders read), nothing shown for a file that is no
+// image, and the open and save questions through it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/dialogs/widgets/imagefiledialog.h"
+#include "platform/imaging/imageio.h"
 
 namespace {
 
@@ -45,6 +47,13 @@ protected:
         writeImage(dir.filePath("wide.png"), 300, 150, "PNG");
         writeImage(dir.filePath("scan.jpg"), 2400, 3300, "JPEG");
         writeImage(dir.filePath("tiny.bmp"), 5, 7, "BMP");
+        // Formats that Qt's own readers do not read, but the program does.
+        QImage plate(320, 160, QImage::Format_RGB32);
+        plate.fill(qRgb(40, 40, 200));
+        ASSERT_TRUE(imaging::writeImageFile(dir.filePath("plate.pcx"), plate, imaging::IOParams{}).ok);
+        ASSERT_TRUE(imaging::writeImageFile(dir.filePath("plate.jp2"),
+                                            plate.transformed(QTransform().rotate(90)), imaging::IOParams{})
+                        .ok);
         QFile text(dir.filePath("notes.png"));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("no image here");
@@ -53,7 +62,7 @@ protected:
 };
 
 TEST_F(ImageDialog, TheSelectedImageIsShownBesideTheList) {
-    dialogs::ImageFileDialog d(nullptr, "Open", dir.path(), "Images (*.png *.jpg *.bmp)");
+    dialogs::ImageFileDialog d(nullptr, "Open", dir.path(), "Images (*.png *.jpg *.bmp *.pcx *.jp2)");
     EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog));
     d.show();
     QWidget* pane = d.findChild<QWidget*>("ImagePreview");
@@ -67,7 +76,9 @@ TEST_F(ImageDialog, TheSelectedImageIsShownBesideTheList) {
         {"wide.png", {200, 100}, "300 x 150"},
         {"scan.jpg", {145, 200}, "2400 x 3300"}, // a large scan, brought down
         {"tiny.bmp", {5, 7}, "5 x 7"},           // a small one never enlarged
-        {"notes.png", {0, 0}, ""},               // no image: nothing shown
+        {"plate.pcx", {200, 100}, "320 x 160"},
+        {"plate.jp2", {100, 200}, "160 x 320"},
+        {"notes.png", {0, 0}, ""}, // no image: nothing shown
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -39,6 +39,7 @@ TEST(ImageHeader, SizeAndResolutionOfEachFormat) {
         {"scan.jpg", grey(640, 480), 200, imaging::TiffCompression::Default},
         {"scan.bmp", grey(33, 12), 96, imaging::TiffCompression::Default},
         {"scan.pcx", grey(50, 20), 300, imaging::TiffCompression::Default},
+        {"scan.jp2", grey(64, 40), 400, imaging::TiffCompression::Default},
     };
     for (const auto& c : cases) {
         imaging::IOParams p;
@@ -57,6 +58,11 @@ TEST(ImageHeader, SizeAndResolutionOfEachFormat) {
     const ImageInfo gif = probeImageFile(dir.filePath("fig.gif"));
     EXPECT_EQ(gif.width, 20);
     EXPECT_EQ(gif.dpiX, 0);
+    ASSERT_TRUE(imaging::writeImageFile(dir.filePath("fig.j2k"), grey(21, 11), imaging::IOParams{}));
+    const ImageInfo j2k = probeImageFile(dir.filePath("fig.j2k"));
+    EXPECT_EQ(j2k.width, 21);
+    EXPECT_EQ(j2k.height, 11);
+    EXPECT_EQ(j2k.dpiX, 0);
 }
 
 TEST(ImageHeader, BigEndianTiffWithCentimetres) {

@@ -2,7 +2,9 @@
 // holds, when a cached one is current, thumbnails of other programs taken up, failures recorded, work
 // called off in the decoder, and the workers delivering a folder's thumbnails once made and then from
 // the cache, never waited for when their loader goes.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -185,6 +187,98 @@ TEST(ThumbnailCache, SmallImagesAreNotEnlargedAndBrokenFilesGiveNone) {
     broken.write("\x89PNG\r\n\x1a\n not really");
     broken.close();
     EXPECT_TRUE(makeThumbnail(broken.fileName(), 128).isNull());
+}
+
+// PCX and JPEG 2000, which Qt's image readers do not read, get thumbnails through the program's own
+// decoders, made and stored like any other; so does a large JPEG 2000 page read at a reduced level.
+TEST(ThumbnailCache, FormatsOnlyTheProgramReadsGetThumbnails) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QImage small = page(300, 200, qRgb(255, 255, 255));
+    const struct {
+        const char* name;
+        QImage image;
+        QSize thumb;
+    } cases[] = {
+        {"Tafel 003.pcx", small, QSize(128, 85)},
+        {"Tafel 004.jp2", small, QSize(128, 85)},
+        {"Tafel 005.j2k", small, QSize(128, 85)},
+        {"Tafel 006.jp2", page(2000, 3000, qRgb(255, 255, 255)), QSize(85, 128)},
+    };
+    ThumbnailLoader loader(nullptr, 2);
+    const QString root = dir.filePath("cache");
+    loader.setCacheRoot(root);
+    QHash<QString, QImage> arrived;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady,
+                     [&](const QString& path, int, const QImage& t, bool) { arrived.insert(path, t); });
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(imaging::writeImageFile(path, c.image, imaging::IOParams{})) << c.name;
+        ImageInfo info;
+        const QImage thumb = makeThumbnail(path, 128, &info);
+        ASSERT_FALSE(thumb.isNull()) << c.name;
+        EXPECT_EQ(thumb.size(), c.thumb) << c.name;
+        EXPECT_EQ(QSize(info.width, info.height), c.image.size()) << c.name;
+        // The black square of the page's second quarter, and white beside it.
+        EXPECT_LT(qGray(thumb.pixel(thumb.width() * 3 / 8, thumb.height() * 3 / 8)), 60) << c.name;
+        EXPECT_GT(qGray(thumb.pixel(thumb.width() * 3 / 4, thumb.height() * 3 / 4)), 200) << c.name;
+        loader.request(path, 128, true);
+    }
+    QDeadlineTimer deadline(20000);
+    while (arrived.size() < 4 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (const auto& c : cases)
+        EXPECT_EQ(arrived.value(dir.filePath(c.name)).size(), c.thumb) << c.name;
+    EXPECT_EQ(QDir(root + "/normal").entryList(QDir::Files).size(), 4);
+}
+
+// A pipe and a device named like images among a folder's images: they get no thumbnail and no size at
+// once, and the workers go on with the rest. Opening a pipe without a writer for reading would wait
+// for one; /dev/zero never ends.
+TEST(ThumbnailLoader, APipeOrDeviceNamedLikeAnImageHoldsNoWorker) {
+    editortest::app();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("Tafel 001.tif");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir.filePath("Tafel 002.jpg");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    QStringList images;
+    for (int i = 0; i < 4; ++i) {
+        images << dir.filePath(QStringLiteral("P%1.png").arg(i));
+        ASSERT_TRUE(
+            imaging::writeImageFile(images.last(), page(60, 40, qRgb(255, 255, 255)), imaging::IOParams{}));
+    }
+    for (const QString& odd : {pipe, device}) {
+        EXPECT_TRUE(makeThumbnail(odd, 128).isNull());
+        EXPECT_FALSE(probeImageFile(odd).valid());
+    }
+    ThumbnailLoader loader(nullptr, 2);
+    loader.setCacheRoot(dir.filePath("cache"));
+    int thumbs = 0, made = 0, infos = 0;
+    QObject::connect(&loader, &ThumbnailLoader::thumbnailReady,
+                     [&](const QString&, int, const QImage& t, bool) {
+                         ++thumbs;
+                         made += t.isNull() ? 0 : 1;
+                     });
+    QObject::connect(&loader, &ThumbnailLoader::infoReady, [&](const QString& path, const ImageInfo& info) {
+        ++infos;
+        EXPECT_EQ(info.valid(), images.contains(path)) << path.toStdString();
+    });
+    const QStringList all = QStringList{pipe, device} + images;
+    for (const QString& path : all)
+        loader.requestInfo(path);
+    loader.requestAll(all, 100);
+    QDeadlineTimer deadline(10000);
+    while ((thumbs < 6 || infos < 6) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(thumbs, 6);
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(infos, 6);
+    if (loader.pending() > 0) {
+        // A worker held by the pipe is let go by a writer that comes and goes.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 TEST(ThumbnailLoader, AFolderIsMadeOnceAndThenComesFromTheCache) {

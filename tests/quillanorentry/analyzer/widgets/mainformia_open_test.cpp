@@ -1,5 +1,7 @@
 // The analyzer window under the offscreen platform: opening a scan, what a user sees, zoom, short cuts,
 // rotations and the image commands.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -112,6 +114,13 @@ TEST(AnalyzerWindow, AScanOrWorkbookThatCannotBeReadIsReportedAndNothingIsOpened
     bad.close();
     EXPECT_FALSE(f.w().OpenScanInQuillanorImageAnalyzer(bad.fileName()));
     EXPECT_EQ(f.messages.shown().size(), 2u);
+    // A pipe under a scan's name is said to be one at once; reading it would wait for a writer.
+    const QString pipe = f.path("Scans/Taf014.tif");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(f.w().OpenScanInQuillanorImageAnalyzer(pipe));
+    ASSERT_EQ(f.messages.shown().size(), 3u);
+    EXPECT_TRUE(f.messages.texts()[2].contains(pipe + ": it is a pipe"))
+        << f.messages.texts()[2].toStdString();
 
     // A workbook with a size that is no number stops the opening before the scan is loaded.
     AnalyzerParams p = f.plate.params;
@@ -121,12 +130,12 @@ TEST(AnalyzerWindow, AScanOrWorkbookThatCannotBeReadIsReportedAndNothingIsOpened
     book.sheet(0).setText(17, 1, "twenty");
     ASSERT_TRUE(book.save(paramsScanPath(f.path("Scans"), "Taf012a.png")));
     EXPECT_FALSE(f.w().OpenScanInQuillanorImageAnalyzer(f.scan(".png")));
-    EXPECT_EQ(f.messages.shown().size(), 3u);
+    EXPECT_EQ(f.messages.shown().size(), 4u);
     EXPECT_TRUE(f.w().ImageEnVect1->image().isNull());
     // The other scans of the folder still open with the folder's workbook.
     ASSERT_TRUE(QFile::copy(f.scan(".png"), f.path("Scans/Taf013.png")));
     EXPECT_TRUE(f.w().OpenScanInQuillanorImageAnalyzer(f.path("Scans/Taf013.png")));
-    EXPECT_EQ(f.messages.shown().size(), 3u);
+    EXPECT_EQ(f.messages.shown().size(), 4u);
 }
 
 TEST(AnalyzerWindow, WhatStandardUsersAndAdministratorsSee) {

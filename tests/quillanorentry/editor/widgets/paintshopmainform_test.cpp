@@ -1,5 +1,7 @@
 // The editor frame under the offscreen platform: opening, new images, saving, the close question,
 // zoom, counting and Save As in Temp.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +109,18 @@ TEST_F(Frame, MissingFileOpensAnEmptyWindow) {
     TMDIChild* child = frame.OpenImageWindow(dir.filePath("none.png"), false);
     EXPECT_EQ(child->caption(), "MDI Child");
     EXPECT_TRUE(child->ImageEnVect1->image().isNull());
+}
+
+// A pipe under an image's name: the window stays empty and the user is told what the name holds; the
+// editor neither waits for a writer nor takes it for a missing file.
+TEST_F(Frame, APipeNamedLikeAnImageIsSaidToBeOne) {
+    const QString pipe = dir.filePath("scan.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TMDIChild* child = frame.OpenImageWindow(pipe, false);
+    EXPECT_TRUE(child->ImageEnVect1->image().isNull());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].type, dialogs::MsgType::Error);
+    EXPECT_TRUE(messages.texts()[0].contains(pipe + ": it is a pipe")) << messages.texts()[0].toStdString();
 }
 
 TEST_F(Frame, CommandsChangeTheImageAndUndoTakesThemBack) {
