@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -60,14 +61,25 @@ struct FileSource {
     jpeg_source_mgr pub;
     ImageSource* source;
     qint64 pos;
+    // Where the header must have ended: libjpeg looks for the next marker through any bytes between
+    // markers, so a file of gigabytes that holds none would be read to its end before it is refused.
+    qint64 headerLimit;
     JOCTET buffer[1 << 15];
 };
+
+constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
 
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr cinfo) {
     auto* s = reinterpret_cast<FileSource*>(cinfo->src);
+    if (s->pos >= s->headerLimit) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "no image header in the first %lld MB",
+                      static_cast<long long>(s->headerLimit >> 20));
+        std::longjmp(err->jump, 1);
+    }
     const qint64 got = s->source->read(s->pos, s->buffer, qint64(sizeof s->buffer));
     if (got <= 0) {
         // As libjpeg's own sources do at the end of the data: a warning (which ends the read here) and
@@ -100,6 +112,7 @@ void skipInput(j_decompress_ptr cinfo, long n) {
 void useFile(j_decompress_ptr cinfo, FileSource* file, ImageSource* source) {
     file->source = source;
     file->pos = 0;
+    file->headerLimit = kMaxHeaderBytes;
     file->pub.init_source = initSource;
     file->pub.fill_input_buffer = fillInput;
     file->pub.skip_input_data = skipInput;
@@ -142,6 +155,7 @@ int readHeader(Reader* r, ImageSource* source, unsigned boxW, unsigned boxH) {
     else
         useFile(&r->cinfo, &r->file, source);
     jpeg_read_header(&r->cinfo, TRUE);
+    r->file.headerLimit = std::numeric_limits<qint64>::max();
     switch (r->cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         r->cinfo.out_color_space = JCS_GRAYSCALE;

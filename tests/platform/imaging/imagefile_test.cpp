@@ -89,20 +89,28 @@ TEST(ImageFiles, WhatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
-// Sparse files of 2.5 GB: one that is no image and one whose header claims a page too large are
-// refused from their first bytes, never read whole.
+// Sparse files of 2.5 GB: one that is no image, one whose header claims a page too large, and ones of
+// every format whose signature is followed by nothing are refused from their first bytes, never read
+// whole. JPEG looks for its next marker through whatever lies between markers: it gives up after 64 MB.
 TEST(ImageFiles, AFileIsJudgedByItsHeaderBeforeTheRestIsRead) {
     QTemporaryDir dir;
     const qint64 length = qint64(5) << 29;
+    const qint64 little = 1 << 20;
     const struct {
         const char* name;
         QByteArray head;
         const char* said;
+        qint64 most;
     } cases[] = {
-        {"empty.tif", QByteArray(), "unknown image format"},
-        {"text.png", QByteArray("not an image at all"), "unknown image format"},
-        {"huge.png", pngHead(100000, 100000), "too large"},
-        {"holes.png", QByteArray("\x89PNG\r\n\x1a\n", 8), "PNG"},
+        {"empty.tif", QByteArray(), "unknown image format", little},
+        {"text.png", QByteArray("not an image at all"), "unknown image format", little},
+        {"huge.png", pngHead(100000, 100000), "too large", little},
+        {"holes.png", QByteArray("\x89PNG\r\n\x1a\n", 8), "PNG", little},
+        {"holes.tif", QByteArray("II*\0\x08\0\0\0", 8), "TIFF", little},
+        {"holes.gif", QByteArray("GIF89a"), "GIF", little},
+        {"holes.jp2", QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12), "JPEG 2000", little},
+        {"holes.bmp", QByteArray("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), "BMP", little},
+        {"holes.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4), "no image header", 65 * little},
     };
     for (const auto& c : cases) {
         const QString path = dir.filePath(QLatin1String(c.name));
@@ -115,7 +123,8 @@ TEST(ImageFiles, AFileIsJudgedByItsHeaderBeforeTheRestIsRead) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_TRUE(img.isNull()) << c.name;
         EXPECT_TRUE(r.message.contains(QLatin1String(c.said))) << c.name << ": " << r.message.toStdString();
-        EXPECT_LT(read, 1 << 20) << c.name;
+        EXPECT_LT(read, c.most) << c.name;
+        QFile::remove(path);
     }
 }
 
