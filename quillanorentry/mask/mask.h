@@ -658,6 +658,9 @@ private:
     bool refuseReadOnly();
     bool readOnlyTold_ = false;
     QStringList unreadableTold_; // waiting files whose names are no text, told once
+    // The names CountTempImages found, for the ListTempImages right after it: a folder of
+    // thousands is read once, not twice.
+    QStringList countedTempNames_;
     // The end of every administration tool: record number row (kept within the records) shown
     // again at its position in the current order.
     void reshowRecord(std::uint32_t row);

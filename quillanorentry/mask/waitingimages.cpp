@@ -102,15 +102,24 @@ QStringList GiveReadableNames(const QString& folder) {
         .unreadable;
 }
 
+QStringList TempPngNames(const QString& tempDir) {
+    return filesByName(tempDir, {QStringLiteral("*.png")});
+}
+
 int CountPngFiles(const QString& tempDir) {
-    return int(filesByName(tempDir, {QStringLiteral("*.png")}).size());
+    return int(TempPngNames(tempDir).size());
 }
 
 std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, int capacity) {
+    return ListLoadableTempImages(tempDir, TempPngNames(tempDir), capacity);
+}
+
+std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, const QStringList& names,
+                                                 int capacity) {
     std::vector<WaitingImage> list;
     const QString folder = files::withTrailingSep(tempDir);
     const QLocale locale = QLocale::system();
-    for (const QString& name : filesByName(tempDir, {QStringLiteral("*.png")})) {
+    for (const QString& name : names) {
         if (int(list.size()) >= capacity) break;
         const QString path = folder + name;
         // The first is shown and taken by the next Save: its pixels must decode. The others are

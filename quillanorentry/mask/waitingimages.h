@@ -18,6 +18,9 @@ struct WaitingImage {
 // files::giveReadableNames); every listing below does so first. The names it could not rename,
 // each with the reason.
 QStringList GiveReadableNames(const QString& folder);
+// The "*.png" files of tempDir (names matched without regard to case), by name without regard
+// to case.
+QStringList TempPngNames(const QString& tempDir);
 // The number of "*.png" files in tempDir (names matched without regard to case).
 int CountPngFiles(const QString& tempDir);
 // The "*.png" files of tempDir that load as images, by name without regard to case; at most
@@ -25,6 +28,9 @@ int CountPngFiles(const QString& tempDir);
 // first is decoded whole; the others are read to their headers only (a decoder takes them, their
 // size is given), so the list costs no decoding per waiting image.
 std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, int capacity);
+// The same over the names TempPngNames gave.
+std::vector<WaitingImage> ListLoadableTempImages(const QString& tempDir, const QStringList& names,
+                                                 int capacity);
 // The object label of a waiting image: the same name with ".tif".
 QString ObjectLabelOf(const QString& imagePath);
 // The complex label: the same name with ".gif" and "ImageObject" with the four-digit object

@@ -1,4 +1,6 @@
 // The mask's side of the waiting images: counting, listing and showing them, clearing the folder.
+#include <utility>
+
 #include <QFileInfo>
 
 #include "platform/files/files.h"
@@ -21,7 +23,8 @@ bool TMask::CountTempImages(int& count, MaskImageViews& views) {
                            "Umbenennen:\n") +
                 names);
     }
-    count = CountPngFiles(store_.settings.TempDir);
+    countedTempNames_ = TempPngNames(store_.settings.TempDir);
+    count = int(countedTempNames_.size());
     TempImageCount = count;
     if (count > 0) return true;
     views.ClearImageViews();
@@ -33,7 +36,11 @@ bool TMask::ListTempImages(int& count, const QString& word) {
     TempImageFiles.clear();
     TempImageTimes.clear();
     ImageDir = store_.settings.TempDir;
-    for (const WaitingImage& w : ListLoadableTempImages(store_.settings.TempDir, TempImageCount + 1)) {
+    // The names of the count just made; any other count set TempImageCount itself, and the folder
+    // is read again.
+    QStringList names = std::exchange(countedTempNames_, {});
+    if (names.isEmpty() || names.size() != TempImageCount) names = TempPngNames(store_.settings.TempDir);
+    for (const WaitingImage& w : ListLoadableTempImages(store_.settings.TempDir, names, TempImageCount + 1)) {
         TempImageFiles << w.path;
         TempImageTimes << w.time;
     }
