@@ -32,6 +32,12 @@ void isefLine(float* v, int n, qsizetype stride, float b, std::vector<float>& ca
     v[(n - 1) * stride] = causal[size_t(n - 1)];
 }
 
+// Reports done of total within a step of the detection that runs from percent from to percent to;
+// the steps' shares follow the time each takes on a page, so that the bar moves evenly.
+void reportStep(int from, int to, qint64 done, qint64 total) {
+    if (total > 0) reportProgress(qint64(from) * total + qint64(to - from) * done, 100 * total);
+}
+
 } // namespace
 
 QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) {
@@ -44,10 +50,12 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     if (img.isNull()) return {};
 
     const int w = img.width(), h = img.height();
+    reportProgress(0, 1);
     const QImage grey = toLuma8(img);
     const size_t n = size_t(w) * size_t(h);
     std::vector<float> orig(n), smooth(n);
     for (int y = 0; y < h; ++y) {
+        reportStep(8, 10, y, h);
         const uchar* s = grey.constScanLine(y);
         for (int x = 0; x < w; ++x)
             orig[size_t(y) * size_t(w) + size_t(x)] = s[x];
@@ -56,12 +64,17 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     const float b = float(params.smoothing);
     {
         std::vector<float> causal(size_t(std::max(w, h))), anti(size_t(std::max(w, h)));
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
+            reportStep(10, 30, x, w);
             isefLine(smooth.data() + x, h, w, b, causal, anti);
-        for (int y = 0; y < h; ++y)
+        }
+        for (int y = 0; y < h; ++y) {
+            reportStep(30, 36, y, h);
             isefLine(smooth.data() + size_t(y) * size_t(w), w, 1, b, causal, anti);
+        }
     }
     // The band-limited Laplacian's sign: 1 where smoothing brightened the pixel (its dark side).
+    reportStep(36, 38, 0, 1);
     std::vector<uint8_t> lap(n);
     for (size_t i = 0; i < n; ++i)
         lap[i] = smooth[i] - orig[i] > 0.0f;
@@ -81,7 +94,7 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     std::vector<float> strength(n, 0.0f);
     std::vector<float> positive;
     for (int y = 0; y < h; ++y) {
-        reportProgress(y, h);
+        reportStep(38, 82, y, h);
         for (int x = 0; x < w; ++x) {
             if (!candidate(x, y)) continue;
             double sumOn = 0, sumOff = 0;
@@ -109,8 +122,12 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     out.fill(0);
     out.setDotsPerMeterX(img.dotsPerMeterX());
     out.setDotsPerMeterY(img.dotsPerMeterY());
-    if (positive.empty()) return out;
+    if (positive.empty()) {
+        reportProgress(1, 1);
+        return out;
+    }
 
+    reportStep(82, 84, 0, 1);
     // The high threshold leaves the ratio of all pixels below it; pixels without strength count
     // as zero, so on a calm image every candidate with some strength may pass.
     const size_t zeros = n - positive.size();
@@ -128,6 +145,7 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
     std::vector<uint8_t> continued(n, 0);
     std::vector<size_t> queue;
     for (size_t seed = 0; seed < n; ++seed) {
+        if (seed % size_t(w) == 0) reportStep(84, 98, qint64(seed / size_t(w)), h);
         if (depth[seed] >= 0 || !(strength[seed] > 0 && strength[seed] >= high)) continue;
         queue.assign(1, seed);
         depth[seed] = 0;
@@ -147,12 +165,14 @@ QImage detectEdgesShenCastan(const QImage& img, const ShenCastanParams& params) 
                 }
         }
     }
+    reportStep(98, 100, 0, 1);
     const int thin = params.thinning;
     for (size_t i = 0; i < n; ++i) {
         if (depth[i] < 0) continue;
         if (thin > 1 && depth[i] % thin != 0 && continued[i]) continue;
         out.scanLine(int(i / size_t(w)))[i % size_t(w)] = 255;
     }
+    reportProgress(1, 1);
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "common/terminalanswers.h"
 #include "common/version.h"
 #include "platform/dialogs/widgets/messagebox.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "platform/files/files.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/i18n/languages.h"
@@ -196,6 +197,8 @@ QuillanorEntryApp::QuillanorEntryApp(const StartupEnvironment& environment)
     qtLanguage_ = std::make_unique<i18n::QtLanguage>(*languages_);
     // The windows that stay left to right in Arabic read left to right too.
     i18n::installTextDirectionStyle();
+    // No window opens beyond the edge of a small screen, the program's own nor Qt's dialogs.
+    dialogs::keepWindowsOnScreen();
 
     firstRun_ = !registry.keyExists(regkeys::params());
     ReadMainDataDir(registry);

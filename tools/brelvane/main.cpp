@@ -4,6 +4,7 @@
 #include "common/terminalanswers.h"
 #include "common/version.h"
 #include "platform/dialogs/widgets/messagebox.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "resources/desktop/programicons.h"
 #include "tools/brelvane/brelvanewindow.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(programicons::desktopName(programicons::Program::Brelvane));
     QApplication::setWindowIcon(programicons::icon(programicons::Program::Brelvane));
+    dialogs::keepWindowsOnScreen();
     dialogs::MessageBoxes messages;
     TBrelvanefilesForm1 window(WorkbookJoiner::templatePathFor(QCoreApplication::applicationFilePath()),
                                WorkbookJoiner::defaultOutputPath(), messages);

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -20,6 +19,8 @@
 
 #include "common/version.h"
 #include "platform/dialogs/messages.h"
+#include "platform/dialogs/widgets/hints.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "quillanorentry/analyzer/widgets/analyzerrules.h"
 #include "quillanorentry/analyzer/widgets/mainformiashared.h"
 #include "quillanorentry/editor/widgets/editordialogs.h"
@@ -50,9 +51,7 @@ TMainFormIA::TMainFormIA(AnalyzerEnvironment environment, QWidget* parent)
     // English in every language: left to right also when the interface runs right to left.
     setLayoutDirection(Qt::LeftToRight);
     // The client area it was designed with, within the screen, for when it is not maximised.
-    QSize designed(1109, 981);
-    if (QScreen* s = screen()) designed = designed.boundedTo(s->availableGeometry().size() - QSize(16, 40));
-    resize(designed);
+    resize(QSize(1109, 981).boundedTo(dialogs::roomOnScreen(this)));
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -133,7 +132,7 @@ void TMainFormIA::buildToolPanel() {
     for (int i = 0; i < kMouseModeCaptions.size(); ++i) {
         QAction* a = addCommand(kMouseModeCaptions[i], [this] { SpeedButton5Click(); });
         a->setCheckable(true);
-        a->setToolTip(kMouseModeHints[i].chopped(1));
+        dialogs::setHint(a, kMouseModeHints[i]);
         mouseModes_->addAction(a);
         addToPanel(modes, kMouseModeCaptions[i]);
     }

@@ -403,6 +403,9 @@ TfColorAdjust::TfColorAdjust(QWidget* parent) : QDialog(parent) {
     setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QHBoxLayout(this);
     pages = new QTabWidget(this);
+    // Every page's name whole: the dialog is as wide as its tabs.
+    pages->setElideMode(Qt::ElideNone);
+    pages->setUsesScrollButtons(false);
     struct Setting {
         const char* name;
         int low, high, start;
@@ -512,6 +515,9 @@ TfEffects::TfEffects(QWidget* parent) : QDialog(parent) {
     setLayoutDirection(Qt::LeftToRight); // English in every language
     auto* layout = new QHBoxLayout(this);
     pages = new QTabWidget(this);
+    // Every page's name whole: the dialog is as wide as its tabs.
+    pages->setElideMode(Qt::ElideNone);
+    pages->setUsesScrollButtons(false);
     auto spin = [this](QWidget* parent, int low, int high, int value) {
         auto* sb = new QSpinBox(parent);
         sb->setRange(low, high);

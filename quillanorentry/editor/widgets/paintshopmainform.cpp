@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "platform/cursors/screencursors.h"
+#include "platform/dialogs/widgets/hints.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "platform/files/files.h"
 #include "platform/imaging/colorcount.h"
 #include "platform/imaging/progress.h"
@@ -166,8 +168,8 @@ void TPaintShopMainForm::buildMenus() {
     addCommand(
         file, "&New", [this] { OpenImageWindow(newImageName(static_cast<int>(children().size())), true); },
         false);
-    addCommand(file, "&Select scanner", nullptr);
-    addCommand(file, "&Acquire", nullptr);
+    // "&Select scanner", "&Acquire" and "&Save" carry no command: the menu does not show them (the
+    // tool panel's Save saves).
     addCommand(
         file, "&Open",
         [this] {
@@ -177,7 +179,6 @@ void TPaintShopMainForm::buildMenus() {
         },
         false);
     addCommand(file, "&Close", [this] { mdi_->closeActiveSubWindow(); });
-    addCommand(file, "&Save", nullptr);
     addCommand(file, "Save &As...", [this] { saveAs(false); });
     addCommand(file, "Save As in Temp", [this] { saveAs(true); });
     addCommand(file, "Printer &setup", [this] {
@@ -381,17 +382,23 @@ void TPaintShopMainForm::buildToolPanel() {
     row1->addAction(action("Color &Adjust..."));
     tools_ = new QActionGroup(this);
     tools_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    struct Tool {
-        const char* caption;
+    // The last three are known by their hints: the short one is the caption and the tip, the long
+    // one (empty) the status line's.
+    struct ToolButton {
+        const char* hint;
+        Tool tool;
         bool window;
-    } toolList[] = {{"Select (rectangle)", false},
-                    {"Select (polygon)", true},
-                    {"Select (ellipse)", true},
-                    {"Magic Wand|", true},
-                    {"Hand|", true},
-                    {"Zoom|", false}};
-    for (const Tool& t : toolList) {
-        QAction* a = addCommand(nullptr, t.caption, nullptr, t.window);
+    } toolList[] = {{"Select (rectangle)", Tool::SelectRectangle, false},
+                    {"Select (polygon)", Tool::SelectPolygon, true},
+                    {"Select (ellipse)", Tool::SelectEllipse, true},
+                    {"Magic Wand|", Tool::MagicWand, true},
+                    {"Hand|", Tool::Hand, true},
+                    {"Zoom|", Tool::Zoom, false}};
+    for (const ToolButton& t : toolList) {
+        const QString hint = QString::fromLatin1(t.hint);
+        QAction* a = addCommand(nullptr, dialogs::shortHint(hint), nullptr, t.window);
+        dialogs::setHint(a, hint);
+        a->setData(static_cast<int>(t.tool));
         a->setCheckable(true);
         tools_->addAction(a);
         row1->addAction(a);
@@ -409,22 +416,20 @@ void TPaintShopMainForm::buildToolPanel() {
         });
         PropertiesDlg->exec();
     }));
-    auto* down = new QToolButton(row1);
-    down->setArrowType(Qt::DownArrow);
-    auto* up = new QToolButton(row1);
-    up->setArrowType(Qt::UpArrow);
-    EditRotationAngle = new QLineEdit(QStringLiteral("0,1"), row1);
-    EditRotationAngle->setMaximumWidth(60);
-    row1->addWidget(down);
-    row1->addWidget(up);
-    row1->addWidget(EditRotationAngle);
-    connect(down, &QToolButton::clicked, this, [this] { spinAngle(false); });
-    connect(up, &QToolButton::clicked, this, [this] { spinAngle(true); });
-    pickColorBox = new QCheckBox(QStringLiteral("Pick Color"), row1);
-    row1->addWidget(pickColorBox);
 
     addToolBarBreak();
     QToolBar* row2 = addToolBar(QStringLiteral("Edit"));
+    // The angle field and Pick Color stand beside the commands that use them: on the first row they
+    // went beyond the edge of a 1280 pixel screen.
+    auto* down = new QToolButton(row2);
+    down->setArrowType(Qt::DownArrow);
+    auto* up = new QToolButton(row2);
+    up->setArrowType(Qt::UpArrow);
+    EditRotationAngle = new QLineEdit(QStringLiteral("0,1"), row2);
+    EditRotationAngle->setMaximumWidth(60);
+    connect(down, &QToolButton::clicked, this, [this] { spinAngle(false); });
+    connect(up, &QToolButton::clicked, this, [this] { spinAngle(true); });
+    pickColorBox = new QCheckBox(QStringLiteral("Pick Color"), row2);
     row2->addAction(addCommand(nullptr, "Clear", [this] { onView(clearSelectionCommand); }));
     row2->addAction(addCommand(nullptr, "Crop", [this] {
         onView([this](ImageView& v) {
@@ -446,9 +451,13 @@ void TPaintShopMainForm::buildToolPanel() {
                                [this] { onView([](ImageView& v) { rotateView(v, 180); }); }));
     row2->addAction(addCommand(nullptr, "Skew", [this] { onView([](ImageView& v) { skewCommand(v); }); }));
     row2->addAction(addCommand(nullptr, "Rotate Free", [this] { action("&Rotate")->trigger(); }));
+    row2->addWidget(down);
+    row2->addWidget(up);
+    row2->addWidget(EditRotationAngle);
     row2->addAction(addCommand(nullptr, "Color Fill", [this] {
         onView([](ImageView& v) { colorFillCommand(v, Editor.PickedColor); });
     }));
+    row2->addWidget(pickColorBox);
 
     addToolBarBreak();
     QToolBar* row3 = addToolBar(QStringLiteral("Scale"));
@@ -549,20 +558,40 @@ TMDIChild* TPaintShopMainForm::OpenImageWindow(const QString& fileName, bool isN
         view.setImage(blank);
         view.clearUndo();
         action("&Undo")->setEnabled(false);
-    } else {
-        QSize size = view.idealSize();
-        const QSize client = mdi_->viewport()->size();
-        size.setWidth(std::min(size.width(), client.width()));
-        size.setHeight(std::min(size.height(), client.height() - 15));
-        child->resize(size.expandedTo(QSize(100, 60)));
     }
     watchChild(child);
     sub->show();
+    if (!isNew) {
+        // The window's client area takes the view's ideal size for its image, as far as the frame's
+        // area has room for the whole window with its title bar and borders.
+        const QMargins frame = sub->contentsMargins();
+        const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
+        const QSize area = imageArea();
+        QSize size = view.idealSize();
+        size.setWidth(std::min(size.width(), area.width() - extra.width()));
+        size.setHeight(std::min(size.height(), area.height() - 15 - extra.height()));
+        sub->resize(size.expandedTo(QSize(100, 60)) + extra);
+        // Placed where the whole window shows.
+        const QRect inArea =
+            dialogs::placeInside(sub->geometry(), QMargins(), QRect(QPoint(), area), QSize());
+        sub->move(inArea.topLeft());
+    }
     mdi_->setActiveSubWindow(sub);
     applyTool(child);
     child->Changed = false;
     UpdateMenuItems();
     return child;
+}
+
+QSize TPaintShopMainForm::imageArea() {
+    if (mdi_->isVisible()) return mdi_->viewport()->size();
+    // The hidden frame opens maximised: its area is the screen's room less its menu, tool panel and
+    // status bar, not the area it had when it was last shown (or never). Laid out at its present
+    // size, the frame shows what those take.
+    layout()->activate();
+    layout()->setGeometry(rect());
+    if (!isMaximized()) return mdi_->contentsRect().size();
+    return dialogs::roomOnScreen(this) - (size() - mdi_->contentsRect().size());
 }
 
 void TPaintShopMainForm::watchChild(TMDIChild* child) {
@@ -585,19 +614,33 @@ void TPaintShopMainForm::applyTool(TMDIChild* child) {
         return;
     }
     v.setSelectionVisible(true);
-    const QString t = tool->text();
     using namespace imageview;
     const MouseInteract layerModes = miMoveLayers | miResizeLayers;
-    if (t == "Select (rectangle)") v.setMouseInteract(miSelect | layerModes);
-    if (t == "Select (polygon)") v.setMouseInteract(miSelectPolygon | layerModes);
-    if (t == "Select (ellipse)") v.setMouseInteract(miSelectCircle | layerModes);
-    if (t == "Magic Wand|") v.setMouseInteract(miSelectMagicWand);
-    if (t == "Hand|") v.setMouseInteract(miScroll);
-    if (t == "Zoom|") v.setMouseInteract(miZoom | miScroll);
-    v.viewport()->setCursor(t == "Hand|"   ? Qt::OpenHandCursor
-                            : t == "Zoom|" ? Qt::PointingHandCursor
-                                           : Qt::CrossCursor);
-    v.setContextMenuPolicy(t == "Zoom|" ? Qt::NoContextMenu : Qt::ActionsContextMenu);
+    const Tool t = static_cast<Tool>(tool->data().toInt());
+    switch (t) {
+    case Tool::SelectRectangle:
+        v.setMouseInteract(miSelect | layerModes);
+        break;
+    case Tool::SelectPolygon:
+        v.setMouseInteract(miSelectPolygon | layerModes);
+        break;
+    case Tool::SelectEllipse:
+        v.setMouseInteract(miSelectCircle | layerModes);
+        break;
+    case Tool::MagicWand:
+        v.setMouseInteract(miSelectMagicWand);
+        break;
+    case Tool::Hand:
+        v.setMouseInteract(miScroll);
+        break;
+    case Tool::Zoom:
+        v.setMouseInteract(miZoom | miScroll);
+        break;
+    }
+    v.viewport()->setCursor(t == Tool::Hand   ? Qt::OpenHandCursor
+                            : t == Tool::Zoom ? Qt::PointingHandCursor
+                                              : Qt::CrossCursor);
+    v.setContextMenuPolicy(t == Tool::Zoom ? Qt::NoContextMenu : Qt::ActionsContextMenu);
 }
 
 void TPaintShopMainForm::UpdateMenuItems() {

@@ -139,6 +139,8 @@ private:
     void buildMenus();
     void buildToolPanel();
     void applyTool(TMDIChild* child);
+    // The size of the area in which the image windows lie, also while the frame is hidden.
+    QSize imageArea();
     // Runs a command on the active view: errors reach the message interface, the progress bar goes back
     // to 0. Nothing without an active window.
     void onView(const std::function<void(imageview::ImageView&)>& command);
@@ -155,6 +157,8 @@ private:
     QMdiArea* mdi_ = nullptr;
     QComboBox* zoomCombo_ = nullptr;
     QSlider* zoomTrack_ = nullptr;
+    // The six tool buttons, told apart by the data of their actions.
+    enum class Tool { SelectRectangle, SelectPolygon, SelectEllipse, MagicWand, Hand, Zoom };
     QActionGroup* tools_ = nullptr;
     std::vector<QAction*> needsWindow_;
     std::map<QString, QAction*> actions_;

@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "common/commondata.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/imaging/rotate.h"
 #include "quillanorentry/analyzer/screenshots.h"
@@ -133,23 +134,22 @@ int TMaskWindow::ShowModal() {
 
 void TMaskWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // The window fits the screen it is on.
-    if (QScreen* screen = this->screen()) {
+    // Roomy and centred on its screen, with its frame inside the screen's free area.
+    if (const QScreen* screen = dialogs::screenOf(this)) {
         const QRect area = screen->availableGeometry();
-        resize(sizeOnScreen(area));
-        QRect frame = frameGeometry();
-        frame.moveCenter(area.center());
-        move(frame.topLeft().x() < area.left() ? area.left() : frame.topLeft().x(),
-             frame.topLeft().y() < area.top() ? area.top() : frame.topLeft().y());
+        const QMargins frame = dialogs::frameMarginsOf(this);
+        QRect client(QPoint(), sizeOnScreen(area));
+        client.moveCenter(area.marginsRemoved(frame).center());
+        setGeometry(dialogs::placeInside(client, frame, area, minimumSize()));
     }
     pushToWidgets();
 }
 
 QSize TMaskWindow::sizeOnScreen(const QRect& available) const {
-    // Before the desktop framed the window its frame is unknown: room for a title bar and borders.
-    QSize frame = frameGeometry().size() - size();
-    if (frame.height() <= 0) frame = QSize(16, 40);
-    return sizeHint().expandedTo(QSize(1280, 860)).boundedTo(available.size() - frame);
+    const QMargins frame = dialogs::frameMarginsOf(this);
+    return sizeHint()
+        .expandedTo(QSize(1280, 860))
+        .boundedTo(available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
 }
 
 void TMaskWindow::reject() {
@@ -301,9 +301,10 @@ void TMaskWindow::ScreenShotClick() {
 
 void TMaskWindow::EditTempButton1Click() {
     EditImagesInTemp->Fill(mask_.store().settings.TempDir);
-    // Beside the mask, not over it.
+    // Beside the mask where the screen has room; the window's placing on screen moves it in over the
+    // mask's edge where it has not.
     const QRect frame = frameGeometry();
-    EditImagesInTemp->move(frame.right() + 1 - EditImagesInTemp->width() / 2, frame.top());
+    EditImagesInTemp->move(frame.right() + 1, frame.top());
     EditImagesInTemp->show();
     EditImagesInTemp->raise();
 }

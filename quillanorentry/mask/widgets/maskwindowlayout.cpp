@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/widgets/screenfit.h"
 #include "quillanorentry/mask/widgets/spinbutton.h"
 
 namespace {
@@ -555,15 +556,28 @@ void TMaskWindow::buildLayout() {
         bars_[1]->addPermanentWidget(adminProgress_);
     }
 
+    // Where the screen's free area is smaller than the controls need (a laptop's, below a title bar
+    // and above a panel), they scroll; the buttons and the status bars stay in sight below them.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MaskContent"));
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     top->addWidget(fields, 0);
     top->addWidget(images, 1);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(6, 6, 6, 0);
+    inner->setSpacing(4);
+    inner->addLayout(top, 1);
+    inner->addWidget(band);
+    auto* scroller = new dialogs::FittingScrollArea(this);
+    scroller->setObjectName(QStringLiteral("MaskScrollArea"));
+    scroller->setWidget(content);
+    bottom->layout()->setContentsMargins(6, 4, 6, 0);
+    status->layout()->setContentsMargins(6, 0, 6, 0);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 0);
-    outer->setSpacing(4);
-    outer->addLayout(top, 1);
-    outer->addWidget(band);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(scroller, 1);
     outer->addWidget(bottom);
     outer->addWidget(status);
 }

@@ -1,11 +1,14 @@
 // Tests of the operations' progress reports: they reach the receiver of the calling thread only,
-// rise to the end, and change nothing of the result; scopes nest.
+// rise to the end in small steps, and change nothing of the result; scopes nest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <thread>
 
 #include <QImage>
 
+#include "platform/imaging/edges.h"
 #include "platform/imaging/pixelsupport.h"
 #include "platform/imaging/progress.h"
 #include "platform/imaging/resample.h"
@@ -48,6 +51,27 @@ TEST(Progress, LongOperationsReportOnTheCallingThreadUpToTheEnd) {
                                                        : resample(image, 1200, 900, ResampleFilter::Lanczos3);
         EXPECT_EQ(reported, quiet);
     }
+}
+
+// The edge detection reports through all of its steps, the smoothing before the gradients and the
+// tracing after them too: from 0 to 100 in steps a user can follow, never standing still at one end.
+TEST(Progress, EdgeDetectionClimbsFromItsStartToItsEndInSmallSteps) {
+    const QImage image = pattern(400, 300);
+    std::vector<int> seen;
+    QImage reported;
+    {
+        ProgressScope scope([&](int percent) { seen.push_back(percent); });
+        reported = detectEdgesShenCastan(image);
+    }
+    ASSERT_GE(seen.size(), 80u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    std::vector<int> steps(seen.size());
+    std::adjacent_difference(seen.begin(), seen.end(), steps.begin());
+    // The conversion to grey before the first step cannot report; nothing else takes a larger leap.
+    EXPECT_LE(*std::max_element(steps.begin() + 1, steps.end()), 8);
+    EXPECT_EQ(reported, detectEdgesShenCastan(image));
 }
 
 TEST(Progress, ScopesNestAndOnlyChangesAreReported) {

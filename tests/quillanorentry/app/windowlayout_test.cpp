@@ -31,8 +31,16 @@ namespace {
 
 class WindowLayout : public ::testing::Test {
 protected:
+    // The screen is the small one also for the maximised image editor's frame.
+    static void SetUpTestSuite() {
+        homeFolder();
+        layoutcheck::useOffscreenScreen(layoutcheck::kScreenWidth, layoutcheck::kScreenHeight);
+    }
     void SetUp() override {
         app();
+        if (QGuiApplication::primaryScreen()->size() !=
+            QSize(layoutcheck::kScreenWidth, layoutcheck::kScreenHeight))
+            GTEST_SKIP() << "needs a process of its own: --qe_test_file=windowlayout_test.cpp";
         ASSERT_TRUE(dir.isValid());
         StartupEnvironment env;
         env.registry = &registry;
@@ -45,6 +53,7 @@ protected:
         ASSERT_TRUE(program->ok());
     }
     void TearDown() override {
+        if (!program) return;
         program->languages().setLanguage(i18n::kEnglish);
         program->mainForm().close();
         program->afterLoop();

@@ -4,6 +4,7 @@
 #include "common/terminalanswers.h"
 #include "common/version.h"
 #include "platform/dialogs/widgets/messagebox.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "platform/settings/settings.h"
 #include "resources/desktop/programicons.h"
 #include "tools/renaming/ondrelle/ondrellewindow.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // The menu entry and the icon are Ondrelle's, whatever its window's title says.
     QGuiApplication::setDesktopFileName(programicons::desktopName(programicons::Program::Ondrelle));
     QApplication::setWindowIcon(programicons::icon(programicons::Program::Ondrelle));
+    dialogs::keepWindowsOnScreen();
     settings::Store store;
     dialogs::MessageBoxes messages;
     TWexmoor window(store, messages);

@@ -4,6 +4,7 @@
 #include "common/terminalanswers.h"
 #include "common/version.h"
 #include "platform/dialogs/widgets/messagebox.h"
+#include "platform/dialogs/widgets/screenfit.h"
 #include "resources/desktop/programicons.h"
 #include "tools/renaming/wexmoor/renamewindow.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(programicons::desktopName(programicons::Program::Wexmoor));
     QApplication::setWindowIcon(programicons::icon(programicons::Program::Wexmoor));
+    dialogs::keepWindowsOnScreen();
     dialogs::MessageBoxes messages;
     TRename window(messages);
     window.show();

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <deque>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -345,4 +348,72 @@ TEST_F(Frame, AboutOpensWhatTheProgramGives) {
     ASSERT_TRUE(frame.action("&About")->isEnabled());
     frame.action("&About")->trigger();
     EXPECT_EQ(shown, 1);
+}
+
+// A hint's "|" parts its tip from its status line's text: no caption, tip or status line shows it.
+// The tools keep their work under their short hints.
+TEST_F(Frame, NoCaptionOrTipShowsTheBarOfAHint) {
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    QStringList shown;
+    for (const QAction* a : frame.findChildren<QAction*>())
+        for (const QString& t : {a->text(), a->toolTip(), a->statusTip()})
+            if (t.contains(u'|')) shown << t;
+    for (const QAbstractButton* b : frame.findChildren<QAbstractButton*>())
+        for (const QString& t : {b->text(), b->toolTip()})
+            if (t.contains(u'|')) shown << t;
+    EXPECT_EQ(shown, QStringList());
+    const struct {
+        const char* caption;
+        imageview::MouseInteract modes;
+    } tools[] = {{"Magic Wand", imageview::miSelectMagicWand},
+                 {"Hand", imageview::miScroll},
+                 {"Zoom", imageview::miZoom | imageview::miScroll}};
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.caption);
+        QAction* tool = frame.action(t.caption);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->toolTip(), t.caption);
+        EXPECT_EQ(tool->statusTip(), "");
+        tool->trigger();
+        EXPECT_EQ(child->ImageEnVect1->mouseInteract(), t.modes);
+    }
+}
+
+// The File menu shows the commands it has; the items that carry none are not shown.
+TEST_F(Frame, TheFileMenuShowsOnlyItemsWithACommand) {
+    frame.OpenImageWindow(file, false);
+    const QList<QAction*> menus = frame.menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    QStringList items;
+    for (const QAction* a : menus.first()->menu()->actions())
+        if (!a->isSeparator() && a->isVisible()) items << a->text();
+    EXPECT_EQ(items, QStringList({"&New", "&Open", "&Close", "Save &As...", "Save As in Temp",
+                                  "Printer &setup", "Print Preview...", "&Print...", "E&xit"}));
+    for (const QString& item : items)
+        EXPECT_TRUE(frame.action(item)->isEnabled()) << item.toStdString();
+}
+
+// While an edge detection works on this thread, the frame goes on painting: its progress bar is
+// drawn again at its steps, not once at the end.
+TEST_F(Frame, TheFramePaintsWhileAnEdgeDetectionRuns) {
+    frame.show();
+    TMDIChild* child = frame.OpenImageWindow(file, false);
+    QImage page(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) * 5) & 255));
+    child->ImageEnVect1->setImage(page);
+    QApplication::processEvents();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } count;
+    frame.progressBar->installEventFilter(&count);
+    frame.action("Edge detection")->trigger();
+    frame.progressBar->removeEventFilter(&count);
+    EXPECT_GE(count.paints, 20);
+    frame.hide();
 }

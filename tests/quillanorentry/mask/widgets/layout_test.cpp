@@ -1,7 +1,8 @@
 // The mask window on the smallest screen it is used on (1280 x 800) in every mode and in the
-// languages the program ships: the window fits with its title bar, and no control is cut, outside
-// its group or on top of another.
+// languages the program ships: the window fits with its title bar without scrolling, and no control
+// is cut, outside its group or on top of another.
 #include <QLayout>
+#include <QScrollArea>
 
 #include "platform/i18n/dispatcher.h"
 #include "road_fixture.h"
@@ -51,7 +52,14 @@ protected:
         for (int i = 0; i < 10; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         mask().layout()->activate();
+        // The controls scroll where a screen is smaller; on this one they need not: the least size at
+        // which nothing scrolls fits it.
+        auto* scroller = mask().findChild<QScrollArea*>(QStringLiteral("MaskScrollArea"));
+        ASSERT_NE(scroller, nullptr);
+        scroller->setMinimumSize(scroller->widget()->minimumSizeHint());
+        mask().layout()->activate();
         const QSize least = mask().minimumSizeHint().expandedTo(mask().minimumSize());
+        scroller->setMinimumSize(QSize());
         EXPECT_TRUE(layoutcheck::fitsScreen(least)) << least.width() << " x " << least.height();
         // As small as the window can be, and as large as the screen lets it be.
         EXPECT_EQ(faultsAt(least), QStringList());
