@@ -76,6 +76,24 @@ TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImage
     EXPECT_EQ(ListLoadableTempImages(temp, 2).size(), 2u);
 }
 
+TEST_F(WaitingImagesTest, HundredsOfWaitingImagesAreListedByNameWhateverTheirCaseAndOrderOfWriting) {
+    // Written last to first, every third name in capitals, one text file and one label among them.
+    QStringList expected;
+    for (int n = 200; n >= 1; --n) {
+        QString name = QString("t001imageobject%1_00.png").arg(n, 4, 10, QChar('0'));
+        if (n % 3 == 0) name = name.toUpper();
+        writeWaitingPng(temp + name, 0xff000000u + QRgb(n));
+        expected.prepend(temp + name);
+    }
+    touch(temp + "T001ImageObject0150_01.png", "no picture");
+    touch(temp + "T001ImageObject0150_00.tif");
+    ASSERT_TRUE(tmask.LoadTempImagesIntoMask(views));
+    EXPECT_EQ(tmask.TempImageCount, 201);
+    EXPECT_EQ(tmask.TempImageFiles, expected);
+    EXPECT_EQ(tmask.TempImageTimes.size(), 200);
+    EXPECT_EQ(views.shown, QStringList{expected.first()});
+}
+
 TEST_F(WaitingImagesTest, AWaitingImageWhosePixelsDoNotDecodeIsPassedOverWhenItComesFirst) {
     // Whole headers, cut-off pixels: what a write broken off leaves.
     const auto writeCutOff = [&](const QString& file) {
