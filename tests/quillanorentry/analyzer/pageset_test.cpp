@@ -115,6 +115,14 @@ QStringList groupsOf(const PageRecipe& s) {
     if (s.screened) groups << "screened";
     if (s.secondWidthMm > 0) groups << "unequal";
     if (s.cutFrame >= 0) groups << "cutframe";
+    if (s.catalogue) groups << "catalogue";
+    if (s.catalogue && s.objectHeadings) groups << "objheads";
+    if (s.graves > 0) groups << "graves";
+    if (s.codes > 0) groups << "codes";
+    if (s.dashedVessels) groups << "reconstr";
+    if (s.rules > 0) groups << "rules";
+    if (s.lithics) groups << "lithics";
+    if (s.cards > 0) groups << "cards";
     return groups;
 }
 

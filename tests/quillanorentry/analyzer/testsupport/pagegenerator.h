@@ -51,7 +51,21 @@ enum class LabelPlace {
     AboveRight
 };
 enum class ScanFormat { Grey, Mono, Colour };
-enum class FigureType { Vessel, Sherd, Fibula, Bead, Ring, Stone, Metal, Photo };
+// Plan, Section, Lithic and Reconstruction come only on catalogue pages (from 800 on).
+enum class FigureType {
+    Vessel,
+    Sherd,
+    Fibula,
+    Bead,
+    Ring,
+    Stone,
+    Metal,
+    Photo,
+    Plan,
+    Section,
+    Lithic,
+    Reconstruction
+};
 
 inline const char* figureTypeName(FigureType t) {
     switch (t) {
@@ -71,6 +85,14 @@ inline const char* figureTypeName(FigureType t) {
         return "metal";
     case FigureType::Photo:
         return "photo";
+    case FigureType::Plan:
+        return "plan";
+    case FigureType::Section:
+        return "section";
+    case FigureType::Lithic:
+        return "lithic";
+    case FigureType::Reconstruction:
+        return "reconstruction";
     }
     return "?";
 }
@@ -149,6 +171,16 @@ struct PageRecipe {
     double secondHeightMm = 0;
     double secondDropMm = 0; // spreads: the right page lies lower by this
     int cutFrame = -1;       // the scan cut through the frame on this side (0 left .. 3 bottom)
+    // Catalogue pages (from 800 on): finds in blocks under object headings ("Obj. 5432") instead of rows
+    // of cells, each page one kind by its number and now and then others.
+    bool catalogue = false;
+    bool objectHeadings = false; // a heading over each block of finds
+    int graves = 0;              // grave plans (bones, numbers and letters inside) with their sections
+    double codes = 0;            // share of finds named by a code ("M5-11544") instead of a number
+    bool dashedVessels = false;  // vessels reconstructed in dashes round the few sherds preserved
+    int rules = 0;               // rules between the blocks: 1 straight across, 2 also stepped and slanted
+    bool lithics = false;        // a dense plate of small lithics, views and section of each close together
+    int cards = 0;               // handwritten find cards lying beside the finds
 };
 
 struct PageFigure {
@@ -157,7 +189,17 @@ struct PageFigure {
     QRectF labelBox; // pixels
     int panel = 0;   // 1-based panel in reading order, 0 without panels
     FigureType type = FigureType::Vessel;
-    int parts = 1; // pieces drawn apart from each other
+    int parts = 1;          // pieces drawn apart from each other
+    bool codeLabel = false; // the label is a code ("M5-11544", "Obj. 2633/1"), not a number
+    // A figure without a label (a grave plan, a section drawn apart) has an empty label and labelBox.
+    bool labelled() const { return !label.isEmpty(); }
+};
+
+// What a mark that is no figure is, as the truth of real pages names it: "heading", "caption",
+// "page number", "scale bar", "north arrow", "table rule", "text", "card", "code".
+struct NotFigure {
+    QRectF box; // pixels
+    QString what;
 };
 
 // A photograph on the page: its box in pixels, screened in 1-bit scans.
@@ -181,6 +223,8 @@ struct PublicationPage {
     std::vector<QRectF> texts;       // header, caption, page number, body text, scale texts
     std::vector<QRectF> marks;       // pencil marks
     QRectF scaleBar;                 // empty without one
+    std::vector<NotFigure> notFigures; // every mark that is no figure, by what it is (texts, rules, bars)
+    bool ordered = true;               // the figures are listed in the order they are read
 };
 
 namespace pagedetail {
@@ -250,6 +294,10 @@ public:
     std::vector<QRectF>& photos() { return photos_; }
     void finish() { painter_.end(); }
 
+    // Maps a box in pixels back to millimetres of the current page (the box of its turned corners).
+    QRectF millimetres(const QRectF& px) const {
+        return toPixels_.inverted().map(QPolygonF(px)).boundingRect();
+    }
     // Maps a box in millimetres to the box of its turned corners in pixels.
     QRectF pixels(const QRectF& mm) const { return toPixels_.map(QPolygonF(mm)).boundingRect(); }
 
@@ -315,6 +363,10 @@ public:
         painter_.setBrush(Qt::NoBrush);
         painter_.drawPath(path);
         return toPixels_.map(QPainterPathStroker(pen).createStroke(path)).boundingRect();
+    }
+    // Text in ink or a grey, its inked box's top-left corner at the point (millimetres), turned by degrees.
+    QRectF turnedText(const QString& s, const QFont& f, QPointF topLeftMm, double degrees, int grey = 0) {
+        return pencilText(s, f, topLeftMm, grey, degrees);
     }
     // Text in pencil, its inked box's top-left corner at the point (millimetres), turned by degrees.
     QRectF pencilText(const QString& s, const QFont& f, QPointF topLeftMm, int grey, double degrees) {
@@ -808,6 +860,11 @@ inline double aspectFor(FigureType t, Rng& rng) {
         return rng.chance(0.5) ? rng.uniform(0.15, 0.3) : rng.uniform(1.5, 3.0);
     case FigureType::Photo:
         return rng.uniform(0.7, 1.5);
+    case FigureType::Plan:
+    case FigureType::Section:
+    case FigureType::Lithic:
+    case FigureType::Reconstruction:
+        break; // catalogue pages size these themselves
     }
     return 1;
 }
@@ -837,6 +894,14 @@ inline void sizeRange(FigureType t, double& lo, double& hi) {
     case FigureType::Photo:
         lo = 25, hi = 90;
         break;
+    case FigureType::Lithic:
+        lo = 15, hi = 50;
+        break;
+    case FigureType::Plan:
+    case FigureType::Section:
+    case FigureType::Reconstruction:
+        lo = 30, hi = 120;
+        break;
     }
 }
 
@@ -858,6 +923,11 @@ inline Drawn drawFigure(Sheet& s, FigureType t, const QRectF& r, Rng& rng, doubl
         return drawMetal(s, r, rng, pen);
     case FigureType::Photo:
         return drawPhoto(s, r, rng);
+    case FigureType::Plan:
+    case FigureType::Section:
+    case FigureType::Lithic:
+    case FigureType::Reconstruction:
+        break; // drawn by the catalogue pages' own functions
     }
     return {};
 }
@@ -1000,7 +1070,7 @@ inline PageRecipe pageRecipe(unsigned index) {
     if (index >= 400) {
         // From 600 on the kinds below come by chance only; those pages show kinds of their own.
         const int kind = index < 600 ? int(index % 5) : -1;
-        const bool unequal = index >= 600 && index % 8 == 6;
+        const bool unequal = index >= 600 && index < 800 && index % 8 == 6;
         p.spread = kind == 0 || unequal || rng.chance(0.1);
         const bool coarse = kind == 1 || rng.chance(0.25);
         const bool topRight = kind == 4 || rng.chance(0.1);
@@ -1050,7 +1120,8 @@ inline PageRecipe pageRecipe(unsigned index) {
     // plate numbers, uneven paper, the back page showing through, pencil marks, screened photographs,
     // spreads of unequal pages, scans cut through the frame), now and then others too; many lie askew.
     if (index >= 600) {
-        const int kind = int(index % 8);
+        // From 800 on the kinds below come by chance only; those pages show kinds of their own.
+        const int kind = index < 800 ? int(index % 8) : -1;
         p.faces = kind == 0 || rng.chance(0.2);
         if (p.faces) {
             const std::vector<QString> more = {"Liberation Sans",
@@ -1104,6 +1175,34 @@ inline PageRecipe pageRecipe(unsigned index) {
         // A cut through a frame lying much askew would cut into the figures at one end.
         if (p.cutFrame >= 0) p.skewDegrees = std::clamp(p.skewDegrees, -0.5, 0.5);
     }
+    // Catalogue pages (from 800 on): finds in blocks under object headings, each page one kind by its
+    // number (headings, grave plans, codes, vessels reconstructed in dashes, rules between the blocks,
+    // a dense plate of lithics, find cards, all of them together) and now and then others too.
+    if (index >= 800) {
+        const int kind = int(index % 8);
+        p.catalogue = true;
+        p.objectHeadings = kind == 0 || kind == 1 || kind == 7 || rng.chance(0.4);
+        p.graves = kind == 1 || kind == 7 ? rng.integer(1, 3) : rng.chance(0.15) ? 1 : 0;
+        p.codes = kind == 2 ? rng.uniform(0.5, 1.0) : rng.chance(0.15) ? rng.uniform(0.2, 0.6) : 0;
+        p.dashedVessels = kind == 3 || kind == 7 || rng.chance(0.2);
+        p.rules = kind == 4 || kind == 7 ? rng.integer(1, 2) : rng.chance(0.25) ? 1 : 0;
+        p.lithics = kind == 5 || (kind != 1 && rng.chance(0.15));
+        p.cards = kind == 6 ? rng.integer(1, 4) : rng.chance(0.1) ? 1 : 0;
+        // Many such pages come from coarse scans of old reports.
+        if (rng.chance(0.25)) {
+            p.dpi = rng.integer(72, 160);
+            p.format = rng.chance(0.75) ? ScanFormat::Grey : ScanFormat::Colour;
+            p.jpegQuality = rng.integer(35, 90);
+        }
+        // A plate of lithics often lies across the page.
+        if (kind == 5 && rng.chance(0.4)) {
+            std::swap(p.widthMm, p.heightMm);
+            p.spread = false;
+        }
+        // Rules between the blocks stand without a frame (with one they would close panels).
+        if (p.layout == PageLayout::Panels || p.rules > 0) p.layout = PageLayout::Plain;
+        if (p.secondLayout == PageLayout::Panels || p.rules > 0) p.secondLayout = PageLayout::Plain;
+    }
     return p;
 }
 
@@ -1115,6 +1214,13 @@ inline const std::vector<QString>& headerWords() {
                                            "Tafeln",    "Katalog",        "Streufunde",   "Grabinventare",
                                            "Keramik",   "finds",          "Plates"};
     return w;
+}
+
+// Notes a mark that is no figure and whose characters are no labels.
+inline QRectF noted(PublicationPage& page, const QRectF& box, const char* what) {
+    page.texts.push_back(box);
+    page.notFigures.push_back({box, what});
+    return box;
 }
 
 // Whether the box (pixels) holds ink already drawn.
@@ -1162,20 +1268,21 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         }
         const QSizeF size = s.textSize(head, headFont);
         const double x = rng.chance(0.5) ? (W - size.width()) / 2 : right ? W - mr - size.width() : ml;
-        page.texts.push_back(s.text(head, headFont, {x, mt}));
+        noted(page, s.text(head, headFont, {x, mt}), "heading");
         contentTop = mt + size.height() + rng.uniform(5, 9);
         if (recipe.headerRule) {
             const double y = mt + size.height() + 1.5;
-            page.texts.push_back(s.line({ml, y}, {W - mr, y}, std::max(0.15, recipe.penMm)));
+            noted(page, s.line({ml, y}, {W - mr, y}, std::max(0.15, recipe.penMm)), "table rule");
         }
     }
     if (numberOnTop) {
         const QSizeF size = s.textSize(pageNumber, textFont);
-        page.texts.push_back(s.text(pageNumber, textFont, {W - mr - size.width(), mt}));
+        noted(page, s.text(pageNumber, textFont, {W - mr - size.width(), mt}), "page number");
         contentTop = std::max(contentTop, mt + size.height() + rng.uniform(5, 9));
     } else if (recipe.pageNumber) {
         const QSizeF size = s.textSize(pageNumber, textFont);
-        page.texts.push_back(s.text(pageNumber, textFont, {(W - size.width()) / 2, H - mb - size.height()}));
+        noted(page, s.text(pageNumber, textFont, {(W - size.width()) / 2, H - mb - size.height()}),
+              "page number");
         contentBottom = H - mb - size.height() - rng.uniform(5, 8);
     }
     // Caption below the content: one to three lines.
@@ -1188,7 +1295,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
             QString fitted = text;
             while (fitted.size() > 8 && s.textSize(fitted, textFont).width() > W - ml - mr)
                 fitted.chop(1);
-            page.texts.push_back(s.text(fitted.trimmed(), textFont, {ml, y + i * lineGap}));
+            noted(page, s.text(fitted.trimmed(), textFont, {ml, y + i * lineGap}), "caption");
         }
         contentBottom = y - rng.uniform(4, 8);
     }
@@ -1201,7 +1308,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                            captionLine(rng, plateNumber, false, recipe.romanPlates);
             while (text.size() > 8 && s.textSize(text, textFont).width() > W - ml - mr)
                 text.chop(1);
-            page.texts.push_back(s.text(text.trimmed(), textFont, {ml, y + i * lineGap}));
+            noted(page, s.text(text.trimmed(), textFont, {ml, y + i * lineGap}), "text");
         }
         contentBottom = y - rng.uniform(5, 9);
     }
@@ -1282,10 +1389,13 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                                  ? QString("%1 cm").arg(int(len / 10 / (rng.chance(0.5) ? 1 : 0.5)))
                                  : QString("%1 mm").arg(int(len));
         const bool below = rng.chance(0.7);
+        QRectF scaleBox = page.scaleBar;
         auto place = [&](const QString& t, double cx) {
             const QSizeF sz = s.textSize(t, scaleFont);
             const double ty = below ? y + barH + 1.0 : y - 1.0 - sz.height();
-            page.texts.push_back(s.text(t, scaleFont, {cx - sz.width() / 2, ty}));
+            const QRectF box = s.text(t, scaleFont, {cx - sz.width() / 2, ty});
+            page.texts.push_back(box);
+            scaleBox |= box;
         };
         place("0", x);
         if (style == 2 && rng.chance(0.5)) {
@@ -1294,6 +1404,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         }
         const QSizeF usz = s.textSize(unit, scaleFont);
         place(unit, x + len + usz.width() / 2 - s.textSize("0", scaleFont).width() / 2);
+        page.notFigures.push_back({scaleBox, "scale bar"});
         a.setBottom(y - (below ? 3 : 3 + usz.height()) - 2);
     }
 
@@ -1315,7 +1426,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
         QRectF area = recipe.layout == PageLayout::Plain ? areas[ai] : areas[ai].adjusted(4, 4, -4, -4);
         if (recipe.panelLetters) {
             const QString letter(QChar('A' + int(ai)));
-            page.texts.push_back(s.text(letter, panelFont, area.topLeft()));
+            noted(page, s.text(letter, panelFont, area.topLeft()), "text");
             area.setTop(area.top() + s.textSize(letter, panelFont).height() + 2);
         }
         const int rows = std::clamp(int(area.height() / rng.uniform(25, 75)), 1, 6);
@@ -1332,7 +1443,7 @@ inline void drawPlatePage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicat
                 const QString heading =
                     rng.pick(std::vector<QString>{"Grab", "Befund", "Grube", "Haus", "Feature"}) + " " +
                     QString::number(rng.integer(1, 240)) + (rng.chance(0.5) ? ":" : "");
-                page.texts.push_back(s.text(heading, headingFont, {area.left() + gutter / 2, y + 1}));
+                noted(page, s.text(heading, headingFont, {area.left() + gutter / 2, y + 1}), "heading");
                 y += s.textSize(heading, headingFont).height() + 2;
                 rowH = rowBottom - y;
             }
@@ -1582,7 +1693,7 @@ inline void drawTextPage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicati
         QFont headFont = textFont;
         headFont.setItalic(recipe.italicHeader);
         const QString head = recipe.italicHeader ? rng.pick(headerWords()) : QString("Katalog der Funde");
-        page.texts.push_back(s.text(head, headFont, {ml, mt}));
+        noted(page, s.text(head, headFont, {ml, mt}), "heading");
         top += s.textSize(head, headFont).height() + rng.uniform(5, 9);
     }
     const int columns = rng.chance(0.4) ? 2 : 1;
@@ -1597,14 +1708,17 @@ inline void drawTextPage(Sheet& s, Rng& rng, const PageRecipe& recipe, Publicati
             // A paragraph ends short now and then.
             if (rng.chance(0.1)) text.truncate(int(text.size() * rng.uniform(0.3, 0.8)));
             if (!text.trimmed().isEmpty())
-                page.texts.push_back(s.text(text.trimmed(), textFont, {ml + c * (colW + gap), y}));
+                noted(page, s.text(text.trimmed(), textFont, {ml + c * (colW + gap), y}), "text");
         }
     if (recipe.pageNumber) {
         const QString number = QString::number(rng.integer(3, 480));
         const QSizeF size = s.textSize(number, textFont);
-        page.texts.push_back(s.text(number, textFont, {(W - size.width()) / 2, H - mb + 2}));
+        noted(page, s.text(number, textFont, {(W - size.width()) / 2, H - mb + 2}), "page number");
     }
 }
+
+// A catalogue page (from 800 on): cataloguepage.h.
+inline void drawCataloguePage(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationPage& page, int side);
 
 } // namespace pagedetail
 
@@ -1616,8 +1730,12 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
     PublicationPage page;
     page.recipe = recipe;
     Sheet s(recipe);
+    page.ordered = !recipe.catalogue;
     if (!recipe.spread) {
-        drawPlatePage(s, rng, recipe, page, -1);
+        if (recipe.catalogue)
+            drawCataloguePage(s, rng, recipe, page, -1);
+        else
+            drawPlatePage(s, rng, recipe, page, -1);
     } else {
         for (int side = 0; side < 2; ++side) {
             PageRecipe own = recipe;
@@ -1640,6 +1758,8 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
             page.pages.push_back(s.pixels(QRectF(0, 0, own.widthMm, own.heightMm)));
             if (side == recipe.textPage)
                 drawTextPage(s, rng, own, page);
+            else if (recipe.catalogue)
+                drawCataloguePage(s, rng, own, page, side);
             else
                 drawPlatePage(s, rng, own, page, side);
         }
@@ -1854,15 +1974,36 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
         const QPointF by(left, top);
         for (PageFigure& f : page.figures) {
             f.box.translate(by);
-            f.labelBox.translate(by);
+            if (f.labelled()) f.labelBox.translate(by);
         }
         for (std::vector<QRectF>* boxes : {&page.panels, &page.texts, &page.marks, &page.frames, &page.pages})
             for (QRectF& r : *boxes)
                 r.translate(by);
+        for (NotFigure& n : page.notFigures)
+            n.box.translate(by);
         if (!page.frame.isEmpty()) page.frame.translate(by);
         if (!page.scaleBar.isEmpty()) page.scaleBar.translate(by);
     }
-    if (recipe.noise > 0) {
+    // Whatever the scan cut off is gone from the marks that are no figures.
+    for (NotFigure& n : page.notFigures)
+        n.box = n.box.intersected(QRectF(QPointF(0, 0), QSizeF(grey.size())));
+    if (recipe.noise > 0 && recipe.catalogue) {
+        // The grain drawn once into a table and read at random: a draw per pixel costs seconds on a
+        // 600-dpi page.
+        std::normal_distribution<double> n(0, recipe.noise);
+        std::mt19937 engine(recipe.seed ^ 0x9e3779b9u);
+        std::vector<int> grain(1 << 16);
+        for (int& g : grain)
+            g = int(std::lround(n(engine)));
+        std::uint32_t state = recipe.seed | 1u;
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* line = grey.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+                line[x] = uchar(std::clamp(line[x] + grain[state & 0xffffu], 0, 255));
+            }
+        }
+    } else if (recipe.noise > 0) {
         std::normal_distribution<double> n(0, recipe.noise);
         std::mt19937 engine(recipe.seed ^ 0x9e3779b9u);
         for (int y = 0; y < grey.height(); ++y) {
@@ -1906,3 +2047,5 @@ inline PublicationPage makePage(const PageRecipe& recipe) {
 }
 
 } // namespace analyzertest
+
+#include "cataloguepage.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -25,6 +26,15 @@ inline double iou(const QRectF& a, const QRectF& b) {
     const double inter = i.isValid() ? i.width() * i.height() : 0;
     const double u = a.width() * a.height() + b.width() * b.height() - inter;
     return u > 0 ? inter / u : 0;
+}
+
+// Whether a found box lies on a truth box, as the real plates' scorer judges it: overlapping by a third,
+// or its centre within the box grown by 3 pixels and itself no more than four times as large.
+inline bool liesOn(const QRectF& found, const QRectF& truth) {
+    if (iou(found, truth) >= 0.3) return true;
+    const QPointF c = found.center();
+    return truth.adjusted(-3, -3, 3, 3).contains(c) &&
+           found.width() * found.height() <= 4 * std::max(1.0, truth.width() * truth.height());
 }
 
 // One-to-one matching of found boxes to truth boxes, best overlaps first, each pair at IoU >= 0.5.
@@ -54,8 +64,13 @@ inline std::vector<int> matchBoxes(const std::vector<QRectF>& truth, const std::
 
 struct PageScore {
     int truthFigures = 0, foundFigures = 0, matchedFigures = 0;
-    int truthLabels = 0, foundLabels = 0, matchedLabels = 0;
-    int linked = 0; // figures found and linked to their own label
+    int truthLabels = 0, foundLabels = 0, matchedLabels = 0; // labels of the figures that have one
+    int truthCodes = 0, matchedCodes = 0;                    // of them the codes ("M5-11544")
+    int linked = 0;                                          // figures found and linked to their own label
+    int falseLinks = 0;                                      // figures without a label linked to one
+    // What the figures and labels found but not true lie on: a mark that is no figure (by what it is),
+    // a true label ("label"), a piece of a true figure ("piece"; for labels, "figure"), pencil, "other".
+    std::map<QString, int> falseFigures, falseLabels;
     bool orderRight = true;
     bool framed = false, frameFound = false, frameReported = false;
     bool frameCut = false; // the scan cuts through the frame: no frame nor panels asked for, none false
@@ -66,18 +81,45 @@ struct PageScore {
     QStringList faults;
     bool perfect() const {
         return matchedFigures == truthFigures && foundFigures == truthFigures &&
-               matchedLabels == truthLabels && foundLabels == truthLabels && linked == truthFigures &&
-               orderRight && frameFound == framed && (framed || spread || frameCut || !frameReported) &&
-               foundPanels == truthPanels;
+               matchedLabels == truthLabels && foundLabels == truthLabels && linked == truthLabels &&
+               falseLinks == 0 && orderRight && frameFound == framed &&
+               (framed || spread || frameCut || !frameReported) && foundPanels == truthPanels;
     }
 };
+
+// What a found box that matches nothing true lies on (see PageScore::falseFigures).
+inline QString falseKind(const PublicationPage& page, const QRectF& found, bool figure) {
+    QString kind;
+    double best = 0;
+    for (const NotFigure& n : page.notFigures)
+        if (liesOn(found, n.box) && iou(found, n.box) + 0.001 > best) {
+            best = iou(found, n.box) + 0.001;
+            kind = n.what;
+        }
+    if (!kind.isEmpty()) return kind;
+    if (figure)
+        for (const PageFigure& f : page.figures)
+            if (f.labelled() && liesOn(found, f.labelBox)) return "label";
+    const double area = found.width() * found.height();
+    for (const PageFigure& f : page.figures) {
+        const QRectF i = f.box.intersected(found);
+        if (area > 0 && i.isValid() && i.width() * i.height() >= 0.8 * area)
+            return figure ? "piece" : "figure";
+    }
+    for (const QRectF& m : page.marks)
+        if (liesOn(found, m)) return "pencil";
+    return "other";
+}
 
 inline PageScore scorePage(const PublicationPage& page, const analyzer::AnalysisLists& l) {
     PageScore s;
     std::vector<QRectF> truthFigures, truthLabels, found, labels;
+    std::vector<int> labelOf; // each figure's index among the truth labels, -1 without one
     for (const PageFigure& f : page.figures) {
         truthFigures.push_back(f.box);
-        truthLabels.push_back(f.labelBox);
+        labelOf.push_back(f.labelled() ? int(truthLabels.size()) : -1);
+        if (f.labelled()) truthLabels.push_back(f.labelBox);
+        s.truthCodes += f.labelled() && f.codeLabel;
     }
     for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i)
         found.push_back(rectOf(l.ImageObjectRects[i]));
@@ -94,7 +136,7 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         const PageFigure& f = page.figures[t];
         if (figureMatch[t] < 0) {
             s.faults << QString("figure %1 (%2) missed at %3,%4 %5x%6")
-                            .arg(f.label, figureTypeName(f.type))
+                            .arg(f.labelled() ? f.label : QString("-"), figureTypeName(f.type))
                             .arg(int(f.box.left()))
                             .arg(int(f.box.top()))
                             .arg(int(f.box.width()))
@@ -104,15 +146,24 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
         ++s.matchedFigures;
         truthOfObject[std::size_t(figureMatch[t])] = int(t);
         const std::uint32_t k = l.ImageObjectRects[std::uint32_t(figureMatch[t]) + 1].NextLabel;
-        if (k >= 1 && labelMatch[t] >= 0 && int(k) == labelMatch[t] + 1)
+        const int own = labelOf[t] >= 0 ? labelMatch[std::size_t(labelOf[t])] : -1;
+        if (!f.labelled()) {
+            if (k >= 1) {
+                ++s.falseLinks;
+                s.faults << QString("figure without a label (%1) linked to one").arg(figureTypeName(f.type));
+            }
+        } else if (k >= 1 && own >= 0 && int(k) == own + 1) {
             ++s.linked;
-        else
+        } else {
             s.faults << QString("figure %1 not linked to its label").arg(f.label);
+        }
     }
-    for (std::size_t t = 0; t < labelMatch.size(); ++t) {
-        if (labelMatch[t] >= 0)
+    for (std::size_t t = 0; t < page.figures.size(); ++t) {
+        if (labelOf[t] < 0) continue;
+        if (labelMatch[std::size_t(labelOf[t])] >= 0) {
             ++s.matchedLabels;
-        else {
+            s.matchedCodes += page.figures[t].codeLabel;
+        } else {
             const QRectF& b = page.figures[t].labelBox;
             s.faults << QString("label %1 missed at %2,%3 %4x%5")
                             .arg(page.figures[t].label)
@@ -134,6 +185,7 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
                 pencil = pencil || m.intersected(found[i]).width() * m.intersected(found[i]).height() >
                                        0.5 * found[i].width() * found[i].height();
             s.pencilAsFigure += pencil && !text;
+            ++s.falseFigures[falseKind(page, found[i], true)];
             s.faults << QString("extra figure at %1,%2 %3x%4%5")
                             .arg(int(found[i].left()))
                             .arg(int(found[i].top()))
@@ -146,6 +198,8 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
     std::vector<bool> labelMatched(labels.size(), false);
     for (int m : labelMatch)
         if (m >= 0) labelMatched[std::size_t(m)] = true;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        if (!labelMatched[k]) ++s.falseLabels[falseKind(page, labels[k], false)];
     for (std::size_t k = 0; k < labels.size(); ++k)
         for (const QRectF& m : page.marks)
             if (!labelMatched[k] && m.intersects(labels[k]) &&
@@ -178,7 +232,8 @@ inline PageScore scorePage(const PublicationPage& page, const analyzer::Analysis
     for (const PageFigure& f : page.figures)
         parts = std::max(parts, f.panel);
     std::vector<int> lastOfPanel(std::size_t(parts) + 1, -1);
-    for (std::size_t k = 1; k < l.ImageObjectOrder.size(); ++k) {
+    // Catalogue pages number their finds block by block: no order of the page to follow.
+    for (std::size_t k = 1; page.ordered && k < l.ImageObjectOrder.size(); ++k) {
         const std::uint32_t i = l.ImageObjectOrder[k];
         if (i < 1 || i > found.size()) continue;
         const int t = truthOfObject[i - 1];
@@ -281,8 +336,17 @@ struct SetScore {
     int textAsLabel = 0, textAsFigure = 0;
     int pencilAsLabel = 0, pencilAsFigure = 0;
     int spreads = 0, spreadsRight = 0; // spreads whose frames and every figure of both pages were found
+    int truthCodes = 0, matchedCodes = 0, falseLinks = 0;
+    std::map<QString, int> falseFigures, falseLabels;
 
     void add(const PageScore& s) {
+        truthCodes += s.truthCodes;
+        matchedCodes += s.matchedCodes;
+        falseLinks += s.falseLinks;
+        for (const auto& [kind, n] : s.falseFigures)
+            falseFigures[kind] += n;
+        for (const auto& [kind, n] : s.falseLabels)
+            falseLabels[kind] += n;
         ++pages;
         truthFigures += s.truthFigures;
         foundFigures += s.foundFigures;
@@ -309,7 +373,7 @@ struct SetScore {
     double figureRecall() const { return ratio(matchedFigures, truthFigures); }
     double labelPrecision() const { return ratio(matchedLabels, foundLabels); }
     double labelRecall() const { return ratio(matchedLabels, truthLabels); }
-    double linkShare() const { return ratio(linked, truthFigures); }
+    double linkShare() const { return ratio(linked, truthLabels); }
     double orderShare() const { return ratio(orderRight, pages); }
     QString summary() const {
         return QString("pages %1: figures precision %2 recall %3 (%4 of %5, %6 found); labels recall %7 "
@@ -337,7 +401,21 @@ struct SetScore {
                     : QString()) +
                (pencilAsLabel + pencilAsFigure > 0
                     ? QString("; pencil as label %1, as figure %2").arg(pencilAsLabel).arg(pencilAsFigure)
-                    : QString());
+                    : QString()) +
+               (truthCodes > 0 ? QString("; codes %1 of %2").arg(matchedCodes).arg(truthCodes) : QString()) +
+               (falseLinks > 0 ? QString("; figures without a label linked %1").arg(falseLinks) : QString()) +
+               kinds("false figures on", falseFigures) + kinds("false labels on", falseLabels);
+    }
+    // "; false figures on: piece 3, heading 1", most first.
+    static QString kinds(const char* what, const std::map<QString, int>& counts) {
+        std::vector<std::pair<int, QString>> sorted;
+        for (const auto& [kind, n] : counts)
+            sorted.push_back({-n, kind});
+        std::sort(sorted.begin(), sorted.end());
+        QStringList parts;
+        for (const auto& [n, kind] : sorted)
+            parts << QString("%1 %2").arg(kind).arg(-n);
+        return parts.isEmpty() ? QString() : QString("; %1: %2").arg(what, parts.join(", "));
     }
 };
 
@@ -358,11 +436,13 @@ inline QImage drawComparison(const PublicationPage& page, const analyzer::Analys
     };
     for (const QRectF& t : page.texts)
         box(t, QColor(150, 150, 150), 1);
+    for (const NotFigure& n : page.notFigures)
+        box(n.box, QColor(150, 150, 150), 1);
     for (const QRectF& m : page.marks)
         box(m, QColor(200, 160, 60), 1);
     for (const PageFigure& fig : page.figures) {
         box(fig.box.adjusted(-4, -4, 4, 4), QColor(0, 170, 0), 2);
-        box(fig.labelBox.adjusted(-3, -3, 3, 3), QColor(0, 0, 220), 2);
+        if (fig.labelled()) box(fig.labelBox.adjusted(-3, -3, 3, 3), QColor(0, 0, 220), 2);
     }
     for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i) {
         QPolygonF poly;
