@@ -3,7 +3,8 @@
 // and the figures of each group of pages; QE_PAGESET=36,38 or 120-239 runs those pages, beyond the set
 // pages it was never tuned on (QE_PAGESET_DUMP=<folder> also writes a picture of each analysis there;
 // QE_PAGESET_SUMS=1 prints a checksum of every page's drawn objects, to show a change left them as they
-// were).
+// were; QE_PAGESET_WRITE=<folder> writes each page's scan and its truth in the real plates' format, for
+// the pages bench and the real plates' scorer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 
 #include "quillanorentry/analyzer/paramsworkbook.h"
 #include "quillanorentry/analyzer/pipeline.h"
@@ -240,14 +242,24 @@ TEST(PageSet, WholeSet) {
             indices.push_back(index);
     const QString dump = QString::fromLocal8Bit(qgetenv("QE_PAGESET_DUMP"));
     if (!dump.isEmpty()) QDir().mkpath(dump);
+    const QString write = QString::fromLocal8Bit(qgetenv("QE_PAGESET_WRITE"));
+    if (!write.isEmpty()) QDir().mkpath(write + "/truth");
     const AnalyzerParams params = defaultParams();
     // QE_PAGESET_JOBS=n analyses n pages at a time (each page alone is single-threaded).
     const unsigned jobs = std::max(1u, QString::fromLocal8Bit(qgetenv("QE_PAGESET_JOBS")).toUInt());
     std::vector<PageScore> scores(indices.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t n = next++; n < indices.size(); n = next++)
-            scores[n] = analyse(makePage(pageRecipe(indices[n])), params, dump, indices[n]);
+        for (std::size_t n = next++; n < indices.size(); n = next++) {
+            const PublicationPage page = makePage(pageRecipe(indices[n]));
+            if (!write.isEmpty()) {
+                const QString name = QString("page%1").arg(indices[n], 3, 10, QChar('0'));
+                page.image.save(QDir(write).filePath(name + ".png"));
+                QFile truth(QDir(write + "/truth").filePath(name + ".json"));
+                if (truth.open(QIODevice::WriteOnly)) truth.write(truthJson(page, name));
+            }
+            scores[n] = analyse(page, params, dump, indices[n]);
+        }
     };
     std::vector<std::thread> threads;
     for (unsigned t = 1; t < jobs; ++t)

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
@@ -418,6 +421,38 @@ struct SetScore {
         return parts.isEmpty() ? QString() : QString("; %1: %2").arg(what, parts.join(", "));
     }
 };
+
+// The page's truth in the format of the real plates' truth files (boxes [left, top, right, bottom] in
+// pixels, right and bottom exclusive), so the real plates' scorer judges an analysis of it as it
+// judges the real pages.
+inline QByteArray truthJson(const PublicationPage& page, const QString& name) {
+    auto box = [](const QRectF& r) {
+        return QJsonArray{int(std::floor(r.left())), int(std::floor(r.top())), int(std::ceil(r.right())),
+                          int(std::ceil(r.bottom()))};
+    };
+    QJsonArray figures, notFigures, frames;
+    for (const PageFigure& f : page.figures) {
+        QJsonObject o{{"box", box(f.box)}, {"note", figureTypeName(f.type)}};
+        o["label"] = f.labelled() ? QJsonValue(QJsonObject{{"box", box(f.labelBox)},
+                                                           {"text", f.label},
+                                                           {"kind", f.codeLabel ? "code" : "number"}})
+                                  : QJsonValue();
+        figures.append(o);
+    }
+    for (const NotFigure& n : page.notFigures)
+        if (!n.box.isEmpty()) notFigures.append(QJsonObject{{"box", box(n.box)}, {"what", n.what}});
+    if (!page.frameCut) {
+        if (!page.frame.isEmpty()) frames.append(box(page.frame));
+        for (const QRectF& f : page.frames)
+            frames.append(box(f));
+    }
+    const QJsonObject truth{{"page", name},
+                            {"size", QJsonArray{page.image.width(), page.image.height()}},
+                            {"frames", frames},
+                            {"figures", figures},
+                            {"not_figures", notFigures}};
+    return QJsonDocument(truth).toJson(QJsonDocument::Indented);
+}
 
 // The page with the truth (green figures, blue labels, grey texts) and the analysis (red objects in
 // reading order, magenta labels, orange links, the frame and panels in cyan), scaled to the height.
