@@ -2,10 +2,11 @@
 // and Analyze with the shipped template parameters), its figures, labels, links and frames written as
 // <page>.json for a scorer, its time on the core printed. A timing program:
 //   taskset -c N build/bench/bench/analyzer_pages_bench PAGES_DIR OUT_DIR [--runs N] [--draw]
-//       [--truth TRUTH_DIR] [--pages a,b] [--params WORKBOOK]
+//       [--truth TRUTH_DIR] [--pages a,b] [--params WORKBOOK] [--joins]
 // --draw writes <page>.png beside the json: the analysis (red figures in reading order, magenta labels,
-// orange links, cyan frames) over the page, and with --truth the truth's figures (green), labels
-// (blue) and marks that are no figures (grey).
+// orange links, cyan frames, yellow rules) over the page, and with --truth the truth's figures (green),
+// labels (blue) and marks that are no figures (grey); --joins draws the bridges of the joins as well (blue
+// for overlapping outlines, red for close ones and parts of figures) and the characters' boxes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct Options {
     QStringList only;
     int runs = 1;
     bool draw = false;
+    bool joins = false;
 };
 
 QJsonArray boxJson(analyzer::Real l, analyzer::Real t, analyzer::Real r, analyzer::Real b) {
@@ -78,7 +80,8 @@ QRectF truthBox(const QJsonValue& v) {
 }
 
 // The analysis over the page, and the truth when there is one.
-QImage drawAnalysis(const QImage& scan, const analyzer::AnalysisLists& l, const QJsonObject& truth) {
+QImage drawAnalysis(const QImage& scan, const analyzer::AnalysisLists& l, const QJsonObject& truth,
+                    const std::vector<analyzertest::FakeView::Painting>& paintings) {
     QImage out = scan.convertToFormat(QImage::Format_RGB32);
     const double f = std::max(1.0, 1600.0 / std::max(out.width(), out.height()));
     if (f > 1) out = out.scaled(int(out.width() * f), int(out.height() * f));
@@ -100,6 +103,16 @@ QImage drawAnalysis(const QImage& scan, const analyzer::AnalysisLists& l, const 
             box(truthBox(fig.value("label").toObject().value("box")).adjusted(-2 * w, -2 * w, 2 * w, 2 * w),
                 QColor(0, 0, 220), 2);
     }
+    // The diagnostics the analysis painted (joins' bridges, characters' boxes), in their colours.
+    for (const analyzertest::FakeView::Painting& d : paintings) {
+        const QColor c(int(d.colour & 0xff), int((d.colour >> 8) & 0xff), int((d.colour >> 16) & 0xff));
+        p.setPen(QPen(c, 0.7 * w));
+        p.setBrush(Qt::NoBrush);
+        if (d.kind == analyzertest::FakeView::Painting::Line)
+            p.drawLine(d.a, d.b);
+        else if (d.kind == analyzertest::FakeView::Painting::Rect)
+            p.drawRect(QRectF(d.a, d.b));
+    }
     for (std::uint32_t i = 1; i <= l.SubFramePolygons.count; ++i)
         box(pointsBox(l.SubFramePolygons[i]), Qt::cyan, 2);
     if (l.FramePolygon.count > 0)
@@ -114,6 +127,13 @@ QImage drawAnalysis(const QImage& scan, const analyzer::AnalysisLists& l, const 
         p.setPen(QPen(QColor(230, 0, 0), 1 * w));
         p.drawPolygon(poly);
     }
+    // The rules that part the page.
+    for (std::uint32_t i = 1; i <= l.Rules.count; ++i)
+        if (l.Rules[i].count >= 2) {
+            p.setPen(QPen(QColor(255, 200, 0), 3 * w));
+            p.drawLine(QPointF(double(l.Rules[i].PointArr[1].x), double(l.Rules[i].PointArr[1].y)),
+                       QPointF(double(l.Rules[i].PointArr[2].x), double(l.Rules[i].PointArr[2].y)));
+        }
     QFont font("DejaVu Sans");
     font.setPixelSize(int(14 * w));
     p.setFont(font);
@@ -150,7 +170,7 @@ double cpuMs() {
 int usage() {
     std::fprintf(stderr,
                  "usage: analyzer_pages_bench PAGES_DIR OUT_DIR [--runs N] [--draw] [--truth TRUTH_DIR] "
-                 "[--pages a,b] [--params WORKBOOK]\n");
+                 "[--pages a,b] [--params WORKBOOK] [--joins]\n");
     return 2;
 }
 
@@ -168,6 +188,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < args.size();
         if (a == "--draw")
             o.draw = true;
+        else if (a == "--joins")
+            o.draw = o.joins = true;
         else if (a == "--runs" && hasValue)
             o.runs = std::max(1, args[++i].toInt());
         else if (a == "--truth" && hasValue)
@@ -191,6 +213,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(o.params));
         return 1;
     }
+    params.ShowDiagnostics = params.ShowDiagnostics || o.joins;
     if (!QDir().mkpath(o.out)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(o.out));
         return 1;
@@ -223,6 +246,7 @@ int main(int argc, char** argv) {
         pipeline.workMode = analyzer::WorkMode::Automatic;
         double wall = 1e300, cpu = 1e300;
         for (int run = 0; run < o.runs; ++run) {
+            view.paintings.clear();
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = cpuMs();
             pipeline.PrepareAnalyze();
@@ -246,7 +270,7 @@ int main(int argc, char** argv) {
             QFile t(QDir(o.truth).filePath(page + ".json"));
             if (!o.truth.isEmpty() && t.open(QIODevice::ReadOnly))
                 truth = QJsonDocument::fromJson(t.readAll()).object();
-            drawAnalysis(scan, l, truth).save(QDir(o.out).filePath(page + ".png"));
+            drawAnalysis(scan, l, truth, view.paintings).save(QDir(o.out).filePath(page + ".png"));
         }
         std::printf("%-24s %5dx%-5d %7d %8.1f %8.1f %7u %7u %6u\n", qPrintable(page), scan.width(),
                     scan.height(), pipeline.scanDpi(), wall, cpu, l.ImageObjectRects.count,

@@ -13,12 +13,17 @@
 #include "quillanorentry/analyzer/labels.h"
 #include "quillanorentry/analyzer/links.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/rules.h"
 
 namespace analyzer {
 
 namespace {
 
 constexpr Real kBridge = 5;
+// A section drawn beside its sherd is a strip narrower than this share of its length.
+constexpr Real kStrip = 0.3L;
+// The boxes of the strokes of one drawing overlap by at least this share of the smaller.
+constexpr Real kStrokesOverlap = 0.1L;
 constexpr Real kShortBridge = 2;
 // An object without a label whose larger side is below this many label heights is a stray mark.
 constexpr Real kStrayLabelHeights = 2.5;
@@ -36,6 +41,18 @@ constexpr Real kStrokeAcross = 1.5;
 // needle or a pin drawn as one stroke), pencil stays grey.
 constexpr Real kBlurredStroke = 2;
 constexpr Real kPencilInk = 0.7L;
+// Parts of a find without a number lie in line: across the gap they share this much of their extent;
+// one above the other they join from this many part gaps, side by side from this many.
+constexpr Real kInLine = 0.8L;
+constexpr Real kStackedParts = 1.5L;
+constexpr Real kBesideParts = 0.5L;
+// Boxes drawn close may overlap by this share of the smaller's extent and still stand side by side.
+constexpr Real kTouching = 0.1L;
+// A part below or above a whole find is at most this share of its height.
+constexpr Real kSmallPart = 0.6L;
+// Between two parts in line lies what reaches into the middle of the gap's extent (without this share at
+// either end).
+constexpr Real kBandEnds = 0.1L;
 
 struct Bounds {
     Real left, top, right, bottom;
@@ -50,6 +67,31 @@ Bounds boundsOf(const TPolyline& p) {
         b.bottom = std::max(b.bottom, p.PointArr[k].y);
     }
     return b;
+}
+
+Real largerSide(const Bounds& b) {
+    return std::max(b.right - b.left, b.bottom - b.top);
+}
+
+// A find's view: of a figure's size and no strip (a sherd's section drawn beside it is a long narrow one).
+bool findSized(const Bounds& b, Real figureSize) {
+    const Real w = b.right - b.left, h = b.bottom - b.top;
+    return std::max(w, h) >= figureSize && std::min(w, h) >= kStrip * std::max(w, h);
+}
+
+// Two boxes one reaching well into the other (a tenth of the smaller), as the strokes of one drawing
+// do; the boxes of two finds side by side meet at their edges at most.
+bool boxesOverlap(const Bounds& a, const Bounds& b) {
+    const Real w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const Real h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    const Real smaller =
+        std::min((a.right - a.left) * (a.bottom - a.top), (b.right - b.left) * (b.bottom - b.top));
+    return w > 0 && h > 0 && w * h >= kStrokesOverlap * smaller;
+}
+
+// What lies on either side of a rule is not joined.
+bool parted(const AnalysisLists& l, const TPoint& p, const TPoint& q, const Bounds& a, const Bounds& b) {
+    return partedByRule(l, p, q, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom);
 }
 
 bool boxesMeet(const Bounds& a, const Bounds& b) {
@@ -310,7 +352,7 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
 }
 
 void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinDiagnostics& diagnostics,
-                       Real width) {
+                       Real width, Real figureSize) {
     const std::uint32_t n = l.CandidatePolylines.count;
     const Real limit = joinDistance;
     std::vector<Bounds> hullBoxes(n + 1), boxes(n + 1);
@@ -323,6 +365,10 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
         for (std::uint32_t j = 1; j <= n; ++j) {
             if (j == i || l.CandidatePolylines[j].Delete) continue;
             if (!boxesWithin(hullBoxes[i], boxes[j], limit)) continue;
+            // Two finds side by side on a dense plate: neither is a stroke of the other's drawing.
+            if (figureSize > 0 && findSized(boxes[i], figureSize) && findSized(boxes[j], figureSize) &&
+                !boxesOverlap(boxes[i], boxes[j]))
+                continue;
             TPoint p, q;
             Real d;
             if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) {
@@ -332,6 +378,7 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
                 if (!(d < limit)) continue;
                 d = std::max<Real>(d, 1);
             }
+            if (parted(l, p, q, boundsOf(l.CandidatePolylines[i]), boxes[j])) continue;
             JoinPolylinePair(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, d, kRed, diagnostics,
                              width);
             flagCandidate(l, j);
@@ -343,10 +390,6 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
 }
 
 namespace {
-
-Real largerSide(const Bounds& b) {
-    return std::max(b.right - b.left, b.bottom - b.top);
-}
 
 // A word whose letters run together in a coarse scan: no taller than a label and far wider than tall.
 bool typeLike(const Bounds& b, Real labelHeight) {
@@ -382,6 +425,52 @@ bool singleStroke(const TPolyline& p, Real widest) {
     const Real width = std::abs(area) / std::max<Real>(1, length);
     return width <= widest && length / 2 >= kStrokeLengths * std::max<Real>(1, width) &&
            length / 2 <= kStrokeAcross * std::hypot(right - left, bottom - top);
+}
+
+// Two boxes one above the other whose widths overlap by most of the wider, or side by side whose heights
+// do by most of the taller.
+bool sameExtent(const Bounds& a, const Bounds& b) {
+    const Real across = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const Real down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    // Drawn close, their boxes may overlap by a little.
+    if (down < kTouching * std::min(a.bottom - a.top, b.bottom - b.top) &&
+        across >= kInLine * std::max(a.right - a.left, b.right - b.left))
+        return true;
+    return across < kTouching * std::min(a.right - a.left, b.right - b.left) &&
+           down >= kInLine * std::max(a.bottom - a.top, b.bottom - b.top);
+}
+
+// Two boxes one above the other whose widths overlap by most of the narrower, or side by side whose
+// heights do by most of the lower.
+bool inLine(const Bounds& a, const Bounds& b) {
+    const Real across = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const Real down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    if (down < kTouching * std::min(a.bottom - a.top, b.bottom - b.top) &&
+        across >= kInLine * std::min(a.right - a.left, b.right - b.left))
+        return true;
+    return across < kTouching * std::min(a.right - a.left, b.right - b.left) &&
+           down >= kInLine * std::min(a.bottom - a.top, b.bottom - b.top);
+}
+
+// The space between two boxes in line: the gap over the middle of the extent they share (a figure
+// beside them may reach into its end).
+Bounds gapBand(const Bounds& a, const Bounds& b) {
+    const Real left = std::max(a.left, b.left), right = std::min(a.right, b.right);
+    const Real top = std::max(a.top, b.top), bottom = std::min(a.bottom, b.bottom);
+    const Real inX = kBandEnds * (right - left), inY = kBandEnds * (bottom - top);
+    if (right >= left) return {left + inX, std::min(a.bottom, b.bottom), right - inX, std::max(a.top, b.top)};
+    return {std::min(a.right, b.right), top + inY, std::max(a.left, b.left), bottom - inY};
+}
+
+// Whether a labelled figure may take a whole find as its part: beside it, a view of the same height (the
+// views of a find side by side); below or above it, a small part far lower than it (the section below a
+// flint's two views), never a find of its own.
+bool partOfWhole(const Bounds& part, const Bounds& whole) {
+    if (!inLine(part, whole)) return false;
+    const bool stacked = std::min(part.right, whole.right) - std::max(part.left, whole.left) >
+                         std::min(part.bottom, whole.bottom) - std::max(part.top, whole.top);
+    return stacked ? part.bottom - part.top <= kSmallPart * (whole.bottom - whole.top)
+                   : sameExtent(part, whole);
 }
 
 Real boxGap(const Bounds& a, const Bounds& b) {
@@ -448,7 +537,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 TPoint start;
                 const Real d = outlineDistance(objects[i], c, start);
                 // A stray number (a page number, the words of a scale) further off labels no part.
-                if (!(d < labelDistance)) continue;
+                if (!(d < labelDistance) || crossesRule(l, c, start)) continue;
                 const LabelReach reach =
                     ownLabelReach({boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom}, d, label);
                 if (reach == LabelReach::Beyond) continue;
@@ -467,9 +556,55 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
         for (std::uint32_t i = 1; i <= n; ++i)
             labelled[i] = match[i - 1] >= 0;
     }
+    // The parts of a find without a number (a grave plan and its section drawn below it, the views of a
+    // flint side by side), or whose number was not found, lie in line with each other: across the gap
+    // between them they span the same extent, and nothing stands between them. One above the other they
+    // join from further than a part joins its labelled figure (a scale bar may stand between a plan and
+    // its section),
+    // and make a whole find, which joins a labelled figure in line with it only where that is a view of
+    // the same find beside it or a small part below or above it, not a find of its own.
+    bool changed = false;
+    std::vector<bool> whole(n + 1, false);
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::uint32_t j = 1; j <= n; ++j) {
+            if (labelled[j] || objects[j].Delete || small[j] || stroke[j]) continue;
+            std::uint32_t host = 0;
+            Real best = kStackedParts * partGap;
+            TPoint p, q;
+            for (std::uint32_t i = 1; i <= n; ++i) {
+                if (i == j || labelled[i] || objects[i].Delete || small[i] || stroke[i] ||
+                    boxGap(boxes[i], boxes[j]) >= best || !sameExtent(boxes[i], boxes[j]))
+                    continue;
+                // Views side by side stand close (finds side by side on a dense plate hardly further
+                // apart); a section below its plan may stand further off.
+                const bool stacked =
+                    std::min(boxes[i].right, boxes[j].right) - std::max(boxes[i].left, boxes[j].left) >
+                    std::min(boxes[i].bottom, boxes[j].bottom) - std::max(boxes[i].top, boxes[j].top);
+                if (!stacked && boxGap(boxes[i], boxes[j]) >= kBesideParts * partGap) continue;
+                bool between = false;
+                for (std::uint32_t k = 1; k <= n && !between; ++k)
+                    between = k != i && k != j && !objects[k].Delete && !small[k] &&
+                              boxesMeet(gapBand(boxes[i], boxes[j]), boxes[k]);
+                if (between) continue;
+                TPoint a, b;
+                const Real d = outlineGap(objects[i], objects[j], a, b);
+                if (d < best && !parted(l, a, b, boxes[i], boxes[j])) {
+                    best = d;
+                    host = i;
+                    p = a;
+                    q = b;
+                }
+            }
+            if (host == 0) continue;
+            JoinPolylinePair(objects[host], objects[j], p, q, std::max<Real>(best, 1), kRed, diagnostics,
+                             width);
+            boxes[host] = boundsOf(objects[host]);
+            whole[host] = changed = joined = true;
+        }
+    }
     // Parts without a label of their own join the nearest labelled object close by; a part joined
     // brings the next one within reach (the views of a find side by side, its profile last).
-    bool changed = false;
     for (bool joined = true; joined;) {
         joined = false;
         for (std::uint32_t j = 1; j <= n; ++j) {
@@ -479,9 +614,10 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
             TPoint p, q;
             for (std::uint32_t i = 1; i <= n; ++i) {
                 if (!labelled[i] || objects[i].Delete || boxGap(boxes[i], boxes[j]) >= best) continue;
+                if (whole[j] && !partOfWhole(boxes[i], boxes[j])) continue;
                 TPoint a, b;
                 const Real d = outlineGap(objects[i], objects[j], a, b);
-                if (d < best) {
+                if (d < best && !parted(l, a, b, boxes[i], boxes[j])) {
                     best = d;
                     host = i;
                     p = a;

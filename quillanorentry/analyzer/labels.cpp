@@ -15,6 +15,7 @@
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/frame.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/rules.h"
 
 namespace analyzer {
 
@@ -96,6 +97,10 @@ constexpr Real kLyingAspect = 1.8L;
 // A label's lower-case letter stands two thirds of its digits' height at least: a mark of half their
 // height is a speck or a piece of a figure (an axis ending below the foot).
 constexpr Real kUndersizedCharacter = 0.5L;
+// A number holds a digit: a label lower than this share of the labels' digits (a cross or a tick
+// ending a section's line, a lone lower-case letter) numbers nothing.
+constexpr Real kLowLabel = 0.75L;
+constexpr Real kSameHeight = 0.1L;
 // Characters of one type: heights within this share of each other, at most this many heights apart.
 constexpr Real kSameType = 0.85L;
 constexpr Real kTypeSpacing = 0.6L;
@@ -108,11 +113,18 @@ constexpr Real kStopOverhang = 0.3L;
 // Dashes of a line (the reconstructed part of a vessel): strokes at most this thick for their length,
 // end to end in one direction (within this many degrees), apart by at most this share of their length
 // and off each other's line by at most half of it; this many make a line.
-constexpr Real kDashThin = 0.35L;
+constexpr Real kDashThin = 0.6L;
 constexpr Real kDashTurn = 45;
 constexpr Real kDashGap = 1.5;
 constexpr Real kDashOffset = 0.5L;
 constexpr std::size_t kDashesInLine = 3;
+constexpr Real kDashCells = 1.5L;
+// A digit "1": a standing stroke (its axis within this of upright) with a mark beside it at most this many
+// heights off, as tall within this share, level at top and foot within this share of its height.
+constexpr Real kStanding = 0.9L;
+constexpr Real kDigitGap = 0.35L;
+constexpr Real kDigitAlike = 0.75L;
+constexpr Real kDigitLevel = 0.1L;
 // Words run together: rows at these shares of the height cross this many strokes at least, one per
 // this share of the width over the height; no taller than this many times a narrow item of the line,
 // its top or its foot within this share of that item's height of the item's.
@@ -522,7 +534,25 @@ bool dashesOfOneLine(const Stroke& a, const Stroke& b) {
     const Real along = std::fabs(dx * a.ux + dy * a.uy), off = std::fabs(dy * a.ux - dx * a.uy);
     const Real longer = std::max(a.length, b.length);
     const Real gap = along - (a.length + b.length) / 2;
-    return gap > 0 && gap <= kDashGap * longer && off <= kDashOffset * longer;
+    // Each outline runs a cell outside its dash: dashes a cell apart measure as overlapping by about one.
+    return gap > -kDashCells && gap <= kDashGap * longer && off <= kDashOffset * longer;
+}
+
+// A standing stroke with a mark of its height level beside it is a digit "1" of a number ("11", "17"):
+// the dashes of a line have their neighbours along it, not across.
+bool besideALikeMark(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t i, const Stroke& s) {
+    if (std::fabs(s.uy) < kStanding) return false;
+    const TRectangle& a = l.CandidateRects[i];
+    const Real h = height(a);
+    for (std::uint32_t j = 1; j <= l.CandidateRects.count; ++j) {
+        const TRectangle& b = l.CandidateRects[j];
+        if (j == i || height(b) > Real(p.CharBoxYMax) || width(b) > Real(p.CharBoxXMax)) continue;
+        const Real gap = std::max(b.left - a.right, a.left - b.right);
+        if (gap > kDigitGap * h || height(b) < kDigitAlike * h || h < kDigitAlike * height(b)) continue;
+        if (std::fabs(b.top - a.top) <= kDigitLevel * h && std::fabs(b.bottom - a.bottom) <= kDigitLevel * h)
+            return true;
+    }
+    return false;
 }
 
 // The candidates of character size that are dashes of a line: thin strokes, three or more end to end.
@@ -536,7 +566,10 @@ std::vector<bool> dashedLines(const AnalysisLists& l, const AnalyzerParams& p) {
         const TRectangle& box = l.CandidateRects[i];
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
         const Stroke s = strokeOf(l.CandidatePolylines[i]);
-        if (s.length <= 0 || s.thickness > kDashThin * s.length) continue;
+        // The outline runs a cell outside the stroke: a coarse scan's short dash of two or three cells
+        // measures thick for its length.
+        if (s.length <= 1 || s.thickness - 1 > kDashThin * (s.length - 1)) continue;
+        if (besideALikeMark(l, p, i, s)) continue;
         thin.push_back(i);
         strokes.push_back(s);
     }
@@ -768,6 +801,7 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
         // no figure, with numbers or without; a hairline's hull is too thin to fill its rectangle.
         const Real across = width(l.FrameRect);
         if (across > 0 && r.length >= kRuleShare * across && (filled || r.width <= kHairline * charHeight)) {
+            addRule(l, l.CandidatePolylines[c]);
             flagCandidate(l, c);
             any = true;
             continue;
@@ -843,8 +877,15 @@ bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
 }
 
 void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
-    // Words run together in a coarse scan are items too, wide ones.
-    const std::vector<TypeItem> items = typeItems(l, p, true);
+    // Words run together in a coarse scan are items too, wide ones; a wide mark that crosses no stroke at
+    // a letter's pitch (a grave's section drawn as a flat outline) is none, nor joins the heading beside it
+    // to itself.
+    std::vector<TypeItem> items = typeItems(l, p, true);
+    if (mask)
+        std::erase_if(items, [&](const TypeItem& t) {
+            return t.source == TypeItem::Candidate && width(t.box) > kTypeAspect * height(t.box) &&
+                   !wordRunTogether(t.box, *mask);
+        });
     const std::vector<int> line = typeLines(items);
     const std::size_t n = items.size();
     std::vector<int> members(n, 0);
@@ -1233,6 +1274,47 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
         labels.append(label);
     }
     boundingBoxes(labels, labelBoxes);
+}
+
+void returnLowLabels(AnalysisLists& l) {
+    const std::uint32_t n = l.OCRLabelRects.count;
+    if (n < 2) return;
+    std::vector<Real> heights;
+    for (std::uint32_t k = 1; k <= n; ++k)
+        heights.push_back(height(l.OCRLabelRects[k]));
+    // The numbers share one height: the height most labels share (within a tenth), the lower of two
+    // groups as large (panel letters set larger, as many as the numbers).
+    Real digits = 0;
+    std::size_t most = 0;
+    for (const Real h : heights) {
+        const std::size_t near = std::size_t(std::count_if(heights.begin(), heights.end(), [h](Real g) {
+            return g >= (1 - kSameHeight) * h && g <= (1 + kSameHeight) * h;
+        }));
+        if (near > most || (near == most && h < digits)) {
+            most = near;
+            digits = h;
+        }
+    }
+    const Real lowest = kLowLabel * digits;
+    bool any = false;
+    for (std::uint32_t k = 1; k <= n; ++k) {
+        TRectangle& box = l.OCRLabelRects[k];
+        if (height(box) >= lowest) continue;
+        TPolyline outline = l.OCRLabelPolylines[k];
+        outline.Typ = TPolyline{}.Typ;
+        TPolyline hull;
+        setPolygon(hull, geometry::convexHull(polygonOf(outline)));
+        hull.Area = geometry::signedArea(polygonOf(hull));
+        TRectangle candidate = box;
+        candidate.Typ = ObjType::ImageObjectPoly;
+        l.CandidatePolylines.append(outline);
+        l.BoundingPolygons.append(hull);
+        l.CandidateRects.append(candidate);
+        box.Delete = l.OCRLabelPolylines[k].Delete = any = true;
+    }
+    if (!any) return;
+    compact(l.OCRLabelPolylines);
+    compact(l.OCRLabelRects);
 }
 
 void AnalyzePolygons(AnalysisLists& l) {

@@ -70,6 +70,11 @@ enum class LabelKind { Number, Complex };
 void uniteCharactersIntoLabels(AnalysisLists& lists, const AnalyzerParams& params, LabelKind kind,
                                const DarkMask* mask = nullptr);
 
+// A number label holds a digit, as tall as the page's numbers (the height most labels share): a label far
+// lower (a cross or a tick ending the line of a section, a lone lower-case letter) numbers nothing and goes
+// back to the candidates, to join the figure whose mark it is or go as a speck.
+void returnLowLabels(AnalysisLists& lists);
+
 // Every remaining candidate becomes an image object: its outline when simple, else its hull.
 void AnalyzePolygons(AnalysisLists& lists);
 

@@ -9,6 +9,7 @@
 
 #include "platform/geometry/geometry.h"
 #include "quillanorentry/analyzer/lists.h"
+#include "quillanorentry/analyzer/rules.h"
 
 namespace analyzer {
 
@@ -31,6 +32,7 @@ bool qualifiesFor(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t
     if (l.FramePieces.count > 0 && (object.Complex != label.Complex || object.Complex == 0)) return false;
     const TPoint c{label.MeanX, label.MeanY};
     d = outlineDistance(object, c, s);
+    if (crossesRule(l, c, s)) return false;
     const int q = geometry::quadrant(c.x - s.x, c.y - s.y);
     const TRectangle& box = l.ImageObjectRects[i];
     return ruleAccepts(p.LinkRule1, box, label, q) || ruleAccepts(p.LinkRule2, box, label, q) ||
@@ -199,6 +201,8 @@ void linkObjectsToLabels(AnalysisLists& l, const AnalyzerParams& p, Real initial
             const TPoint c{label.MeanX, label.MeanY};
             TPoint s;
             const Real d = outlineDistance(object, c, s);
+            // A number across a rule (the page number above the running header's) is none of its.
+            if (crossesRule(l, c, s)) continue;
             const int q = geometry::quadrant(c.x - s.x, c.y - s.y);
             if (!ruleAccepts(p.LinkRule1, box, label, q) && !ruleAccepts(p.LinkRule2, box, label, q) &&
                 !ruleAccepts(p.LinkRule3, box, label, q))
@@ -338,25 +342,14 @@ void dropLabelsInTheCorners(AnalysisLists& l, const std::vector<TRectangle>& cut
     }
 }
 
-void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
-    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
-    const std::uint32_t labels = l.OCRLabelRects.count;
-    if (objects == 0 || labels == 0) return;
-    boxValues(l.OCRLabelRects);
-    boxValues(l.ImageObjectRects);
-    // Any figure within the linking distance may claim a label here: a number printed far from its
-    // figure is still its number.
-    const std::vector<int> match =
-        assignLabelsOnThePagesSide(labelCosts(l, p, initialLabelDistance, false), initialLabelDistance,
-                                   extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels));
-    std::vector<bool> used(labels + 1, false);
-    for (int m : match)
-        if (m >= 0) used[std::size_t(m) + 1] = true;
-    const bool subFrames = l.FramePieces.count > 0;
+namespace {
+
+// Flags the labels lying within an object's outline (all four corners inside it); true when any went.
+bool dropLabelsWithin(AnalysisLists& l, std::uint32_t objects) {
     bool dropped = false;
     // A mark lying within a figure's outline is part of it, as outlines nested in another went before
     // the figures were joined: dots of a photograph's screen run together into a digit's size.
-    for (std::uint32_t k = 1; k <= labels; ++k) {
+    for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k) {
         const TRectangle& label = l.OCRLabelRects[k];
         for (std::uint32_t i = 1; i <= objects; ++i) {
             const TRectangle& o = l.ImageObjectRects[i];
@@ -373,6 +366,33 @@ void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real
             break;
         }
     }
+    return dropped;
+}
+
+} // namespace
+
+void dropLabelsWithinTheFigures(AnalysisLists& l) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    if (objects == 0 || l.OCRLabelRects.count == 0) return;
+    if (dropLabelsWithin(l, objects)) compactLabels(l);
+}
+
+void dropLabelsOutsideTheFigures(AnalysisLists& l, const AnalyzerParams& p, Real initialLabelDistance) {
+    const std::uint32_t objects = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    const std::uint32_t labels = l.OCRLabelRects.count;
+    if (objects == 0 || labels == 0) return;
+    boxValues(l.OCRLabelRects);
+    boxValues(l.ImageObjectRects);
+    // Any figure within the linking distance may claim a label here: a number printed far from its
+    // figure is still its number.
+    const std::vector<int> match =
+        assignLabelsOnThePagesSide(labelCosts(l, p, initialLabelDistance, false), initialLabelDistance,
+                                   extents(l.ImageObjectRects, objects), extents(l.OCRLabelRects, labels));
+    std::vector<bool> used(labels + 1, false);
+    for (int m : match)
+        if (m >= 0) used[std::size_t(m) + 1] = true;
+    const bool subFrames = l.FramePieces.count > 0;
+    bool dropped = dropLabelsWithin(l, objects);
     for (std::uint32_t k = 1; k <= labels; ++k) {
         if (used[k] || l.OCRLabelRects[k].Delete) continue;
         const TRectangle& label = l.OCRLabelRects[k];

@@ -47,6 +47,10 @@ void linkObjectsToLabels(AnalysisLists& lists, const AnalyzerParams& params, Rea
 // labels' middle height), goes from the figures where it stands so and no number stands beside it.
 void dropLabelsInTheCorners(AnalysisLists& lists, const std::vector<TRectangle>& cutPanels = {});
 
+// Drops the number labels lying within a figure's outline: a grave plan's numbers of its bones and
+// layers, a mark of a figure's own drawing, are part of it and number no find.
+void dropLabelsWithinTheFigures(AnalysisLists& lists);
+
 // Drops the number labels that no figure takes as its own in that assignment and that lie wholly
 // outside the extent of the figures they could number (those of their sub-frame, when there are
 // sub-frames): a page number in the margin, a panel's letter above its figures; and those lying within

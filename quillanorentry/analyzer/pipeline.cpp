@@ -19,6 +19,7 @@
 #include "quillanorentry/analyzer/outlinetracer.h"
 #include "quillanorentry/analyzer/pages.h"
 #include "quillanorentry/analyzer/rows.h"
+#include "quillanorentry/analyzer/rules.h"
 
 namespace analyzer {
 
@@ -157,6 +158,12 @@ constexpr Real kPencilLineMm = 0.6L;
 // A dark scanner's bed lies this far (millimetres) beyond the paper's edge; a printed frame has paper
 // round it.
 constexpr Real kBedReachMm = 3;
+// A rule parting the page is a straight line at least this long and no thicker than this (millimetres).
+constexpr Real kRuleMm = 40;
+constexpr Real kRuleWidthMm = 0.6L;
+// Rules meeting in a network reach this far across, in straight sides this long at least.
+constexpr Real kRuleNetworkMm = 60;
+constexpr Real kRuleSideMm = 10;
 // A reader's ring round a number is no larger than this (millimetres).
 constexpr Real kRingMm = 15;
 
@@ -223,6 +230,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     preparedHulls_.clear();
     preparedBoxes_.clear();
     preparedPieces_.clear();
+    preparedRules_.clear();
     preparedSubFrames_.clear();
     cutPanels_.clear();
     view_.removeSelection();
@@ -230,6 +238,7 @@ void AnalysisPipeline::PrepareAnalyze() {
     view_.refreshCounters();
 
     emptyAnalysis(l);
+    l.Rules.clear();
 
     const QImage& scan = view_.image();
     // The shadow of a book's fold darkens the paper around it: lifted, only the print stays dark. A
@@ -291,6 +300,12 @@ void AnalysisPipeline::PrepareAnalyze() {
     else
         findFrame(l, std::max(kTouchDistance, kTouchDistance * scale_));
 
+    // Rules, also those running off the scan's edge: they part what lies beside them.
+    for (std::uint32_t i = 1; i <= l.OutlinePolylines.count; ++i)
+        takeOutRuleNetwork(l.OutlinePolylines[i], l, kRuleNetworkMm * dpi_ / kDpiPerMillimetre,
+                           std::max<Real>(3, kRuleWidthMm * dpi_ / kDpiPerMillimetre + 1),
+                           kRuleSideMm * dpi_ / kDpiPerMillimetre);
+    preparedRules_ = l.Rules;
     compact(l.OutlinePolylines);
     l.SubFramePolygonsDrawing = l.SubFramePolygons;
 
@@ -365,6 +380,7 @@ void AnalysisPipeline::Analyze() {
          {&l.OCRCharRects, &l.ComplexCharRects, &l.OCRLabelRects, &l.ComplexLabelRects, &l.ImageObjectRects})
         r->clear();
     l.Links.clear();
+    l.Rules = preparedRules_;
     // The whole run is one step of the objects' undo.
     view_.saveUndoState();
     // What an earlier run drew gives way to this run; the objects the user drew, or changed since,
@@ -407,11 +423,14 @@ void AnalysisPipeline::Analyze() {
     const MaskDarkness darkness(mask_, view_.image());
     removeScaleBars(l, p, &mask_, &darkness);
     removeTextLines(l, p, &mask_);
+    takeOutRules(l, kRuleMm * dpi_ / kDpiPerMillimetre,
+                 std::max<Real>(3, kRuleWidthMm * dpi_ / kDpiPerMillimetre + 1));
     returnOversizedCharacters(l);
 
     dropPencilBesideNumbers(l, p, mask_, darkness);
     uniteCharactersIntoLabels(l, p, LabelKind::Number, &mask_);
     uniteCharactersIntoLabels(l, p, LabelKind::Complex, &mask_);
+    returnLowLabels(l);
     giveWay(l.OCRLabelRects, l.OCRLabelPolylines, usersLabels);
     giveWay(l.ComplexLabelRects, l.ComplexLabelPolylines, usersComplexLabels);
 
@@ -421,11 +440,17 @@ void AnalysisPipeline::Analyze() {
         diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
             drawJoin(f, t, b, c);
         };
-    joinCloseOutlines(l, p.JoinDistance, diagnostics, bridgeWidth());
+    joinCloseOutlines(l, p.JoinDistance, diagnostics, bridgeWidth(), p.CharBoxYMax);
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);
-    if (params.LinkRule1 != LabelPosition::NoLabel) dropLabelsInTheCorners(l, cutPanels_);
+    // A number within a figure (a grave plan's bones, its layers) would keep the figure from taking
+    // its parts (the plan's section below it).
+    dropBeyondTheRules(l, p.CharBoxYMax);
+    if (params.LinkRule1 != LabelPosition::NoLabel) {
+        dropLabelsWithinTheFigures(l);
+        dropLabelsInTheCorners(l, cutPanels_);
+    }
     joinPartsOfFigures(l, kPartGapJoins * p.JoinDistance, kSpeckChars * p.OCRCharYMin, labelReach(),
                        diagnostics, bridgeWidth(), &mask_, kPencilLineMm * dpi_ / kDpiPerMillimetre + 1,
                        &darkness);

@@ -93,6 +93,8 @@ private:
     // The candidates and sub-frames as PrepareAnalyze left them.
     TPolylines preparedCandidates_, preparedHulls_, preparedPieces_, preparedSubFrames_;
     TRectangles preparedBoxes_;
+    // The rules that part the page, as PrepareAnalyze found them.
+    TPolylines preparedRules_;
     // The panels of a frame the scan cut through (dropped with it).
     std::vector<TRectangle> cutPanels_;
     // The objects the analysis drew for this scan (Analyze, and the links of a Redraw), as the view

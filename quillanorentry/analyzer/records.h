@@ -192,6 +192,9 @@ struct AnalysisLists {
     TRectangles HeaderRects;
     TRectangles FooterRects;
     TRectangles ScaleRects;
+    // The axes (two points each) of the rules that part the page: nothing is joined nor numbered
+    // across one.
+    TPolylines Rules;
 };
 
 } // namespace analyzer

@@ -43,7 +43,7 @@ struct SeparateResult {
     Status status = Status::Done;
     QString error;
     QStringList written;            // the files in the order they were written
-    QStringList notCut; // the polygons with fewer than 4 points, by name and first point: not cut
+    QStringList notCut;             // the polygons with fewer than 4 points, by name and first point: not cut
     std::vector<QImage> boxCutOuts; // each box's area of the scan, for the waiting-images editor
 };
 

@@ -216,6 +216,38 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     EXPECT_TRUE(covers(l.CandidatePolylines[1], {10, 10}));
 }
 
+// Finds side by side on a dense plate come within the join distance of each other: two outlines of a
+// figure's size whose boxes stay apart are not joined (their parts are joined once the numbers are
+// assigned); the strokes of one drawing reach into each other's box, and a small piece joins.
+TEST(Joining, FindsSideBySideStayApart) {
+    struct Case {
+        const char* name;
+        std::vector<geometry::Polygon> candidates;
+        std::uint32_t left;
+    } cases[] = {
+        {"two finds side by side", {joinBox(0, 0, 100, 300), joinBox(110, 0, 210, 300)}, 2},
+        {"a find and a small piece beside it", {joinBox(0, 0, 100, 300), joinBox(110, 0, 150, 40)}, 1},
+        {"a sherd and its section, a strip, beside it",
+         {joinBox(0, 0, 100, 300), joinBox(110, 0, 140, 300)},
+         1},
+        {"strokes of one drawing reaching into each other's box",
+         {geometry::Polygon{{0, 0}, {100, 0}, {100, 200}, {40, 200}, {40, 300}, {0, 300}},
+          joinBox(50, 210, 200, 260)},
+         1},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        addJoinCandidates(l, c.candidates);
+        joinCloseOutlines(l, 15, {}, kBridgeWidth, 50);
+        EXPECT_EQ(l.CandidatePolylines.count, c.left) << c.name;
+        // Without a figure size every close pair joins, as before.
+        AnalysisLists all;
+        addJoinCandidates(all, c.candidates);
+        joinCloseOutlines(all, 15);
+        EXPECT_EQ(all.CandidatePolylines.count, 1u) << c.name;
+    }
+}
+
 // A sherd and its section drawn side by side: their long straight edges come within the distance,
 // their corners do not.
 TEST(Joining, CloseEdgesJoinAsWellAsCloseCorners) {
@@ -341,6 +373,30 @@ TEST(Joining, PartsOfFiguresAndSpecks) {
          {joinBox(100, 100, 300, 400), joinBox(70, 120, 90, 380)},
          {joinBox(180, 430, 210, 460), joinBox(40, 900, 70, 930)},
          {{70, 100}}},
+        // A find without a number: a grave plan and its section drawn below it, as wide as the plan and
+        // further off than a part stands from its labelled figure.
+        {"a plan and its section without a number join",
+         {joinBox(100, 100, 500, 400), joinBox(102, 480, 498, 520)},
+         {},
+         {{97, 100}}}, // the bridge across the corners stands out by its half-width
+        {"a narrower mark below an unlabelled plan stays apart",
+         {joinBox(100, 100, 500, 400), joinBox(250, 480, 350, 560)},
+         {},
+         {{100, 100}, {250, 480}}},
+        {"something between keeps plan and section apart",
+         {joinBox(100, 100, 500, 400), joinBox(102, 480, 498, 520), joinBox(200, 430, 400, 450)},
+         {},
+         {{100, 100}, {102, 480}, {200, 430}}},
+        // Unlabelled views of a find side by side join each other, and as one the labelled view beside
+        // them; a whole find does not become the part of a labelled find below it.
+        {"a whole find keeps off the find below it",
+         {joinBox(100, 100, 500, 400), joinBox(102, 440, 498, 480), joinBox(200, 500, 400, 800)},
+         {joinBox(410, 780, 440, 810)},
+         {{97, 100}, {200, 500}}},
+        {"a whole find takes the small section below it",
+         {joinBox(100, 100, 200, 400), joinBox(220, 100, 300, 400), joinBox(120, 420, 280, 470)},
+         {joinBox(150, 490, 180, 520)},
+         {{100, 95}}},
     };
     for (const Case& c : cases) {
         AnalysisLists l = withObjectsAndLabels(c.objects, c.labels);

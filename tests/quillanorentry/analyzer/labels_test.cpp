@@ -257,6 +257,12 @@ TEST(Labels, DashedLinesAreNoCharacters) {
          {dash(100, 100, 16, 18), dash(122, 126, 14, 20), dash(141, 155, 10, 22)},
          0,
          3},
+        // A coarse scan: dashes of a few cells, thick for their length, their outlines a cell apart
+        // (each runs a cell outside its dash).
+        {"a coarse scan's short dashes a cell apart",
+         {labelBox(100, 100, 104, 122), labelBox(100, 121, 104, 143), labelBox(101, 142, 105, 164)},
+         0,
+         3},
         {"ones side by side are a label", {dash(100, 100, 0, 25), dash(112, 100, 0, 25)}, 1, 0},
         {"three ones side by side are a label",
          {dash(100, 100, 0, 25), dash(112, 100, 0, 25), dash(124, 100, 0, 25)},
@@ -271,6 +277,50 @@ TEST(Labels, DashedLinesAreNoCharacters) {
         makeLabels(l, p);
         EXPECT_EQ(l.OCRLabelRects.count, c.labels) << c.name;
         EXPECT_EQ(l.CandidatePolylines.count, c.candidates) << c.name;
+    }
+}
+
+// A number holds a digit of the labels' height: a label far lower (a cross ending a section's line, a
+// lone lower-case letter) goes back to the candidates; a panel letter set larger does not make the
+// numbers low.
+TEST(Labels, LabelsFarLowerThanTheNumbersGoBack) {
+    struct Case {
+        const char* name;
+        std::vector<TRectangle> labels;
+        std::uint32_t left, returned;
+    } cases[] = {
+        {"a cross beside the numbers",
+         {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 20), labelRect(100, 0, 120, 21),
+          labelRect(200, 0, 210, 11)},
+         3,
+         1},
+        {"panel letters set larger",
+         {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 20), labelRect(100, 0, 110, 20),
+          labelRect(200, 0, 220, 34), labelRect(300, 0, 320, 34)},
+         5,
+         0},
+        {"as many panel letters as numbers",
+         {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 20), labelRect(200, 0, 220, 30),
+          labelRect(300, 0, 320, 31)},
+         4,
+         0},
+        {"numbers of one height", {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 19)}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        AnalysisLists l;
+        for (const TRectangle& r : c.labels) {
+            TPolyline p;
+            setPolygon(p, labelBox(r.left, r.top, r.right, r.bottom));
+            p.Typ = ObjType::OCRlabel;
+            l.OCRLabelPolylines.append(p);
+            l.OCRLabelRects.append(r);
+        }
+        returnLowLabels(l);
+        EXPECT_EQ(l.OCRLabelRects.count, c.left) << c.name;
+        EXPECT_EQ(l.OCRLabelPolylines.count, c.left) << c.name;
+        EXPECT_EQ(l.CandidatePolylines.count, c.returned) << c.name;
+        EXPECT_EQ(l.BoundingPolygons.count, c.returned) << c.name;
+        EXPECT_EQ(l.CandidateRects.count, c.returned) << c.name;
     }
 }
 

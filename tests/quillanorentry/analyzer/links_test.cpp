@@ -336,6 +336,36 @@ TEST(Links, NumbersNoFigureClaimsOutsideTheFiguresGo) {
     }
 }
 
+// A grave plan's numbers of its bones and layers stand within its outline: they go before its parts are
+// joined, and the plan keeps no number; a number beside it, or in the bay of a figure's outline but
+// outside it, stays. A line across the rule from its figure is none of its numbers.
+TEST(Links, NumbersWithinAFigureGo) {
+    // A plan with a bay cut into its right side.
+    AnalysisLists l = scene(
+        {{{100, 100}, {600, 100}, {600, 300}, {450, 300}, {450, 360}, {600, 360}, {600, 500}, {100, 500}}},
+        {linkRect(200, 200, 215, 220), linkRect(300, 400, 315, 420), linkRect(500, 320, 515, 340),
+         linkRect(620, 480, 635, 500)});
+    for (std::uint32_t k = 1; k <= l.OCRLabelRects.count; ++k) {
+        TPolyline outline;
+        setPolygon(outline, linkBox(l.OCRLabelRects[k].left, l.OCRLabelRects[k].top, l.OCRLabelRects[k].right,
+                                    l.OCRLabelRects[k].bottom));
+        l.OCRLabelPolylines.append(outline);
+    }
+    dropLabelsWithinTheFigures(l);
+    ASSERT_EQ(l.OCRLabelRects.count, 2u);
+    EXPECT_EQ(l.OCRLabelPolylines.count, 2u);
+    EXPECT_EQ(l.OCRLabelRects[1].left, 500);
+    EXPECT_EQ(l.OCRLabelRects[2].left, 620);
+    // The number beside the plan is its own, unless a rule runs between them.
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), std::vector<std::uint32_t>{2});
+    TPolyline rule;
+    setPolygon(rule, {{610, 0}, {610, 900}});
+    l.Rules.append(rule);
+    linkObjectsToLabels(l, rules(LabelPosition::All), 500);
+    EXPECT_EQ(linked(l), std::vector<std::uint32_t>{1});
+}
+
 // A number printed far from its figure is still its number; with panels, a letter above a panel's
 // figures goes although figures of the other panel lie level with it.
 TEST(Links, FarNumbersStayAndPanelLettersGo) {
