@@ -581,7 +581,8 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 const bool stacked =
                     std::min(boxes[i].right, boxes[j].right) - std::max(boxes[i].left, boxes[j].left) >
                     std::min(boxes[i].bottom, boxes[j].bottom) - std::max(boxes[i].top, boxes[j].top);
-                if (!stacked && boxGap(boxes[i], boxes[j]) >= kBesideParts * partGap) continue;
+                const Real reach = stacked ? best : std::min(best, kBesideParts * partGap);
+                if (boxGap(boxes[i], boxes[j]) >= reach) continue;
                 bool between = false;
                 for (std::uint32_t k = 1; k <= n && !between; ++k)
                     between = k != i && k != j && !objects[k].Delete && !small[k] &&
@@ -589,7 +590,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 if (between) continue;
                 TPoint a, b;
                 const Real d = outlineGap(objects[i], objects[j], a, b);
-                if (d < best && !parted(l, a, b, boxes[i], boxes[j])) {
+                if (d < reach && !parted(l, a, b, boxes[i], boxes[j])) {
                     best = d;
                     host = i;
                     p = a;

@@ -138,6 +138,13 @@ constexpr Real kWordLevel = 0.2L;
 constexpr Real kPencilReach = 0.7L;
 // A number label holds at most a few characters: three digits, a letter or two and a full stop.
 constexpr int kWordCharacters = 7;
+// A find's code ("M5-11544") is one word of at most this many characters, under its figure within this
+// many of its heights (its top may reach this share of them into the figure's box); one gap between its
+// characters may reach this share of their height (a hyphen's place).
+constexpr int kCodeItems = 12;
+constexpr Real kCodeReach = 3;
+constexpr Real kCodeOverlap = 0.3L;
+constexpr Real kCodeGap = 0.8L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -876,15 +883,70 @@ bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
     return most >= kWordStrokes && Real(most) >= kStrokesPerHeight * width(b) / h;
 }
 
+namespace {
+
+// A figure's extent (a candidate larger than a character box) whose middle third the word's centre lies
+// under, within a few of the word's heights below it, the word no wider than it. A heading stands above
+// its figures, at their left edge.
+bool underAFigure(const AnalysisLists& l, const AnalyzerParams& p, const TRectangle& word) {
+    const Real h = height(word), cx = (word.left + word.right) / 2;
+    for (std::uint32_t c = 1; c <= l.CandidateRects.count; ++c) {
+        const TRectangle& f = l.CandidateRects[c];
+        if (f.Delete || std::max(width(f), height(f)) <= Real(std::max(p.CharBoxXMax, p.CharBoxYMax)))
+            continue;
+        if (width(word) > width(f) || cx < f.left + width(f) / 3 || cx > f.right - width(f) / 3) continue;
+        const Real below = word.top - f.bottom;
+        if (below >= -kCodeOverlap * h && below <= kCodeReach * h) return true;
+    }
+    return false;
+}
+
+// A line of type that is a find's code: one word of a few characters (no gap between them wider than a
+// letter's spacing but one, where a hyphen stands; all of one height), under a figure.
+bool codeOfAFigure(const AnalysisLists& l, const AnalyzerParams& p, const std::vector<TypeItem>& items,
+                   const std::vector<int>& line, int r) {
+    std::vector<std::pair<Real, Real>> spans;
+    std::vector<Real> heights;
+    TRectangle extent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (line[i] != r) continue;
+        const TRectangle& b = items[i].box;
+        if (spans.empty()) extent = b;
+        extent.left = std::min(extent.left, b.left);
+        extent.right = std::max(extent.right, b.right);
+        extent.top = std::min(extent.top, b.top);
+        extent.bottom = std::max(extent.bottom, b.bottom);
+        spans.push_back({b.left, b.right});
+        heights.push_back(height(b));
+    }
+    if (spans.size() < std::size_t(kTextItems) || spans.size() > std::size_t(kCodeItems)) return false;
+    std::sort(heights.begin(), heights.end());
+    const Real h = heights[heights.size() / 2];
+    // Digits and capitals of one height; a hyphen or a full stop is lower.
+    if (heights.back() > kLetterHeight * h) return false;
+    std::sort(spans.begin(), spans.end());
+    Real reached = spans[0].second;
+    int wide = 0;
+    for (const auto& [left, right] : spans) {
+        // One wider gap may hold a hyphen too small to be traced.
+        if (left - reached > kCodeGap * h || (left - reached > kLetterSpacing * h && ++wide > 1))
+            return false;
+        reached = std::max(reached, right);
+    }
+    return underAFigure(l, p, extent);
+}
+
+} // namespace
+
 void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
-    // Words run together in a coarse scan are items too, wide ones; a wide mark that crosses no stroke at
-    // a letter's pitch (a grave's section drawn as a flat outline) is none, nor joins the heading beside it
-    // to itself.
+    // Words run together in a coarse scan are items too, wide ones; a wide mark of a letter's height that
+    // crosses no stroke at a letter's pitch (a grave's section drawn as a flat outline) is none, nor joins
+    // the heading beside it to itself (a hyphen is lower).
     std::vector<TypeItem> items = typeItems(l, p, true);
     if (mask)
         std::erase_if(items, [&](const TypeItem& t) {
             return t.source == TypeItem::Candidate && width(t.box) > kTypeAspect * height(t.box) &&
-                   !wordRunTogether(t.box, *mask);
+                   height(t.box) >= Real(p.OCRCharYMin) && !wordRunTogether(t.box, *mask);
         });
     const std::vector<int> line = typeLines(items);
     const std::size_t n = items.size();
@@ -965,6 +1027,7 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
     bool any = false;
     std::vector<TRectangle> lines; // the lines of type, reaching half a line up and down
     std::vector<bool> reached(n, false);
+    std::vector<int> codeLine(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = std::size_t(line[i]);
         // A line holding a word run together is text only when long and no item of it fills much of
@@ -976,6 +1039,9 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
         const bool word = wordHeight[r] > 0 && width(extent[r]) > kTextWidth * wordHeight[r];
         const bool heading = words[r] > 0 && wideOthers[r] == 0;
         if (!text && !word && !heading) continue;
+        // A find's code printed under it ("M5-11544") names it as a number would.
+        if (codeLine[r] < 0) codeLine[r] = codeOfAFigure(l, p, items, line, r) ? 1 : 0;
+        if (codeLine[r] == 1) continue;
         if (!reached[r]) {
             TRectangle reach = extent[r];
             reach.top -= kLineReach * tallest[r];
@@ -1258,7 +1324,8 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                 inside +=
                     x >= boxes[i].left && x <= boxes[i].right && y >= boxes[i].top && y <= boxes[i].bottom;
             }
-            if (inside >= kWordCharacters) chars[i].Delete = boxes[i].Delete = any = true;
+            if (inside >= kWordCharacters && !underAFigure(l, p, boxes[i]))
+                chars[i].Delete = boxes[i].Delete = any = true;
         }
         if (any) {
             compact(chars);

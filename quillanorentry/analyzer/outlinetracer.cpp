@@ -45,6 +45,10 @@ constexpr double kPaperOnBedShare = 0.2;
 // this share of the pixels, the darkest.
 constexpr double kFaintShare = 0.2;
 constexpr double kTracerInkShare = 0.01;
+// On a sparse page the ink's level is that of this share of the cells darker than the paper's grain, when
+// they are at least this share of the page (fewer are dust).
+constexpr double kPrintInkShare = 0.25;
+constexpr double kLeastPrintShare = 0.0002;
 // The back page showing through: a heap of cells, the highest short of the print's strong levels
 // (kTracerStrongShare on), whose peak lies between these shares of the way from the paper to the ink and
 // which ends by kShowThroughEndsBy, its counts per level this many times the print's edges' and
@@ -387,8 +391,17 @@ int paperLimit(const Histogram& histogram) {
     const double sigma = (median - quartile) / 0.674;
     // Marks of little contrast stay paper as well: the reverse page showing through, a pencil note, a
     // tint. The ink's level is that of the darkest hundredth.
-    const int ink = quantile(kTracerInkShare);
+    int ink = quantile(kTracerInkShare);
     const int grain = std::max(10, int(std::ceil(4 * sigma)));
+    // On a sparse page (print on less than a hundredth of it) that level lies on the paper, and the limit
+    // rose to the anti-aliased halos: the letters of a heading fused into one wide mark. The ink's level
+    // is then taken from what is not paper: the darkest quarter of the cells darker than the grain.
+    if (ink > median - grain) {
+        std::uint64_t print = 0;
+        for (int v = 0; v < median - grain; ++v)
+            print += histogram[std::size_t(v)];
+        if (double(print) >= kLeastPrintShare * double(n)) ink = quantileFrom(0, print, kPrintInkShare);
+    }
     const int contrast = int(std::ceil(kFaintShare * (median - ink)));
     return median - std::max({grain, contrast, showThroughDepth(histogram, n, median, ink, grain)});
 }

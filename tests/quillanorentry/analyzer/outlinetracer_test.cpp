@@ -327,6 +327,24 @@ TEST(OutlineTracer, PaperIsNeverDark) {
     }
 }
 
+// A sparse page (print on far less than a hundredth of it): the ink's level is taken from what is not
+// paper, so the anti-aliased halo between two letters stays paper and the letters stay apart; taken from
+// the darkest hundredth of the page, which lay on the paper, the halo turned dark and fused them.
+TEST(OutlineTracer, ASparsePagesLettersStayApart) {
+    for (const bool colour : {false, true}) {
+        QImage page(1240, 1750, QImage::Format_Grayscale8);
+        page.fill(255);
+        for (int y = 800; y < 830; ++y)
+            for (int x = 600; x < 641; ++x)
+                page.scanLine(y)[x] = uchar(x == 620 ? 230 : (x == 619 || x == 621) ? 120 : 20);
+        const QImage scan = colour ? page.convertToFormat(QImage::Format_RGB32) : page;
+        int outer = 0;
+        for (const auto& c : split(analyzer::traceOutlines(scan, 1)))
+            outer += twiceArea(c) > 0;
+        EXPECT_EQ(outer, 2) << (colour ? "colour" : "grey");
+    }
+}
+
 // The page printed on the back showing through strongly (a fifth to a third of the way to the ink, more
 // than the faint marks above): its lines cross the frame and the figures, and as dark they would join
 // them all into one shape. They stay paper, the print with its soft edges stays whole; a few marks as

@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 
 #include "quillanorentry/analyzer/paramsworkbook.h"
 #include "quillanorentry/analyzer/pipeline.h"
@@ -225,6 +226,67 @@ TEST(PageSet, PanelLettersOfAFrameCutByTheScan) {
     EXPECT_GE(set.labelPrecision(), 0.99) << set.summary().toStdString();
     EXPECT_GE(set.labelRecall(), 0.97) << set.summary().toStdString();
     EXPECT_GE(set.linkShare(), 0.95) << set.summary().toStdString();
+}
+
+// A plate naming each find by the code printed under it ("M5-11544") instead of a number: the code is
+// the find's label and is linked to it; the heading above the plate is no label.
+TEST(PageSet, CodesUnderTheFindsAreTheirLabels) {
+    ensureGuiApplication();
+    QImage page(2480, 3508, QImage::Format_Grayscale8);
+    page.fill(255);
+    const QStringList codes{"M5-11544", "M5-9008", "M12-734", "K3-20117"};
+    std::vector<QRect> finds, labels;
+    {
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont heading("DejaVu Sans");
+        heading.setPixelSize(48);
+        p.setFont(heading);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(300, 300), "Grave 12, finds");
+        QFont code("DejaVu Sans");
+        code.setPixelSize(36);
+        for (int k = 0; k < codes.size(); ++k) {
+            const QRect find(300 + (k % 2) * 1000, 600 + (k / 2) * 1200, 700, 800);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 8));
+            p.drawEllipse(find.adjusted(4, 4, -4, -4));
+            p.setPen(QPen(Qt::black, 4));
+            p.drawLine(find.center() + QPoint(-200, -100), find.center() + QPoint(150, 200));
+            p.setFont(code);
+            const QRect text = p.fontMetrics().tightBoundingRect(codes[k]);
+            const QPoint at(find.center().x() - text.width() / 2, find.bottom() + 40 - text.top());
+            p.drawText(at, codes[k]);
+            finds.push_back(find);
+            labels.push_back(text.translated(at));
+        }
+    }
+    FakeView view(page);
+    AnalysisPipeline pipeline(view);
+    pipeline.params = defaultParams();
+    pipeline.workMode = WorkMode::Automatic;
+    pipeline.PrepareAnalyze();
+    pipeline.Analyze();
+    const AnalysisLists& l = pipeline.lists;
+    ASSERT_EQ(l.ImageObjectRects.count, 4u);
+    ASSERT_EQ(l.OCRLabelRects.count, 4u);
+    for (std::uint32_t i = 1; i <= l.ImageObjectRects.count; ++i) {
+        const TRectangle& o = l.ImageObjectRects[i];
+        const QPoint centre(int((o.left + o.right) / 2), int((o.top + o.bottom) / 2));
+        const auto find =
+            std::find_if(finds.begin(), finds.end(), [&](const QRect& f) { return f.contains(centre); });
+        ASSERT_NE(find, finds.end());
+        const QRect& code = labels[std::size_t(find - finds.begin())];
+        const std::uint32_t k = o.NextLabel;
+        ASSERT_GE(k, 1u);
+        const TRectangle& label = l.OCRLabelRects[k];
+        // The whole code is the label: it covers most of the printed code.
+        EXPECT_TRUE(
+            code.contains(QPoint(int((label.left + label.right) / 2), int((label.top + label.bottom) / 2))))
+            << codes[int(find - finds.begin())].toStdString();
+        EXPECT_GE(label.right - label.left, 0.8 * code.width())
+            << codes[int(find - finds.begin())].toStdString();
+    }
 }
 
 TEST(PageSet, WholeSet) {
