@@ -547,13 +547,17 @@ bool dashesOfOneLine(const Stroke& a, const Stroke& b) {
 
 // A standing stroke with a mark of its height level beside it is a digit "1" of a number ("11", "17"):
 // the dashes of a line have their neighbours along it, not across.
-bool besideALikeMark(const AnalysisLists& l, const AnalyzerParams& p, std::uint32_t i, const Stroke& s) {
+// small: the candidates of character size, by their left edges.
+bool besideALikeMark(const AnalysisLists& l, const std::vector<std::uint32_t>& small, std::uint32_t i,
+                     const Stroke& s, Real widest) {
     if (std::fabs(s.uy) < kStanding) return false;
     const TRectangle& a = l.CandidateRects[i];
     const Real h = height(a);
-    for (std::uint32_t j = 1; j <= l.CandidateRects.count; ++j) {
-        const TRectangle& b = l.CandidateRects[j];
-        if (j == i || height(b) > Real(p.CharBoxYMax) || width(b) > Real(p.CharBoxXMax)) continue;
+    auto from = std::lower_bound(small.begin(), small.end(), a.left - kDigitGap * h - widest,
+                                 [&](std::uint32_t j, Real x) { return l.CandidateRects[j].left < x; });
+    for (auto it = from; it != small.end() && l.CandidateRects[*it].left <= a.right + kDigitGap * h; ++it) {
+        const TRectangle& b = l.CandidateRects[*it];
+        if (*it == i) continue;
         const Real gap = std::max(b.left - a.right, a.left - b.right);
         if (gap > kDigitGap * h || height(b) < kDigitAlike * h || h < kDigitAlike * height(b)) continue;
         if (std::fabs(b.top - a.top) <= kDigitLevel * h && std::fabs(b.bottom - a.bottom) <= kDigitLevel * h)
@@ -567,23 +571,38 @@ bool besideALikeMark(const AnalysisLists& l, const AnalyzerParams& p, std::uint3
 std::vector<bool> dashedLines(const AnalysisLists& l, const AnalyzerParams& p) {
     const std::uint32_t n = l.CandidatePolylines.count;
     std::vector<bool> dash(n + 1, false);
-    std::vector<std::uint32_t> thin;
+    std::vector<std::uint32_t> thin, small;
     std::vector<Stroke> strokes;
     for (std::uint32_t i = 1; i <= n; ++i) {
         const TRectangle& box = l.CandidateRects[i];
-        if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
+        if (height(box) <= Real(p.CharBoxYMax) && width(box) <= Real(p.CharBoxXMax)) small.push_back(i);
+    }
+    std::sort(small.begin(), small.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return l.CandidateRects[a].left < l.CandidateRects[b].left;
+    });
+    for (const std::uint32_t i : small) {
         const Stroke s = strokeOf(l.CandidatePolylines[i]);
         // The outline runs a cell outside the stroke: a coarse scan's short dash of two or three cells
         // measures thick for its length.
         if (s.length <= 1 || s.thickness - 1 > kDashThin * (s.length - 1)) continue;
-        if (besideALikeMark(l, p, i, s)) continue;
+        if (besideALikeMark(l, small, i, s, Real(p.CharBoxXMax))) continue;
         thin.push_back(i);
         strokes.push_back(s);
     }
+    // By their centres from the left: a pair lies at most the longest dash's reach apart.
+    std::vector<std::size_t> byX(thin.size());
+    std::iota(byX.begin(), byX.end(), 0);
+    std::sort(byX.begin(), byX.end(),
+              [&](std::size_t a, std::size_t b) { return strokes[a].cx < strokes[b].cx; });
+    Real longest = 0;
+    for (const Stroke& s : strokes)
+        longest = std::max(longest, s.length);
     std::vector<int> parent(thin.size());
     std::iota(parent.begin(), parent.end(), 0);
-    for (std::size_t a = 0; a < thin.size(); ++a)
-        for (std::size_t b = a + 1; b < thin.size(); ++b) {
+    for (std::size_t oa = 0; oa < byX.size(); ++oa)
+        for (std::size_t ob = oa + 1;
+             ob < byX.size() && strokes[byX[ob]].cx - strokes[byX[oa]].cx <= (1 + kDashGap) * longest; ++ob) {
+            const std::size_t a = byX[oa], b = byX[ob];
             const Real reach = (1 + kDashGap) * std::max(strokes[a].length, strokes[b].length);
             if (std::fabs(strokes[a].cx - strokes[b].cx) > reach ||
                 std::fabs(strokes[a].cy - strokes[b].cy) > reach)
