@@ -724,30 +724,40 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
                       const QRectF& area, int object, int& number, int& cards) {
     const bool wide = area.width() > area.height() * 1.2;
     const int finds = rng.integer(1, 3);
-    // The plan's column and the finds' beside it.
-    const double planShare = rng.uniform(0.5, 0.72);
+    const QFont& tf = c.small;
+    const double letterH = s.textSize("A", tf).height();
+    const bool letters = rng.chance(0.5);
+    // The section's crosses stand off the plan, the dash-dot from them reaching in part of the way or all.
+    const double far = rng.uniform(1.5, 5.0), reach = rng.uniform(0.3, 1.0);
+    const double markerRoom = far + 3.5 + (letters ? letterH + 1 : 0);
+    // The section below the plan, or apart among the finds (without room there, none is drawn).
+    const bool sectionBelow = rng.chance(0.7);
+    const double sectionH = rng.uniform(7, 18), sectionGap = rng.uniform(5, 11);
+    const double under = 8 + (sectionBelow ? sectionH + sectionGap + 2 : 0); // its scale bar and section
+    const double aspect = rng.uniform(0.5, 0.85);
+    // The plan's column, the finds beside it (below it in an upright block, the plan lying across the
+    // column as tall as its width asks); a plan standing upright takes a narrow column.
+    const bool standing = rng.chance(0.35);
+    const double planShare = standing ? rng.uniform(0.3, 0.45) : rng.uniform(0.5, 0.72);
     const bool planRight = rng.chance(0.5);
     const double planW = area.width() * (wide ? planShare : 1.0);
+    const double planColH = wide || standing
+                                ? area.height()
+                                : std::min(area.height() * 0.88, (planW - 2 * markerRoom) * aspect + 4 +
+                                                                     under + rng.uniform(0, 10));
     const QRectF planColumn(planRight && wide ? area.right() - planW : area.left(), area.top(), planW,
-                            wide ? area.height() : area.height() * rng.uniform(0.72, 0.88));
+                            planColH);
     const QRectF findsArea = wide ? QRectF(planRight ? area.left() : planColumn.right() + c.gap, area.top(),
                                            area.width() - planW - c.gap, area.height())
                                   : QRectF(area.left(), planColumn.bottom() + c.gap, area.width(),
                                            area.bottom() - planColumn.bottom() - c.gap);
-    const bool sectionBelow = rng.chance(0.7) || findsArea.width() < 30 || findsArea.height() < 25;
-    const QFont& tf = c.small;
-    const double letterH = s.textSize("A", tf).height();
-    const bool letters = rng.chance(0.5);
-    const double markerRoom = 4 + (letters ? letterH + 1 : 0);
     // Room for the plan: the section markers beyond its ends, the section and its scale below.
-    const double sectionH = rng.uniform(7, 18), sectionGap = rng.uniform(5, 11);
-    double planH = planColumn.height() - (sectionBelow ? sectionH + sectionGap + 2 : 0) - 8;
-    const bool verticalAxis = !wide && planH > planColumn.width() * 0.9;
+    double planH = planColumn.height() - under;
+    const bool verticalAxis = standing && planH > planColumn.width() * 0.9;
     QRectF outline(planColumn.left() + (verticalAxis ? 3 : markerRoom),
                    planColumn.top() + (verticalAxis ? markerRoom : 2),
                    planColumn.width() - (verticalAxis ? 6 : 2 * markerRoom),
                    planH - (verticalAxis ? 2 * markerRoom : 4));
-    const double aspect = rng.uniform(0.5, 0.85);
     if (verticalAxis) {
         if (outline.width() > outline.height() * aspect) outline.setWidth(outline.height() * aspect);
     } else if (outline.height() > outline.width() * aspect) {
@@ -831,12 +841,11 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
                              verticalAxis ? QPointF(core.center().x(), core.bottom() + 2.5)
                                           : QPointF(core.right() + 2.5, core.center().y())};
     for (int e = 0; e < 2; ++e) {
-        const QPointF out =
-            ends[e] + (verticalAxis ? QPointF(0, e ? 1.5 : -1.5) : QPointF(e ? 1.5 : -1.5, 0));
+        const QPointF outwards = verticalAxis ? QPointF(0, e ? 1 : -1) : QPointF(e ? 1 : -1, 0);
+        const QPointF out = ends[e] + outwards * far;
         plan.box |= cross(s, out, 0.9, c.pen * 0.7);
-        plan.box |= dashDot(
-            s, out, ends[e] + (verticalAxis ? QPointF(0, e ? -2.5 : 2.5) : QPointF(e ? -2.5 : 2.5, 0)),
-            c.pen * 0.6);
+        plan.box |=
+            dashDot(s, out - outwards * 1.2, out - outwards * (1.2 + (far + 1.3) * reach), c.pen * 0.6);
         if (letters) {
             const QSizeF ls = s.textSize(e ? "B" : "A", tf);
             const QPointF at = verticalAxis ? out + QPointF(-ls.width() / 2, e ? 1.5 : -1.5 - ls.height())
@@ -857,7 +866,7 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
     // The plan's scale bar, under it.
     const QString metres = rng.chance(0.7) ? "50 cm" : "1 m";
     const double scaleLen = std::min(planColumn.width() * 0.35, rng.uniform(18, 30));
-    double below = core.bottom() + (verticalAxis && letters ? letterH + 5 : 3.5);
+    double below = core.bottom() + (verticalAxis ? markerRoom : 3.5);
     drawScale(s, rng, page, {core.right() - scaleLen - 2, below}, scaleLen, metres, tf, c.pen);
     below += s.textSize(metres, tf).height() + 4;
     // The section: its surface line between crosses and dash-dots, the pit below with its layers.
