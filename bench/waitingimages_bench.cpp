@@ -2,7 +2,8 @@
 // as the analyzer's Separate names them, each with its label strip): from the Input Mode item to
 // the mask shown and painted with the first waiting image, and from "Edit Temp" to the editor of
 // waiting images shown and its first screen of pictures there, with an empty and with a filled
-// thumbnail cache; for each the GUI thread's longest stall, as browser_bench measures it.
+// thumbnail cache; for each the GUI thread's longest stall, as browser_bench measures it; then a
+// reorder of all the images in the editor.
 //
 //   waitingimages_bench [count ...]   counts of waiting images (default 250 2000); the cut-outs
 //                                     are made once in build/bench/waiting2000
@@ -292,6 +293,36 @@ Run enterAndEditTemp(Program& p, const QString& cache) {
     return run;
 }
 
+// A reorder in the editor: the last image dragged in front of the first, every image then saved
+// under its new position. Once, at the end: the images keep their new names.
+void reorderAll(Program& p, const QString& cache) {
+    TMaskWindow& mask = *p.app->mask().window();
+    QTimer::singleShot(0, &mask, [&] {
+        TEditImagesInTemp& editor = *mask.EditImagesInTemp;
+        editor.setThumbnailCache(cache);
+        mask.control<QPushButton>(QStringLiteral("EditTempButton1"))->click();
+        live(300);
+        TImageEnMView& view = *editor.ImageEnMView1;
+        StallWatch watch;
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        view.setSelection({view.count() - 1});
+        view.ImageEnView1DragDrop(view.cellRect(0).center());
+        view.ImageEnView1EndDrag();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        watch.tick();
+        std::printf(
+            "  a reorder of all %d (the last in front of the first): %.0f ms, the GUI thread's longest "
+            "stall %.0f ms\n",
+            view.count(), ms, watch.worstMs());
+        std::fflush(stdout);
+        editor.close();
+        mask.control<QPushButton>(QStringLiteral("ExitButton"))->click();
+    });
+    p.app->mainForm().menuItem(QStringLiteral("InputMode2"))->trigger();
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -353,6 +384,7 @@ int main(int argc, char** argv) {
         for (QTemporaryDir& c : caches)
             warm.push_back(enterAndEditTemp(program, c.filePath(QStringLiteral("thumbnails"))));
         report("filled thumbnail cache", count, warm);
+        reorderAll(program, caches.front().filePath(QStringLiteral("thumbnails")));
         if (program.messages.shown > 0) std::printf("  (%d messages were shown)\n", program.messages.shown);
     }
     return 0;
