@@ -77,7 +77,7 @@ TEST_F(WaitingImagesTest, ListIsByNameWithoutCaseAndLeavesOutFilesThatAreNoImage
 }
 
 TEST_F(WaitingImagesTest, HundredsOfWaitingImagesAreListedByNameWhateverTheirCaseAndOrderOfWriting) {
-    // Written last to first, every third name in capitals, one text file and one label among them.
+    // Written last to first, every third name in capitals, a text file, a JPEG and a label among them.
     QStringList expected;
     for (int n = 200; n >= 1; --n) {
         QString name = QString("t001imageobject%1_00.png").arg(n, 4, 10, QChar('0'));
@@ -87,10 +87,15 @@ TEST_F(WaitingImagesTest, HundredsOfWaitingImagesAreListedByNameWhateverTheirCas
     }
     touch(temp + "T001ImageObject0150_01.png", "no picture");
     touch(temp + "T001ImageObject0150_00.tif");
+    // A JPEG under a PNG's name loads as any other picture.
+    QImage jpeg(8, 8, QImage::Format_RGB32);
+    jpeg.fill(Qt::gray);
+    ASSERT_TRUE(jpeg.save(temp + "t001imageobject0100_01.png", "JPEG"));
+    expected.insert(100, temp + "t001imageobject0100_01.png");
     ASSERT_TRUE(tmask.LoadTempImagesIntoMask(views));
-    EXPECT_EQ(tmask.TempImageCount, 201);
+    EXPECT_EQ(tmask.TempImageCount, 202);
     EXPECT_EQ(tmask.TempImageFiles, expected);
-    EXPECT_EQ(tmask.TempImageTimes.size(), 200);
+    EXPECT_EQ(tmask.TempImageTimes.size(), 201);
     EXPECT_EQ(views.shown, QStringList{expected.first()});
 }
 
