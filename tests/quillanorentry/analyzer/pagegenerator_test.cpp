@@ -95,7 +95,7 @@ TEST(PageGenerator, CatalogueKindsWithTheirTruth) {
             EXPECT_GE(seen["table rule"], 2);
             break;
         case 5:
-            EXPECT_GE(types[FigureType::Lithic], 8);
+            EXPECT_GE(types[FigureType::Lithic], 6);
             break;
         case 6:
             EXPECT_GE(seen["card"], 1);

@@ -732,7 +732,7 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
     const double markerRoom = far + 3.5 + (letters ? letterH + 1 : 0);
     // The section below the plan, or apart among the finds (without room there, none is drawn).
     const bool sectionBelow = rng.chance(0.7);
-    const double sectionH = rng.uniform(7, 18), sectionGap = rng.uniform(5, 11);
+    const double sectionH = rng.uniform(7, 18), sectionGap = rng.uniform(1, 6);
     const double under = 8 + (sectionBelow ? sectionH + sectionGap + 2 : 0); // its scale bar and section
     const double aspect = rng.uniform(0.5, 0.85);
     // The plan's column, the finds beside it (below it in an upright block, the plan lying across the
@@ -866,9 +866,13 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
     // The plan's scale bar, under it.
     const QString metres = rng.chance(0.7) ? "50 cm" : "1 m";
     const double scaleLen = std::min(planColumn.width() * 0.35, rng.uniform(18, 30));
-    double below = core.bottom() + (verticalAxis ? markerRoom : 3.5);
-    drawScale(s, rng, page, {core.right() - scaleLen - 2, below}, scaleLen, metres, tf, c.pen);
-    below += s.textSize(metres, tf).height() + 4;
+    // Close under the plan, between it and its section, or under the section.
+    double below = core.bottom() + (verticalAxis ? markerRoom : rng.uniform(1, 3));
+    const bool scaleBetween = !sectionBelow || rng.chance(0.65);
+    if (scaleBetween) {
+        drawScale(s, rng, page, {core.right() - scaleLen - 2, below}, scaleLen, metres, tf, c.pen);
+        below += s.textSize(metres, tf).height() + 2.5;
+    }
     // The section: its surface line between crosses and dash-dots, the pit below with its layers.
     auto drawSection = [&](const QRectF& r, Drawn& into) {
         const double y0 = r.top(), depth = r.height();
@@ -914,9 +918,11 @@ inline void drawGrave(Sheet& s, Rng& rng, const PageRecipe& recipe, PublicationP
     };
     const double sectionW = core.width() * rng.uniform(0.85, 1.1) + 10;
     if (sectionBelow) {
-        const QRectF r(std::max(planColumn.left(), core.center().x() - sectionW / 2),
-                       below + sectionGap * 0.5, std::min(sectionW, planColumn.width()), sectionH);
+        const QRectF r(std::max(planColumn.left(), core.center().x() - sectionW / 2), below + sectionGap,
+                       std::min(sectionW, planColumn.width()), sectionH);
         drawSection(r, plan);
+        if (!scaleBetween)
+            drawScale(s, rng, page, {r.right() - scaleLen - 2, r.bottom() + 3}, scaleLen, metres, tf, c.pen);
     }
     PageFigure f;
     f.box = plan.box;
@@ -954,7 +960,8 @@ inline void drawLithicPlate(Sheet& s, Rng& rng, const PageRecipe& recipe, Public
                             CatalogueStyle& c, const QRectF& area, int& number, int& cards) {
     const int rows = std::max(2, int(area.height() / rng.uniform(28, 55)));
     const double rowH = area.height() / rows;
-    Shelf shelf(area, c.gap * rng.uniform(0.5, 1.0), c.gap * 0.6);
+    // Finds stand further apart than the views and section of one find.
+    Shelf shelf(area, rng.uniform(3.5, 8), rng.uniform(3, 6));
     for (int guard = 0, misses = 0; guard < 80 && misses < 3; ++guard) {
         if (cards > 0 && rng.chance(0.15)) {
             const QSizeF size(rng.uniform(24, 40), rng.uniform(12, 20));
