@@ -1,6 +1,7 @@
 // Drawing the analysis as vector objects, reading it back, and the diagnostic paintings.
 #include "quillanorentry/analyzer/drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/numbers.h"
@@ -86,6 +87,23 @@ TPolyline polylineOf(const VectorObject& o, ObjType typ) {
     return p;
 }
 
+// A box with its area and middle, as the lists keep them.
+TRectangle listedBoxOf(const VectorObject& o, ObjType typ) {
+    TRectangle r = rectOf(o, typ);
+    boxValues(r);
+    return r;
+}
+
+TLink linkObjectOf(const VectorObject& o) {
+    TLink link;
+    link.Left = o.left;
+    link.Top = o.top;
+    link.Width = o.right - o.left;
+    link.Height = o.bottom - o.top;
+    link.Typ = ObjType::Link;
+    return link;
+}
+
 } // namespace
 
 void DrawObjects(AnalysisView& view, const AnalysisLists& l) {
@@ -156,16 +174,9 @@ void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& l, WorkM
         case MyObjKind::myieksubFramePolygon:
             l.SubFramePolygonsDrawing.append(polylineOf(o, ObjType::subFramePoly));
             break;
-        case MyObjKind::myiekLink: {
-            TLink link;
-            link.Left = o.left;
-            link.Top = o.top;
-            link.Width = o.right - o.left;
-            link.Height = o.bottom - o.top;
-            link.Typ = ObjType::Link;
-            l.Links.append(link);
+        case MyObjKind::myiekLink:
+            l.Links.append(linkObjectOf(o));
             break;
-        }
         default:
             break; // texts and untagged objects are not part of the analysis
         }
@@ -187,6 +198,62 @@ void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& l, WorkM
         resetOrder(l.ImageObjectOrder, l.ImageObjectRects.count);
         resetOrder(l.OCRLabelOrder, l.OCRLabelRects.count);
     }
+}
+
+void AddObjectsToLists(const std::vector<VectorObject>& objects, AnalysisLists& l) {
+    if (objects.empty()) return;
+    // The boxes drawn as such follow the polygons' boxes: the new polygons go between.
+    const std::uint32_t polygons = std::min(l.ImageObjectPolylines.count, l.ImageObjectRects.count);
+    TRectangles boxes;
+    for (std::uint32_t i = polygons + 1; i <= l.ImageObjectRects.count; ++i)
+        boxes.append(l.ImageObjectRects[i]);
+    l.ImageObjectRects.resize(polygons);
+    const std::uint32_t boxesBefore = boxes.count, labelsBefore = l.OCRLabelRects.count;
+    for (const VectorObject& o : objects) {
+        switch (o.myKind) {
+        case MyObjKind::myiekImgObjPolygon: {
+            TPolylines polygon;
+            polygon.append(polylineOf(o, ObjType::ImageObjectPoly));
+            areaAndCentroid(polygon);
+            TRectangles box;
+            boundingBoxes(polygon, box);
+            boxValues(box);
+            l.ImageObjectPolylines.append(polygon[1]);
+            l.ImageObjectRects.append(box[1]);
+            break;
+        }
+        case MyObjKind::myiekImgObj:
+            boxes.append(listedBoxOf(o, ObjType::ImageObjectRect));
+            break;
+        case MyObjKind::myiekOCRLabel:
+            l.OCRLabelRects.append(listedBoxOf(o, ObjType::OCRlabel));
+            break;
+        case MyObjKind::myiekComplexLabel:
+            l.ComplexLabelRects.append(listedBoxOf(o, ObjType::Complexlabel));
+            break;
+        case MyObjKind::myiekLink:
+            l.Links.append(linkObjectOf(o));
+            break;
+        default:
+            break;
+        }
+    }
+    const std::uint32_t addedPolygons = l.ImageObjectRects.count - polygons;
+    for (std::uint32_t i = 1; i <= boxes.count; ++i)
+        l.ImageObjectRects.append(boxes[i]);
+    // The reading orders go on with the added objects; the boxes drawn as such moved behind the new
+    // polygons.
+    if (l.ImageObjectOrder.size() == std::size_t(polygons + boxesBefore) + 1) {
+        for (std::size_t k = 1; k < l.ImageObjectOrder.size(); ++k)
+            if (l.ImageObjectOrder[k] > polygons) l.ImageObjectOrder[k] += addedPolygons;
+        for (std::uint32_t i = polygons + 1; i <= polygons + addedPolygons; ++i)
+            l.ImageObjectOrder.push_back(i);
+        for (std::uint32_t i = polygons + addedPolygons + boxesBefore + 1; i <= l.ImageObjectRects.count; ++i)
+            l.ImageObjectOrder.push_back(i);
+    }
+    if (l.OCRLabelOrder.size() == std::size_t(labelsBefore) + 1)
+        for (std::uint32_t i = labelsBefore + 1; i <= l.OCRLabelRects.count; ++i)
+            l.OCRLabelOrder.push_back(i);
 }
 
 void GetFrameAndLabels(const AnalysisView& view, AnalysisLists& l) {

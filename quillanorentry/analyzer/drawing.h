@@ -20,6 +20,12 @@ void DrawFrame(AnalysisView& view, const AnalysisLists& lists);
 // ends; Manual: both orders become the identity.
 void GetObjectsFromImageEnVect(const AnalysisView& view, AnalysisLists& lists, WorkMode mode);
 
+// Adds objects of the view that the lists do not hold (those of the user that Analyze leaves in
+// place) as GetObjectsFromImageEnVect reads them in work mode Automatic: a polygon with its box at its
+// own index, before the boxes drawn as such; labels and links after those of the lists. The reading
+// orders go on with them.
+void AddObjectsToLists(const std::vector<VectorObject>& objects, AnalysisLists& lists);
+
 // FrameRect := the rectangle and name of the last frame object (unchanged without one).
 void GetFrameAndLabels(const AnalysisView& view, AnalysisLists& lists);
 

@@ -386,12 +386,14 @@ void AnalysisPipeline::Analyze() {
     // What an earlier run drew gives way to this run; the objects the user drew, or changed since,
     // stay, and this run draws nothing in their place.
     std::vector<QRect> usersFigures, usersLabels, usersComplexLabels;
+    std::vector<VectorObject> usersObjects;
     for (const VectorObject& o : view_.objects()) {
         if (!isAnalysisObject(o.myKind)) continue;
         if (drawnShapes_.count(shapeKey(o))) {
             view_.removeObject(o.handle);
             continue;
         }
+        usersObjects.push_back(o);
         if (o.myKind == MyObjKind::myiekImgObj || o.myKind == MyObjKind::myiekImgObjPolygon)
             usersFigures.push_back(figureRectOf(o));
         else if (o.myKind == MyObjKind::myiekOCRLabel)
@@ -487,6 +489,9 @@ void AnalysisPipeline::Analyze() {
 
     DrawObjects(view_, l);
     rememberDrawn(before, false);
+    // The user's objects stay in the view as they are, and the lists hold them as they hold what this
+    // run drew: the counters count them, and what works on the lists keeps them.
+    AddObjectsToLists(usersObjects, l);
     view_.refreshCounters();
     view_.refresh();
 }

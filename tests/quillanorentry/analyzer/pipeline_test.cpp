@@ -183,6 +183,34 @@ TEST(Pipeline, PrepareAnalyzeLeavesCleanCandidates) {
     EXPECT_FALSE(run.view.busy);
 }
 
+// What the lists hold of each kind against what the view shows: figures (polygons with their boxes,
+// then boxes drawn as such), labels and links, as the window's counters count them.
+std::vector<std::size_t> listedAndShown(const AnalysisLists& l, FakeView& view) {
+    const std::size_t polygons = view.ofKind(MyObjKind::myiekImgObjPolygon).size();
+    return {l.ImageObjectRects.count,
+            polygons + view.ofKind(MyObjKind::myiekImgObj).size(),
+            l.ImageObjectPolylines.count,
+            polygons,
+            l.OCRLabelRects.count,
+            view.ofKind(MyObjKind::myiekOCRLabel).size(),
+            l.ComplexLabelRects.count,
+            view.ofKind(MyObjKind::myiekComplexLabel).size(),
+            l.Links.count,
+            view.ofKind(MyObjKind::myiekLink).size(),
+            l.ImageObjectOrder.size() - 1,
+            l.ImageObjectRects.count,
+            l.OCRLabelOrder.size() - 1,
+            l.OCRLabelRects.count};
+}
+
+// Each listed number beside the number shown: equal in pairs.
+void expectListsShowTheView(const AnalysisLists& l, FakeView& view, const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<std::size_t> n = listedAndShown(l, view);
+    for (std::size_t i = 0; i + 1 < n.size(); i += 2)
+        EXPECT_EQ(n[i], n[i + 1]) << "pair " << i / 2;
+}
+
 TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
     PlateOptions o;
     o.panels = true;
@@ -194,6 +222,7 @@ TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
     run.pipeline.Analyze();
     EXPECT_EQ(run.view.live.size(), objects);
     expectTruth(plate, run.pipeline.lists, run.view, "second run");
+    expectListsShowTheView(run.pipeline.lists, run.view, "second run");
     // Also after a Redraw, which empties the sub-frame lists.
     run.pipeline.Redraw();
     run.pipeline.Analyze();
@@ -202,8 +231,9 @@ TEST(Pipeline, SecondAnalyzeDrawsEveryObjectOnce) {
 }
 
 // A second run replaces only what the earlier one drew: a figure the user corrected, a box, a label
-// and a link the user drew stay, and the run draws nothing where the user's objects stand. Each run
-// is one undo step of the objects.
+// and a link the user drew stay, and the run draws nothing where the user's objects stand; the lists
+// (and so the window's counters) hold the user's objects beside the run's. Each run is one undo step
+// of the objects.
 TEST(Pipeline, SecondAnalyzeKeepsTheUsersObjects) {
     const Plate plate = makePlate(PlateOptions{});
     const std::size_t n = plate.figures.size();
@@ -250,7 +280,9 @@ TEST(Pipeline, SecondAnalyzeKeepsTheUsersObjects) {
     EXPECT_EQ(std::count_if(polygons.begin(), polygons.end(),
                             [&](const VectorObject& o) { return o.points == corrected.points; }),
               1);
-    EXPECT_EQ(run.pipeline.lists.ImageObjectRects.count, n - 1);
+    // The n - 1 figures of this run, the corrected one and the box.
+    EXPECT_EQ(run.pipeline.lists.ImageObjectRects.count, n + 1);
+    expectListsShowTheView(run.pipeline.lists, run.view, "second run");
     const auto boxes = run.view.ofKind(MyObjKind::myiekImgObj);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].left, 5);
@@ -268,6 +300,7 @@ TEST(Pipeline, SecondAnalyzeKeepsTheUsersObjects) {
     const std::size_t objects = run.view.live.size();
     run.pipeline.Analyze();
     EXPECT_EQ(run.view.live.size(), objects);
+    expectListsShowTheView(run.pipeline.lists, run.view, "third run");
 }
 
 // Header, footer and scale boxes are the user's: Analyze leaves each of them once in the view, however

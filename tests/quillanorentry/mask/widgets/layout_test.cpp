@@ -1,6 +1,10 @@
 // The mask window on the smallest screen it is used on (1280 x 800) in every mode and in the
 // languages the program ships: the window fits with its title bar without scrolling, and no control
-// is cut, outside its group or on top of another.
+// is cut, outside its group or on top of another; in Arabic the record buttons' arrows point the way
+// the buttons run.
+#include <algorithm>
+#include <map>
+
 #include <QLayout>
 #include <QScrollArea>
 
@@ -99,6 +103,40 @@ TEST_F(MaskLayout, TheWindowFitsTheSmallScreenInEveryModeAndLanguage) {
         program->store().settings.WorkMode = wmManual;
     }
     program->languages().setLanguage(1);
+}
+
+// In Arabic the record buttons run right to left, and their arrows point with them: the first
+// record's button, now at the right end of the row, is drawn as the last record's is in English
+// ("> >"), and the last record's, at the left end, as the first record's ("< <").
+TEST_F(MaskLayout, TheRecordButtonsArrowsPointTheWayTheButtonsRun) {
+    const char* buttons[] = {"FirstButton", "BackButton", "ForeButton", "LastButton"};
+    // The buttons as drawn, all enabled (the record shown turns some off), left to right on screen.
+    const auto drawn = [&](QStringList& order) {
+        std::map<QString, QImage> images;
+        std::vector<std::pair<int, QString>> places;
+        for (const char* name : buttons) {
+            QWidget* b = control(name);
+            b->setEnabled(true);
+            images[name] = b->grab().toImage();
+            places.emplace_back(b->mapTo(&mask(), QPoint()).x(), name);
+        }
+        std::sort(places.begin(), places.end());
+        for (const auto& place : places)
+            order << place.second;
+        return images;
+    };
+    std::map<QString, QImage> english, arabic;
+    QStringList englishOrder, arabicOrder;
+    throughMenu("EditMode1", [&] { english = drawn(englishOrder); });
+    program->languages().setLanguage(19);
+    throughMenu("EditMode1", [&] { arabic = drawn(arabicOrder); });
+    program->languages().setLanguage(1);
+    EXPECT_EQ(englishOrder, QStringList({"FirstButton", "BackButton", "ForeButton", "LastButton"}));
+    EXPECT_EQ(arabicOrder, QStringList({"LastButton", "ForeButton", "BackButton", "FirstButton"}));
+    EXPECT_TRUE(arabic["FirstButton"] == english["LastButton"]);
+    EXPECT_TRUE(arabic["BackButton"] == english["ForeButton"]);
+    EXPECT_TRUE(arabic["ForeButton"] == english["BackButton"]);
+    EXPECT_TRUE(arabic["LastButton"] == english["FirstButton"]);
 }
 
 } // namespace
