@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "platform/dialogs/widgets/imagefiledialog.h"
 #include "platform/dialogs/widgets/messagebox.h"
 #include "platform/dialogs/widgets/screenfit.h"
 #include "platform/i18n/dispatcher.h"
@@ -164,7 +165,12 @@ protected:
                 EXPECT_EQ(faultsOf(&maskWindow), QStringList());
             });
             program->store().settings.WorkMode = wmManual;
-            // Qt's own dialogs: a message with a long path, the open dialog of images.
+            // Qt's own dialogs: the open dialog of images with its preview, a message with a long path.
+            {
+                dialogs::ImageFileDialog open(&program->mainForm(), QStringLiteral("Open"), path("images"),
+                                              QStringLiteral("Images (*.png *.gif *.tif *.jpg)"));
+                check(&open);
+            }
             dialogs::MessageBoxes boxes(&program->mainForm());
             whileModal(
                 [&] {
@@ -190,6 +196,9 @@ protected:
         {
             TRename wexmoor(toolMessages);
             check(&wexmoor);
+            wexmoor.show();
+            check(wexmoor.AdvGridReplaceDialog1);
+            wexmoor.hide();
         }
         {
             settings::Store store(path("ulverham"));
