@@ -97,6 +97,12 @@ constexpr Real kLyingAspect = 1.8L;
 // A label's lower-case letter stands two thirds of its digits' height at least: a mark of half their
 // height is a speck or a piece of a figure (an axis ending below the foot).
 constexpr Real kUndersizedCharacter = 0.5L;
+// A cross: at most this much longer than wide, its corners (thirds of its box) at most this dark, its
+// middle and its arms at least this dark.
+constexpr Real kCrossAspect = 1.6L;
+constexpr double kCrossCorner = 0.12;
+constexpr double kCrossMiddle = 0.3;
+constexpr double kCrossArm = 0.15;
 // A number holds a digit: a label lower than this share of the labels' digits (a cross or a tick
 // ending a section's line, a lone lower-case letter) numbers nothing.
 constexpr Real kLowLabel = 0.75L;
@@ -485,6 +491,33 @@ bool tickMark(const TRectangle& box, const TPolyline& outline) {
     return true;
 }
 
+// A cross ("+") marking the end of a section's line: its ink runs across the box's middle both ways and
+// leaves the four corners empty. No digit is drawn so (a "4" reaches a corner with its diagonal or its
+// stem).
+bool crossMark(const TRectangle& box, const DarkMask& mask) {
+    const int left = int(box.left) + 1, top = int(box.top) + 1, right = int(std::ceil(box.right)) - 1,
+              bottom = int(std::ceil(box.bottom)) - 1;
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w < 5 || h < 5 || w > kCrossAspect * h || h > kCrossAspect * w) return false;
+    auto share = [&](int cx, int cy) {
+        const int x0 = left + cx * w / 3, x1 = left + (cx + 1) * w / 3, y0 = top + cy * h / 3,
+                  y1 = top + (cy + 1) * h / 3;
+        int dark = 0, all = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, mask.height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, mask.width); ++x) {
+                dark += mask.dark(x, y);
+                ++all;
+            }
+        return all > 0 ? double(dark) / all : 0.0;
+    };
+    for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{0, 2}, std::pair{2, 2}})
+        if (share(cx, cy) > kCrossCorner) return false;
+    if (share(1, 1) < kCrossMiddle) return false;
+    for (const auto& [cx, cy] : {std::pair{1, 0}, std::pair{1, 2}, std::pair{0, 1}, std::pair{2, 1}})
+        if (share(cx, cy) < kCrossArm) return false;
+    return true;
+}
+
 // A round outline of character height is a bead or a ring seen from above: no digit is as wide as
 // tall, and a round capital or lower-case letter belongs to type, which goes with its line.
 bool roundMark(const TRectangle& box, const TPolyline& outline) {
@@ -638,6 +671,7 @@ void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, con
         if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
         if (dash[i]) continue;
         if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
+        if (mask && crossMark(box, *mask)) continue;
         if (roundMark(box, l.CandidatePolylines[i])) continue;
         if (tickMark(box, l.CandidatePolylines[i])) continue;
         ObjType typ;

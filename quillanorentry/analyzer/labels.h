@@ -9,8 +9,9 @@ namespace analyzer {
 // Moves candidates of character size to the number-character lists (tested first) or the
 // complex-character lists, and makes the character boxes again from their outlines. Given the page's
 // dark mask, a solid blob of character size (the section of a handle or a sherd drawn beside it) is no
-// character: type is drawn in strokes, which fill at most two thirds of a roundish box. Nor is a
-// reader's tick (one thin stroke bent at its foot, its long arm alone reaching the top).
+// character: type is drawn in strokes, which fill at most two thirds of a roundish box. Nor is a cross
+// ending a section's line ("+", its corners empty), nor a reader's tick (one thin stroke bent at its foot,
+// its long arm alone reaching the top).
 void sortCandidatesIntoCharacters(AnalysisLists& lists, const AnalyzerParams& params,
                                   const DarkMask* mask = nullptr);
 

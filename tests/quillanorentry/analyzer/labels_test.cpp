@@ -521,6 +521,26 @@ TEST(Labels, SolidBlobsAreNoCharacters) {
     EXPECT_EQ(l.CandidateRects[1].left, 10);
 }
 
+// A cross ending a section's line ("+") has the size of a digit, but its corners stay empty: it is no
+// character (as a label it took the section's link). A "4" reaches a corner with its stem.
+TEST(Labels, ACrossIsNoCharacter) {
+    DarkMask mask = analyzertest::blankMask(400, 200);
+    auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
+    ink(11, 23, 29, 26); // a cross: a bar across and one upright through the middle
+    ink(18, 11, 21, 39);
+    ink(111, 11, 114, 30); // a "4": the upright on the left, the bar, the stem reaching the foot
+    ink(111, 27, 129, 30);
+    ink(122, 11, 125, 39);
+    AnalysisLists l;
+    addLabelCandidates(l, {labelBox(10, 10, 30, 40), labelBox(110, 10, 130, 40)});
+    AnalyzerParams p = params();
+    sortCandidatesIntoCharacters(l, p, &mask);
+    ASSERT_EQ(l.OCRCharRects.count, 1u);
+    EXPECT_EQ(l.OCRCharRects[1].left, 110);
+    ASSERT_EQ(l.CandidateRects.count, 1u);
+    EXPECT_EQ(l.CandidateRects[1].left, 10);
+}
+
 // A bead's side view drawn solid beside its number, of the number's height, is no letter of it: the
 // label stays the digit's and the bead a candidate, to be joined with its view from above (without
 // the page's ink it was taken in). A bold letter run solid in a coarse scan ("6B") fills its box as
