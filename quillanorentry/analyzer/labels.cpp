@@ -151,6 +151,8 @@ constexpr int kCodeItems = 12;
 constexpr Real kCodeReach = 3;
 constexpr Real kCodeOverlap = 0.3L;
 constexpr Real kCodeGap = 0.8L;
+// A code may stand wider than a small find, at most this many times its width.
+constexpr Real kCodeWidth = 2.5L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -938,16 +940,16 @@ bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
 
 namespace {
 
-// A figure's extent (a candidate larger than a character box) whose middle third the word's centre lies
-// under, within a few of the word's heights below it, the word no wider than it. A heading stands above
-// its figures, at their left edge.
+// A figure's extent (a candidate larger than a character box) that the word's centre lies under, within a
+// few of the word's heights below it, the word at most kCodeWidth times as wide. A heading stands above
+// its figures, further below the ones before it.
 bool underAFigure(const AnalysisLists& l, const AnalyzerParams& p, const TRectangle& word) {
     const Real h = height(word), cx = (word.left + word.right) / 2;
     for (std::uint32_t c = 1; c <= l.CandidateRects.count; ++c) {
         const TRectangle& f = l.CandidateRects[c];
         if (f.Delete || std::max(width(f), height(f)) <= Real(std::max(p.CharBoxXMax, p.CharBoxYMax)))
             continue;
-        if (width(word) > width(f) || cx < f.left + width(f) / 3 || cx > f.right - width(f) / 3) continue;
+        if (width(word) > kCodeWidth * width(f) || cx < f.left || cx > f.right) continue;
         const Real below = word.top - f.bottom;
         if (below >= -kCodeOverlap * h && below <= kCodeReach * h) return true;
     }
