@@ -7,9 +7,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace dialogs {
@@ -98,7 +97,7 @@ void keepOnScreen(QWidget* window) {
     const QScreen* screen = screenOf(window);
     if (!screen) return;
     QSize least = window->minimumSize();
-    // A window whose layout sets no minimum still cuts its controls below its least size.
+    // Below its layout's least size a window cuts its controls (unless the layout leaves it free).
     if (window->layout() && window->layout()->sizeConstraint() != QLayout::SetNoConstraint)
         least = least.expandedTo(window->minimumSizeHint());
     const QRect now = window->geometry();
@@ -113,7 +112,8 @@ void keepOnScreen(QWidget* window) {
 }
 
 void keepWindowsOnScreen() {
-    static QObject* keeper = nullptr;
+    // Gone with its application, so that an application made later gets one of its own.
+    static QPointer<QObject> keeper;
     if (keeper || !qApp) return;
     keeper = new ScreenKeeper(qApp);
     qApp->installEventFilter(keeper);
@@ -127,22 +127,9 @@ FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent) {
 QSize FittingScrollArea::sizeHint() const {
     const int f = 2 * frameWidth();
     QSize hint(f, f);
-    if (const QWidget* content = widget()) hint += content->sizeHint().expandedTo(content->minimumSizeHint());
+    if (const QWidget* content = widget())
+        hint += content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
     return hint;
-}
-
-FittingScrollArea* scrollWhenLarger(QWidget* window) {
-    auto* content = new QWidget;
-    content->setObjectName(window->objectName() + QStringLiteral("Content"));
-    // The layout takes its controls along to its new widget.
-    if (QLayout* layout = window->layout()) content->setLayout(layout);
-    auto* area = new FittingScrollArea(window);
-    area->setObjectName(window->objectName() + QStringLiteral("ScrollArea"));
-    area->setWidget(content);
-    auto* outer = new QVBoxLayout(window);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
-    return area;
 }
 
 } // namespace dialogs

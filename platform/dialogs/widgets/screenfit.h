@@ -29,25 +29,21 @@ QScreen* screenOf(const QWidget* window);
 QSize roomOnScreen(const QWidget* window);
 
 // Places one top-level window inside its screen's available area (see placeInside). A window that
-// no code placed (the desktop places it), and a maximised, full-screen or minimised one, is only
-// made small enough.
+// no code placed is only made small enough (the desktop places it); a maximised, full-screen or
+// minimised one is the desktop's.
 void keepOnScreen(QWidget* window);
 
 // Places every top-level window and dialog of the application as it is shown, whoever shows it
 // (message boxes and file dialogs too). Once per application; later calls do nothing.
 void keepWindowsOnScreen();
 
-// A scroll area that asks for the room its content would like, so that a window built on it opens
-// as large as its content where the screen allows, and scrolls only where the screen is smaller.
+// A scroll area that asks for the room its content would like, so that a window whose controls lie
+// on it opens as large as they need where the screen allows, and scrolls them only where the screen
+// is smaller (rather than hiding them beyond its edge).
 class FittingScrollArea : public QScrollArea {
 public:
     explicit FittingScrollArea(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 };
-
-// Moves a window's layout with its controls into a FittingScrollArea that fills the window, so
-// that a window whose layout needs more room than a small screen has scrolls rather than hiding
-// controls beyond the screen's edge. Returns the area; its widget() holds the controls.
-FittingScrollArea* scrollWhenLarger(QWidget* window);
 
 } // namespace dialogs
