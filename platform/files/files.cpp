@@ -419,14 +419,70 @@ QString resolveCaseInsensitive(const QString& path) {
 
 bool existsFile(const QString& path) {
     if (!validName(path)) return false;
+#ifndef _WIN32
+    // One look at the file: asked for every layout of every record by the walks over a job.
+    struct stat st {};
+    return ::stat(enc(toNative(path)).constData(), &st) == 0 && S_ISREG(st.st_mode);
+#else
     QFileInfo fi(toNative(path));
     return fi.exists() && fi.isFile();
+#endif
 }
 
 bool existsDir(const QString& path) {
     if (path.isEmpty() || !validName(path)) return false;
     QFileInfo fi(toNative(path));
     return fi.exists() && fi.isDir();
+}
+
+Result listFolder(const QString& folderIn, std::vector<QByteArray>& fileNames,
+                  std::vector<QByteArray>& folderNames) {
+    fileNames.clear();
+    folderNames.clear();
+    const QString folder = folderIn.isEmpty() ? QStringLiteral(".") : toNative(folderIn);
+    if (Result bad = checkName(folder); !bad) return bad;
+#ifndef _WIN32
+    DIR* dir = opendir(enc(folder).constData());
+    if (!dir) return fromErrno(errno, folder);
+    // Its files are opened by their paths, which needs the right to enter it.
+    if (faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        closedir(dir);
+        return fromErrno(error, folder);
+    }
+    errno = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st {};
+            type = fstatat(dirfd(dir), e->d_name, &st, 0) != 0 ? DT_UNKNOWN
+                   : S_ISREG(st.st_mode)                       ? DT_REG
+                   : S_ISDIR(st.st_mode)                       ? DT_DIR
+                                                               : DT_UNKNOWN;
+        }
+        if (type == DT_REG) fileNames.emplace_back(e->d_name);
+        if (type == DT_DIR) folderNames.emplace_back(e->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    closedir(dir);
+    if (error != 0) {
+        fileNames.clear();
+        folderNames.clear();
+        return fromErrno(error, folder);
+    }
+    return Result::success();
+#else
+    const QDir dir(folder);
+    if (!dir.exists()) return Result::failure(ENOENT, folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        fileNames.push_back(QFile::encodeName(name));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        folderNames.push_back(QFile::encodeName(name));
+    return Result::success();
+#endif
 }
 
 Result makeDir(const QString& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -62,6 +63,14 @@ QString resolveCaseInsensitive(const QString& path);
 
 bool existsFile(const QString& path); // a regular file (links followed)
 bool existsDir(const QString& path);
+
+// The names of folder's entries as the system spells them: those of which existsFile(folder +
+// name) says true (regular files, links followed) and those of which existsDir says true
+// (folders, links followed); the empty folder is the current one. Fails with errno (ENOENT,
+// ENOTDIR, EACCES ...) when the folder cannot be read, and with EACCES when it can be read but
+// not entered (so that its files could not be opened by these names).
+Result listFolder(const QString& folder, std::vector<QByteArray>& fileNames,
+                  std::vector<QByteArray>& folderNames);
 
 // Creates one folder whose parent exists.
 Result makeDir(const QString& path);

@@ -89,19 +89,44 @@ QString AdminTools::lastImageWithProblem() const {
            (mask_.ImageNameProblem.isEmpty() ? QString() : QStringLiteral(": ") + mask_.ImageNameProblem);
 }
 
+void AdminTools::lookUpLastImage(std::uint32_t first, std::uint32_t last,
+                                 const std::function<std::uint32_t(std::uint32_t)>& rowAt) {
+    DATASET rec;
+    for (std::uint32_t p = last; p >= first && p >= 1; --p) {
+        const std::uint32_t row = rowAt(p);
+        if (row > 0 && store_.xls.ReadDataSetFields(row, kDataSheet, rec, kImageNameFields) &&
+            mask_.findImageForMode(rec))
+            return;
+    }
+}
+
 void AdminTools::reportProgress(std::uint32_t done, std::uint32_t total) {
     // Often enough to move a bar, seldom enough to cost nothing.
     if (mask_.AdminProgress && (done % 256 == 0 || done == total)) mask_.AdminProgress(done, total);
 }
 
+bool AdminTools::lookUpImage(std::uint32_t i, DATASET& names) {
+    store_.xls.ReadDataSetFields(i, kDataSheet, names, kImageNameFields);
+    return mask_.FindImageOfDataSet(names, mask_.ImageDir, mask_.ImageFile);
+}
+
+DATASET& AdminTools::readWhole(std::uint32_t i) {
+    RecordVariables& r = store_.records;
+    store_.xls.ReadDataSetFields(i, kDataSheet, r.ActualDataSet);
+    r.ShownDataSet = r.ActualDataSet;
+    return r.ActualDataSet;
+}
+
 void AdminTools::DataErrors() {
     TXLSForm& x = store_.xls;
-    DATASET& rec = store_.records.ActualDataSet;
     const std::uint32_t n = x.RecordCount;
     int before = 0, after = 0;
+    DATASET rec;
+    constexpr std::array<int, 1> kMark = {kErrorColumn};
     for (std::uint32_t i = 1; i <= n; ++i) {
         reportProgress(i - 1, n);
-        const bool found = x.ReadDataSet(i, kDataSheet, rec);
+        const bool found = lookUpImage(i, rec);
+        x.ReadDataSetFields(i, kDataSheet, rec, kMark);
         const int row = int(i) + 1;
         // Column 61 holds the stamp of the image database too: a stamp (with its date) stays.
         const bool stamped = !x.CellText(kDataSheet, row, kStampDateColumn).isEmpty();
@@ -140,16 +165,21 @@ void AdminTools::MarkDoubles() {
     }
     x.SortRowsByQuoteByComplex();
     int count = 0;
+    // Each record read as far as it is compared; the last one whole, as the previous entry.
+    DATASET current, previous;
     for (std::uint32_t k = 1; k <= x.RecordCount; ++k) {
         reportProgress(k - 1, x.RecordCount);
         const std::uint32_t row = x.GetRowOfSortPosition(k);
-        x.ReadDataSet(row, kDataSheet, r.ActualDataSet);
-        if (k > 1 && sameFind(r.ActualDataSet, r.PreviousDataSet)) {
+        x.ReadDataSetFields(row, kDataSheet, current, kDoubleFields);
+        if (k > 1 && sameFind(current, previous)) {
             ++count;
             x.Copy2ExcelAsString(kDataSheet, QStringLiteral("Error double"), int(row) + 1, kDoubleColumn);
         }
-        r.PreviousDataSet = r.ActualDataSet;
+        std::swap(current, previous);
     }
+    if (x.RecordCount > 0)
+        x.ReadDataSetFields(x.GetRowOfSortPosition(x.RecordCount), kDataSheet, r.PreviousDataSet);
+    lookUpLastImage(1, x.RecordCount, [&x](std::uint32_t k) { return x.GetRowOfSortPosition(k); });
     if (count > 0) {
         r.ChangeFlags[0] = true;
         mask_.saveWorkbook();
@@ -167,12 +197,19 @@ void AdminTools::MissingPlatesAndFigures() {
     const std::uint32_t capacity = TMask::MaxRecords();
     std::uint32_t n = 0;
     bool full = false;
-    const auto list = [&](const DATASET& from, int field, std::int64_t number, const QString& kind) {
+    // The records are compared by their place; one that gives entries is read whole.
+    DATASET whole;
+    std::uint32_t wholeRow = 0;
+    const auto list = [&](std::uint32_t fromRow, int field, std::int64_t number, const QString& kind) {
         if (n >= capacity) {
             full = true;
             return false;
         }
-        DATASET entry = from;
+        if (wholeRow != fromRow) {
+            x.ReadDataSetFields(fromRow, kDataSheet, whole);
+            wholeRow = fromRow;
+        }
+        DATASET entry = whole;
         entry.Field[std::size_t(field)] = QString::number(number);
         entry.Field[kErrorColumn] = kind;
         ++n;
@@ -186,34 +223,41 @@ void AdminTools::MissingPlatesAndFigures() {
         return true;
     };
 
-    DATASET& rec = store_.records.ActualDataSet;
+    constexpr std::array<int, 5> kPlaceFields = {fld::Zitat, fld::Prefix, fld::Tafel, fld::TafelAlpha,
+                                                 fld::Abb1};
     DATASET a, b;
+    std::uint32_t aRow = 0, bRow = 0;
+    std::uint32_t read = 0; // the positions read
     if (x.RecordCount > 0) {
-        x.ReadDataSet(x.GetRowOfSortPosition(1), kDataSheet, rec);
-        b = rec;
+        bRow = x.GetRowOfSortPosition(1);
+        x.ReadDataSetFields(bRow, kDataSheet, b, kPlaceFields);
+        read = 1;
     }
     for (std::uint32_t k = 1; k < x.RecordCount && !full; ++k) {
         reportProgress(k - 1, x.RecordCount);
-        a = b;
-        x.ReadDataSet(x.GetRowOfSortPosition(k + 1), kDataSheet, rec);
-        b = rec;
+        std::swap(a, b);
+        aRow = bRow;
+        bRow = x.GetRowOfSortPosition(k + 1);
+        x.ReadDataSetFields(bRow, kDataSheet, b, kPlaceFields);
+        read = k + 1;
         if (a.Field[fld::Zitat] != b.Field[fld::Zitat]) {
             for (std::int64_t j = 1; j < numberOf(b.Field[fld::Tafel]); ++j)
-                if (!list(b, fld::Tafel, j, QStringLiteral("Error missing plates"))) break;
+                if (!list(bRow, fld::Tafel, j, QStringLiteral("Error missing plates"))) break;
         } else if (a.Field[fld::Prefix] != b.Field[fld::Prefix]) {
         } else if (a.Field[fld::Tafel] != b.Field[fld::Tafel]) {
             const std::int64_t from = numberOf(a.Field[fld::Tafel]), to = numberOf(b.Field[fld::Tafel]);
             if (to - from > 2)
                 for (std::int64_t j = from + 1; j < to; ++j)
-                    if (!list(a, fld::Tafel, j, QStringLiteral("Error missing plate"))) break;
+                    if (!list(aRow, fld::Tafel, j, QStringLiteral("Error missing plate"))) break;
         } else if (a.Field[fld::TafelAlpha] != b.Field[fld::TafelAlpha]) {
         } else {
             const std::int64_t from = numberOf(a.Field[fld::Abb1]), to = numberOf(b.Field[fld::Abb1]);
             if (to - from > 2)
                 for (std::int64_t j = from + 1; j < to; ++j)
-                    if (!list(a, fld::Abb1, j, QStringLiteral("Error missing figure"))) break;
+                    if (!list(aRow, fld::Abb1, j, QStringLiteral("Error missing figure"))) break;
         }
     }
+    lookUpLastImage(1, read, [&x](std::uint32_t k) { return x.GetRowOfSortPosition(k); });
     if (n > 0) {
         store_.records.ChangeFlags[0] = true;
         mask_.saveWorkbook();
@@ -240,44 +284,57 @@ void AdminTools::CreateSubplates() {
     std::vector<int> complexes;                // per plate
     std::vector<std::uint32_t> plateOf(n + 1); // per position
     std::vector<int> complexNumber(n + 1);     // per position, 1 for the plate's first complex
+    // Each record read as far as it is compared; the last one whole, as the walk leaves it.
+    constexpr std::array<int, 5> kGroupFields = {fld::Zitat, fld::Prefix, fld::Tafel, fld::KomplexNr,
+                                                 fld::KomplexAlpha};
+    DATASET current, previous;
     for (std::uint32_t p = 1; p <= n; ++p) {
         reportProgress(p - 1, 2 * n);
-        x.ReadDataSet(x.GetRowOfSortPosition(p), kDataSheet, rec);
-        if (p == 1 || !samePlate(rec, r.CompareDataSet)) {
+        x.ReadDataSetFields(x.GetRowOfSortPosition(p), kDataSheet, current, kGroupFields);
+        if (p == 1 || !samePlate(current, previous)) {
             complexes.push_back(1);
             complexNumber[p] = 1;
-        } else if (!sameComplex(rec, r.CompareDataSet)) {
+        } else if (!sameComplex(current, previous)) {
             complexNumber[p] = ++complexes.back();
         } else {
             complexNumber[p] = complexNumber[p - 1];
         }
         plateOf[p] = std::uint32_t(complexes.size() - 1);
-        r.CompareDataSet = rec;
+        std::swap(current, previous);
     }
+    if (n > 0) x.ReadDataSetFields(x.GetRowOfSortPosition(n), kDataSheet, r.CompareDataSet);
+    // Before any image moves, as the first pass would have looked them up.
+    lookUpLastImage(1, n, [&x](std::uint32_t p) { return x.GetRowOfSortPosition(p); });
 
     // Second pass: the records of plates with several complexes lettered, their images moved.
     // The image moves first and the row follows; a record whose image cannot move keeps its letter.
     bool written = false;
     QStringList left;
+    const auto severalComplexes = [&](std::uint32_t p) { return complexes[plateOf[p]] >= 2; };
+    std::uint32_t lookedUp = 0; // the last position whose image was looked up
     for (std::uint32_t p = 1; p <= n; ++p) {
         reportProgress(n + p - 1, 2 * n);
-        if (complexes[plateOf[p]] < 2) continue;
+        if (!severalComplexes(p)) continue;
         const std::uint32_t row = x.GetRowOfSortPosition(p);
-        const bool found = x.ReadDataSet(row, kDataSheet, rec);
         const QString letter(QChar(char16_t(64 + complexNumber[p])));
-        if (rec.Field[fld::TafelAlpha] == letter) continue;
-        DATASET lettered = rec;
-        lettered.Field[fld::TafelAlpha] = letter;
-        ComputeDerivedTexts(lettered);
+        // A record that has its letter already keeps its image where it is.
+        constexpr std::array<int, 1> kLetter = {fld::TafelAlpha};
+        x.ReadDataSetFields(row, kDataSheet, current, kLetter);
+        if (current.Field[fld::TafelAlpha] == letter) continue;
+        lookedUp = p;
+        const bool found = x.ReadDataSet(row, kDataSheet, rec);
+        DATASET withLetter = rec;
+        withLetter.Field[fld::TafelAlpha] = letter;
+        ComputeDerivedTexts(withLetter);
         if (!found) {
             // No image to keep with it: the row alone takes the letter.
-            if (x.WriteDataSet(row, kDataSheet, lettered)) written = true;
+            if (x.WriteDataSet(row, kDataSheet, withLetter)) written = true;
             continue;
         }
         const QString srcDir = mask_.ImageDir, srcFile = mask_.ImageFile;
         const QString src = srcDir + srcFile;
         QString dstDir, dstFile;
-        if (!mask_.BuildNameByCurrentMode(lettered, dstDir, dstFile)) {
+        if (!mask_.BuildNameByCurrentMode(withLetter, dstDir, dstFile)) {
             left << src + QStringLiteral(": ") + mask_.ImageNameProblem;
             continue;
         }
@@ -289,7 +346,7 @@ void AdminTools::CreateSubplates() {
         }
         QString refused;
         try {
-            if (!x.WriteDataSet(row, kDataSheet, lettered)) refused = QStringLiteral("no row");
+            if (!x.WriteDataSet(row, kDataSheet, withLetter)) refused = QStringLiteral("no row");
         } catch (const std::exception& e) {
             refused = QString::fromStdString(e.what());
         }
@@ -297,9 +354,17 @@ void AdminTools::CreateSubplates() {
             written = true;
             continue;
         }
-        if (moves) files::moveNoReplace(landed, src);
+        if (moves) {
+            files::moveNoReplace(landed, src);
+            mask_.ForgetListedImage(srcDir, srcFile);
+            mask_.ForgetListedImage(QFileInfo(landed).path(), QFileInfo(landed).fileName());
+        }
         left << src + QStringLiteral(": ") + refused;
     }
+    // After the last move: looking up the images of the records after it would have left the
+    // mode of the last one found.
+    lookUpLastImage(lookedUp + 1, n,
+                    [&](std::uint32_t p) { return severalComplexes(p) ? x.GetRowOfSortPosition(p) : 0; });
     if (written) {
         r.ChangeFlags[0] = true;
         mask_.saveWorkbook();
@@ -315,10 +380,12 @@ void AdminTools::CreateSubplates() {
 void AdminTools::Move2Flat() {
     TXLSForm& x = store_.xls;
     QStringList left;
+    DATASET names;
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(i - 1, x.RecordCount);
-        if (!x.ReadDataSet(i, kDataSheet, store_.records.ActualDataSet)) continue;
+        if (!lookUpImage(i, names)) continue;
         if (store_.settings.Config.PictureNameMode == pnmFlatAdmin) continue;
+        readWhole(i);
         if (!mask_.MoveRecordImageToFlat()) left << lastImageWithProblem();
     }
     reportProgress(x.RecordCount, x.RecordCount);
@@ -332,21 +399,20 @@ void AdminTools::Move2Flat() {
 
 void AdminTools::Move2Quillanor(bool onlyStamp) {
     TXLSForm& x = store_.xls;
-    DATASET& rec = store_.records.ActualDataSet;
+    DATASET names;
     const QString& administrator = store_.settings.Config.AdministratorName;
     bool stamped = false;
     QStringList notCopied;
     const std::uint32_t steps = 2 * x.RecordCount;
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(i - 1, steps);
-        if (!x.ReadDataSet(i, kDataSheet, rec)) continue;
-        if (store_.settings.Config.PictureNameMode != pnmQuillanor) {
-            // The stamp says the database holds the image: without the copy there is no stamp.
-            if (!mask_.CopyRecordImageToQuillanor()) {
-                notCopied << lastImageWithProblem();
-                continue;
-            }
-        } else if (!onlyStamp) {
+        if (!lookUpImage(i, names)) continue;
+        const bool inDatabase = store_.settings.Config.PictureNameMode == pnmQuillanor;
+        if (inDatabase && !onlyStamp) continue;
+        DATASET& rec = readWhole(i);
+        // The stamp says the database holds the image: without the copy there is no stamp.
+        if (!inDatabase && !mask_.CopyRecordImageToQuillanor()) {
+            notCopied << lastImageWithProblem();
             continue;
         }
         QString date, time;
@@ -365,16 +431,20 @@ void AdminTools::Move2Quillanor(bool onlyStamp) {
         mask_.saveWorkbook();
     }
     // A FlatAdmin image goes only when the database layout holds the record's image.
+    std::uint32_t lastFlat = 0; // the last record with a FlatAdmin image
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(x.RecordCount + i - 1, steps);
-        x.ReadDataSet(i, kDataSheet, rec);
+        x.ReadDataSetFields(i, kDataSheet, names, kImageNameFields);
         QString flatDir, flatFile;
-        if (!mask_.FindFlatAdminImage(rec, flatDir, flatFile)) continue;
+        if (!mask_.FindFlatAdminImage(names, flatDir, flatFile)) continue;
+        lastFlat = i;
         QString dir, file;
-        if (!mask_.BuildNameForMode(pnmQuillanor, rec, dir, file) || !TMask::ImageNameTaken(dir, file))
+        if (!mask_.BuildNameForMode(pnmQuillanor, names, dir, file) || !TMask::ImageNameTaken(dir, file))
             continue;
         mask_.DeleteImage(flatFile, flatDir);
     }
+    // The records after it: looking up their images would have left the mode last found.
+    lookUpLastImage(lastFlat + 1, x.RecordCount, [](std::uint32_t i) { return i; });
     reportProgress(steps, steps);
     reportLeftImages(
         QStringLiteral("%1 images were not copied into the image database's layout (an image of "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,16 @@ public:
     void Move2Quillanor(bool onlyStamp);
 
 private:
+    // A walk that read positions first to last without looking their images up leaves the mode
+    // of the last image found as the lookups would have: the images of positions last, last - 1
+    // ... are looked up until one is found. rowAt gives a position's record number.
+    void lookUpLastImage(std::uint32_t first, std::uint32_t last,
+                         const std::function<std::uint32_t(std::uint32_t)>& rowAt);
+    // Reads the fields that name record i's image into names and looks the image up, as reading
+    // the record does: the walks read a record whole only where they change it (readWhole, into
+    // the current record, as ReadDataSet leaves it but for the lookup).
+    bool lookUpImage(std::uint32_t i, DATASET& names);
+    DATASET& readWhole(std::uint32_t i);
     void reportProgress(std::uint32_t done, std::uint32_t total);
     // Where the image of rec is expected: the layout of the image last found.
     QString expectedImagePath(const DATASET& rec);

@@ -1,6 +1,8 @@
 // Image names by picture-name mode, the lookup of a record's image and the checked moves.
 #include "quillanorentry/mask/imagenaming.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -43,7 +45,58 @@ QString FigurePart(const DATASET& rec) {
     return a;
 }
 
+namespace {
+
+bool needsReplacement(QChar c) {
+    switch (c.unicode()) {
+    case u'*':
+    case u'?':
+    case u'<':
+    case u'>':
+    case u'|':
+    case u'/':
+    case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool dotsOnly(const QString& s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c != u'.') return false;
+    return true;
+}
+
+// The bytes of text in UTF-8, as QString::toUtf8 makes them.
+qsizetype utf8Size(QStringView text) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            // A lone half of a pair: left to the encoder.
+            return text.toUtf8().size();
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
 QString SafeNameComponent(const QString& text) {
+    // Most texts need nothing: they are given back as they are, without a copy.
+    if (std::none_of(text.begin(), text.end(), needsReplacement) && !dotsOnly(text)) return text;
     QString s = text;
     // The files layer makes these replacements in every name it copies to; making them here
     // means that the name checked for an existing image is the name written.
@@ -72,10 +125,7 @@ QString SafeNameComponent(const QString& text) {
             break;
         }
     }
-    bool dotsOnly = !s.isEmpty();
-    for (QChar c : s)
-        dotsOnly = dotsOnly && c == u'.';
-    if (dotsOnly) s.fill(u'_');
+    if (dotsOnly(s)) s.fill(u'_');
     return s;
 }
 
@@ -84,7 +134,7 @@ QString SafeFolderComponent(const QString& text) {
     // The files layer drops the blanks before a separator.
     while (s.endsWith(u' '))
         s.chop(1);
-    if (!s.isEmpty() && s.count(u'.') == s.size()) s.fill(u'_');
+    if (dotsOnly(s)) s.fill(u'_');
     return s;
 }
 
@@ -97,55 +147,107 @@ QString ImageNameProblemOf(const QString& base, const QString& folder, const QSt
                    QString(full).replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")),
                                          QStringLiteral("?"));
     if (!folder.startsWith(nativeBase)) return QStringLiteral("The name leaves the image folder: ") + full;
-    const QStringList parts = full.mid(nativeBase.size()).split(files::sep());
-    for (const QString& part : parts) {
-        if (part == QLatin1String(".") || part == QLatin1String(".."))
-            return QStringLiteral("The name leaves the image folder: ") + full;
-        if (part.toUtf8().size() > kMaxNameBytes) return QStringLiteral("A folder or file name is too long: ") + part;
+    // Each level below base, the file name last.
+    const QStringView below = QStringView(full).mid(nativeBase.size());
+    for (qsizetype from = 0; from <= below.size();) {
+        qsizetype to = below.indexOf(QChar(files::kSep), from);
+        if (to < 0) to = below.size();
+        const QStringView part = below.mid(from, to - from);
+        if (part == u"." || part == u"..") return QStringLiteral("The name leaves the image folder: ") + full;
+        if (utf8Size(part) > kMaxNameBytes)
+            return QStringLiteral("A folder or file name is too long: ") + part.toString();
+        from = to + 1;
     }
-    if (full.toUtf8().size() > kMaxPathBytes) return QStringLiteral("The image path is too long: ") + full;
+    if (utf8Size(full) > kMaxPathBytes) return QStringLiteral("The image path is too long: ") + full;
     return {};
+}
+
+ImageNameParts ImageNamePartsOf(const DATASET& rec) {
+    ImageNameParts n;
+    const QString& quote = rec.Field[fld::Zitat];
+    n.noQuote = quote.isEmpty();
+    n.quote = SafeNameComponent(quote);
+    n.quoteFolder = SafeFolderComponent(quote);
+    n.quoteInitial = SafeFolderComponent(quote.left(1));
+    n.plate = SafeNameComponent(PlatePart(rec));
+    n.figure = SafeNameComponent(FigurePart(rec));
+    n.complex = SafeFolderComponent(rec.Field[fld::KomplexNr] + rec.Field[fld::KomplexAlpha]);
+    n.worker = SafeFolderComponent(rec.Field[fld::Bearbeiter]);
+    n.batch = SafeFolderComponent(rec.Field[fld::Charge]);
+    n.culture = SafeFolderComponent(rec.Field[fld::Culture]);
+    n.siteCode = SafeFolderComponent(rec.Field[fld::SiteCode]);
+    n.site = SafeFolderComponent(rec.Field[fld::Site]);
+    return n;
 }
 
 bool BuildImageName(std::uint8_t mode, const QString& baseIn, const DATASET& rec, QString& folder,
                     QString& file) {
-    const QString base = files::withTrailingSep(files::toNative(baseIn));
-    const QString sep = files::sep();
-    auto d = [&rec](int k) { return SafeFolderComponent(rec.Field[std::size_t(k)]); };
-    const QString zDir = d(fld::Zitat);
-    const QString z = SafeNameComponent(rec.Field[fld::Zitat]);
-    const QString p = SafeNameComponent(PlatePart(rec));
-    const QString a = SafeNameComponent(FigurePart(rec));
-    const QString complex = SafeFolderComponent(rec.Field[fld::KomplexNr] + rec.Field[fld::KomplexAlpha]);
+    if (mode > pnmFlatAdmin) return false;
+    return BuildImageName(mode, baseIn, ImageNamePartsOf(rec), folder, file);
+}
+
+ImageFolderLevels ImageFolderLevelsOf(std::uint8_t mode, const ImageNameParts& n) {
+    ImageFolderLevels l;
+    const auto add = [&l](std::initializer_list<const QString*> levels) {
+        for (const QString* level : levels)
+            l.level[l.count++] = level;
+    };
     switch (mode) {
     case pnmQuillanor:
-        folder = rec.Field[fld::Zitat].isEmpty()
-                     ? base
-                     : base + SafeFolderComponent(rec.Field[fld::Zitat].left(1)) + sep + zDir + sep +
-                           d(fld::SiteCode) + sep + d(fld::Site) + sep + complex + sep;
-        file = z + u'.' + p + u'.' + a + QStringLiteral(".gif");
-        return true;
+        if (!n.noQuote) add({&n.quoteInitial, &n.quoteFolder, &n.siteCode, &n.site, &n.complex});
+        break;
     case pnmOld:
-        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep + d(fld::Culture) + sep +
-                 d(fld::SiteCode) + sep + d(fld::Site) + sep + complex + sep;
-        file = p + u'.' + a + u'.' + z + QStringLiteral(".gif");
-        return true;
+        add({&n.worker, &n.batch, &n.quoteFolder, &n.culture, &n.siteCode, &n.site, &n.complex});
+        break;
     case pnmNew:
-        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep + d(fld::SiteCode) + sep +
-                 d(fld::Site) + sep + complex + sep;
-        file = z + u'.' + p + u'.' + a + QStringLiteral(".gif");
-        return true;
+        add({&n.worker, &n.batch, &n.quoteFolder, &n.siteCode, &n.site, &n.complex});
+        break;
     case pnmFlatEntry:
-        folder = base + d(fld::Bearbeiter) + sep + d(fld::Charge) + sep + zDir + sep;
-        file = p + u'.' + a + QStringLiteral(".gif");
-        return true;
+        add({&n.worker, &n.batch, &n.quoteFolder});
+        break;
     case pnmFlatAdmin:
-        folder = base + zDir + sep;
-        file = p + u'.' + a + QStringLiteral(".gif");
-        return true;
+        add({&n.quoteFolder});
+        break;
     default:
-        return false;
+        break;
     }
+    return l;
+}
+
+QString ImageFileNameOf(std::uint8_t mode, const ImageNameParts& n) {
+    if (mode > pnmFlatAdmin) return {};
+    QString name;
+    name.reserve(n.quote.size() + n.plate.size() + n.figure.size() + 6);
+    if (mode == pnmQuillanor || mode == pnmNew) {
+        name += n.quote;
+        name += u'.';
+    }
+    name += n.plate;
+    name += u'.';
+    name += n.figure;
+    if (mode == pnmOld) {
+        name += u'.';
+        name += n.quote;
+    }
+    name += QLatin1String(".gif");
+    return name;
+}
+
+bool BuildImageName(std::uint8_t mode, const QString& baseIn, const ImageNameParts& n, QString& folder,
+                    QString& file) {
+    if (mode > pnmFlatAdmin) return false;
+    const QString base = files::withTrailingSep(files::toNative(baseIn));
+    const ImageFolderLevels levels = ImageFolderLevelsOf(mode, n);
+    QString f;
+    f.reserve(base.size() + 8 * 24);
+    f += base;
+    for (const QString* level : levels.span()) {
+        f += *level;
+        f += QChar(files::kSep);
+    }
+    folder = std::move(f);
+    file = ImageFileNameOf(mode, n);
+    return true;
 }
 
 QString PictureNameModeStatus(std::uint8_t mode) {
@@ -178,13 +280,19 @@ bool TMask::BuildNameByCurrentMode(const DATASET& rec, QString& folder, QString&
 }
 
 bool TMask::BuildNameForMode(std::uint8_t mode, const DATASET& rec, QString& folder, QString& file) {
+    if (mode > pnmFlatAdmin) {
+        ImageNameProblem.clear();
+        return true;
+    }
+    return buildNameForMode(mode, ImageNamePartsOf(rec), folder, file);
+}
+
+bool TMask::buildNameForMode(std::uint8_t mode, const ImageNameParts& parts, QString& folder, QString& file) {
     ImageNameProblem.clear();
     if (mode <= pnmFlatAdmin) {
-        const QString base = mode == pnmQuillanor   ? store_.settings.Params.QuillanorDir
-                             : mode == pnmFlatAdmin ? store_.settings.FlatDir
-                                                    : store_.settings.Params.ImagePath;
+        const QString& base = baseOfMode(mode);
         store_.settings.ImageBaseDir = files::withTrailingSep(files::toNative(base));
-        BuildImageName(mode, base, rec, folder, file);
+        BuildImageName(mode, base, parts, folder, file);
         ImageNameProblem = ImageNameProblemOf(base, folder, file);
     }
     return ImageNameProblem.isEmpty();
@@ -218,29 +326,110 @@ bool TMask::CheckFileExists(const QString& path) {
     return ExistsFile(path);
 }
 
-bool TMask::FindImageOfDataSet(const DATASET& rec, QString& folder, QString& file) {
+const QString& TMask::baseOfMode(std::uint8_t mode) const {
+    return mode == pnmQuillanor   ? store_.settings.Params.QuillanorDir
+           : mode == pnmFlatAdmin ? store_.settings.FlatDir
+                                  : store_.settings.Params.ImagePath;
+}
+
+ImageFolderListings::Answer TMask::listedImage(std::uint8_t mode, const ImageNameParts& parts,
+                                               QString& held) {
+    using Answer = ImageFolderListings::Answer;
+    const ImageFolderListings::Folder* folder = nullptr;
+    const Answer there = listings_->folder(baseOfMode(mode), ImageFolderLevelsOf(mode, parts).span(), folder);
+    if (there != Answer::Held) return there;
+    // The name, else the name with the other extension, as FindImageFile tries them.
+    for (QString name = ImageFileNameOf(mode, parts);; name = SwapGifPng(name)) {
+        const Answer a = ImageFolderListings::holds(*folder, name);
+        if (a == Answer::Held) held = name;
+        if (a != Answer::NotHeld || name.endsWith(QLatin1String(".png"))) return a;
+    }
+}
+
+bool TMask::findImageInModes(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+                             QString& file, bool listed, bool* fromListing) {
+    using Answer = ImageFolderListings::Answer;
     TConfig& config = store_.settings.Config;
-    for (std::uint8_t mode : {pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}) {
+    const ImageNameParts parts = ImageNamePartsOf(rec);
+    for (std::uint8_t mode : modes) {
         config.PictureNameMode = mode;
+        QString held;
+        const Answer a = listed ? listedImage(mode, parts, held) : Answer::Unknown;
+        // No name of the mode lies there: whether it could be a file at all does not matter.
+        if (a == Answer::NotHeld) continue;
         // A name that cannot be a file is never looked up: a cut name could find another file.
-        if (BuildNameByCurrentMode(rec, folder, file) && FindImageFile(folder, file)) {
-            config.LastFoundPictureNameMode = mode;
-            return true;
+        if (!buildNameForMode(mode, parts, folder, file)) continue;
+        if (a == Answer::Held) {
+            file = held;
+        } else if (!FindImageFile(folder, file)) {
+            continue;
         }
+        if (fromListing) *fromListing = a == Answer::Held;
+        config.LastFoundPictureNameMode = mode;
+        return true;
+    }
+    // The names of the last layout tried, as FindImageFile leaves them when it finds nothing.
+    if (listed && modes.size() > 0 && buildNameForMode(*(modes.end() - 1), parts, folder, file)) {
+        folder = files::withTrailingSep(folder);
+        file = SwapGifPng(file);
     }
     config.PictureNameMode = pnmNotFound;
     return false;
 }
 
-bool TMask::FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file) {
+bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+                      QString& file, bool askWhenMissing) {
     TConfig& config = store_.settings.Config;
-    config.PictureNameMode = pnmFlatAdmin;
-    if (BuildNameByCurrentMode(rec, folder, file) && FindImageFile(folder, file)) {
-        config.LastFoundPictureNameMode = pnmFlatAdmin;
-        return true;
+    const std::uint8_t lastFound = config.LastFoundPictureNameMode;
+    if (listings_) {
+        // What a tool acts on is asked of the folders: an image the listing holds must still be
+        // there, and one it lacks is looked for as without listings (it may have come since).
+        bool fromListing = false;
+        if (findImageInModes(modes, rec, folder, file, true, &fromListing)) {
+            if (!fromListing || !checkListedFound_ || ExistsFile(folder + file)) return true;
+            listings_->changed(folder, {file});
+        } else if (!askWhenMissing || !checkListedMissing_) {
+            return false;
+        }
+        config.LastFoundPictureNameMode = lastFound;
     }
-    config.PictureNameMode = pnmNotFound;
-    return false;
+    const bool found = findImageInModes(modes, rec, folder, file, false);
+    if (found && listings_) listings_->changed(folder, {file});
+    return found;
+}
+
+bool TMask::FindImageOfDataSet(const DATASET& rec, QString& folder, QString& file) {
+    return findImage({pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}, rec, folder, file);
+}
+
+bool TMask::FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file) {
+    return findImage({pnmFlatAdmin}, rec, folder, file);
+}
+
+bool TMask::findImageForMode(const DATASET& rec) {
+    QString folder, file;
+    return findImage({pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}, rec, folder, file, false);
+}
+
+void TMask::BeginImageListings(bool checkFound, bool checkMissing) {
+    listings_ = std::make_unique<ImageFolderListings>();
+    checkListedFound_ = checkFound;
+    checkListedMissing_ = checkMissing;
+}
+
+void TMask::EndImageListings() {
+    listings_.reset();
+}
+
+void TMask::ForgetListedImage(const QString& folder, const QString& file) {
+    if (listings_) listings_->changed(folder, {file, SwapGifPng(file)});
+}
+
+void TMask::imagesChanged(const QString& srcDir, const QString& srcFile, const QString& dstDir,
+                          const QString& dstFile) {
+    ForgetListedImage(srcDir, srcFile);
+    ForgetListedImage(dstDir, dstFile);
+    ForgetListedImage(dstDir, pngRule(srcFile, dstFile));
 }
 
 void TMask::ToggleEditImageGroup(bool on) {
@@ -281,6 +470,7 @@ bool TMask::ShowRecordImage() {
 
 bool TMask::CheckAndCopy(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                          const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     if (samePath(src, dst) || !CanCopyL(src, dst)) return false;
     return FileCopy(src, dst) == 1;
@@ -288,6 +478,7 @@ bool TMask::CheckAndCopy(const QString& srcFile, const QString& dstFile, const Q
 
 bool TMask::CheckAndMove(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                          const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     if (samePath(src, dst) || !CanCopyL(src, dst)) return false;
     return FileMove(src, dst) == 1;
@@ -295,6 +486,7 @@ bool TMask::CheckAndMove(const QString& srcFile, const QString& dstFile, const Q
 
 bool TMask::CheckAndCopy2(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                           const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     if (samePath(src, dst) || !CanCopyL(src, dst)) return false;
     return FileCopy2(src, dst) == 1;
@@ -302,6 +494,7 @@ bool TMask::CheckAndCopy2(const QString& srcFile, const QString& dstFile, const 
 
 bool TMask::CheckAndReplace(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                             const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     if (samePath(src, dst)) return false;
     return FileMove2(src, dst) == 1;
@@ -309,6 +502,7 @@ bool TMask::CheckAndReplace(const QString& srcFile, const QString& dstFile, cons
 
 bool TMask::MoveImageIfNew(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                            const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     // An image under the other extension is the lookup's image of that name just as well.
     if (samePath(src, dst) || ImageNameTaken(dstDir, pngRule(srcFile, dstFile))) return false;
@@ -319,6 +513,7 @@ bool TMask::MoveImageIfNew(const QString& srcFile, const QString& dstFile, const
 
 bool TMask::MoveImageReplacing(const QString& srcFile, const QString& dstFile, const QString& srcDir,
                                const QString& dstDir) {
+    imagesChanged(srcDir, srcFile, dstDir, dstFile);
     const QString src = join(srcDir, srcFile), dst = join(dstDir, pngRule(srcFile, dstFile));
     if (samePath(src, dst)) return false;
     // The copy replaces the target in one step, so a failed copy never costs the old image.
@@ -328,6 +523,7 @@ bool TMask::MoveImageReplacing(const QString& srcFile, const QString& dstFile, c
 }
 
 bool TMask::DeleteImage(const QString& file, const QString& folder) {
+    ForgetListedImage(folder, file);
     const bool deleted = DelFile(join(folder, file));
     RemoveEmptyFolders(folder);
     return deleted;

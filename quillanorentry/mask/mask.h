@@ -12,14 +12,18 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "platform/dialogs/messages.h"
+#include "quillanorentry/mask/imagefolders.h"
+#include "quillanorentry/mask/imagenaming.h"
 #include "quillanorentry/mask/maskcontrols.h"
 #include "quillanorentry/mask/masktexts.h"
 #include "quillanorentry/mask/orphans.h"
@@ -227,6 +231,16 @@ public:
     // Tries the layouts 0, 1, 3, 4, 2; stores the mode of the first hit (5 when none).
     bool FindImageOfDataSet(const DATASET& rec, QString& folder, QString& file);
     bool FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file);
+    // While a walk over many records runs (from Begin to End), the lookups above answer from one
+    // listing of each image folder. For a walk that acts on the images found, an image reported
+    // found is there when the lookup returns (checkFound); for one that acts on the records whose
+    // images are missing, a missing image was looked for in the folders themselves
+    // (checkMissing). The mask's copies, moves and deletions, and ForgetListedImage (a file named
+    // so, or with the other extension, changed in folder), make the lookups ask the folders for
+    // the names they change.
+    void BeginImageListings(bool checkFound, bool checkMissing);
+    void EndImageListings();
+    void ForgetListedImage(const QString& folder, const QString& file);
     static bool CheckFileExists(const QString& path);
     // Finds the current record's image (or the placeholder) and names it in the status bar.
     bool ShowRecordImage();
@@ -671,11 +685,37 @@ private:
     std::uint32_t shownRecordNumber() const;
     // Runs an administration tool: refused while the workbook is read-only; afterwards the sort
     // captions (when the tool sorted the records) and the record shown before, read again.
-    bool runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts);
+    // What the tool does with the images it looks up: it moves, copies or deletes those found
+    // (actsOnFound), it changes the records whose images are missing (actsOnMissing).
+    bool runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts, bool actsOnFound,
+                      bool actsOnMissing);
+    // The lookup of rec's image in modes, in their order, with the settings' side effects;
+    // listed: by the listings of the folders (a folder that cannot be listed is asked).
+    // fromListing: the image found was found in a listing, not asked of the system.
+    bool findImageInModes(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+                          QString& file, bool listed, bool* fromListing = nullptr);
+    // askWhenMissing: an image the listings lack is looked for in the folders themselves (when the
+    // walk acts on missing images).
+    bool findImage(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+                   QString& file, bool askWhenMissing = true);
+    // FindImageOfDataSet for the picture-name modes alone, which nothing acts on: a missing image
+    // is taken from the listings as they are. The folder and file last looked up stay.
+    bool findImageForMode(const DATASET& rec);
+    // The base folder of mode's layout, as the settings give it.
+    const QString& baseOfMode(std::uint8_t mode) const;
+    // Whether the listings hold rec's image in mode's layout; held: the name found (".gif", else
+    // ".png").
+    ImageFolderListings::Answer listedImage(std::uint8_t mode, const ImageNameParts& parts, QString& held);
+    bool buildNameForMode(std::uint8_t mode, const ImageNameParts& parts, QString& folder, QString& file);
+    // A copy, move or deletion of srcFile to dstFile (a ".png" source keeps ".png").
+    void imagesChanged(const QString& srcDir, const QString& srcFile, const QString& dstDir,
+                       const QString& dstFile);
     // The tools save the workbook and report their errors as the mask does.
     friend class AdminTools;
     QString tx(const char* key) const { return texts.text(QString::fromLatin1(key)); }
 
     JobStore& store_;
     dialogs::Messages* messages_;
+    std::unique_ptr<ImageFolderListings> listings_; // while a walk over the records runs
+    bool checkListedFound_ = true, checkListedMissing_ = true;
 };

@@ -60,39 +60,54 @@ void TMask::reshowRecord(std::uint32_t row) {
     finishMove();
 }
 
-bool TMask::runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts) {
+bool TMask::runAdminTool(const std::function<void(AdminTools&)>& tool, bool sorts, bool actsOnFound,
+                         bool actsOnMissing) {
     if (refuseReadOnly()) return false;
     const std::uint32_t shown = store_.xls.CurrentRow;
-    AdminTools tools(*this, store_, *messages_);
-    tool(tools);
+    {
+        // Each tool looks up the images of many records in few folders.
+        struct Listings {
+            TMask& mask;
+            Listings(TMask& m, bool found, bool missing) : mask(m) {
+                mask.BeginImageListings(found, missing);
+            }
+            ~Listings() { mask.EndImageListings(); }
+        } listings(*this, actsOnFound, actsOnMissing);
+        AdminTools tools(*this, store_, *messages_);
+        tool(tools);
+    }
     if (sorts) showSortCaptions(store_.xls.SortOrder[0], false);
     reshowRecord(shown);
     return true;
 }
 
 bool TMask::DataErrorsClick() {
-    return runAdminTool([](AdminTools& t) { t.DataErrors(); }, false);
+    return runAdminTool([](AdminTools& t) { t.DataErrors(); }, false, false, true);
 }
 
 bool TMask::MarkDoublesClick() {
-    return runAdminTool([](AdminTools& t) { t.MarkDoubles(); }, true);
+    // The duplicates and the missing entries never use an image.
+    return runAdminTool([](AdminTools& t) { t.MarkDoubles(); }, true, false, false);
 }
 
 bool TMask::MissingPlatesAndFiguresClick() {
-    return runAdminTool([](AdminTools& t) { t.MissingPlatesAndFigures(); }, true);
+    return runAdminTool([](AdminTools& t) { t.MissingPlatesAndFigures(); }, true, false, false);
 }
 
 bool TMask::CreateSubplatesClick() {
-    return runAdminTool([](AdminTools& t) { t.CreateSubplates(); }, true);
+    // A record whose image is missing takes its letter without it.
+    return runAdminTool([](AdminTools& t) { t.CreateSubplates(); }, true, true, true);
 }
 
 bool TMask::Move2FlatButton1Click() {
-    return runAdminTool([](AdminTools& t) { t.Move2Flat(); }, false);
+    // It acts on the images found only through the mask's checked move, which asks the folders;
+    // the records whose images are missing are left alone.
+    return runAdminTool([](AdminTools& t) { t.Move2Flat(); }, false, false, false);
 }
 
 bool TMask::Move2QuillanorButton1Click() {
     return runAdminTool([this](AdminTools& t) { t.Move2Quillanor(controls["OnlyStampCheckBox"].checked); },
-                        false);
+                        false, true, false);
 }
 
 TMask::OrphanCounts TMask::SearchOrphansClick1() {

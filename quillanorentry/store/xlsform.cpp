@@ -337,6 +337,15 @@ bool TXLSForm::OpenExcelFile() {
 }
 
 bool TXLSForm::ReadDataSet(std::uint32_t n, int sheet, DATASET& rec) {
+    if (!ReadDataSetFields(n, sheet, rec)) return false;
+    // The record read is the one whose image is looked up: another record's lookup (the mask's
+    // current one, without an image yet) would set the picture-name mode by an image not looked for.
+    const bool found = store_.mask().FindImageOfDataSet(rec);
+    store_.records.ShownDataSet = rec;
+    return found;
+}
+
+bool TXLSForm::ReadDataSetFields(std::uint32_t n, int sheet, DATASET& rec) {
     if (n < 1) return false;
     const xls::Sheet& s = sheetAt(sheet);
     const int row = n < std::uint32_t(xls::kMaxRows) ? int(n) : -1; // 0-based row of record n; -1 reads empty
@@ -352,25 +361,48 @@ bool TXLSForm::ReadDataSet(std::uint32_t n, int sheet, DATASET& rec) {
     rec.nIndex = std::uint32_t(Str2Int(f[fld::LfdNr], 10, ok));
     padNumberFields(rec);
     ComputeDerivedTexts(rec);
+    return true;
+}
 
-    // The record read is the one whose image is looked up: another record's lookup (the mask's
-    // current one, without an image yet) would set the picture-name mode by an image not looked for.
-    const bool found = store_.mask().FindImageOfDataSet(rec);
-    store_.records.ShownDataSet = rec;
-    return found;
+bool TXLSForm::ReadDataSetFields(std::uint32_t n, int sheet, DATASET& rec, std::span<const int> fields) {
+    if (n < 1) return false;
+    const xls::Sheet& s = sheetAt(sheet);
+    const int row = n < std::uint32_t(xls::kMaxRows) ? int(n) : -1;
+    for (int i : fields) {
+        if (i < 1 || i > kFieldCount) continue;
+        QString text = s.text(row, i - 1);
+        TrimTrailingBlanks(text);
+        rec.Field[std::size_t(i)] = std::move(text);
+        padNumberField(rec, i);
+    }
+    return true;
+}
+
+void TXLSForm::padNumberField(DATASET& rec, int field) {
+    int width = 0;
+    switch (field) {
+    case fld::KomplexNr:
+        width = 4;
+        break;
+    case fld::Tafel:
+        width = 3;
+        break;
+    case fld::Abb1:
+    case fld::Abb2:
+    case fld::Charge:
+        width = 2;
+        break;
+    default:
+        return;
+    }
+    bool ok = false;
+    QString& v = rec.Field[std::size_t(field)];
+    if (Str2Int(v, 10, ok) != 0 && v.size() < width) v = PadWithZeros(v, width);
 }
 
 void TXLSForm::padNumberFields(DATASET& rec) {
-    bool ok = false;
-    const auto pad = [&](int field, int width) {
-        QString& v = rec.Field[std::size_t(field)];
-        if (Str2Int(v, 10, ok) != 0 && v.size() < width) v = PadWithZeros(v, width);
-    };
-    pad(fld::KomplexNr, 4);
-    pad(fld::Abb1, 2);
-    pad(fld::Abb2, 2);
-    pad(fld::Tafel, 3);
-    pad(fld::Charge, 2);
+    for (int field : {fld::KomplexNr, fld::Abb1, fld::Abb2, fld::Tafel, fld::Charge})
+        padNumberField(rec, field);
 }
 
 void TXLSForm::AsReadBack(DATASET& rec) const {

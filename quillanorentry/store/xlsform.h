@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <QString>
@@ -104,6 +105,12 @@ public:
     // copies rec into ShownDataSet; returns whether the image was found. n = 0 (the header row)
     // reads nothing and gives false.
     bool ReadDataSet(std::uint32_t n, int sheet, DATASET& rec);
+    // Reads record n of the sheet into rec as ReadDataSet does, for a walk that never uses the
+    // image: no lookup, and ShownDataSet stays. False for n = 0.
+    bool ReadDataSetFields(std::uint32_t n, int sheet, DATASET& rec);
+    // The same for the fields given alone (each as the whole record's reading gives it), for a
+    // walk that compares records by a few fields; rec's other fields stay as they are.
+    bool ReadDataSetFields(std::uint32_t n, int sheet, DATASET& rec, std::span<const int> fields);
     // The most characters a cell of the workbook format holds.
     static constexpr int kMaxCellText = 32767;
     // Brings rec's fields into the form in which the workbook gives them back once the record is
@@ -160,6 +167,7 @@ public:
 private:
     // The reader's zero padding of the number fields the program needs at fixed widths.
     static void padNumberFields(DATASET& rec);
+    static void padNumberField(DATASET& rec, int field);
     struct CellWrite {
         int col;  // 0-based
         int kind; // as Copy2Excel

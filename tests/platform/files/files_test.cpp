@@ -1,6 +1,8 @@
 // Tests of the files layer: safe moves and copies, atomic rewrite, case-insensitive lookup, drives,
-// names of other systems that are no UTF-8, the trash.
+// names of other systems that are no UTF-8, the trash, folder listings.
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -177,6 +179,32 @@ TEST(Files, SeparatorsAndFolders) {
     EXPECT_FALSE(files::removeFile(dir.filePath("p")).ok);
     EXPECT_FALSE(files::removeEmptyDir(dir.filePath("p")).ok);
     EXPECT_TRUE(files::removeEmptyDir(dir.filePath("p/q")).ok);
+}
+
+// A folder's listing names what existsFile and existsDir say of its entries, each kind once.
+TEST(Files, AListingNamesTheFilesAndFoldersAsTheExistenceTestsSeeThem) {
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    writeBytes(d + "file.gif", "x");
+    ASSERT_TRUE(QDir().mkpath(d + "folder.gif"));
+    ASSERT_TRUE(QFile::link(d + "file.gif", d + "link.gif"));
+    ASSERT_TRUE(QFile::link(d + "folder.gif", d + "linkedfolder"));
+    ASSERT_TRUE(QFile::link(d + "gone.gif", d + "dangling.gif"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(d + "pipe.gif").constData(), 0644), 0);
+    std::vector<QByteArray> fileNames, folderNames;
+    ASSERT_TRUE(files::listFolder(d, fileNames, folderNames).ok);
+    std::sort(fileNames.begin(), fileNames.end());
+    std::sort(folderNames.begin(), folderNames.end());
+    EXPECT_EQ(fileNames, (std::vector<QByteArray>{"file.gif", "link.gif"}));
+    EXPECT_EQ(folderNames, (std::vector<QByteArray>{"folder.gif", "linkedfolder"}));
+    for (const char* name : {"file.gif", "link.gif", "folder.gif", "dangling.gif", "pipe.gif"})
+        EXPECT_EQ(files::existsFile(d + name),
+                  std::count(fileNames.begin(), fileNames.end(), QByteArray(name)) == 1)
+            << name;
+
+    EXPECT_EQ(files::listFolder(d + "missing", fileNames, folderNames).code, ENOENT);
+    EXPECT_EQ(files::listFolder(d + "file.gif", fileNames, folderNames).code, ENOTDIR);
+    EXPECT_TRUE(fileNames.empty() && folderNames.empty());
 }
 
 // A name cut at a control character would reach another file: every operation refuses it, names

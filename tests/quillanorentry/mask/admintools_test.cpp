@@ -192,6 +192,25 @@ TEST_F(AdminTest, AfterAToolTheShownRecordIsTheOneSavedByTheNextEdit) {
     EXPECT_EQ(disk(3, 51), "");
 }
 
+// Every tool leaves the mode of the last image found (which names new entries) as looking up the
+// image of every record it walks leaves it, also those that never use the images.
+TEST_F(AdminTest, AfterAToolTheLastFoundModeIsThatOfTheLastImageFound) {
+    edit({rec(1, "A", 7, 1), rec(2, "A", 7, 2), rec(3, "A", 7, 3)});
+    touch(imageOf("A", 7, 1));
+    touch(flatAdmin("A/T007.02.gif"));
+    tmask.controls["RecordEdit"].text = "3"; // its image is missing: showing it changes nothing
+    tmask.GotoButtonClick();
+
+    using Tool = bool (TMask::*)();
+    for (Tool tool : {&TMask::DataErrorsClick, &TMask::MarkDoublesClick, &TMask::MissingPlatesAndFiguresClick,
+                      &TMask::CreateSubplatesClick}) {
+        store.settings.Config.LastFoundPictureNameMode = pnmOld;
+        ASSERT_TRUE((tmask.*tool)());
+        EXPECT_EQ(store.settings.Config.LastFoundPictureNameMode, pnmFlatAdmin);
+        EXPECT_EQ(store.settings.Config.PictureNameMode, pnmNotFound); // the shown record's
+    }
+}
+
 TEST_F(AdminTest, DoublesAreNeighboursOfTheQuoteOrderEqualInTheCompareFields) {
     edit({rec(1, "A", 7, 1), rec(2, "A", 7, 1), rec(3, "A", 7, 2), rec(4, "A", 7, 1),
           with(rec(5, "A", 7, 2), {{fld::Abb2, "3"}})});

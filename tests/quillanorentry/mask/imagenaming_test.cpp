@@ -71,6 +71,59 @@ TEST_F(ImageNamingTest, EachModeHasItsLayout) {
     EXPECT_EQ(folder + file, "keptkept");
 }
 
+// The lookups of many records read only the fields that name an image.
+TEST_F(ImageNamingTest, TheNamesAreMadeOfTheImageNameFieldsAlone) {
+    DATASET all;
+    for (int k = 1; k <= kFieldCount; ++k)
+        all.Field[std::size_t(k)] = QString("f%1").arg(k);
+    DATASET names;
+    for (int k : kImageNameFields)
+        names.Field[std::size_t(k)] = all.Field[std::size_t(k)];
+    for (std::uint8_t mode = pnmQuillanor; mode <= pnmFlatAdmin; ++mode) {
+        QString folder, file, folder2, file2;
+        ASSERT_TRUE(BuildImageName(mode, images, all, folder, file));
+        ASSERT_TRUE(BuildImageName(mode, images, names, folder2, file2));
+        EXPECT_EQ(folder + file, folder2 + file2) << int(mode);
+    }
+}
+
+// Names are measured in the bytes the file system stores, a level at a time.
+TEST_F(ImageNamingTest, ANameIsRefusedByItsBytesAndItsLevels) {
+    const QString base = path("b/");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // four bytes, two code units
+    QString deepest = base; // levels to 4095 bytes with the file name "n.gif"
+    for (qsizetype room; (room = kMaxPathBytes - deepest.toUtf8().size() - 6) > 0;)
+        deepest += QString(std::min<qsizetype>(room, 240), u'a') + u'/';
+    ASSERT_EQ((deepest + "n.gif").toUtf8().size(), kMaxPathBytes);
+    struct Case {
+        QString folder, file;
+        const char* problem; // the start of the text, or nothing
+    };
+    const Case cases[] = {
+        {base + "a/", "n.gif", ""},
+        {base + "a//", "n.gif", ""}, // an empty level
+        {base + QString(127, u'\u00fc') + "x/", "n.gif", ""},
+        {base + QString(128, u'\u00fc') + "/", "n.gif", "A folder or file name is too long: "},
+        {base, emoji.repeated(63) + "abc", ""},
+        {base, emoji.repeated(64), "A folder or file name is too long: "},
+        {base + "../", "n.gif", "The name leaves the image folder: "},
+        {base + "a/./", "n.gif", "The name leaves the image folder: "},
+        {path("other/"), "n.gif", "The name leaves the image folder: "},
+        {base + "a\tb/", "n.gif", "A record field holds a control character: "},
+        {deepest, "n.gif", ""},
+        {deepest, "nn.gif", "The image path is too long: "},
+    };
+    for (const Case& c : cases) {
+        const QString problem = ImageNameProblemOf(base, c.folder, c.file);
+        if (*c.problem == 0)
+            EXPECT_EQ(problem, "") << (c.folder + c.file).left(80).toStdString();
+        else
+            EXPECT_TRUE(problem.startsWith(c.problem)) << problem.left(80).toStdString();
+    }
+    EXPECT_EQ(ImageNameProblemOf(base, base + "a\tb/", "n.gif"),
+              "A record field holds a control character: " + base + "a?b/n.gif");
+}
+
 TEST_F(ImageNamingTest, FigurePartsPadOnlyASingleFirstCharacter) {
     struct Case {
         QString a1, l1, sign, a2, l2, part;

@@ -259,6 +259,17 @@ TEST_F(XlsFormTest, TheRowReaderTrimsPadsAndDerives) {
     EXPECT_EQ(rec.AbbGesamt, "T007a.05b05");
     EXPECT_EQ(mask.findCalls, callsBefore + 1);
     EXPECT_EQ(store.records.ShownDataSet, rec);
+
+    // Read by some fields alone: those as the whole row gives them, the others untouched, no lookup.
+    DATASET some;
+    some.Field[4] = "kept";
+    const int fields[] = {29, 40, 43, 55, 28, 37, 30};
+    ASSERT_TRUE(store.xls.ReadDataSetFields(2, 1, some, fields));
+    for (int f : fields)
+        EXPECT_EQ(some.Field[std::size_t(f)], rec.Field[std::size_t(f)]) << "field " << f;
+    EXPECT_EQ(some.Field[4], "kept");
+    EXPECT_EQ(some.Field[38], "");
+    EXPECT_EQ(mask.findCalls, callsBefore + 1);
 }
 
 TEST_F(XlsFormTest, OnlyNonZeroNumbersShorterThanTheWidthArePadded) {
