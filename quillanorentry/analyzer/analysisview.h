@@ -10,28 +10,12 @@
 #include <QRectF>
 #include <QString>
 
+#include "vectorlayer/ievtypes.h"
+
 namespace analyzer {
 
-// The program's own classification of a vector object (stored with the object; values fixed).
-enum class MyObjKind : std::uint8_t {
-    myiekNONE = 0,
-    myiekImgObj = 1,
-    myiekImgObjPolygon = 2,
-    myiekObjText = 3,
-    myiekOCRLabel = 4,
-    myiekComplexLabel = 5,
-    myiekHeaderLabel = 6,
-    myiekFooterLabel = 7,
-    myiekOCRText = 8,
-    myiekHeaderText = 9,
-    myiekFooterText = 10,
-    myiekFrame = 11,
-    myieksubFramePolygon = 12,
-    myiekFrameText = 13,
-    myiekScale = 14,
-    myiekScaleText = 15,
-    myiekLink = 16,
-};
+// The program's own classification of a vector object: the vector layer's, which stores it.
+using MyObjKind = TIEVMyObjectKind;
 
 // The drawing kinds the analysis uses (values of the layer's object kinds).
 enum class DrawKind : std::uint8_t { Line = 1, Box = 2, Polyline = 8 };
