@@ -434,9 +434,9 @@ void TMask::imagesChanged(const QString& srcDir, const QString& srcFile, const Q
 
 void TMask::ToggleEditImageGroup(bool on) {
     EditImageGroupEnabled = on;
-    for (const char* name :
-         {"EditImageGroupBox", "EditImage", "SeparateImage", "InsertImageFromPlate", "InsertImageFromTemp",
-          "ReplaceImage", "DelButton", "RotateLeftButton", "RotateRightButton", "Rotate180Button"})
+    for (const char* name : {"EditImageGroupBox", "EditImage", "SeparateImage", "InsertImageFromPlate",
+                             "InsertImageFromTemp", "ReplaceImage", "DelButton", "RotateLeftSpeedButton1",
+                             "RotateRightSpeedButton1", "Rotate180SpeedButton1"})
         controls[QString::fromLatin1(name)].enabled = on;
 }
 

@@ -1,10 +1,75 @@
 // The mask's controls and the table from mask slots to controls.
 #include "quillanorentry/mask/maskcontrols.h"
 
+#include <iterator>
+#include <stdexcept>
+
+#include <QtGlobal>
+
+namespace {
+
+// clang-format off
+const char* const kControlNames[] = {
+    "Abb1AlphaEdit", "Abb1AlphaSpinButton1", "Abb1Edit", "Abb1SpinButton1", "Abb2AlphaEdit",
+    "Abb2AlphaSpinButton1", "Abb2Edit", "Abb2SpinButton1", "AdministrationGroupBox", "AlphaModeCheckBox",
+    "Alter1Edit", "Alter2Edit", "AlterComboBox", "AlterGroupBox", "AnthSexComboBox", "AnzahlButton",
+    "AnzahlEdit", "AnzahlLabel", "ArchSexComboBox", "BackButton", "BearbeiterButton", "BearbeiterEdit",
+    "BearbeiterLabel", "BrowseForScans", "BrowseKomplex", "BrowseTemp", "ChargeEdit", "ChargeLabel",
+    "ClearTempButton1", "CloneButton", "CodeEdit", "CodeLabel", "ComplexLabel", "ComplexLabelImageEnView",
+    "CreateSubplates", "CultureComboBox", "CultureLabel", "DataErrors", "DateTimeButton", "DelButton",
+    "DeleteDoubles", "EditImage", "EditImageGroupBox", "EditMode1", "EditRadioButton", "EditTempButton1",
+    "EntryModeGroupBox", "ExitButton", "FigureGroupBox", "FirstButton", "ForeButton", "FuOComboBox",
+    "FuOLabel", "GesamtEdit", "GesamtLabel", "GoLastError", "GoLastItem", "GoLastSubItem", "GoNextError",
+    "GoNextItem", "GoNextSubItem", "GotoButton", "HauptTypComboBox", "ImageEnView1", "ImageEnViewForMask",
+    "IncAbbGesamt", "IncCharge", "InputRadioButton", "InsertImageFromPlate", "InsertImageFromTemp",
+    "KommentarEdit", "KommentarLabel", "KomplexAlphaEdit", "KomplexAlphaSpinButton1", "KomplexButton",
+    "KomplexEdit", "KomplexGroupBox", "KomplexNumSpinButton1", "KomplexRadioButton", "LandComboBox",
+    "LandLabel", "LastButton", "LfdNrEdit", "LfdNrLabel", "MaterialComboBox", "MissingFiguresButton1",
+    "ModesGroupBox", "Move2FlatButton1", "Move2QuillanorButton1", "NormalRadioButton", "ObjectLabel",
+    "ObjectLabelImageEnView", "OnlyStampCheckBox", "OpenScan", "PlateGroupBox", "Prefix1ComboBox",
+    "Prefix2ComboBox", "RecordEdit", "RegionComboBox", "RegionLabel", "ReplaceImage", "Rotate180SpeedButton1",
+    "RotateLeftSpeedButton1", "RotateRightSpeedButton1", "SaveBtn", "SaveButton", "ScreenShot",
+    "ScreenShotLabel", "SearchField", "SearchGroupBox", "SearchOrphans", "SeparateImage", "SexCheckBox",
+    "SexGroupBox", "SiteGroupBox", "SiteTypeComboBox", "SiteTypeLabel", "SitesNumber", "SortGroupBox",
+    "SortIndexEdit", "SortIndexLabel", "SortedByLabel", "SortiertNach", "SuchButton", "Tafel1AlphaEdit",
+    "Tafel1Edit", "Tafel1Label", "Tafel2AlphaEdit", "Tafel2Edit", "Tafel2Label", "TafelAlphaSpinButton1",
+    "TafelAlphaSpinButton2", "TafelNumSpinButton1", "TafelNumSpinButton2", "TafelRadioButton",
+    "ThesaurusEdit", "ThesaurusLabel", "TypesGroupBox", "Undo", "UnterTypComboBox", "VerbundenCheckBox1",
+    "VerbundenCheckBox2", "VerbundenCheckBox3", "ZitatButton", "ZitatEdit", "ZitatLabel", "bisComboBox",
+    "btnBrowseForSymbol",
+};
+// clang-format on
+
+// A name that is no control of the mask.
+void unknownControl(const QString& name) {
+#ifndef NDEBUG
+    throw std::logic_error("The entry mask has no control named \"" + name.toStdString() + '"');
+#else
+    static std::set<QString> told;
+    if (told.insert(name).second) qCritical("The entry mask has no control named \"%s\"", qPrintable(name));
+#endif
+}
+
+} // namespace
+
+const std::set<QString>& MaskControls::ControlNames() {
+    static const std::set<QString> names(std::begin(kControlNames), std::end(kControlNames));
+    return names;
+}
+
+MaskControl& MaskControls::operator[](const QString& name) {
+    const auto it = controls_.find(name);
+    if (it != controls_.end()) return it->second;
+    if (!ControlNames().count(name)) unknownControl(name);
+    return controls_[name];
+}
+
 const MaskControl& MaskControls::at(const QString& name) const {
     static const MaskControl none;
     const auto it = controls_.find(name);
-    return it == controls_.end() ? none : it->second;
+    if (it != controls_.end()) return it->second;
+    if (!name.isEmpty() && !ControlNames().count(name)) unknownControl(name);
+    return none;
 }
 
 QString ControlOfSlot(int slot) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include <QString>
 #include <QStringList>
@@ -19,11 +20,20 @@ struct MaskControl {
 };
 
 // The mask's controls by their names ("CodeEdit", "SaveButton", ...). Owned by the mask core.
+// Only the names of ControlNames() are controls: any other name is a fault of the program (a
+// mistyped name would make a control that no window shows). With assertions on (the sanitizer
+// build that runs the tests, a debug build) it throws std::logic_error naming it; otherwise it is
+// told once on the program's error output and serves as a control of its own, as it always did.
 class MaskControls {
 public:
-    MaskControl& operator[](const QString& name) { return controls_[name]; }
+    MaskControl& operator[](const QString& name);
+    // The empty name (a mask slot without a control) reads as an empty control.
     const MaskControl& at(const QString& name) const;
     QString text(const QString& name) const { return at(name).text; }
+
+    // The names of the mask window's controls, and "EditMode1", the main window's menu item that
+    // follows the mask.
+    static const std::set<QString>& ControlNames();
 
 private:
     std::map<QString, MaskControl> controls_;

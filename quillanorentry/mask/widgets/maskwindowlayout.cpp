@@ -473,12 +473,6 @@ void TMaskWindow::buildLayout() {
              {"RotateLeftSpeedButton1", "RotateRightSpeedButton1", "Rotate180SpeedButton1"})
             control<QPushButton>(QString::fromLatin1(name))->setFixedWidth(36);
     }
-    // The core knows the rotation buttons by their short names.
-    for (Bound& b : bound_) {
-        if (b.key == QLatin1String("RotateLeftSpeedButton1")) b.key = QStringLiteral("RotateLeftButton");
-        if (b.key == QLatin1String("RotateRightSpeedButton1")) b.key = QStringLiteral("RotateRightButton");
-        if (b.key == QLatin1String("Rotate180SpeedButton1")) b.key = QStringLiteral("Rotate180Button");
-    }
     ImageEnViewForMask = view("ImageEnViewForMask", images);
     ImageEnViewForMask->setMinimumSize(360, 240);
     ImageEnViewForMask->setCursor(Qt::PointingHandCursor);

@@ -115,6 +115,15 @@ TEST_F(MaskWindowTest, EveryControlStandsUnderItsName) {
     EXPECT_EQ(window->objectName(), "TMask");
 }
 
+// The core's names of the controls are the window's: a name the core uses and the window lacks
+// would be a control that no one sees.
+TEST_F(MaskWindowTest, EveryControlTheCoreKnowsIsOneOfTheWindow) {
+    for (const QString& name : MaskControls::ControlNames()) {
+        if (name == "EditMode1") continue; // the main window's menu item
+        EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name.toStdString();
+    }
+}
+
 TEST_F(MaskWindowTest, CaptionsFollowTheLanguage) {
     EXPECT_EQ(window->windowTitle(), "Input of data for image:");
     EXPECT_EQ(button("SaveButton")->text(), "Save");
