@@ -430,8 +430,14 @@ IoResult decodeJp2(ImageSource& source, QImage& image, IOParams& params, QSize r
     double dx = 0, dy = 0;
     const bool hasRes = jp2 && readResolution(source, dx, dy);
     image = out;
-    params.width = int(w);
-    params.height = int(h);
+    // The size of the image read at full resolution, a reduced read's too: that of its components,
+    // which a code stream may sample more coarsely than its grid (all of them alike, as checked above).
+    const auto full = [](OPJ_UINT32 from, OPJ_UINT32 to, OPJ_UINT32 step) {
+        const qint64 d = std::max<OPJ_UINT32>(step, 1);
+        return int((qint64(to) + d - 1) / d - (qint64(from) + d - 1) / d);
+    };
+    params.width = full(img->x0, img->x1, c[0].dx);
+    params.height = full(img->y0, img->y1, c[0].dy);
     params.dpiX = hasRes ? usableDpi(dx) : kDefaultDpi;
     params.dpiY = hasRes ? usableDpi(dy) : kDefaultDpi;
     params.bitsPerSample = int(c[0].prec);

@@ -1,6 +1,6 @@
 // Files that once broke the image readers (gigabytes of memory from a few hundred bytes) end in a clear
 // error without that memory; JPEG 2000 files shrunk to a harmless size still read, so their refusal
-// comes from the size alone.
+// comes from the size alone; a file whose record and image disagreed.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -134,6 +134,27 @@ TEST(FuzzFound, JpegTwoThousandFilesAtASmallSizeRead) {
         ASSERT_TRUE(r.ok) << c.file << ": " << r.message.toStdString();
         EXPECT_EQ(img.size(), QSize(32, 16)) << c.file;
         EXPECT_EQ(p.samplesPerPixel, c.samplesPerPixel) << c.file;
+    }
+}
+
+// A code stream whose components all take every second sample of its grid (found by the fuzz target):
+// the record gave the grid's size beside an image of half of it. The record is the image's, also of a
+// read that may reduce it.
+TEST(FuzzFound, TheRecordOfACoarselySampledCodeStreamIsItsImagesSize) {
+    const QByteArray bytes = fixture("j2k_subsampled_components.bin");
+    QImage img;
+    IOParams p;
+    ASSERT_TRUE(decodeImage(bytes, img, p).ok);
+    EXPECT_EQ(QSize(p.width, p.height), img.size());
+
+    const QString file = QStringLiteral(QE_TEST_DATA_DIR "/fixtures/j2k_subsampled_components.bin");
+    for (const QSize box : {QSize(), QSize(2, 2)}) {
+        QImage read;
+        IOParams q;
+        ReadOptions options;
+        options.reduceTo = box;
+        ASSERT_TRUE(readImageFile(file, read, q, options).ok);
+        EXPECT_EQ(QSize(q.width, q.height), img.size()) << box.width();
     }
 }
 
