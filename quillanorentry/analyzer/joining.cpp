@@ -20,8 +20,6 @@ namespace analyzer {
 namespace {
 
 constexpr Real kBridge = 5;
-// The views of one find tied to each other stand within this share of the join distance.
-constexpr Real kViewsTouch = 0.5L;
 // A section drawn beside its sherd is a strip narrower than this share of its length.
 constexpr Real kStrip = 0.3L;
 // The boxes of the strokes of one drawing overlap by at least this share of the smaller.
@@ -369,11 +367,9 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
             if (!boxesWithin(hullBoxes[i], boxes[j], limit)) continue;
             TPoint p, q;
             Real d;
-            // Two finds side by side on a dense plate: neither is a stroke of the other's drawing. The views
-            // of one find tied to each other stand closer.
+            // Two finds side by side on a dense plate: neither is a stroke of the other's drawing.
             if (figureSize > 0 && findSized(boxes[i], figureSize) && findSized(boxes[j], figureSize) &&
-                !boxesOverlap(boxes[i], boxes[j]) &&
-                !(outlineGap(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q) < kViewsTouch * limit))
+                !boxesOverlap(boxes[i], boxes[j]))
                 continue;
             if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) {
                 // Two long straight edges close side by side (a sherd and its section) meet no vertex of

@@ -45,8 +45,7 @@ void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagno
 // Analyze: candidates whose vertices come closer than JoinDistance to a candidate's hull are joined
 // (red), and so are candidates whose outlines' edges come that close; compacts the candidate lists.
 // Two candidates of figureSize or larger (0: none), neither a narrow strip (a sherd's section beside
-// it), whose boxes stay apart and that come no closer than half the distance (the views of a find tied
-// to each other do) are two finds side by side and stay apart (their parts are joined once the
+// it), whose boxes stay apart are two finds side by side and stay apart (their parts are joined once the
 // numbers are assigned); nor is anything joined across a rule.
 void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
                        const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth,
