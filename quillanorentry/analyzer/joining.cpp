@@ -20,10 +20,6 @@ namespace analyzer {
 namespace {
 
 constexpr Real kBridge = 5;
-// A section drawn beside its sherd is a strip narrower than this share of its length.
-constexpr Real kStrip = 0.3L;
-// The boxes of the strokes of one drawing overlap by at least this share of the smaller.
-constexpr Real kStrokesOverlap = 0.1L;
 constexpr Real kShortBridge = 2;
 // An object without a label whose larger side is below this many label heights is a stray mark.
 constexpr Real kStrayLabelHeights = 2.5;
@@ -71,22 +67,6 @@ Bounds boundsOf(const TPolyline& p) {
 
 Real largerSide(const Bounds& b) {
     return std::max(b.right - b.left, b.bottom - b.top);
-}
-
-// A find's view: of a figure's size and no strip (a sherd's section drawn beside it is a long narrow one).
-bool findSized(const Bounds& b, Real figureSize) {
-    const Real w = b.right - b.left, h = b.bottom - b.top;
-    return std::max(w, h) >= figureSize && std::min(w, h) >= kStrip * std::max(w, h);
-}
-
-// Two boxes one reaching well into the other (a tenth of the smaller), as the strokes of one drawing
-// do; the boxes of two finds side by side meet at their edges at most.
-bool boxesOverlap(const Bounds& a, const Bounds& b) {
-    const Real w = std::min(a.right, b.right) - std::max(a.left, b.left);
-    const Real h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    const Real smaller =
-        std::min((a.right - a.left) * (a.bottom - a.top), (b.right - b.left) * (b.bottom - b.top));
-    return w > 0 && h > 0 && w * h >= kStrokesOverlap * smaller;
 }
 
 // What lies on either side of a rule is not joined.
@@ -352,7 +332,7 @@ void joinOverlappingOutlines(AnalysisLists& l, const JoinDiagnostics& diagnostic
 }
 
 void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinDiagnostics& diagnostics,
-                       Real width, Real figureSize) {
+                       Real width) {
     const std::uint32_t n = l.CandidatePolylines.count;
     const Real limit = joinDistance;
     std::vector<Bounds> hullBoxes(n + 1), boxes(n + 1);
@@ -367,10 +347,6 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
             if (!boxesWithin(hullBoxes[i], boxes[j], limit)) continue;
             TPoint p, q;
             Real d;
-            // Two finds side by side on a dense plate: neither is a stroke of the other's drawing.
-            if (figureSize > 0 && findSized(boxes[i], figureSize) && findSized(boxes[j], figureSize) &&
-                !boxesOverlap(boxes[i], boxes[j]))
-                continue;
             if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) {
                 // Two long straight edges close side by side (a sherd and its section) meet no vertex of
                 // each other; their edges do.

@@ -43,13 +43,10 @@ void joinOverlappingOutlines(AnalysisLists& lists, const JoinDiagnostics& diagno
                              Real width = kBridgeWidth);
 
 // Analyze: candidates whose vertices come closer than JoinDistance to a candidate's hull are joined
-// (red), and so are candidates whose outlines' edges come that close; compacts the candidate lists.
-// Two candidates of figureSize or larger (0: none), neither a narrow strip (a sherd's section beside
-// it), whose boxes stay apart are two finds side by side and stay apart (their parts are joined once the
-// numbers are assigned); nor is anything joined across a rule.
+// (red), and so are candidates whose outlines' edges come that close; nothing is joined across a rule.
+// Compacts the candidate lists.
 void joinCloseOutlines(AnalysisLists& lists, std::uint32_t joinDistance,
-                       const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth,
-                       Real figureSize = 0);
+                       const JoinDiagnostics& diagnostics = {}, Real width = kBridgeWidth);
 
 // Figures drawn in parts (a vessel and its handle's section, a sherd and its section, a bead seen from
 // two sides) and specks, on the image objects: each number label goes to its nearest object (outline

@@ -442,7 +442,7 @@ void AnalysisPipeline::Analyze() {
         diagnostics = [this](const TPoint& f, const TPoint& t, const TPolyline& b, std::uint32_t c) {
             drawJoin(f, t, b, c);
         };
-    joinCloseOutlines(l, p.JoinDistance, diagnostics, bridgeWidth(), p.CharBoxYMax);
+    joinCloseOutlines(l, p.JoinDistance, diagnostics, bridgeWidth());
     remakeHullsAndBoxes(l);
 
     AnalyzePolygons(l);

@@ -216,38 +216,6 @@ TEST(Joining, CloseCandidatesAreJoinedWithinTheDistance) {
     EXPECT_TRUE(covers(l.CandidatePolylines[1], {10, 10}));
 }
 
-// Finds side by side on a dense plate come within the join distance of each other: two outlines of a
-// figure's size whose boxes stay apart are not joined (their parts are joined once the numbers are
-// assigned); the strokes of one drawing reach into each other's box, and a small piece joins.
-TEST(Joining, FindsSideBySideStayApart) {
-    struct Case {
-        const char* name;
-        std::vector<geometry::Polygon> candidates;
-        std::uint32_t left;
-    } cases[] = {
-        {"two finds side by side", {joinBox(0, 0, 100, 300), joinBox(110, 0, 210, 300)}, 2},
-        {"a find and a small piece beside it", {joinBox(0, 0, 100, 300), joinBox(110, 0, 150, 40)}, 1},
-        {"a sherd and its section, a strip, beside it",
-         {joinBox(0, 0, 100, 300), joinBox(110, 0, 140, 300)},
-         1},
-        {"strokes of one drawing reaching into each other's box",
-         {geometry::Polygon{{0, 0}, {100, 0}, {100, 200}, {40, 200}, {40, 300}, {0, 300}},
-          joinBox(50, 210, 200, 260)},
-         1},
-    };
-    for (const Case& c : cases) {
-        AnalysisLists l;
-        addJoinCandidates(l, c.candidates);
-        joinCloseOutlines(l, 15, {}, kBridgeWidth, 50);
-        EXPECT_EQ(l.CandidatePolylines.count, c.left) << c.name;
-        // Without a figure size every close pair joins, as before.
-        AnalysisLists all;
-        addJoinCandidates(all, c.candidates);
-        joinCloseOutlines(all, 15);
-        EXPECT_EQ(all.CandidatePolylines.count, 1u) << c.name;
-    }
-}
-
 // A sherd and its section drawn side by side: their long straight edges come within the distance,
 // their corners do not.
 TEST(Joining, CloseEdgesJoinAsWellAsCloseCorners) {
