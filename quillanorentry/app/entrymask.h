@@ -26,6 +26,8 @@ public:
     virtual bool FillMaskControls() = 0;
     // Checks the edit radio button (edit true) or the input radio button, unchecking the other.
     virtual void SetModeRadioButtons(bool edit) = 0;
+    // Turns off and hides what only edit mode offers (record walking, sort orders, administration).
+    virtual void HideEditModeControls() = 0;
     virtual void ShowActualDataSet() = 0;
     virtual void LoadTempImages() = 0;
     // Switches the mask into edit mode (its edit radio button's click).

@@ -52,6 +52,10 @@ void WindowEntryMask::SetModeRadioButtons(bool edit) {
     });
 }
 
+void WindowEntryMask::HideEditModeControls() {
+    step([this] { core_.HideEditModeControls(); });
+}
+
 void WindowEntryMask::ShowActualDataSet() {
     step([this] { core_.ShowActualDataSet(); });
 }

@@ -36,6 +36,7 @@ public:
     void ClearModeFlags() override;
     bool FillMaskControls() override;
     void SetModeRadioButtons(bool edit) override;
+    void HideEditModeControls() override;
     void ShowActualDataSet() override;
     void LoadTempImages() override;
     void EditRadioButtonClick() override;

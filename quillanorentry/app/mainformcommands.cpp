@@ -105,6 +105,8 @@ bool MainFormCommands::DataEntry1Click() {
 void MainFormCommands::StartInputMode() {
     {
         BusyScope busy(view_);
+        // The mask may come from edit mode, whose record walking and tools input mode does not offer.
+        mask_.HideEditModeControls();
         store_.CopyDataSetToMaskBuffer();
         mask_.AutoIncrementFiguresGesamt();
         store_.ReadLastDataSet(store_.records.ActualDataSet);

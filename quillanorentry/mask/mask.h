@@ -554,6 +554,10 @@ public:
     // The "InputMode" radio button: ends an image replacement or a clone by preparing its save,
     // or switches edit mode to input mode.
     void InputRadioButtonClick(InputSaveHooks& hooks);
+    // Input mode's controls: what walks, sorts, searches, clones and administers records is turned
+    // off, and what only edit mode shows is hidden, as the input-mode button leaves them. The main
+    // window's way into input mode needs it too: the mask may still show what edit mode turned on.
+    void HideEditModeControls();
     // "Insert from Temp": a clone save of the mask's record with the first waiting image.
     void InsertImageFromTempClick(InputSaveHooks& hooks);
 

@@ -137,6 +137,21 @@ void TMask::editSave(InputSaveHooks& hooks) {
     MaskUnchanged = false;
 }
 
+void TMask::HideEditModeControls() {
+    SetNavigationEnabled(false);
+    for (const char* name :
+         {"GoLastError",   "GoNextError",    "SearchOrphans",    "SortGroupBox",  "ZitatButton",
+          "KomplexButton", "DateTimeButton", "BearbeiterButton", "SortedByLabel", "SortiertNach",
+          "FirstButton",   "BackButton",     "ForeButton",       "LastButton",    "GotoButton",
+          "RecordEdit",    "GoNextItem",     "GoLastItem",       "GoNextSubItem", "GoLastSubItem"})
+        controls[QString::fromLatin1(name)].visible = false;
+    if (!store_.settings.Config.StandardUser)
+        for (const char* name :
+             {"AdministrationGroupBox", "DataErrors", "DeleteDoubles", "MissingFiguresButton1",
+              "CreateSubplates", "Move2FlatButton1", "Move2QuillanorButton1"})
+            controls[QString::fromLatin1(name)].visible = false;
+}
+
 void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
     TConfig& config = store_.settings.Config;
     TXLSForm& x = store_.xls;
@@ -175,18 +190,7 @@ void TMask::InputRadioButtonClick(InputSaveHooks& hooks) {
     }
     if (EntryMode != 1) return;
     if (store_.records.ChangeFlags[0]) saveWorkbook();
-    SetNavigationEnabled(false);
-    for (const char* name :
-         {"GoLastError",   "GoNextError",    "SearchOrphans",    "SortGroupBox",  "ZitatButton",
-          "KomplexButton", "DateTimeButton", "BearbeiterButton", "SortedByLabel", "SortiertNach",
-          "FirstButton",   "BackButton",     "ForeButton",       "LastButton",    "GotoButton",
-          "RecordEdit",    "GoNextItem",     "GoLastItem",       "GoNextSubItem", "GoLastSubItem"})
-        controls[QString::fromLatin1(name)].visible = false;
-    if (!store_.settings.Config.StandardUser)
-        for (const char* name :
-             {"AdministrationGroupBox", "DataErrors", "DeleteDoubles", "MissingFiguresButton1",
-              "CreateSubplates", "Move2FlatButton1", "Move2QuillanorButton1"})
-            controls[QString::fromLatin1(name)].visible = false;
+    HideEditModeControls();
     x.ReadLastRecord(rec);
     store_.ReadLastDataSet(rec);
     CheckMoveButtons();

@@ -119,6 +119,7 @@ public:
         return fillResult;
     }
     void SetModeRadioButtons(bool edit) override { calls << (edit ? "RadioEdit" : "RadioInput"); }
+    void HideEditModeControls() override { calls << "HideEditModeControls"; }
     void ShowActualDataSet() override { calls << "ShowActualDataSet"; }
     void LoadTempImages() override { calls << "LoadTempImages"; }
     void EditRadioButtonClick() override { calls << "EditRadioButtonClick"; }

@@ -182,9 +182,10 @@ TEST_F(Commands, InputModeCreatesAMissingWorkbookAndShowsTheLastRecord) {
     EXPECT_TRUE(QFile::exists(f.path("jobs/New.xls")));
     ASSERT_FALSE(f.mask.calls.isEmpty());
     EXPECT_EQ(f.mask.calls.first(), "ClearModeFlags");
-    EXPECT_EQ(callsFrom(f.mask.calls, "FillMaskControls"),
-              QStringList({"FillMaskControls", "RadioInput", "AutoIncrementFiguresGesamt",
-                           "ShowActualDataSet", "LoadTempImages", "ShowMaskModal(0)"}));
+    EXPECT_EQ(
+        callsFrom(f.mask.calls, "FillMaskControls"),
+        QStringList({"FillMaskControls", "RadioInput", "HideEditModeControls", "AutoIncrementFiguresGesamt",
+                     "ShowActualDataSet", "LoadTempImages", "ShowMaskModal(0)"}));
     EXPECT_EQ(shown.Field[fld::Culture], "Hallstatt");
     EXPECT_EQ(shown.Field[fld::Zitat], "Meier 1998");
     EXPECT_EQ(shown.Field[fld::LfdNr], "1"); // the next record of the new workbook
