@@ -283,9 +283,11 @@ bool TXLSForm::OpenExcelFile() {
         refusedFile_.clear();
         resetIndices();
         UpdateIndex();
+        // Also a workbook without records is named: the line must never go on naming the job
+        // opened before it.
+        store_.mask().ShowStatusText(2, 0, Texts.IDS_21);
+        store_.mask().ShowStatusText(2, 1, f);
         if (RecordCount > 0) {
-            store_.mask().ShowStatusText(2, 0, Texts.IDS_21);
-            store_.mask().ShowStatusText(2, 1, f);
             ReadLastRecord(r.ActualDataSet);
             store_.WriteLastDataSet(r.ActualDataSet);
             const QString& culture = r.ActualDataSet.Field[fld::Culture];

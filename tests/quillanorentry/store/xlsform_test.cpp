@@ -142,7 +142,26 @@ TEST_F(XlsFormTest, AHeaderOnlyWorkbookGivesTheDefaultsOfAnEmptyJob) {
     EXPECT_EQ(rec.Field[37], "001");
     EXPECT_EQ(rec.Field[53], "Q");
     EXPECT_EQ(mask.findCalls, 0); // no record was read
-    EXPECT_TRUE(mask.status.empty());
+    EXPECT_EQ((mask.status[{2, 0}]), "Excel File");
+    EXPECT_EQ((mask.status[{2, 1}]), file);
+}
+
+// The mask's line of the job workbook names the workbook just opened, whatever was open before it
+// and also when it holds no record yet.
+TEST_F(XlsFormTest, TheMaskNamesTheWorkbookJustOpened) {
+    const QString empty = path("empty.xls");
+    writeJob(empty, {});
+    const QString withRecords = path("three.xls");
+    writeThree(withRecords);
+    const QString created = path("created.xls");
+    for (const QString& before : {withRecords, created, empty}) {
+        SCOPED_TRACE(before.toStdString());
+        ASSERT_TRUE(openJob(before));
+        EXPECT_EQ((mask.status[{2, 1}]), before);
+        ASSERT_TRUE(openJob(empty));
+        EXPECT_EQ((mask.status[{2, 0}]), "Excel File");
+        EXPECT_EQ((mask.status[{2, 1}]), empty);
+    }
 }
 
 TEST_F(XlsFormTest, ANewJobNameWithoutExtensionIsCreatedFromTheTemplateAsXls) {
