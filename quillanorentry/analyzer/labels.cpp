@@ -152,7 +152,7 @@ constexpr Real kCodeReach = 3;
 constexpr Real kCodeOverlap = 0.3L;
 constexpr Real kCodeGap = 0.8L;
 // A code may stand wider than a small find, at most this many times its width.
-constexpr Real kCodeWidth = 2.5L;
+constexpr Real kCodeWidth = 4;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
