@@ -472,7 +472,8 @@ QString formatGeneral(double value, QChar decimal) {
     if (a >= 1e11 || a < 1e-4) {
         out = scientific(a, 5, decimal);
     } else if (a == std::floor(a)) {
-        out = withDecimal(fixedDecimal(a, 0), decimal);
+        // Below 10^11 a whole number's digits are its value's exactly: no rounding to 15 digits.
+        out = QString::number(qint64(a));
     } else {
         const int intDigits = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
         std::string s = fixedDecimal(a, std::max(0, 10 - intDigits));
