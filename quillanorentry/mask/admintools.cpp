@@ -105,9 +105,11 @@ void AdminTools::reportProgress(std::uint32_t done, std::uint32_t total) {
     if (mask_.AdminProgress && (done % 256 == 0 || done == total)) mask_.AdminProgress(done, total);
 }
 
-bool AdminTools::lookUpImage(std::uint32_t i, DATASET& names) {
+bool AdminTools::lookUpImage(std::uint32_t i, DATASET& names, ImageNameParts* parts) {
     store_.xls.ReadDataSetFields(i, kDataSheet, names, kImageNameFields);
-    return mask_.FindImageOfDataSet(names, mask_.ImageDir, mask_.ImageFile);
+    if (!parts) return mask_.FindImageOfDataSet(names, mask_.ImageDir, mask_.ImageFile);
+    *parts = ImageNamePartsOf(names);
+    return mask_.findImageOfParts(*parts, mask_.ImageDir, mask_.ImageFile);
 }
 
 DATASET& AdminTools::readWhole(std::uint32_t i) {
@@ -404,9 +406,11 @@ void AdminTools::Move2Quillanor(bool onlyStamp) {
     bool stamped = false;
     QStringList notCopied;
     const std::uint32_t steps = 2 * x.RecordCount;
+    // What names each record's image, read once for both passes (a stamp changes none of it).
+    std::vector<ImageNameParts> kept(std::size_t(x.RecordCount) + 1);
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(i - 1, steps);
-        if (!lookUpImage(i, names)) continue;
+        if (!lookUpImage(i, names, &kept[i])) continue;
         const bool inDatabase = store_.settings.Config.PictureNameMode == pnmQuillanor;
         if (inDatabase && !onlyStamp) continue;
         DATASET& rec = readWhole(i);
@@ -434,12 +438,11 @@ void AdminTools::Move2Quillanor(bool onlyStamp) {
     std::uint32_t lastFlat = 0; // the last record with a FlatAdmin image
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(x.RecordCount + i - 1, steps);
-        x.ReadDataSetFields(i, kDataSheet, names, kImageNameFields);
         QString flatDir, flatFile;
-        if (!mask_.FindFlatAdminImage(names, flatDir, flatFile)) continue;
+        if (!mask_.findFlatAdminImage(kept[i], flatDir, flatFile)) continue;
         lastFlat = i;
         QString dir, file;
-        if (!mask_.BuildNameForMode(pnmQuillanor, names, dir, file) || !TMask::ImageNameTaken(dir, file))
+        if (!mask_.buildNameForMode(pnmQuillanor, kept[i], dir, file) || !TMask::ImageNameTaken(dir, file))
             continue;
         mask_.DeleteImage(flatFile, flatDir);
     }

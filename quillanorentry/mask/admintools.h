@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/dialogs/messages.h"
+#include "quillanorentry/mask/imagenaming.h"
 #include "quillanorentry/store/jobstore.h"
 
 class TMask;
@@ -48,7 +49,7 @@ private:
     // Reads the fields that name record i's image into names and looks the image up, as reading
     // the record does: the walks read a record whole only where they change it (readWhole, into
     // the current record, as ReadDataSet leaves it but for the lookup).
-    bool lookUpImage(std::uint32_t i, DATASET& names);
+    bool lookUpImage(std::uint32_t i, DATASET& names, ImageNameParts* parts = nullptr);
     DATASET& readWhole(std::uint32_t i);
     void reportProgress(std::uint32_t done, std::uint32_t total);
     // Where the image of rec is expected: the layout of the image last found.

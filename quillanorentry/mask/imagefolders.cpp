@@ -12,31 +12,57 @@
 struct ImageFolderListings::Folder {
     enum class State { Unlisted, Listed, Missing, Unknown };
     State state = State::Unlisted;
-    bool asked = false; // asked about once, unlisted
-    QString path;       // with a trailing separator; empty for the current folder
-    std::unordered_map<QString, std::unique_ptr<Folder>, Hash> folders; // made when first entered
-    std::unordered_set<QString, Hash> files;
-    std::unordered_set<QString, Hash> changed; // names the listing no longer tells
+    int asked = 0; // questions for its names while unlisted
+    QString path;  // with a trailing separator; empty for the current folder
+    // The listing: the names of the subfolders (in order, each with its folder once entered) and of
+    // the files (in order); then the names the owner changed since.
+    std::vector<QString> folderNames;
+    std::vector<std::unique_ptr<Folder>> entered;
+    std::vector<QString> fileNames;
+    std::vector<QString> changed;
 
     void reset() {
         state = State::Unlisted;
-        asked = false;
-        folders.clear();
-        files.clear();
+        asked = 0;
+        folderNames.clear();
+        entered.clear();
+        fileNames.clear();
         changed.clear();
     }
-
-    Folder* sub(const QString& name) {
-        auto& slot = folders[name];
-        if (!slot) {
-            slot = std::make_unique<Folder>();
-            slot->path = path + name + QChar(files::kSep);
+    static std::size_t find(const std::vector<QString>& names, QStringView name) {
+        const auto it = std::lower_bound(names.begin(), names.end(), name,
+                                         [](const QString& a, QStringView b) { return QStringView(a) < b; });
+        return it != names.end() && *it == name ? std::size_t(it - names.begin()) : names.size();
+    }
+    // The subfolder of that name, entered; null when the listing has none.
+    Folder* sub(QStringView name) {
+        const std::size_t i = find(folderNames, name);
+        if (i == folderNames.size()) return nullptr;
+        if (!entered[i]) {
+            entered[i] = std::make_unique<Folder>();
+            entered[i]->path = path + folderNames[i] + QChar(files::kSep);
         }
-        return slot.get();
+        return entered[i].get();
+    }
+    // The subfolder of that name, which the owner may have made since the listing.
+    Folder* made(QStringView name) {
+        if (find(folderNames, name) == folderNames.size()) {
+            const auto at =
+                std::lower_bound(folderNames.begin(), folderNames.end(), name,
+                                 [](const QString& a, QStringView b) { return QStringView(a) < b; });
+            entered.insert(entered.begin() + (at - folderNames.begin()), nullptr);
+            folderNames.insert(at, name.toString());
+        }
+        return sub(name);
     }
 };
 
 namespace {
+
+// The questions for the names of a folder that the system answers before the folder is listed:
+// most folders of the deep layouts hold one or two images, and each question costs a look of the
+// system, a listing five.
+constexpr int kAskedBeforeListing = 3;
 
 // A folder as the path rules spell it, as one key: native separators, a trailing one, and no
 // empty levels.
@@ -79,9 +105,8 @@ ImageFolderListings::Folder& ImageFolderListings::root(const QString& base) {
 void ImageFolderListings::list(Folder& folder) {
     std::vector<QByteArray> fileNames, folderNames;
     const files::Result read = files::listFolder(folder.path, fileNames, folderNames);
-    folder.folders.clear();
-    folder.files.clear();
-    folder.changed.clear();
+    folder.reset();
+    folder.asked = kAskedBeforeListing;
     if (!read.ok) {
         // A missing folder, or a file where a folder should be, holds no image; a folder that
         // cannot be read or entered is left to the system's answer for each name.
@@ -90,18 +115,21 @@ void ImageFolderListings::list(Folder& folder) {
         return;
     }
     folder.state = Folder::State::Listed;
-    QString name;
-    for (const QByteArray& bytes : fileNames) {
-        if (!spell(bytes, name)) folder.state = Folder::State::Unknown;
-        folder.files.insert(name);
-    }
-    for (const QByteArray& bytes : folderNames) {
-        if (!spell(bytes, name)) folder.state = Folder::State::Unknown;
-        folder.folders.emplace(name, nullptr);
-    }
+    const auto spelled = [&folder](const std::vector<QByteArray>& from, std::vector<QString>& to) {
+        to.reserve(from.size());
+        QString name;
+        for (const QByteArray& bytes : from) {
+            if (!spell(bytes, name)) folder.state = Folder::State::Unknown;
+            to.push_back(name);
+        }
+        std::sort(to.begin(), to.end());
+    };
+    spelled(fileNames, folder.fileNames);
+    spelled(folderNames, folder.folderNames);
+    folder.entered.resize(folder.folderNames.size());
     if (folder.state == Folder::State::Unknown) {
-        folder.files.clear();
-        folder.folders.clear();
+        folder.reset();
+        folder.state = Folder::State::Unknown;
     }
 }
 
@@ -116,14 +144,13 @@ ImageFolderListings::Answer ImageFolderListings::folder(const QString& base,
         if (level->isEmpty()) continue;
         // A text that no name of the system spells (half a pair of surrogates) is asked for.
         if (!QStringView(*level).isValidUtf16()) return Answer::Unknown;
-        const auto sub = at->folders.find(*level);
-        if (sub == at->folders.end()) return Answer::NotHeld;
         at = at->sub(*level);
+        if (!at) return Answer::NotHeld;
     }
     if (at->state == Folder::State::Unlisted) {
-        // The second question lists it.
-        if (!at->asked) {
-            at->asked = true;
+        // Listed at its fourth question.
+        if (at->asked < kAskedBeforeListing) {
+            ++at->asked;
             return Answer::Unknown;
         }
         list(*at);
@@ -137,9 +164,9 @@ ImageFolderListings::Answer ImageFolderListings::folder(const QString& base,
 ImageFolderListings::Answer ImageFolderListings::holds(const Folder& folder, const QString& file) {
     // A name with a separator (of either kind) names a file in another folder.
     if (file.isEmpty() || file.contains(u'/') || file.contains(u'\\') || !QStringView(file).isValidUtf16() ||
-        folder.changed.count(file) != 0)
+        std::find(folder.changed.begin(), folder.changed.end(), file) != folder.changed.end())
         return Answer::Unknown;
-    return folder.files.count(file) != 0 ? Answer::Held : Answer::NotHeld;
+    return Folder::find(folder.fileNames, file) != folder.fileNames.size() ? Answer::Held : Answer::NotHeld;
 }
 
 void ImageFolderListings::changed(const QString& changedFolder, std::initializer_list<QString> names) {
@@ -156,11 +183,12 @@ void ImageFolderListings::changed(const QString& changedFolder, std::initializer
         const QStringView rest = QStringView(key).mid(base.size());
         for (const QStringView level : rest.split(QChar(files::kSep), Qt::SkipEmptyParts)) {
             if (at->state != Folder::State::Listed) break;
-            at = at->sub(level.toString());
+            at = at->made(level);
         }
         if (at->state == Folder::State::Missing) at->state = Folder::State::Unlisted;
         if (at->state == Folder::State::Listed)
             for (const QString& name : names)
-                at->changed.insert(name);
+                if (std::find(at->changed.begin(), at->changed.end(), name) == at->changed.end())
+                    at->changed.push_back(name);
     }
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <QHashFunctions>
 #include <QString>
@@ -17,8 +16,9 @@
 // ExistsFile(folder + name) said true at the listing (the exact name, a link followed to a file,
 // a folder of that name no file). Below a level that is missing, or no folder, nothing is held.
 // Not known (the caller asks the system): a folder that cannot be listed or entered, a name the
-// system spells in no way a text can, a folder asked about for the first time (a folder of one or
-// two images costs more to list than to ask for them), and the names the owner changed.
+// system spells in no way a text can, the first three questions for the names of a folder (a
+// folder of one or two images costs more to list than to ask for them), and the names the owner
+// changed.
 class ImageFolderListings {
 public:
     enum class Answer { Held, NotHeld, Unknown };

@@ -346,11 +346,10 @@ ImageFolderListings::Answer TMask::listedImage(std::uint8_t mode, const ImageNam
     }
 }
 
-bool TMask::findImageInModes(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
-                             QString& file, bool listed, bool* fromListing) {
+bool TMask::findImageInModes(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts,
+                             QString& folder, QString& file, bool listed, bool* fromListing) {
     using Answer = ImageFolderListings::Answer;
     TConfig& config = store_.settings.Config;
-    const ImageNameParts parts = ImageNamePartsOf(rec);
     for (std::uint8_t mode : modes) {
         config.PictureNameMode = mode;
         QString held;
@@ -377,7 +376,7 @@ bool TMask::findImageInModes(std::initializer_list<std::uint8_t> modes, const DA
     return false;
 }
 
-bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts, QString& folder,
                       QString& file, bool askWhenMissing) {
     TConfig& config = store_.settings.Config;
     const std::uint8_t lastFound = config.LastFoundPictureNameMode;
@@ -385,7 +384,7 @@ bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const DATASET& 
         // What a tool acts on is asked of the folders: an image the listing holds must still be
         // there, and one it lacks is looked for as without listings (it may have come since).
         bool fromListing = false;
-        if (findImageInModes(modes, rec, folder, file, true, &fromListing)) {
+        if (findImageInModes(modes, parts, folder, file, true, &fromListing)) {
             if (!fromListing || !checkListedFound_ || ExistsFile(folder + file)) return true;
             listings_->changed(folder, {file});
         } else if (!askWhenMissing || !checkListedMissing_) {
@@ -393,22 +392,32 @@ bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const DATASET& 
         }
         config.LastFoundPictureNameMode = lastFound;
     }
-    const bool found = findImageInModes(modes, rec, folder, file, false);
+    const bool found = findImageInModes(modes, parts, folder, file, false);
     if (found && listings_) listings_->changed(folder, {file});
     return found;
 }
 
 bool TMask::FindImageOfDataSet(const DATASET& rec, QString& folder, QString& file) {
-    return findImage({pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}, rec, folder, file);
+    return findImageOfParts(ImageNamePartsOf(rec), folder, file);
+}
+
+bool TMask::findImageOfParts(const ImageNameParts& parts, QString& folder, QString& file,
+                             bool askWhenMissing) {
+    return findImage({pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}, parts, folder, file,
+                     askWhenMissing);
 }
 
 bool TMask::FindFlatAdminImage(const DATASET& rec, QString& folder, QString& file) {
-    return findImage({pnmFlatAdmin}, rec, folder, file);
+    return findFlatAdminImage(ImageNamePartsOf(rec), folder, file);
+}
+
+bool TMask::findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file) {
+    return findImage({pnmFlatAdmin}, parts, folder, file);
 }
 
 bool TMask::findImageForMode(const DATASET& rec) {
     QString folder, file;
-    return findImage({pnmQuillanor, pnmOld, pnmFlatEntry, pnmFlatAdmin, pnmNew}, rec, folder, file, false);
+    return findImageOfParts(ImageNamePartsOf(rec), folder, file, false);
 }
 
 void TMask::BeginImageListings(bool checkFound, bool checkMissing) {

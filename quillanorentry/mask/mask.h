@@ -696,15 +696,19 @@ private:
     // The lookup of rec's image in modes, in their order, with the settings' side effects;
     // listed: by the listings of the folders (a folder that cannot be listed is asked).
     // fromListing: the image found was found in a listing, not asked of the system.
-    bool findImageInModes(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
-                          QString& file, bool listed, bool* fromListing = nullptr);
+    bool findImageInModes(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts,
+                          QString& folder, QString& file, bool listed, bool* fromListing = nullptr);
     // askWhenMissing: an image the listings lack is looked for in the folders themselves (when the
     // walk acts on missing images).
-    bool findImage(std::initializer_list<std::uint8_t> modes, const DATASET& rec, QString& folder,
+    bool findImage(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts, QString& folder,
                    QString& file, bool askWhenMissing = true);
     // FindImageOfDataSet for the picture-name modes alone, which nothing acts on: a missing image
     // is taken from the listings as they are. The folder and file last looked up stay.
     bool findImageForMode(const DATASET& rec);
+    // FindImageOfDataSet and FindFlatAdminImage of the parts of a record's image names.
+    bool findImageOfParts(const ImageNameParts& parts, QString& folder, QString& file,
+                          bool askWhenMissing = true);
+    bool findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file);
     // The base folder of mode's layout, as the settings give it.
     const QString& baseOfMode(std::uint8_t mode) const;
     // Whether the listings hold rec's image in mode's layout; held: the name found (".gif", else

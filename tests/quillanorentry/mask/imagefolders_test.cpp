@@ -158,11 +158,11 @@ TEST_F(ListedLookupTest, ListingsFindWhatAskingForEachNameFinds) {
         EXPECT_EQ(asked[i].mode, modes[i]) << i;
     EXPECT_TRUE(asked[1].file.endsWith(".png"));
 
-    // Each policy of the walks, each record twice (the second time from the folders' listings).
+    // Each policy of the walks, each record four times (the last times from the folders' listings).
     const std::pair<bool, bool> policies[] = {{true, true}, {false, true}, {true, false}, {false, false}};
     for (const auto& [checkFound, checkMissing] : policies) {
         tmask.BeginImageListings(checkFound, checkMissing);
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < 4; ++round)
             for (std::size_t i = 0; i < records.size(); ++i)
                 EXPECT_EQ(lookUp(records[i]), asked[i]) << "record " << i << " round " << round;
         tmask.EndImageListings();
@@ -181,7 +181,7 @@ TEST_F(ListedLookupTest, WhatChangedSinceTheListingIsSeenBeforeAToolActs) {
 
     // A walk that acts on what it finds and on what is missing: gone and come since the listing.
     tmask.BeginImageListings(true, true);
-    for (int round = 0; round < 2; ++round) // the second time from the listings
+    for (int round = 0; round < 4; ++round) // the last times from the listings
         for (int f : {1, 2, 3, 4})
             lookUp(record(f));
     QFile::remove(m3 + "T007.02.gif");
@@ -201,7 +201,7 @@ TEST_F(ListedLookupTest, WhatChangedSinceTheListingIsSeenBeforeAToolActs) {
     const QString database = path("database/Q/Q/AT/Hallstatt/0012a/");
     const DATASET s6 = record(6, {{fld::Zitat, "S"}});
     tmask.BeginImageListings(false, false);
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 4; ++round)
         for (const DATASET& r : {record(3), record(9), s6})
             lookUp(r);
     ASSERT_TRUE(tmask.MoveImageIfNew("T007.03.gif", "T007.03.gif", m3, m4));
