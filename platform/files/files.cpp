@@ -659,12 +659,17 @@ Result writeAtomic(const QString& pathIn, const QByteArray& data) {
     return writeAtomic(pathIn, [&](const WriteBytes& write) { return write(data.constData(), data.size()); });
 }
 
-Result writeAtomic(const QString& pathIn, const std::function<bool(const WriteBytes&)>& fill) {
+namespace {
+
+// writeAtomic, and with replace false writeNew: the content goes into a temporary file beside the
+// file, flushed, then renamed into place (over the old file, or never over anything).
+Result writeThroughTemporary(const QString& pathIn, const std::function<bool(const WriteBytes&)>& fill,
+                             bool replace) {
     QString path = toNative(pathIn);
     if (Result bad = checkName(path); !bad) return bad;
 #ifndef _WIN32
     // A link is rewritten at its target, so that the link stays.
-    path = rewrittenPath(path);
+    if (replace) path = rewrittenPath(path);
     const QFileInfo target(path);
     // Named after the target, so that one that a killed run left can be told as its (see
     // removeStaleTemporaries).
@@ -706,13 +711,16 @@ Result writeAtomic(const QString& pathIn, const std::function<bool(const WriteBy
         unlink(temp.constData());
         return fromErrno(e, pathIn);
     }
-    if (::rename(temp.constData(), enc(path).constData()) != 0) {
+    if ((replace ? ::rename(temp.constData(), enc(path).constData()) : renameNoReplace(temp, enc(path))) !=
+        0) {
         const int e = errno;
         unlink(temp.constData());
         return fromErrno(e, pathIn);
     }
     return Result::success();
 #else
+    if (!replace && QFileInfo::exists(path))
+        return Result::failure(EEXIST, QStringLiteral("target exists: ") + path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
@@ -725,6 +733,46 @@ Result writeAtomic(const QString& pathIn, const std::function<bool(const WriteBy
     if (!f.commit()) return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
     return Result::success();
 #endif
+}
+
+} // namespace
+
+Result writeAtomic(const QString& path, const std::function<bool(const WriteBytes&)>& fill) {
+    return writeThroughTemporary(path, fill, true);
+}
+
+Result writeNew(const QString& path, const QByteArray& data) {
+    return writeThroughTemporary(
+        path, [&](const WriteBytes& write) { return write(data.constData(), data.size()); }, false);
+}
+
+Result setModifiedNow(const QString& pathIn) {
+    const QString path = toNative(pathIn);
+    if (Result bad = checkName(path); !bad) return bad;
+#ifndef _WIN32
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (::utimensat(AT_FDCWD, enc(path).constData(), times, 0) != 0) return fromErrno(errno, pathIn);
+#else
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) ||
+        !f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
+        return Result::failure(EIO, f.errorString() + QStringLiteral(": ") + path);
+#endif
+    return Result::success();
+}
+
+Result syncFolder(const QString& folderIn) {
+    const QString folder = toNative(folderIn);
+    if (Result bad = checkName(folder); !bad) return bad;
+#ifndef _WIN32
+    const int fd = ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fromErrno(errno, folderIn);
+    const int rc = fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    if (rc != 0) return fromErrno(e, folderIn);
+#endif
+    return Result::success();
 }
 
 QStringList removeStaleTemporaries(const QString& pathIn) {

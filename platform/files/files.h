@@ -118,6 +118,18 @@ using WriteBytes = std::function<bool(const char* data, qint64 size)>;
 // errno, or ECANCELED when fill gave up by itself.
 Result writeAtomic(const QString& path, const std::function<bool(const WriteBytes&)>& fill);
 
+// Writes a new file as writeAtomic does (a temporary file beside it, flushed, then renamed into
+// place), but never over an existing one: EEXIST when the name is taken, by a link too.
+Result writeNew(const QString& path, const QByteArray& data);
+
+// Flushes a folder's entries to the disk: the names made, moved and removed in it since survive a
+// crash. One flush after many renames in a folder stands for one after each.
+Result syncFolder(const QString& folder);
+
+// Gives a file the present time as its time of change, as a rewrite would: what is kept by a file's
+// name and time (the desktop's thumbnails) is not taken for the file that a rename put there.
+Result setModifiedNow(const QString& path);
+
 // Opens a file for reading; the descriptor is the caller's to close.
 Result openForReading(const QString& path, int& fd);
 

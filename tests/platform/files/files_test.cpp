@@ -142,6 +142,44 @@ TEST(Files, WriteAtomicReplacesWholeFileOrNothing) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST(Files, WriteNewNeverReplacesAnythingARenamedFileGetsATimeOfItsOwnAndAFolderIsFlushed) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a.png");
+    ASSERT_TRUE(files::writeNew(p, "first").ok);
+    EXPECT_EQ(readBytes(p), "first");
+    // A name taken by a file, a dangling link or a folder: EEXIST, and what is there stays.
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("link.png")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    for (const char* name : {"a.png", "link.png", "folder.png"}) {
+        const files::Result r = files::writeNew(dir.filePath(name), "second");
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_EQ(r.code, EEXIST) << name;
+    }
+    EXPECT_EQ(readBytes(p), "first");
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.png")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone")));
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              3);
+
+    // A file a rename put under a name shows a time of change of its own there.
+    const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(files::setModifiedNow(p).ok);
+    EXPECT_GT(QFileInfo(p).lastModified(), past.addDays(2));
+    EXPECT_EQ(readBytes(p), "first");
+    EXPECT_EQ(files::setModifiedNow(dir.filePath("missing")).code, ENOENT);
+
+    EXPECT_TRUE(files::syncFolder(dir.path()).ok);
+    EXPECT_EQ(files::syncFolder(dir.filePath("no such folder")).code, ENOENT);
+    EXPECT_EQ(files::syncFolder(p).code, ENOTDIR);
+}
+
 TEST(Files, ResolveCaseInsensitive) {
     QTemporaryDir dir;
     ASSERT_TRUE(files::makePath(dir.filePath("Params/Cultures")).ok);
