@@ -2,8 +2,8 @@
 // as the analyzer's Separate names them, each with its label strip): from the Input Mode item to
 // the mask shown and painted with the first waiting image, and from "Edit Temp" to the editor of
 // waiting images shown and its first screen of pictures there, with an empty and with a filled
-// thumbnail cache; for each the GUI thread's longest stall, as browser_bench measures it; then a
-// reorder of all the images in the editor.
+// thumbnail cache; for each the GUI thread's longest stall, as browser_bench measures it; then two
+// reorders of all the images in the editor, with the GUI thread's longest stall during each.
 //
 //   waitingimages_bench [count ...]   counts of waiting images (default 250 2000); the cut-outs
 //                                     are made once in build/bench/waiting2000
@@ -293,8 +293,11 @@ Run enterAndEditTemp(Program& p, const QString& cache) {
     return run;
 }
 
-// A reorder in the editor: the last image dragged in front of the first, every image then saved
-// under its new position. Once, at the end: the images keep their new names.
+// A reorder in the editor: the last image dragged in front of the first, every image then moved to
+// its new position's name, twice: first from the names Separate gave to the editor's names, then
+// once more among the editor's names, where each image takes the name of the one after it (a ring
+// of them all). From the end of the drag to the mask's list of waiting images made again, with the
+// GUI thread's longest stall meanwhile. At the end: the images keep their new names.
 void reorderAll(Program& p, const QString& cache) {
     TMaskWindow& mask = *p.app->mask().window();
     QTimer::singleShot(0, &mask, [&] {
@@ -303,20 +306,24 @@ void reorderAll(Program& p, const QString& cache) {
         mask.control<QPushButton>(QStringLiteral("EditTempButton1"))->click();
         live(300);
         TImageEnMView& view = *editor.ImageEnMView1;
-        StallWatch watch;
-        watch.start();
-        QElapsedTimer clock;
-        clock.start();
-        view.setSelection({view.count() - 1});
-        view.ImageEnView1DragDrop(view.cellRect(0).center());
-        view.ImageEnView1EndDrag();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        watch.tick();
-        std::printf(
-            "  a reorder of all %d (the last in front of the first): %.0f ms, the GUI thread's longest "
-            "stall %.0f ms\n",
-            view.count(), ms, watch.worstMs());
-        std::fflush(stdout);
+        for (const char* what : {"to the editor's names", "among the editor's names"}) {
+            StallWatch watch;
+            watch.start();
+            QElapsedTimer clock;
+            clock.start();
+            view.setSelection({view.count() - 1});
+            view.ImageEnView1DragDrop(view.cellRect(0).center());
+            view.ImageEnView1EndDrag();
+            while (editor.reordering())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            const double ms = clock.nsecsElapsed() / 1e6;
+            watch.tick();
+            std::printf("  a reorder of all %d (the last in front of the first, %s): %.0f ms, the GUI "
+                        "thread's longest stall %.1f ms, not waiting for a core %.1f ms\n",
+                        view.count(), what, ms, watch.worstMs(), watch.worstMs() - watch.worstQueuedMs());
+            std::fflush(stdout);
+            live(300);
+        }
         editor.close();
         mask.control<QPushButton>(QStringLiteral("ExitButton"))->click();
     });

@@ -253,75 +253,243 @@ void TempImageEditor::Move(const std::vector<int>& selected, int before) {
     items_ = std::move(rest);
 }
 
-bool TempImageEditor::SaveInOrder(const QString& scanName, QStringList* from) {
+WaitingReorder TempImageEditor::PlanSaveInOrder(const QString& scanName) {
     // An image that a Save took since the editor was filled waits no longer: it is not written back.
     std::erase_if(items_, [](const Item& item) { return !files::existsFile(item.file); });
-    if (from) {
-        from->clear();
-        for (const Item& item : items_)
-            *from << item.file;
+    WaitingReorder reorder;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        reorder.from << items_[i].file;
+        reorder.to << EditorName(scanName, int(i) + 1, 0);
     }
-    const auto whole = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
-    const std::size_t n = items_.size();
-    std::vector<QString> names(n);
-    QHash<QString, std::size_t> holder; // each image's file and object label, by path
-    for (std::size_t i = 0; i < n; ++i) {
-        names[i] = EditorName(scanName, int(i) + 1, 0);
-        holder.insert(whole(items_[i].file), i);
-        holder.insert(whole(ObjectLabelOf(items_[i].file)), i);
+    return reorder;
+}
+
+void TempImageEditor::TakeReorder(const WaitingReorderResult& result) {
+    for (std::size_t i = 0; i < items_.size() && qsizetype(i) < result.at.size(); ++i)
+        items_[i].file = result.at[qsizetype(i)];
+}
+
+bool TempImageEditor::SaveInOrder(const QString& scanName, QStringList* from) {
+    const WaitingReorder reorder = PlanSaveInOrder(scanName);
+    if (from) *from = reorder.from;
+    const WaitingReorderResult result = ReorderWaitingImages(reorder);
+    TakeReorder(result);
+    return result.ok;
+}
+
+namespace {
+
+// The moves of one reorder, by renames that never write over a file.
+class Reorderer {
+public:
+    Reorderer(const WaitingReorder& reorder, const std::function<void(int, int)>& progress)
+        : reorder_(reorder), progress_(progress) {}
+
+    WaitingReorderResult run() {
+        WaitingReorderResult result;
+        result.ok = prepare() && moveAll() && flush();
+        result.message = error_;
+        for (const Image& image : images_)
+            result.at << image.at;
+        return result;
     }
-    // An image is read just before its file could be overwritten, so that only the images whose
-    // old names are new names of images in front of them lie in memory, never the whole folder.
-    struct Held {
-        QByteArray picture, label;
-        bool read = false, failed = false, hasLabel = false;
+
+private:
+    struct Image {
+        QString at;    // where its file lies now
+        QString label; // where its object label lies now; empty: it has none
+        QString to, toLabel;
+        bool png = true;        // its bytes are a PNG's
+        bool link = false;      // its file is a link
+        bool labelLink = false; // its label is a link
+        bool waiting = false;   // it waits for an image that holds its new name to move
+        bool placed = false;
     };
-    std::vector<Held> held(n);
-    const auto hold = [&](std::size_t i) {
-        Held& h = held[i];
-        if (!h.read && !h.failed) {
-            if (pngBytesOf(items_[i].file, h.picture)) {
-                const QString label = ObjectLabelOf(items_[i].file);
-                h.hasLabel = files::existsFile(label);
-                h.read = !h.hasLabel || files::readAll(label, h.label).ok;
+
+    static QString whole(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+    // Anything under the name: a file, a folder, a link (one that leads nowhere too).
+    static bool taken(const QString& path) {
+        const QFileInfo fi(path);
+        return fi.exists() || fi.isSymLink();
+    }
+
+    bool fail(const QString& message) {
+        error_ = message;
+        return false;
+    }
+
+    // Each image's file and label, and what its bytes are, before anything moves.
+    bool prepare() {
+        const qsizetype n = std::min(reorder_.from.size(), reorder_.to.size());
+        images_.resize(std::size_t(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            Image& image = images_[std::size_t(i)];
+            image.at = reorder_.from[i];
+            image.to = reorder_.to[i];
+            image.toLabel = ObjectLabelOf(image.to);
+            holder_.insert(whole(image.at), int(i));
+            wanted_ << whole(image.to) << whole(image.toLabel);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            Image& image = images_[std::size_t(i)];
+            // "a.png" and "a.PNG" have one label: it goes with the first of them.
+            const QString label = ObjectLabelOf(image.at);
+            if (files::existsFile(label) && !holder_.contains(whole(label))) {
+                image.label = label;
+                image.labelLink = QFileInfo(label).isSymLink();
+                holder_.insert(whole(label), int(i));
             }
-            h.failed = !h.read;
+            // Only a regular file is opened: a pipe put under an image's name would hold the reorder.
+            imaging::ImageSource source;
+            if (const imaging::IoResult opened = source.open(image.at); !opened) return fail(opened.message);
+            const QByteArray head = source.bytes(0, kPngSignature.size());
+            if (!source.readError().isEmpty()) return fail(source.readError());
+            image.png = head == kPngSignature;
+            image.link = QFileInfo(image.at).isSymLink();
         }
-        return h.read;
-    };
-    QSet<QString> written;
-    bool ok = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        bool free = true; // nothing unread lies under the new names
-        for (const QString& target : {names[i], ObjectLabelOf(names[i])}) {
-            const auto at = holder.constFind(whole(target));
-            if (at != holder.cend() && *at > i && !hold(*at)) free = false;
-        }
-        if (!free || !hold(i)) {
-            ok = false;
-            continue;
-        }
-        Held& h = held[i];
-        if (files::writeAtomic(names[i], h.picture).ok)
-            written << whole(names[i]);
-        else
-            ok = false;
-        // Each image's object label goes with it to its new name.
-        if (h.hasLabel) {
-            if (files::writeAtomic(ObjectLabelOf(names[i]), h.label).ok)
-                written << whole(ObjectLabelOf(names[i]));
-            else
-                ok = false;
-        }
-        h.picture.clear();
-        h.label.clear();
+        return true;
     }
-    // Only once every image is under its new name do the old files go, so that one image is one file.
-    if (!ok) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        for (const QString& old : {items_[i].file, ObjectLabelOf(items_[i].file)})
-            if (!written.contains(whole(old)) && files::existsFile(old)) files::removeFile(old);
-        items_[i].file = names[i];
+
+    // The image other than i whose file or label lies under one of i's new names, or -1.
+    int blocker(int i) const {
+        const Image& image = images_[std::size_t(i)];
+        for (const QString& name : {image.to, image.toLabel}) {
+            const int j = holder_.value(whole(name), -1);
+            if (j >= 0 && j != i) return j;
+        }
+        return -1;
     }
-    return true;
+
+    // Each image in turn; one whose new name another image holds waits until that one has moved, and
+    // when the images that wait so close a ring, the one waited for moves aside first.
+    bool moveAll() {
+        const int n = int(images_.size());
+        int done = 0;
+        for (int first = 0; first < n; ++first) {
+            if (images_[std::size_t(first)].placed) continue;
+            std::vector<int> chain{first}; // each waits for the one after it
+            images_[std::size_t(first)].waiting = true;
+            while (!chain.empty()) {
+                const int i = chain.back();
+                const int b = blocker(i);
+                if (b < 0) {
+                    if (!place(i)) return false;
+                    chain.pop_back();
+                    if (progress_) progress_(++done, n);
+                } else if (images_[std::size_t(b)].waiting) {
+                    if (!moveAside(b)) return false;
+                } else {
+                    images_[std::size_t(b)].waiting = true;
+                    chain.push_back(b);
+                }
+            }
+        }
+        return true;
+    }
+
+    // Moves a file by renaming it, or writes it anew and removes it: an image that is no PNG as a
+    // PNG, a link as the file it points to.
+    bool moveFile(QString& at, const QString& to, bool rewrite, bool asPng, int owner) {
+        if (rewrite) {
+            QByteArray bytes;
+            if (asPng ? !pngBytesOf(at, bytes) : !files::readAll(at, bytes).ok)
+                return fail(QStringLiteral("The file could not be read: ") + at);
+            if (const files::Result written = files::writeNew(to, bytes); !written)
+                return fail(written.message);
+            if (const files::Result removed = files::removeFile(at); !removed) {
+                // One image, one file.
+                files::removeFile(to);
+                return fail(removed.message);
+            }
+        } else if (const files::Result moved = files::moveNoReplace(at, to); !moved) {
+            return fail(moved.message);
+        } else {
+            // As a file written anew: a thumbnail kept for the image that had the name before is
+            // not taken for this one (a missed time costs that only, so it stops nothing).
+            files::setModifiedNow(to);
+        }
+        holder_.remove(whole(at));
+        holder_.insert(whole(to), owner);
+        at = to;
+        return true;
+    }
+
+    // Moves image i and its label to png and label; a label that cannot follow sends the image back.
+    bool moveImage(int i, const QString& png, const QString& label, bool rewrite) {
+        Image& image = images_[std::size_t(i)];
+        const QString was = image.at;
+        if (!moveFile(image.at, png, rewrite && (!image.png || image.link), true, i)) return false;
+        if (image.label.isEmpty() || whole(image.label) == whole(label)) return true;
+        if (moveFile(image.label, label, rewrite && image.labelLink, false, i)) return true;
+        const QString why = error_;
+        if (files::moveNoReplace(image.at, was)) {
+            holder_.remove(whole(image.at));
+            holder_.insert(whole(was), i);
+            image.at = was;
+        }
+        return fail(why);
+    }
+
+    bool place(int i) {
+        Image& image = images_[std::size_t(i)];
+        if (whole(image.at) == whole(image.to)) {
+            // Under its name already: only bytes that are no PNG are written again, as one.
+            if (!image.png) {
+                QByteArray bytes;
+                if (!pngBytesOf(image.at, bytes))
+                    return fail(QStringLiteral("The file could not be read: ") + image.at);
+                if (const files::Result written = files::writeAtomic(image.to, bytes); !written)
+                    return fail(written.message);
+                image.png = true;
+            }
+        } else {
+            // A label under the new name that is no image's own would become this image's.
+            if (taken(image.toLabel) && holder_.value(whole(image.toLabel), -1) != i)
+                if (const files::Result removed = files::removeFile(image.toLabel); !removed)
+                    return fail(removed.message);
+            if (!moveImage(i, image.to, image.toLabel, true)) return false;
+        }
+        image.placed = true;
+        image.waiting = false;
+        return true;
+    }
+
+    // Moves image i out of the way under its own name with ".reorder", where it waits should the run end.
+    bool moveAside(int i) {
+        const QFileInfo fi(images_[std::size_t(i)].at);
+        const QString stem =
+            files::withTrailingSep(fi.path()) + fi.completeBaseName() + QStringLiteral(".reorder");
+        for (int k = 1; k < 1000; ++k) {
+            const QString png = stem + (k > 1 ? QString::number(k) : QString()) + QStringLiteral(".png");
+            const QString label = ObjectLabelOf(png);
+            if (taken(png) || taken(label) || wanted_.contains(whole(png)) || wanted_.contains(whole(label)))
+                continue;
+            return moveImage(i, png, label, false);
+        }
+        return fail(QStringLiteral("No free name to move the image aside: ") + fi.filePath());
+    }
+
+    // The renames survive a crash once their folder is flushed.
+    bool flush() {
+        QSet<QString> folders;
+        for (const Image& image : images_)
+            folders.insert(QFileInfo(image.at).absolutePath());
+        for (const QString& folder : folders)
+            if (const files::Result synced = files::syncFolder(folder); !synced) return fail(synced.message);
+        return true;
+    }
+
+    const WaitingReorder& reorder_;
+    const std::function<void(int, int)>& progress_;
+    std::vector<Image> images_;
+    QHash<QString, int> holder_; // the image whose file or label lies under a path
+    QSet<QString> wanted_;       // every new name, of images and labels
+    QString error_;
+};
+
+} // namespace
+
+WaitingReorderResult ReorderWaitingImages(const WaitingReorder& reorder,
+                                          const std::function<void(int, int)>& progress) {
+    return Reorderer(reorder, progress).run();
 }

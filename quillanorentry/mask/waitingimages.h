@@ -2,6 +2,7 @@
 // folder, and the logic of the editor of waiting images (duplicate, delete, reorder).
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,32 @@ QString ComplexLabelOf(const QString& imagePath);
 // deleted; left, when given, gets each with the reason.
 int ClearTempFolder(const QString& tempDir, QStringList* left = nullptr);
 
+// A reorder of waiting images: image i goes, with its object label, from the file from[i] to the
+// name to[i].
+struct WaitingReorder {
+    QStringList from, to;
+};
+// What a reorder did: at[i] is where image i lies now (to[i], or where a failure left it); ok when
+// every image reached its new name and the folder was flushed; message tells the failure.
+struct WaitingReorderResult {
+    QStringList at;
+    bool ok = false;
+    QString message;
+};
+// Carries out a reorder by renaming the files: images and labels keep their bytes; only an image that
+// is no PNG is written anew as one, and an image or label that is a link as the file it points to.
+// Nothing is ever written over: an image that is to take the name of one that has not moved yet waits
+// for it, and one image of a ring of such moves aside first, under its own name with ".reorder" (a
+// PNG name, so that it waits there should the run end). A label under a new name that belongs to no
+// image of the reorder (its image was taken by a Save) is removed, so that no image takes it for its
+// own. At every moment every image waits under some name, and no image beside another's label (an
+// image's own lies under its old name between the two renames); an image that cannot be read stops
+// the reorder before anything moves, a move that fails stops it there, its image with its label.
+// The renames are flushed once, by their folder, at the end. progress(done, total) is told after each
+// image. It touches only the files, so it may run beside the GUI thread.
+WaitingReorderResult ReorderWaitingImages(const WaitingReorder& reorder,
+                                          const std::function<void(int done, int total)>& progress = {});
+
 // The logic of the editor of waiting images: the images of the temporary folder in the editor's
 // order, by their files; a picture is read from its file only when it is copied or re-saved. The
 // editor window owns one and shows its images; it passes the selection as indices.
@@ -71,12 +98,16 @@ public:
     // Moves the selected images, in selection order, in front of the image at index before (past
     // the end: to the end).
     void Move(const std::vector<int>& selected, int before);
-    // Writes every image, first to last, under its position with copy number 00 (as PNG: a PNG
-    // file keeps its bytes), its object label (".tif") beside it, then deletes the files the images
-    // came from; false (and nothing deleted) when an image could not be read or written. An image
-    // whose file is gone (a Save took it) is left out. from, when given, receives for each image
-    // the file it came from.
+    // Puts every image, first to last, under its position with copy number 00 (as PNG: a PNG file
+    // keeps its bytes), its object label (".tif") with it: the three steps below at once. False
+    // when an image could not be read or moved; each image is then where the failure left it. from,
+    // when given, receives for each image the file it came from.
     bool SaveInOrder(const QString& scanName, QStringList* from = nullptr);
+    // The reorder that SaveInOrder carries out (ReorderWaitingImages). An image whose file is gone
+    // (a Save took it) is left out of the editor first.
+    WaitingReorder PlanSaveInOrder(const QString& scanName);
+    // Takes a reorder's outcome: each image's file is where it lies now.
+    void TakeReorder(const WaitingReorderResult& result);
 
 private:
     QString tempDir_;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "platform/cursors/screencursors.h"
 #include "quillanorentry/editor/thumbnails.h"
 
 namespace {
@@ -325,7 +326,8 @@ void TImageEnMView::ImageEnView1EndDrag() {
 
 TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* parent)
     : QWidget(parent, Qt::Window), ImageEnMView1(new TImageEnMView(this)), PopupMenu1(new QMenu(this)),
-      DuplicationFactor1(new TDuplicationFactor1(this)), messages_(messages) {
+      DuplicationFactor1(new TDuplicationFactor1(this)), ReorderProgress(new QProgressBar(this)),
+      messages_(messages) {
     setObjectName(QStringLiteral("TEditImagesInTemp"));
     setWindowTitle(QStringLiteral("EditImagesInTemp"));
     // English in every language: left to right also when the interface runs right to left.
@@ -333,7 +335,18 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ImageEnMView1);
+    ReorderProgress->setObjectName(QStringLiteral("ReorderProgress"));
+    ReorderProgress->setTextVisible(false);
+    ReorderProgress->hide();
+    layout->addWidget(ReorderProgress);
     resize(560, 640);
+    // A reorder of a few images ends before the bar would show; one of thousands shows it.
+    reorderTicks_.setInterval(150);
+    connect(&reorderTicks_, &QTimer::timeout, this, [this] {
+        ReorderProgress->setRange(0, std::max(1, reorderTotal_.load()));
+        ReorderProgress->setValue(reorderDone_.load());
+        ReorderProgress->show();
+    });
 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const auto item = [this](const char* name, const char* caption, void (TEditImagesInTemp::*handler)()) {
@@ -351,7 +364,8 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
     connect(ImageEnMView1, &TImageEnMView::contextMenuRequested, this,
             [this](QPoint at) { PopupMenu1->popup(at); });
     connect(ImageEnMView1, &TImageEnMView::dropRequested, this, [this](int before) {
-        if (!editor_) return;
+        // The order being carried out to the files is not changed under it.
+        if (!editor_ || reorderRunning_) return;
         const std::vector<int> moved = ImageEnMView1->selection();
         editor_->Move(moved, before);
         showItems();
@@ -364,25 +378,11 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
             selection.push_back(firstMoved + int(k));
         ImageEnMView1->setSelection(selection);
     });
-    connect(ImageEnMView1, &TImageEnMView::dragEnded, this, [this] {
-        if (!editor_) return;
-        QStringList from;
-        if (editor_->SaveInOrder(currentScanName(), &from)) {
-            // Their pictures go with them: the new names may be old names of other images.
-            QStringList to;
-            for (const TempImageEditor::Item& item : editor_->items())
-                to << item.file;
-            ImageEnMView1->carryPictures(from, to);
-        } else {
-            messages_.show(dialogs::MsgType::Error,
-                           QStringLiteral("The images could not all be saved in their new order."),
-                           dialogs::Button::OK);
-        }
-        // The images went to new names, so the mask's list names files that are gone.
-        changed();
-    });
+    connect(ImageEnMView1, &TImageEnMView::dragEnded, this, [this] { startReorder(); });
     connect(ImageEnMView1, &TImageEnMView::picturesWanted, this,
             [this](const QStringList& inView, const QStringList& ahead) {
+                // A name may hold another image for a moment; the cells ask again once it is over.
+                if (reorderRunning_) return;
                 editor::ThumbnailLoader& loader = thumbnails();
                 // Taken newest first: the first cell in view comes first.
                 for (qsizetype i = inView.size() - 1; i >= 0; --i)
@@ -392,7 +392,63 @@ TEditImagesInTemp::TEditImagesInTemp(dialogs::Messages& messages, QWidget* paren
             });
 }
 
-TEditImagesInTemp::~TEditImagesInTemp() = default;
+TEditImagesInTemp::~TEditImagesInTemp() {
+    // The files are left only once every image lies under a name with its label.
+    if (reorderThread_.joinable()) reorderThread_.join();
+    if (reorderRunning_) cursors::endBusy();
+}
+
+void TEditImagesInTemp::setReorderRunning(bool running) {
+    reorderRunning_ = running;
+    for (const char* name : {"DuplicateInImageEnMView1", "DeleteInImageEnMView1", "DeleteAll1"})
+        if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(!running);
+    if (running) {
+        cursors::beginBusy();
+        reorderTicks_.start();
+    } else {
+        reorderTicks_.stop();
+        ReorderProgress->hide();
+        cursors::endBusy();
+    }
+    if (onReorderingChanged) onReorderingChanged();
+}
+
+void TEditImagesInTemp::startReorder() {
+    if (!editor_ || reorderRunning_) return;
+    reorderPlan_ = editor_->PlanSaveInOrder(currentScanName());
+    // What the thumbnail workers read now could be a file that is about to change its name.
+    if (thumbnails_) thumbnails_->cancelAll();
+    ImageEnMView1->forgetRequests();
+    reorderDone_ = 0;
+    reorderTotal_ = int(reorderPlan_.from.size());
+    setReorderRunning(true);
+    if (reorderThread_.joinable()) reorderThread_.join();
+    const Reorderer reorder = reorderer_ ? reorderer_ : Reorderer(ReorderWaitingImages);
+    reorderThread_ = std::thread([this, reorder, plan = reorderPlan_] {
+        const WaitingReorderResult result = reorder(plan, [this](int done, int) { reorderDone_ = done; });
+        QMetaObject::invokeMethod(
+            this, [this, result] { finishReorder(result); }, Qt::QueuedConnection);
+    });
+}
+
+void TEditImagesInTemp::finishReorder(const WaitingReorderResult& result) {
+    if (reorderThread_.joinable()) reorderThread_.join();
+    editor_->TakeReorder(result);
+    // Their pictures go with them: the new names may be old names of other images.
+    ImageEnMView1->carryPictures(reorderPlan_.from, result.at);
+    setReorderRunning(false);
+    if (!result.ok)
+        messages_.show(dialogs::MsgType::Error,
+                       QStringLiteral("The images could not all be saved in their new order.\n") +
+                           result.message,
+                       dialogs::Button::OK);
+    // The images went to new names, so the mask's list names files that are gone.
+    changed();
+    if (fillPending_) {
+        fillPending_ = false;
+        Fill(pendingTempDir_);
+    }
+}
 
 editor::ThumbnailLoader& TEditImagesInTemp::thumbnails() {
     if (!thumbnails_) {
@@ -400,7 +456,8 @@ editor::ThumbnailLoader& TEditImagesInTemp::thumbnails() {
         if (!thumbnailCache_.isEmpty()) thumbnails_->setCacheRoot(thumbnailCache_);
         connect(thumbnails_, &editor::ThumbnailLoader::thumbnailReady, this,
                 [this](const QString& path, int side, const QImage& thumb, bool) {
-                    if (side == TImageEnMView::kThumb) ImageEnMView1->setPicture(path, thumb);
+                    if (side == TImageEnMView::kThumb && !reorderRunning_)
+                        ImageEnMView1->setPicture(path, thumb);
                 });
     }
     return *thumbnails_;
@@ -412,6 +469,11 @@ void TEditImagesInTemp::setThumbnailCache(const QString& root) {
 }
 
 void TEditImagesInTemp::Fill(const QString& tempDir) {
+    if (reorderRunning_) {
+        fillPending_ = true;
+        pendingTempDir_ = tempDir;
+        return;
+    }
     // What was asked for the folder as it was before is of no use now, and what was shown may be
     // stale: the analyzer writes the same names again for a plate analysed anew.
     if (thumbnails_) thumbnails_->cancelAll();
@@ -452,7 +514,7 @@ void TEditImagesInTemp::Factor1Click() {
 }
 
 void TEditImagesInTemp::DuplicateInImageEnMView1Click() {
-    if (!editor_) return;
+    if (!editor_ || reorderRunning_) return;
     if (!editor_->Duplicate(ImageEnMView1->selection(), currentScanName()))
         messages_.show(dialogs::MsgType::Error, QStringLiteral("A copy could not be written."),
                        dialogs::Button::OK);
@@ -462,7 +524,7 @@ void TEditImagesInTemp::DuplicateInImageEnMView1Click() {
 }
 
 void TEditImagesInTemp::DeleteInImageEnMView1Click() {
-    if (!editor_) return;
+    if (!editor_ || reorderRunning_) return;
     const int failed = editor_->Delete(ImageEnMView1->selection());
     ImageEnMView1->setSelection({});
     if (failed > 0)
@@ -476,6 +538,7 @@ void TEditImagesInTemp::SelectAll1Click() {
 }
 
 void TEditImagesInTemp::DeleteAll1Click() {
+    if (reorderRunning_) return;
     ImageEnMView1->selectAll();
     DeleteInImageEnMView1Click();
 }

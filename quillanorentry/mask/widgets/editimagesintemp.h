@@ -2,8 +2,10 @@
 // dialog (TDuplicationFactor1).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/dialogs/messages.h"
@@ -119,7 +123,8 @@ private:
 
 // The editor of waiting images: the images of the temporary folder, duplicated, deleted and put in
 // a new order by the user. Created once, shown beside the mask (not modally) by "Edit Temp"; it
-// shows the folder as it was then. The mask window owns it.
+// shows the folder as it was then. A reorder moves the files on a thread of its own, the window
+// painting and showing its progress meanwhile. The mask window owns it.
 class TEditImagesInTemp : public QWidget {
     Q_OBJECT
 public:
@@ -136,10 +141,22 @@ public:
     // The name of the scan last opened in the image analyzer (empty when none was opened).
     std::function<QString()> scanName;
 
+    // Whether a reorder is moving the files now. The editor then refuses another reorder, a
+    // duplication and a deletion, and a new filling waits for its end; what the mask does with the
+    // waiting images waits too (onReorderingChanged tells it when to look).
+    bool reordering() const { return reorderRunning_; }
+    std::function<void()> onReorderingChanged;
+    // How a reorder is carried out (ReorderWaitingImages unless given); it runs beside the GUI thread.
+    using Reorderer = std::function<WaitingReorderResult(const WaitingReorder&,
+                                                         const std::function<void(int, int)>& progress)>;
+    void setReorderer(Reorderer reorderer) { reorderer_ = std::move(reorderer); }
+
     TempImageEditor* editor() const { return editor_.get(); }
     TImageEnMView* ImageEnMView1;
     QMenu* PopupMenu1;
     TDuplicationFactor1* DuplicationFactor1;
+    // Shown while a reorder that takes a while runs.
+    QProgressBar* ReorderProgress;
 
     void Factor1Click();
     void DuplicateInImageEnMView1Click();
@@ -153,6 +170,10 @@ protected:
 private:
     void showItems();
     void changed();
+    // The reorder of the images after a drag, on its own thread; its end back on the GUI thread.
+    void startReorder();
+    void finishReorder(const WaitingReorderResult& result);
+    void setReorderRunning(bool running);
     QString currentScanName() const { return scanName ? scanName() : QString(); }
     editor::ThumbnailLoader& thumbnails();
 
@@ -161,4 +182,14 @@ private:
     // Made at the first Fill: its workers are not started before the editor is used.
     editor::ThumbnailLoader* thumbnails_ = nullptr;
     QString thumbnailCache_;
+
+    Reorderer reorderer_;
+    bool reorderRunning_ = false;
+    std::thread reorderThread_;
+    WaitingReorder reorderPlan_;
+    std::atomic<int> reorderDone_{0}, reorderTotal_{0};
+    QTimer reorderTicks_; // the progress bar follows the reorder
+    // A filling asked for while a reorder ran, done at its end.
+    bool fillPending_ = false;
+    QString pendingTempDir_;
 };

@@ -39,6 +39,7 @@ TMaskWindow::TMaskWindow(TMask& mask, MaskWindowServices& services, dialogs::Mes
     EditImagesInTemp = new TEditImagesInTemp(messages_, this);
     EditImagesInTemp->onTempChanged = [this] { runAction([this] { mask_.UpdateTemp(*this); }); };
     EditImagesInTemp->scanName = [this] { return services_.AnalyzerScanName(); };
+    EditImagesInTemp->onReorderingChanged = [this] { pushToWidgets(); };
     saveHooks_ = std::make_unique<MaskSaveHooks>(mask_, *this, *ImageAlreadyExists);
     mask_.RecordImageViews = this;
     buildLayout();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "quillanorentry/mask/widgets/editimagesintemp.h"
 #include "quillanorentry/mask/widgets/screenhelper.h"
 
 namespace {
@@ -62,6 +63,11 @@ bool TMaskWindow::enabledByWindow(const Bound& b) const {
     if (mask_.WorkbookReadOnly() && TMask::WorkbookChangingControls().contains(name)) return false;
     if (std::find(analyzerControls_.begin(), analyzerControls_.end(), name) != analyzerControls_.end())
         return services_.AnalyzerAvailable();
+    // While the editor of waiting images moves them to new names, none is taken or deleted.
+    if (EditImagesInTemp && EditImagesInTemp->reordering() &&
+        (name == QLatin1String("SaveButton") || name == QLatin1String("InsertImageFromTemp") ||
+         name == QLatin1String("ReplaceImage") || name == QLatin1String("ClearTempButton1")))
+        return false;
     // Without waiting images a replacement goes through the analyzer.
     if (name == QLatin1String("ReplaceImage")) return waitingImages_ || services_.AnalyzerAvailable();
     return true;

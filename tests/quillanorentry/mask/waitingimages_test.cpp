@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 
 #include "mask_fixture.h"
@@ -351,6 +355,157 @@ TEST_F(WaitingImagesTest, AReorderWritesNoImageBackThatASaveTookMeanwhile) {
     EXPECT_EQ(namesIn(temp), (QStringList{"ImageObjectS0001_00.png", "ImageObjectS0002_00.png"}));
     EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0001_00.png"), 0xff00000cu);
     EXPECT_EQ(waitingColourOf(temp + "ImageObjectS0002_00.png"), 0xff00000bu);
+}
+
+TEST_F(WaitingImagesTest, AReorderOfAMixedFolderMovesEachImagesBytesAndLabelToItsNewName) {
+    const auto stem = [&](int position) {
+        return temp + QString("ImageObjectS%1_00").arg(position, 4, 10, QChar('0'));
+    };
+    writeWaitingPng(stem(1) + ".png", 0xff000001);
+    touch(stem(1) + ".tif", "label 1");
+    writeWaitingPng(stem(2) + ".png", 0xff000002);
+    writeWaitingPng(stem(3) + ".png", 0xff000003);
+    touch(stem(3) + ".tif", "label 3");
+    writeWaitingPng(temp + "b.png", 0xff00000b);
+    touch(temp + "b.tif", "label b");
+    QImage grey(8, 8, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    ASSERT_TRUE(grey.save(temp + "c.png", "JPEG")); // a JPEG under a PNG's name
+    writeWaitingPng(path("elsewhere/d.png"), 0xff00000d);
+    ASSERT_TRUE(QFile::link(path("elsewhere/d.png"), temp + "d.png"));
+    touch(stem(5) + ".tif", "label of an image a Save took");
+    touch(temp + "T007.gif", "complex label");
+    touch(temp + "notanimage.png", "text");
+    QHash<QString, QByteArray> bytes;
+    for (const QString& name : namesIn(temp))
+        bytes[name] = contentOf(temp + name);
+    const QByteArray outside = contentOf(path("elsewhere/d.png"));
+    const QImage jpegPicture(temp + "c.png");
+
+    TempImageEditor editor(temp);
+    editor.Fill();
+    ASSERT_EQ(editor.items().size(), 6u); // b c d 0001 0002 0003
+    // 0002 and 0001 swap their names, 0003 keeps its own, the rest follow.
+    editor.Move({4, 3, 5}, 0);
+    QStringList from;
+    ASSERT_TRUE(editor.SaveInOrder("S", &from));
+    EXPECT_EQ(from, (QStringList{stem(2) + ".png", stem(1) + ".png", stem(3) + ".png", temp + "b.png",
+                                 temp + "c.png", temp + "d.png"}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(editor.items()[std::size_t(i)].file, stem(i + 1) + ".png");
+
+    // A PNG keeps its bytes, a label goes with its image, an image without one gets none (not the
+    // label its new name had, nor a label of another image that lay there).
+    EXPECT_EQ(contentOf(stem(1) + ".png"), bytes["ImageObjectS0002_00.png"]);
+    EXPECT_EQ(contentOf(stem(2) + ".png"), bytes["ImageObjectS0001_00.png"]);
+    EXPECT_EQ(contentOf(stem(2) + ".tif"), "label 1");
+    EXPECT_EQ(contentOf(stem(3) + ".png"), bytes["ImageObjectS0003_00.png"]);
+    EXPECT_EQ(contentOf(stem(3) + ".tif"), "label 3");
+    EXPECT_EQ(contentOf(stem(4) + ".png"), bytes["b.png"]);
+    EXPECT_EQ(contentOf(stem(4) + ".tif"), "label b");
+    // The JPEG is written as a PNG of its picture; the link as the file it points to, left as it was.
+    const QByteArray converted = contentOf(stem(5) + ".png");
+    EXPECT_TRUE(converted.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(converted).convertToFormat(QImage::Format_RGB32),
+              jpegPicture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(QFileInfo(stem(6) + ".png").isSymLink());
+    EXPECT_EQ(contentOf(stem(6) + ".png"), outside);
+    EXPECT_EQ(contentOf(path("elsewhere/d.png")), outside);
+    // Nothing else is left: no old name, no name moved aside, no temporary file.
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"ImageObjectS0001_00.png", "ImageObjectS0002_00.png", "ImageObjectS0002_00.tif",
+                           "ImageObjectS0003_00.png", "ImageObjectS0003_00.tif", "ImageObjectS0004_00.png",
+                           "ImageObjectS0004_00.tif", "ImageObjectS0005_00.png", "ImageObjectS0006_00.png",
+                           "T007.gif", "notanimage.png"}));
+    EXPECT_EQ(contentOf(temp + "notanimage.png"), "text");
+    EXPECT_EQ(contentOf(temp + "T007.gif"), "complex label");
+}
+
+// Six images under the editor's names, the odd ones with a label; the last dragged in front of the
+// first, so that each is to take the name of the one after it. What stops the reorder midway
+// leaves every image waiting under a name with its own label (or none), writes over nothing, and
+// the editor holds each image by the file it lies in; a second reorder once the way is clear ends it.
+TEST_F(WaitingImagesTest, AReorderStoppedMidwayLeavesEveryImageWaitingWithItsOwnLabel) {
+    const auto stem = [&](int position) {
+        return temp + QString("ImageObjectS%1_00").arg(position, 4, 10, QChar('0'));
+    };
+    const auto colour = [](int n) { return 0xff000000u + QRgb(n); };
+    const auto label = [](int n) { return "label " + QByteArray::number(n); };
+    struct Case {
+        const char* what;
+        int after; // images placed before it strikes (-1: once planned, before the reorder runs)
+        std::function<void(const QString&temp)> strike, clear;
+    };
+    const Case cases[] = {
+        {"a new name taken by a file that is no waiting image", 2,
+         [&](const QString&) { touch(stem(4) + ".png", "another program's file"); },
+         [&](const QString&) {
+             EXPECT_EQ(contentOf(stem(4) + ".png"), "another program's file");
+             QFile::remove(stem(4) + ".png");
+         }},
+        {"a label that cannot be cleared from a new name", 1,
+         [&](const QString&) { ASSERT_TRUE(QDir().mkpath(stem(5) + ".tif")); },
+         [&](const QString&) { QDir().rmdir(stem(5) + ".tif"); }},
+        {"an image that cannot be opened", -1,
+         [&](const QString&) {
+             ASSERT_TRUE(QFile::rename(stem(2) + ".png", path("held.png")));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(stem(2) + ".png").constData(), 0600), 0);
+         },
+         [&](const QString&) {
+             QFile::remove(stem(2) + ".png");
+             ASSERT_TRUE(QFile::rename(path("held.png"), stem(2) + ".png"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(temp).removeRecursively();
+        QDir().mkpath(temp);
+        for (int n = 1; n <= 6; ++n) {
+            writeWaitingPng(stem(n) + ".png", colour(n));
+            if (n % 2 == 1) touch(stem(n) + ".tif", label(n));
+        }
+        TempImageEditor editor(temp);
+        editor.Fill();
+        editor.Move({5}, 0);
+        const int order[] = {6, 1, 2, 3, 4, 5};
+        const WaitingReorder reorder = editor.PlanSaveInOrder("S");
+        if (c.after < 0) c.strike(temp);
+        const WaitingReorderResult result = ReorderWaitingImages(reorder, [&](int done, int total) {
+            EXPECT_EQ(total, 6);
+            if (done == c.after) c.strike(temp);
+        });
+        editor.TakeReorder(result);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.message.isEmpty());
+        if (c.after < 0) c.clear(temp);
+
+        // Each image once, under a PNG name the list of waiting images takes, its label beside it.
+        QList<QRgb> seen;
+        for (const WaitingImage& w : ListLoadableTempImages(temp, 100)) {
+            const QRgb shown = waitingColourOf(w.path);
+            seen << shown;
+            const int n = int(shown - 0xff000000u);
+            if (n % 2 == 1)
+                EXPECT_EQ(contentOf(ObjectLabelOf(w.path)), label(n)) << w.path.toStdString();
+            else
+                EXPECT_FALSE(QFileInfo::exists(ObjectLabelOf(w.path))) << w.path.toStdString();
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (QList<QRgb>{colour(1), colour(2), colour(3), colour(4), colour(5), colour(6)}));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(waitingColourOf(editor.items()[std::size_t(i)].file), colour(order[i])) << i;
+        if (c.after >= 0) c.clear(temp);
+
+        ASSERT_TRUE(editor.SaveInOrder("S"));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(waitingColourOf(stem(i + 1) + ".png"), colour(order[i])) << i;
+            if (order[i] % 2 == 1)
+                EXPECT_EQ(contentOf(stem(i + 1) + ".tif"), label(order[i])) << i;
+            else
+                EXPECT_FALSE(QFileInfo::exists(stem(i + 1) + ".tif")) << i;
+        }
+        EXPECT_EQ(namesIn(temp).size(), 9);
+    }
 }
 
 TEST_F(WaitingImagesTest, DeleteRemovesTheSelectedFilesAndRefills) {

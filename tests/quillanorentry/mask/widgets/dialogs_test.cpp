@@ -1,10 +1,14 @@
 // The mask's dialogs: the existing-image dialog's answers, and the editor of waiting images with
 // its factor dialog, duplicates, deletion and the reordering by drag and drop.
+#include <functional>
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +179,7 @@ TEST_F(WaitingEditor, DraggingShowsTheDropLineAndReordersAndResavesTheImages) {
     EXPECT_TRUE(view->dropLine().isNull());
     view->ImageEnView1EndDrag();
     EXPECT_TRUE(view->mouseSelects());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->reordering(); }, 20000));
     EXPECT_EQ(names(dir.path()),
               QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png", "ImageObjectS0003_00.png"}));
     EXPECT_EQ(imageWidthOf(dir.filePath("ImageObjectS0001_00.png")), 13);
@@ -182,6 +187,72 @@ TEST_F(WaitingEditor, DraggingShowsTheDropLineAndReordersAndResavesTheImages) {
     EXPECT_EQ(imageWidthOf(dir.filePath("ImageObjectS0003_00.png")), 12);
     // The images now have other names: the mask lists them again.
     EXPECT_EQ(refreshed, 1);
+}
+
+// A reorder that the test holds at its start, so that what the window does meanwhile is seen.
+class HeldReorder {
+public:
+    int runs = 0;
+    TEditImagesInTemp::Reorderer reorderer() {
+        return [this](const WaitingReorder& reorder, const std::function<void(int, int)>& progress) {
+            ++runs;
+            release_.get_future().wait();
+            return ReorderWaitingImages(reorder, progress);
+        };
+    }
+    void release() { release_.set_value(); }
+
+private:
+    std::promise<void> release_;
+};
+
+TEST_F(WaitingEditor, AReorderMovesTheFilesBesideTheWindowWhichPaintsAndRefusesWhatWouldDisturbIt) {
+    HeldReorder held;
+    editor->setReorderer(held.reorderer());
+    int changes = 0;
+    editor->onReorderingChanged = [&] { ++changes; };
+    TImageEnMView* view = editor->ImageEnMView1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesInViewShown(); }, 20000));
+    view->setSelection({2});
+    view->ImageEnView1DragDrop(view->cellRect(0).center());
+    view->ImageEnView1EndDrag();
+
+    EXPECT_TRUE(editor->reordering());
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->ReorderProgress->isVisible(); }, 5000));
+    // The window paints: every cell with its picture and name.
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixel(view->cellRect(0).center().x(), view->cellRect(0).top() + 5),
+              QColor(90, 60, 30).rgb());
+    // No second reorder, no move, duplication or deletion meanwhile; a new filling waits.
+    view->setSelection({0});
+    view->ImageEnView1DragDrop(view->cellRect(2).center());
+    view->ImageEnView1EndDrag();
+    setFactor("2");
+    editor->ImageEnMView1->setSelection({0});
+    editor->findChild<QAction*>("DuplicateInImageEnMView1")->trigger();
+    editor->findChild<QAction*>("DeleteAll1")->trigger();
+    EXPECT_FALSE(editor->findChild<QAction*>("DeleteInImageEnMView1")->isEnabled());
+    editor->Fill(dir.path());
+    EXPECT_EQ(names(dir.path()), QStringList({"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(widths(), std::vector<int>({13, 11, 12}));
+    EXPECT_EQ(refreshed, 0);
+
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->reordering(); }, 20000));
+    EXPECT_EQ(held.runs, 1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(editor->ReorderProgress->isVisible());
+    EXPECT_EQ(names(dir.path()),
+              QStringList({"ImageObjectS0001_00.png", "ImageObjectS0002_00.png", "ImageObjectS0003_00.png"}));
+    EXPECT_EQ(widths(), std::vector<int>({13, 11, 12}));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    // The filling asked for meanwhile came at the end: it shows the folder as it is now.
+    EXPECT_EQ(view->count(), 3);
+    EXPECT_TRUE(editor->findChild<QAction*>("DeleteInImageEnMView1")->isEnabled());
 }
 
 TEST_F(WaitingEditor, DroppingBehindTheLastImageMovesTheSelectionToTheEnd) {
@@ -239,6 +310,7 @@ TEST(ManyWaitingImages, TheEditorListsEveryNameAtOnceAndPicturesComeAsTheirCells
     view.setSelection({kImages - 1});
     view.ImageEnView1DragDrop(view.cellRect(kImages - 2).center());
     view.ImageEnView1EndDrag();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.reordering(); }, 20000));
     EXPECT_TRUE(view.hasPicture(kImages - 2));
     EXPECT_EQ(shownColour(view, kImages - 2), colourOf(kImages - 1));
     EXPECT_EQ(shownColour(view, kImages - 1), colourOf(kImages - 2));

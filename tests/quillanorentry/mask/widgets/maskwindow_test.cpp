@@ -2,6 +2,8 @@
 // controls it keeps disabled, the image views with rotation and saving, the status bars, the
 // screenshot, the browser and the editor of waiting images, and how it closes.
 #include <cstdlib>
+#include <functional>
+#include <future>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -458,6 +460,40 @@ TEST_F(MaskWindowTest, BrowseAndEditTempOpenTheirWindows) {
     window->EditImagesInTemp->DeleteInImageEnMView1Click();
     EXPECT_TRUE(tmask.TempImageFiles.isEmpty());
     EXPECT_FALSE(button("SaveButton")->isEnabled());
+}
+
+TEST_F(MaskWindowTest, WhileTheEditorReordersTheWaitingImagesNoneIsTakenOrCleared) {
+    writePng(path("temp/a.png"), 20, 20);
+    writePng(path("temp/b.png"), 30, 20);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    window->EditImagesInTemp->setReorderer(
+        [released](const WaitingReorder& reorder, const std::function<void(int, int)>& progress) {
+            released.wait();
+            return ReorderWaitingImages(reorder, progress);
+        });
+    button("EditTempButton1")->click();
+    window->EditImagesInTemp->onTempChanged(); // the mask lists them, as after the editor's changes
+    const QStringList taking = {"SaveButton", "InsertImageFromTemp", "ClearTempButton1"};
+    for (const QString& name : taking)
+        ASSERT_TRUE(button(name.toLatin1().constData())->isEnabled()) << name.toStdString();
+
+    TImageEnMView* view = window->EditImagesInTemp->ImageEnMView1;
+    view->setSelection({1});
+    view->ImageEnView1DragDrop(view->cellRect(0).center());
+    view->ImageEnView1EndDrag();
+    ASSERT_TRUE(window->EditImagesInTemp->reordering());
+    for (const QString& name : taking)
+        EXPECT_FALSE(button(name.toLatin1().constData())->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(button("EditTempButton1")->isEnabled());
+
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->EditImagesInTemp->reordering(); }, 20000));
+    for (const QString& name : taking)
+        EXPECT_TRUE(button(name.toLatin1().constData())->isEnabled()) << name.toStdString();
+    EXPECT_EQ(tmask.TempImageFiles, QStringList({store.settings.TempDir + "ImageObjectS0001_00.png",
+                                                 store.settings.TempDir + "ImageObjectS0002_00.png"}));
+    EXPECT_EQ(readImage(tmask.TempImageFiles[0]).width(), 30);
 }
 
 TEST_F(MaskWindowTest, TheCloseBoxLeavesLikeExitAndEscapeStays) {
