@@ -40,16 +40,6 @@ const char* const kControlNames[] = {
 };
 // clang-format on
 
-// A name that is no control of the mask.
-void unknownControl(const QString& name) {
-#ifndef NDEBUG
-    throw std::logic_error("The entry mask has no control named \"" + name.toStdString() + '"');
-#else
-    static std::set<QString> told;
-    if (told.insert(name).second) qCritical("The entry mask has no control named \"%s\"", qPrintable(name));
-#endif
-}
-
 } // namespace
 
 const std::set<QString>& MaskControls::ControlNames() {
@@ -57,10 +47,18 @@ const std::set<QString>& MaskControls::ControlNames() {
     return names;
 }
 
+void MaskControls::unknown(const QString& name) const {
+#ifndef NDEBUG
+    throw std::logic_error("The entry mask has no control named \"" + name.toStdString() + '"');
+#else
+    if (told_.insert(name).second) qCritical("The entry mask has no control named \"%s\"", qPrintable(name));
+#endif
+}
+
 MaskControl& MaskControls::operator[](const QString& name) {
     const auto it = controls_.find(name);
     if (it != controls_.end()) return it->second;
-    if (!ControlNames().count(name)) unknownControl(name);
+    if (!ControlNames().count(name)) unknown(name);
     return controls_[name];
 }
 
@@ -68,7 +66,7 @@ const MaskControl& MaskControls::at(const QString& name) const {
     static const MaskControl none;
     const auto it = controls_.find(name);
     if (it != controls_.end()) return it->second;
-    if (!name.isEmpty() && !ControlNames().count(name)) unknownControl(name);
+    if (!name.isEmpty() && !ControlNames().count(name)) unknown(name);
     return none;
 }
 

@@ -36,7 +36,11 @@ public:
     static const std::set<QString>& ControlNames();
 
 private:
+    // A name that is no control: thrown, or told (once).
+    void unknown(const QString& name) const;
+
     std::map<QString, MaskControl> controls_;
+    mutable std::set<QString> told_;
 };
 
 // The control that shows mask slot `slot`, or the empty text for a slot without one. Slots 26, 27,
