@@ -439,7 +439,7 @@ void AdminTools::Move2Quillanor(bool onlyStamp) {
     for (std::uint32_t i = 1; i <= x.RecordCount; ++i) {
         reportProgress(x.RecordCount + i - 1, steps);
         QString flatDir, flatFile;
-        if (!mask_.findFlatAdminImage(kept[i], flatDir, flatFile)) continue;
+        if (!mask_.findFlatAdminImage(kept[i], flatDir, flatFile, false)) continue;
         lastFlat = i;
         QString dir, file;
         if (!mask_.buildNameForMode(pnmQuillanor, kept[i], dir, file) || !TMask::ImageNameTaken(dir, file))

@@ -157,6 +157,8 @@ ImageFolderListings::Answer ImageFolderListings::folder(const QString& base,
     }
     if (at->state == Folder::State::Missing) return Answer::NotHeld;
     if (at->state == Folder::State::Unknown) return Answer::Unknown;
+    // A folder without files holds none of the names asked for.
+    if (at->fileNames.empty() && at->changed.empty()) return Answer::NotHeld;
     found = at;
     return Answer::Held;
 }

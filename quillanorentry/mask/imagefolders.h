@@ -28,7 +28,7 @@ public:
     ~ImageFolderListings();
 
     // The folder base + levels (the path rules' base folder, then one name per level): Held, with
-    // found set, when it is listed.
+    // found set, when it is listed with files in it; NotHeld when it is missing or holds no file.
     Answer folder(const QString& base, std::span<const QString* const> levels, const Folder*& found);
     // Whether the folder (found above) holds a file named file.
     static Answer holds(const Folder& folder, const QString& file);

@@ -367,17 +367,12 @@ bool TMask::findImageInModes(std::initializer_list<std::uint8_t> modes, const Im
         config.LastFoundPictureNameMode = mode;
         return true;
     }
-    // The names of the last layout tried, as FindImageFile leaves them when it finds nothing.
-    if (listed && modes.size() > 0 && buildNameForMode(*(modes.end() - 1), parts, folder, file)) {
-        folder = files::withTrailingSep(folder);
-        file = SwapGifPng(file);
-    }
     config.PictureNameMode = pnmNotFound;
     return false;
 }
 
 bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts, QString& folder,
-                      QString& file, bool askWhenMissing) {
+                      QString& file, bool askWhenMissing, bool namesWhenMissing) {
     TConfig& config = store_.settings.Config;
     const std::uint8_t lastFound = config.LastFoundPictureNameMode;
     if (listings_) {
@@ -388,6 +383,11 @@ bool TMask::findImage(std::initializer_list<std::uint8_t> modes, const ImageName
             if (!fromListing || !checkListedFound_ || ExistsFile(folder + file)) return true;
             listings_->changed(folder, {file});
         } else if (!askWhenMissing || !checkListedMissing_) {
+            // The names of the last layout tried, as FindImageFile leaves them when it finds nothing.
+            if (namesWhenMissing && buildNameForMode(*(modes.end() - 1), parts, folder, file)) {
+                folder = files::withTrailingSep(folder);
+                file = SwapGifPng(file);
+            }
             return false;
         }
         config.LastFoundPictureNameMode = lastFound;
@@ -411,8 +411,9 @@ bool TMask::FindFlatAdminImage(const DATASET& rec, QString& folder, QString& fil
     return findFlatAdminImage(ImageNamePartsOf(rec), folder, file);
 }
 
-bool TMask::findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file) {
-    return findImage({pnmFlatAdmin}, parts, folder, file);
+bool TMask::findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file,
+                               bool namesWhenMissing) {
+    return findImage({pnmFlatAdmin}, parts, folder, file, true, namesWhenMissing);
 }
 
 bool TMask::findImageForMode(const DATASET& rec) {

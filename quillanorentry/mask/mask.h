@@ -701,14 +701,17 @@ private:
     // askWhenMissing: an image the listings lack is looked for in the folders themselves (when the
     // walk acts on missing images).
     bool findImage(std::initializer_list<std::uint8_t> modes, const ImageNameParts& parts, QString& folder,
-                   QString& file, bool askWhenMissing = true);
+                   QString& file, bool askWhenMissing = true, bool namesWhenMissing = true);
     // FindImageOfDataSet for the picture-name modes alone, which nothing acts on: a missing image
     // is taken from the listings as they are. The folder and file last looked up stay.
     bool findImageForMode(const DATASET& rec);
     // FindImageOfDataSet and FindFlatAdminImage of the parts of a record's image names.
     bool findImageOfParts(const ImageNameParts& parts, QString& folder, QString& file,
                           bool askWhenMissing = true);
-    bool findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file);
+    // namesWhenMissing false: a missing image leaves folder and file as they are (for a walk that
+    // never uses them).
+    bool findFlatAdminImage(const ImageNameParts& parts, QString& folder, QString& file,
+                            bool namesWhenMissing = true);
     // The base folder of mode's layout, as the settings give it.
     const QString& baseOfMode(std::uint8_t mode) const;
     // Whether the listings hold rec's image in mode's layout; held: the name found (".gif", else
