@@ -55,6 +55,8 @@ constexpr Real kBarElongation = 6;
 constexpr Real kBarSkew = 4;
 constexpr Real kBarFill = 0.9L;
 constexpr Real kBarTextGap = 1.5;
+// A scale's words reach at most this many of their heights past its bar's ends ("5 cm" at its end).
+constexpr Real kScaleWordsBeyond = 4;
 // A bar this share of the frame's (or the figures') width long is a rule.
 constexpr Real kRuleShare = 0.6L;
 constexpr Real kHairline = 0.15L;
@@ -139,20 +141,31 @@ constexpr int kWordStrokes = 5;
 constexpr Real kStrokesPerHeight = 1.6L;
 constexpr Real kWordHeight = 1.4L;
 constexpr Real kWordLevel = 0.2L;
+// Within this share of its height from its top and from its foot, no run of a word's ink reaches this share
+// of its width.
+constexpr Real kWordEdgeBand = 1.0L / 3;
+constexpr Real kWordEdgeRun = 0.4L;
 // A reader's pencil beside a number stays grey: its ink reaches less than this share of the way the
 // number's does from the paper.
 constexpr Real kPencilReach = 0.7L;
 // A number label holds at most a few characters: three digits, a letter or two and a full stop.
 constexpr int kWordCharacters = 7;
-// A find's code ("M5-11544") is one word of at most this many characters, under its figure within this
-// many of its heights (its top may reach this share of them into the figure's box); one gap between its
-// characters may reach this share of their height (a hyphen's place).
-constexpr int kCodeItems = 12;
+// A find's code ("M5-11544", "Obj. 2633/1") is a word or two of four to twelve characters: from this
+// many to that many of its height long (letters run together in a coarse scan count by their length),
+// under its find within this many of its heights (its top may reach this share of them into the find's
+// box). One gap between its characters may be wider than a letter's spacing, up to this share of their
+// height (a word space where a full stop or a hyphen too small to be traced stood); a letter with a
+// descender ("j") stands this much taller than the digits, run together with its neighbours.
+constexpr Real kCodeShortest = 2.5L;
+constexpr Real kCodeLongest = 11;
 constexpr Real kCodeReach = 3;
 constexpr Real kCodeOverlap = 0.3L;
-constexpr Real kCodeGap = 0.8L;
-// A code may stand wider than a small find, at most this many times its width.
-constexpr Real kCodeWidth = 4;
+constexpr Real kCodeGap = 1.2L;
+constexpr Real kCodeTallest = 1.45L;
+// A code stands centred under its find, within this share of its height, or starts at the find's left
+// edge, within this share.
+constexpr Real kCodeCentred = 0.5L;
+constexpr Real kCodeAligned = 0.25L;
 
 Real width(const TRectangle& b) {
     return b.right - b.left;
@@ -847,6 +860,26 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
     const std::vector<int> line = typeLines(items);
     const Real charHeight = Real(p.OCRCharYMax);
     std::vector<bool> dropLine(items.size(), false);
+    // The extent of each item's line along the page, words run together counted: a scale's words stand at
+    // its bar, a caption's line runs far past it.
+    std::vector<std::pair<Real, Real>> lineExtent(items.size(), {kFar, -kFar});
+    {
+        const std::vector<TypeItem> words = typeItems(l, p, true);
+        const std::vector<int> wordLine = typeLines(words);
+        std::vector<std::pair<Real, Real>> extent(words.size(), {kFar, -kFar});
+        for (std::size_t t = 0; t < words.size(); ++t) {
+            auto& [from, to] = extent[std::size_t(wordLine[t])];
+            from = std::min(from, words[t].box.left);
+            to = std::max(to, words[t].box.right);
+        }
+        // Both lists hold the characters first, then the candidates in order, the words among them.
+        for (std::size_t t = 0, w = 0; t < items.size(); ++t, ++w) {
+            while (w < words.size() &&
+                   (words[w].source != items[t].source || words[w].index != items[t].index))
+                ++w;
+            if (w < words.size()) lineExtent[t] = extent[std::size_t(wordLine[w])];
+        }
+    }
     bool any = false;
     for (std::uint32_t c = 1; c <= l.CandidatePolylines.count; ++c) {
         const TRectangle& bar = l.CandidateRects[c];
@@ -871,7 +904,7 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
         if (!filled) continue;
         // Its numbers stand right above or below it; the words they belong to ("5 cm") go with them.
         std::vector<int> near;
-        bool character = false;
+        bool character = false, atStart = false, atEnd = false;
         Real numbersReach = 0;
         for (std::size_t t = 0; t < items.size(); ++t) {
             const TRectangle& b = items[t].box;
@@ -893,12 +926,18 @@ void removeScaleBars(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
                                                             outline.PointArr[k == outline.count ? 1 : k + 1])
                                        .distance);
             if (gap > kBarTextGap * h) continue;
+            const auto& [from, to] = lineExtent[std::size_t(line[t])];
+            if (from < bar.left - kScaleWordsBeyond * h || to > bar.right + kScaleWordsBeyond * h) continue;
             near.push_back(line[t]);
             character = character || items[t].source != TypeItem::Candidate;
+            atStart = atStart || std::fabs(b.MeanX - bar.left) <= h;
+            atEnd = atEnd || std::fabs(b.MeanX - bar.right) <= h;
             if (items[t].source != TypeItem::Candidate && mask && darkness && darkness->hasLevels())
                 numbersReach = std::max(numbersReach, inkReach(b, *mask, *darkness));
         }
-        if (!character) continue;
+        // Its numbers may be too small to be taken for characters (a coarse scan's "0" runs solid); then
+        // they stand at both its ends.
+        if (!character && !(atStart && atEnd)) continue;
         // A bar is printed with its numbers in one ink; a reader's pencil line under a number stays
         // grey beside the number's ink.
         if (numbersReach > 0 && inkReach(bar, *mask, *darkness) < kPencilReach * numbersReach) continue;
@@ -935,29 +974,65 @@ bool wordRunTogether(const TRectangle& b, const DarkMask& mask) {
         }
         most = std::max(most, strokes);
     }
-    return most >= kWordStrokes && Real(most) >= kStrokesPerHeight * width(b) / h;
+    if (most < kWordStrokes || Real(most) < kStrokesPerHeight * width(b) / h) return false;
+    // Letters never run along a word's top and its foot for long: a mark whose ink does, over much of its
+    // width along both, is a drawing closed round its hatching (a flint's section under its views), and
+    // with the number beside it made a line of type.
+    auto longestRun = [&](int fromY, int toY) {
+        int longest = 0;
+        for (int y = std::max(fromY, 0); y <= std::min(toY, mask.height - 1); ++y) {
+            int run = 0;
+            for (int x = std::max(0, int(b.left)); x <= std::min(mask.width - 1, int(std::ceil(b.right)));
+                 ++x) {
+                run = mask.dark(x, y) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return Real(longest);
+    };
+    const int band = int(h * kWordEdgeBand);
+    return std::min(longestRun(int(b.top), int(b.top) + band),
+                    longestRun(int(b.bottom) - band, int(b.bottom))) < kWordEdgeRun * width(b);
 }
 
 namespace {
 
-// A figure's extent (a candidate larger than a character box) that the word's centre lies under, within a
-// few of the word's heights below it, the word at most kCodeWidth times as wide. A heading stands above
-// its figures, further below the ones before it.
+// The find a line of type stands under: the figures (candidates larger than a character box) standing
+// over part of it whose feet lie at most a few of its heights above it, the views of one find side by
+// side (a code centred under a flint's views falls between them). The line names that find when it
+// stands centred under it or starts at its left edge, and no figure below it stands nearer: a heading
+// stands above the figures it names, further below the ones before it, and begins its block at the
+// left, off them.
 bool underAFigure(const AnalysisLists& l, const AnalyzerParams& p, const TRectangle& word) {
     const Real h = height(word), cx = (word.left + word.right) / 2;
+    const Real figure = Real(std::max(p.CharBoxXMax, p.CharBoxYMax));
+    Real left = kFar, right = -kFar, above = kFar;
     for (std::uint32_t c = 1; c <= l.CandidateRects.count; ++c) {
         const TRectangle& f = l.CandidateRects[c];
-        if (f.Delete || std::max(width(f), height(f)) <= Real(std::max(p.CharBoxXMax, p.CharBoxYMax)))
+        if (f.Delete || std::max(width(f), height(f)) <= figure || f.right < word.left || f.left > word.right)
             continue;
-        if (width(word) > kCodeWidth * width(f) || cx < f.left || cx > f.right) continue;
         const Real below = word.top - f.bottom;
-        if (below >= -kCodeOverlap * h && below <= kCodeReach * h) return true;
+        if (below < -kCodeOverlap * h || below > kCodeReach * h) continue;
+        left = std::min(left, f.left);
+        right = std::max(right, f.right);
+        above = std::min(above, std::max<Real>(below, 0));
     }
-    return false;
+    if (left > right) return false;
+    if ((cx < left || cx > right) && std::fabs(word.left - left) > h) return false;
+    // Starting left of the find with its centre left of the find's: a heading.
+    if (word.left < left - kCodeAligned * h && cx < (left + right) / 2 - kCodeCentred * h) return false;
+    for (std::uint32_t c = 1; c <= l.CandidateRects.count; ++c) {
+        const TRectangle& f = l.CandidateRects[c];
+        if (f.Delete || std::max(width(f), height(f)) <= figure || f.right < word.left || f.left > word.right)
+            continue;
+        const Real gap = f.top - word.bottom;
+        if (gap >= -kCodeOverlap * h && gap < above) return false;
+    }
+    return true;
 }
 
-// A line of type that is a find's code: one word of a few characters (no gap between them wider than a
-// letter's spacing but one, where a hyphen stands; all of one height), under a figure.
+// A line of type that is a find's code: a word or two of a few characters of one height (descenders
+// aside), no gap between them wider than a letter's spacing but one, under a find.
 bool codeOfAFigure(const AnalysisLists& l, const AnalyzerParams& p, const std::vector<TypeItem>& items,
                    const std::vector<int>& line, int r) {
     std::vector<std::pair<Real, Real>> spans;
@@ -974,16 +1049,16 @@ bool codeOfAFigure(const AnalysisLists& l, const AnalyzerParams& p, const std::v
         spans.push_back({b.left, b.right});
         heights.push_back(height(b));
     }
-    if (spans.size() < std::size_t(kTextItems) || spans.size() > std::size_t(kCodeItems)) return false;
+    if (spans.size() < 2) return false;
     std::sort(heights.begin(), heights.end());
     const Real h = heights[heights.size() / 2];
     // Digits and capitals of one height; a hyphen or a full stop is lower.
-    if (heights.back() > kLetterHeight * h) return false;
+    if (h <= 0 || heights.back() > kCodeTallest * h) return false;
+    if (width(extent) < kCodeShortest * h || width(extent) > kCodeLongest * h) return false;
     std::sort(spans.begin(), spans.end());
     Real reached = spans[0].second;
     int wide = 0;
     for (const auto& [left, right] : spans) {
-        // One wider gap may hold a hyphen too small to be traced.
         if (left - reached > kCodeGap * h || (left - reached > kLetterSpacing * h && ++wide > 1))
             return false;
         reached = std::max(reached, right);
@@ -1107,6 +1182,32 @@ void removeTextLines(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* 
         dropItem(l, items[i]);
         any = true;
     }
+    // A code is one label however many characters it holds, whatever its letters ran together into: as
+    // characters its lower letters went back as low labels beside the numbers set larger, and its
+    // candidates joined the find above it.
+    for (std::size_t r = 0; r < n; ++r) {
+        if (codeLine[r] != 1) continue;
+        geometry::Polygon points;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::size_t(line[i]) != r) continue;
+            const TypeItem& t = items[i];
+            const TPolyline& outline = t.source == TypeItem::Number    ? l.OCRCharPolylines[t.index]
+                                       : t.source == TypeItem::Complex ? l.ComplexCharPolylines[t.index]
+                                                                       : l.CandidatePolylines[t.index];
+            const geometry::Polygon more = polygonOf(outline);
+            points.insert(points.end(), more.begin(), more.end());
+            dropItem(l, t);
+        }
+        TPolyline label;
+        setPolygon(label, geometry::convexHull(points));
+        label.Typ = ObjType::OCRlabel;
+        l.OCRLabelPolylines.append(label);
+        TRectangle box;
+        box.Typ = ObjType::OCRlabel;
+        l.OCRLabelRects.append(box);
+        any = true;
+    }
+    if (l.OCRLabelPolylines.count > 0) boundingBoxes(l.OCRLabelPolylines, l.OCRLabelRects);
     // Lines of type stacked close one above the other are a block of text (body text, a caption of
     // several lines): its box holds type only.
     std::vector<TRectangle> blocks;
@@ -1422,6 +1523,9 @@ void returnLowLabels(AnalysisLists& l) {
     for (std::uint32_t k = 1; k <= n; ++k) {
         TRectangle& box = l.OCRLabelRects[k];
         if (height(box) >= lowest) continue;
+        // A code set in smaller type than the numbers beside it is a word, long for its height.
+        if (width(box) >= kCodeShortest * height(box) && height(box) >= kUndersizedCharacter * digits)
+            continue;
         TPolyline outline = l.OCRLabelPolylines[k];
         outline.Typ = TPolyline{}.Typ;
         TPolyline hull;

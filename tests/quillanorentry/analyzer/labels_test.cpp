@@ -281,8 +281,8 @@ TEST(Labels, DashedLinesAreNoCharacters) {
 }
 
 // A number holds a digit of the labels' height: a label far lower (a cross ending a section's line, a
-// lone lower-case letter) goes back to the candidates; a panel letter set larger does not make the
-// numbers low.
+// lone lower-case letter, a dash lying) goes back to the candidates; a panel letter set larger does not
+// make the numbers low, nor is a find's code set in smaller type a mark: it is long for its height.
 TEST(Labels, LabelsFarLowerThanTheNumbersGoBack) {
     struct Case {
         const char* name;
@@ -305,6 +305,11 @@ TEST(Labels, LabelsFarLowerThanTheNumbersGoBack) {
          4,
          0},
         {"numbers of one height", {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 19)}, 2, 0},
+        {"a code set smaller than the numbers",
+         {labelRect(0, 0, 10, 20), labelRect(50, 0, 60, 20), labelRect(100, 0, 110, 20),
+          labelRect(200, 0, 290, 13), labelRect(300, 0, 330, 4)},
+         4,
+         1},
     };
     for (const Case& c : cases) {
         AnalysisLists l;
@@ -404,19 +409,105 @@ TEST(Labels, TextLinesAreNoLabels) {
     expectBox(l.OCRLabelRects[2], 900, 100, 915, 125, "7");
 }
 
-// A scale bar with its numbers is neither figure nor label; a thin pointed object with its label, or
-// a bar with nothing written at it, is left alone.
+// A find's code printed under it ("M5-11544", "Obj. 9823/2") is its label, one however many characters
+// it holds, whatever they ran together into, and set in smaller type than the numbers of the page; a
+// heading beginning its block at the left, off the figure before it, a heading under a figure but nearer
+// the one it stands above, and a caption's line are type.
+TEST(Labels, CodesUnderTheirFindsAreTheirLabels) {
+    // Pieces of a line as (left, width, top, height); the find stands from 300 to 600 across, its foot
+    // at 400; the page's numbers stand elsewhere, 28 high.
+    struct Piece {
+        Real left, width, top, height;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> line;
+        bool figureBelow; // a figure under the line, nearer than the find above it
+        bool label;       // the line is one label
+    };
+    auto word = [](Real left, int letters, Real top = 410, Real h = 22, Real w = 15, Real gap = 3) {
+        std::vector<Piece> pieces;
+        for (int k = 0; k < letters; ++k)
+            pieces.push_back({left + k * (w + gap), w, top, h});
+        return pieces;
+    };
+    auto join = [](std::vector<Piece> a, const std::vector<Piece>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"a code of eight characters centred under its find", word(378, 8), false, true},
+        {"a code whose full stop was too small to be traced", join(word(346, 3), word(346 + 3 * 18 + 22, 6)),
+         false, true},
+        {"a code whose letters ran together in a coarse scan",
+         {{400, 26, 410, 22}, {429, 14, 410, 22}, {446, 48, 410, 22}},
+         false,
+         true},
+        {"a code set smaller than the numbers, its letters lower than characters", word(400, 6, 410, 16, 11),
+         false, true},
+        {"a code starting at its find's left edge, wider than the find's half", word(300, 10), false, true},
+        {"a heading beginning its block left of the figure before it", word(250, 8), false, false},
+        {"a heading above the figure it names, under another", word(378, 8), true, false},
+        {"a caption's line", word(100, 30), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysisLists l;
+        std::vector<geometry::Polygon> shapes = {labelBox(300, 100, 600, 400)};
+        if (c.figureBelow) shapes.push_back(labelBox(300, 440, 600, 700));
+        Real left = kFar, right = -kFar;
+        for (const Piece& piece : c.line) {
+            shapes.push_back(
+                labelBox(piece.left, piece.top, piece.left + piece.width, piece.top + piece.height));
+            left = std::min(left, piece.left);
+            right = std::max(right, piece.left + piece.width);
+        }
+        for (int k = 0; k < 3; ++k)
+            shapes.push_back(labelBox(700 + 100 * k, 300, 715 + 100 * k, 328));
+        addLabelCandidates(l, shapes);
+        const AnalyzerParams p = params();
+        sortCandidatesIntoCharacters(l, p);
+        boxValues(l.OCRCharRects);
+        removeTextLines(l, p);
+        returnOversizedCharacters(l);
+        uniteCharactersIntoLabels(l, p, LabelKind::Number);
+        returnLowLabels(l);
+        std::vector<TRectangle> codes;
+        for (const TRectangle& r : labelBoxes(l.OCRLabelRects))
+            if (r.left < 650) codes.push_back(r);
+        EXPECT_EQ(l.OCRLabelRects.count - codes.size(), 3u) << "the page's numbers";
+        if (!c.label) {
+            EXPECT_TRUE(codes.empty());
+            continue;
+        }
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(codes[0].left, left);
+        EXPECT_EQ(codes[0].right, right);
+        EXPECT_EQ(l.CandidateRects.count, c.figureBelow ? 2u : 1u)
+            << "nothing of the code is left a candidate";
+    }
+}
+
+// A scale bar with its numbers is neither figure nor label, also where its numbers are too small to be
+// taken for characters (a coarse scan): then they stand at both its ends. A thin pointed object with its
+// label, a bar with nothing written at it, or with a small mark at one end, is left alone, and a caption's
+// line under a bar is none of its words.
 TEST(Labels, ScaleBarsAndTheirNumbers) {
+    enum class Written { Nothing, Numbers, SmallNumbers, SmallMarkAtOneEnd, CaptionUnder };
     struct Case {
         const char* name;
         geometry::Polygon bar;
-        bool numbers;
+        Written written;
         std::uint32_t candidates, characters;
     } cases[] = {
-        {"bar with 0 and 5 cm", labelBox(100, 500, 500, 512), true, 0, 0},
-        {"bar alone", labelBox(100, 500, 500, 512), false, 1, 0},
-        {"needle with its label", {{100, 506}, {500, 500}, {500, 512}}, true, 1, 4},
-        {"thick block", labelBox(100, 450, 500, 512), true, 1, 4},
+        {"bar with 0 and 5 cm", labelBox(100, 500, 500, 512), Written::Numbers, 0, 0},
+        {"bar alone", labelBox(100, 500, 500, 512), Written::Nothing, 1, 0},
+        {"needle with its label", {{100, 506}, {500, 500}, {500, 512}}, Written::Numbers, 1, 4},
+        {"thick block", labelBox(100, 450, 500, 512), Written::Numbers, 1, 4},
+        {"bar with its numbers too small for characters at its ends", labelBox(100, 500, 500, 512),
+         Written::SmallNumbers, 0, 0},
+        {"bar with a small mark at one end", labelBox(100, 500, 500, 512), Written::SmallMarkAtOneEnd, 2, 0},
+        {"bar above a caption's line", labelBox(100, 500, 500, 512), Written::CaptionUnder, 1, 40},
     };
     // A sherd's section standing, its number above its top: no scale bar.
     {
@@ -432,11 +523,26 @@ TEST(Labels, ScaleBarsAndTheirNumbers) {
     for (const Case& c : cases) {
         AnalysisLists l;
         std::vector<geometry::Polygon> shapes = {c.bar};
-        if (c.numbers) {
+        switch (c.written) {
+        case Written::Numbers:
             shapes.push_back(labelBox(92, 520, 107, 545));  // "0" under the left end
             shapes.push_back(labelBox(490, 520, 505, 545)); // "5"
             shapes.push_back(labelBox(515, 525, 530, 545)); // "c"
             shapes.push_back(labelBox(535, 525, 555, 545)); // "m"
+            break;
+        case Written::SmallNumbers:
+            shapes.push_back(labelBox(95, 485, 103, 497)); // "0" above the left end
+            shapes.push_back(labelBox(495, 485, 503, 497));
+            break;
+        case Written::SmallMarkAtOneEnd:
+            shapes.push_back(labelBox(95, 485, 103, 497));
+            break;
+        case Written::CaptionUnder:
+            for (int k = 0; k < 40; ++k)
+                shapes.push_back(labelBox(20 + 18 * k, 520, 35 + 18 * k, 545));
+            break;
+        case Written::Nothing:
+            break;
         }
         addLabelCandidates(l, shapes);
         const AnalyzerParams p = params();
@@ -933,17 +1039,20 @@ TEST(Labels, LinesOfWordsAndLabelsBesideFigures) {
 // a stroke at every letter's stem, standing on the line as the digits beside it do; the line is type,
 // though the word takes most of it, also in a bold monospaced face, whose wide letters cross fewer
 // stems for their height. A small figure lying at type height beside its number (a few lines
-// of its drawing crossed), or a mark drawn with many strokes but half again as tall as the digits and
-// level with their middle (a brooch's spring beside its number), leaves the number a label.
+// of its drawing crossed), a mark drawn with many strokes but half again as tall as the digits and
+// level with their middle (a brooch's spring beside its number), or many strokes within an outline closed
+// round them along its top and foot (a flint's hatched section), leaves the number a label.
 TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
     struct Case {
         const char* what;
         int top, bottom; // of the wide mark; the digits stand from 100 to 125
         bool strokes;    // drawn as a word's stems, else as a figure's outline
         std::uint32_t chars, candidates;
-        int pitch = 6; // of the stems
+        int pitch = 6;       // of the stems
+        bool closed = false; // the stems drawn within an outline closed round them
     };
     const Case cases[] = {
+        {"a number beside a flint's section drawn closed round its hatching", 100, 125, true, 3, 1, 6, true},
         {"a heading", 100, 125, true, 0, 0},
         {"a heading whose word reaches below the line (a descender)", 100, 129, true, 0, 0},
         {"a number beside a small figure lying", 100, 125, false, 3, 1},
@@ -958,7 +1067,8 @@ TEST(Labels, AShortHeadingWithAWordRunTogetherIsType) {
         if (c.strokes) {
             for (int x = 102; x < 198; x += c.pitch)
                 ink(x, c.top + 2, x + 2, c.bottom - 2);
-        } else {
+        }
+        if (!c.strokes || c.closed) {
             ink(101, c.top + 1, 199, c.top + 2);
             ink(101, c.bottom - 2, 199, c.bottom - 1);
             ink(101, c.top + 1, 102, c.bottom - 1);
