@@ -213,8 +213,122 @@ bool isSimplePolygon(const Polygon& polygon) {
     return true;
 }
 
-Polygon convexHull(const Polygon& points) {
-    if (points.empty()) return {};
+namespace {
+
+// Points carried on a grid of 1/1024 pixel (the clipper's, whose unions give such points; traced
+// contours are whole pixels) become exact integers; the hull is then found in integers.
+constexpr Real kGridScale = 1024;
+// Below this on the grid, differences and their products fit 64 bits.
+constexpr Real kGridLimit = Real(1LL << 30);
+
+struct GridPoint {
+    long long x, y;
+};
+
+long long cross(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// The hull of points on the grid, or false when a point lies off it (or beyond its range). Exact
+// arithmetic leaves one hull: its corners only (no point on a side, no repeat), starting at the topmost,
+// leftmost point and turning one way. The scan by angle gives the same one, slower: it sorts by angle in
+// long double products, where this sorts integer keys by x and y (Andrew's monotone chain).
+bool gridHull(const Polygon& points, Polygon& hull) {
+    thread_local std::vector<GridPoint> grid;
+    thread_local std::vector<unsigned long long> keys;
+    thread_local std::vector<GridPoint> chain;
+    grid.resize(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Real x = points[i].x * kGridScale, y = points[i].y * kGridScale;
+        // (A negative zero would come back positive.)
+        if (!(std::fabs(x) < kGridLimit && std::fabs(y) < kGridLimit) || (x == 0 && std::signbit(x)) ||
+            (y == 0 && std::signbit(y)))
+            return false;
+        grid[i] = {static_cast<long long>(x), static_cast<long long>(y)};
+        if (Real(grid[i].x) != x || Real(grid[i].y) != y) return false;
+    }
+    // A point strictly inside the polygon of the extreme points in eight directions (top, top left,
+    // left ... round the way of a negative turn) is no corner: most points of a traced contour go before
+    // the sort.
+    // Least y, x + y, x, x - y and greatest y, x + y, x, x - y.
+    std::size_t extremes[8] = {};
+    long long least[4] = {grid[0].y, grid[0].x + grid[0].y, grid[0].x, grid[0].x - grid[0].y};
+    long long most[4] = {least[0], least[1], least[2], least[3]};
+    for (std::size_t i = 1; i < grid.size(); ++i) {
+        const GridPoint& p = grid[i];
+        const long long v[4] = {p.y, p.x + p.y, p.x, p.x - p.y};
+        for (int e = 0; e < 4; ++e) {
+            if (v[e] < least[e]) {
+                least[e] = v[e];
+                extremes[e] = i;
+            }
+            if (v[e] > most[e]) {
+                most[e] = v[e];
+                extremes[4 + e] = i;
+            }
+        }
+    }
+    GridPoint corners[8];
+    int count = 0;
+    for (const std::size_t i : extremes)
+        if (const GridPoint& p = grid[i];
+            count == 0 || p.x != corners[count - 1].x || p.y != corners[count - 1].y)
+            corners[count++] = p;
+    while (count > 1 && corners[count - 1].x == corners[0].x && corners[count - 1].y == corners[0].y)
+        --count;
+    constexpr long long kOffset = 1LL << 31;
+    keys.clear();
+    for (const GridPoint& p : grid) {
+        bool inside = count >= 3;
+        for (int e = 0; e < count && inside; ++e)
+            inside = cross(corners[e], corners[(e + 1) % count], p) < 0;
+        if (!inside)
+            keys.push_back((static_cast<unsigned long long>(p.x + kOffset) << 32) |
+                           static_cast<unsigned long long>(p.y + kOffset));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const auto at = [](unsigned long long key) {
+        return GridPoint{static_cast<long long>(key >> 32) - kOffset,
+                         static_cast<long long>(key & 0xffffffffULL) - kOffset};
+    };
+    chain.clear();
+    if (keys.size() <= 2) {
+        for (const unsigned long long key : keys)
+            chain.push_back(at(key));
+    } else {
+        // Lower and upper chains by x; a turn that does not go the hull's way drops the middle point.
+        for (const unsigned long long key : keys) {
+            const GridPoint p = at(key);
+            while (chain.size() >= 2 && cross(chain[chain.size() - 2], chain.back(), p) >= 0)
+                chain.pop_back();
+            chain.push_back(p);
+        }
+        const std::size_t lower = chain.size();
+        for (std::size_t i = keys.size() - 1; i-- > 0;) {
+            const GridPoint p = at(keys[i]);
+            while (chain.size() > lower && cross(chain[chain.size() - 2], chain.back(), p) >= 0)
+                chain.pop_back();
+            chain.push_back(p);
+        }
+        chain.pop_back(); // the first point again
+    }
+    // From the topmost, leftmost corner, the way that makes the signed area positive.
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (chain[i].y < chain[start].y || (chain[i].y == chain[start].y && chain[i].x < chain[start].x))
+            start = i;
+    hull.clear();
+    hull.reserve(chain.size());
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const GridPoint& p = chain[(start + chain.size() - k) % chain.size()];
+        hull.push_back({Real(p.x) / kGridScale, Real(p.y) / kGridScale});
+    }
+    return true;
+}
+
+// Graham's scan by angle round a pivot, for points off the grid.
+Polygon scanHull(const Polygon& points) {
     // The pivot: the topmost point, leftmost among them; every other lies at or below it.
     const auto above = [](const Point& a, const Point& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
     // Whole pixels (as traced) give exact products below, and so one order by angle whatever order the
@@ -257,8 +371,6 @@ Polygon convexHull(const Polygon& points) {
     return hullOfSorted(std::move(pts));
 }
 
-namespace {
-
 Polygon hullOfSorted(Polygon pts) {
     const Point pivot = pts.front();
     // By angle around the pivot (all lie at or below it), nearer first on equal angles.
@@ -280,5 +392,11 @@ Polygon hullOfSorted(Polygon pts) {
 }
 
 } // namespace
+
+Polygon convexHull(const Polygon& points) {
+    if (points.empty()) return {};
+    Polygon hull;
+    return gridHull(points, hull) ? hull : scanHull(points);
+}
 
 } // namespace geometry

@@ -93,9 +93,9 @@ Real vertexAngle(const Point& vertex, const Point& a, const Point& b);
 // 4 dx >= 0 and dy < 0; 0 for (0, 0).
 int quadrant(Real dx, Real dy);
 
-// Graham scan. The hull starts at its topmost (then leftmost) point and runs clockwise on the
-// screen (positive signed area); points on a hull edge and duplicates are left out. One or two
-// distinct points give themselves.
+// The convex hull: it starts at its topmost (then leftmost) point and runs clockwise on the screen
+// (positive signed area); points on a hull edge and duplicates are left out. One or two distinct
+// points give themselves. Exact for whole pixels and for points on the polygon union's grid.
 Polygon convexHull(const Polygon& points);
 
 } // namespace geometry

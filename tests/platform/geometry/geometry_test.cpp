@@ -310,4 +310,58 @@ TEST(Geometry, ConvexHullContainsAllPoints) {
     }
 }
 
+// The hull is the set's corners and nothing else, whatever the points' grid: whole pixels, the union's
+// 1/1024 pixel, fractions off that grid, coordinates near a page's largest and a contour's many points
+// in a thin strip (whose inner points all go before the sort). Together with the containment above
+// this leaves one polygon.
+TEST(Geometry, ConvexHullHoldsCornersOnly) {
+    std::mt19937 rng(17);
+    struct Case {
+        const char* name;
+        Real step;   // the points' grid
+        int range;   // of whole steps
+        Real offset; // added to every coordinate
+    };
+    const Case cases[] = {{"whole pixels", 1, 40, 0},          {"union grid", Real(1) / 1024, 40000, 0},
+                          {"off the grid", Real(0.1), 400, 0}, {"far out", 1, 40, 900000},
+                          {"negative", 1, 40, -500},           {"beyond the grid", 1, 40, Real(3e6)}};
+    for (const Case& c : cases)
+        for (int round = 0; round < 200; ++round) {
+            std::uniform_int_distribution<int> coord(0, c.range);
+            Polygon pts(3 + round % 40);
+            for (Point& p : pts)
+                p = {c.offset + c.step * coord(rng),
+                     c.offset + c.step * (round % 4 == 0 ? coord(rng) % 3 : coord(rng))};
+            const Polygon hull = geometry::convexHull(pts);
+            const size_t n = hull.size();
+            ASSERT_GE(n, 1u) << c.name;
+            for (const Point& v : hull)
+                ASSERT_NE(std::find(pts.begin(), pts.end(), v), pts.end()) << c.name << " " << round;
+            for (const Point& p : pts)
+                ASSERT_TRUE(hull[0].y < p.y || (hull[0].y == p.y && hull[0].x <= p.x)) << c.name;
+            if (n < 3) continue;
+            for (size_t i = 0; i < n; ++i) {
+                const Point& a = hull[i];
+                const Point& b = hull[(i + 1) % n];
+                const Point& next = hull[(i + 2) % n];
+                ASSERT_GT((b.x - a.x) * (next.y - a.y) - (b.y - a.y) * (next.x - a.x), 0)
+                    << c.name << " " << round;
+                for (const Point& p : pts)
+                    ASSERT_GE((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x), 0)
+                        << c.name << " " << round;
+            }
+        }
+    // A traced ring's points: the corners of its outer side only.
+    Polygon ring;
+    for (int k = 0; k < 360; ++k) {
+        const Real t = k * std::numbers::pi_v<Real> / 180;
+        ring.push_back({std::round(200 + 100 * std::cos(t)), std::round(200 + 60 * std::sin(t))});
+        ring.push_back({std::round(200 + 90 * std::cos(t)), std::round(200 + 50 * std::sin(t))});
+    }
+    const Polygon hull = geometry::convexHull(ring);
+    ASSERT_GE(hull.size(), 8u);
+    for (const Point& v : hull)
+        EXPECT_GT(std::hypot((v.x - 200) / 100, (v.y - 200) / 60), 0.95L);
+}
+
 } // namespace
