@@ -73,12 +73,42 @@ struct SimplifyWork {
     std::vector<std::pair<std::size_t, std::size_t>> sections;
 };
 
+// Points of a page lie from 0 to below this each way: the sums below fit 64 bits and doubles hold them
+// whole.
+constexpr std::int32_t kPagePoints = 1 << 16;
+
+// The nearest whole number to n / d (n >= 0, d > 0) into q, or false when it lies halfway between two.
+// For n below 2^51 the double quotient is off by far less than a half, so the whole number nearest to it
+// is off by one at most (only beside a half), which one step mends.
+bool roundedQuotient(long long n, long long d, double inverse, long long& q) {
+    long long whole = static_cast<long long>(double(n) * inverse + 0.5);
+    long long rest = n - whole * d;
+    if (2 * rest > d) {
+        ++whole;
+        rest -= d;
+    } else if (2 * rest < -d) {
+        --whole;
+        rest += d;
+    }
+    if (2 * rest == d || 2 * rest == -d) return false;
+    q = whole;
+    return true;
+}
+
 // The kept points of p[0, n) written to out in order (out may be p: a point is written at or before its
 // own place, once every point is judged); their number.
+// The foot of a point on the chord is rounded as the long double quotient and the double it is carried
+// in round it: on a page (points below kPagePoints) its exact value n / len2 lies 1 / (2 len2) or more
+// off a half, or on one, and that arithmetic errs by far less (under 2^-45): away from a half the
+// integer quotient rounds it alike, and on a half the floating arithmetic itself is asked. Every point
+// of every section is judged, and the long double division was most of the simplification's cost.
 std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, Real tolerance,
                        SimplifyWork& work) {
     if (n < 2) return 0;
     const Real limit = tolerance * tolerance;
+    bool onPage = true;
+    for (std::size_t k = 0; k < n && onPage; ++k)
+        onPage = p[k].x >= 0 && p[k].y >= 0 && p[k].x < kPagePoints && p[k].y < kPagePoints;
     std::vector<bool>& keep = work.keep;
     keep.assign(n, false);
     keep[0] = keep[n - 1] = true;
@@ -89,8 +119,9 @@ std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, 
         sections.pop_back();
         if (j <= i + 1) continue;
         const long long ux = (long long)p[j].x - p[i].x, uy = (long long)p[j].y - p[i].y;
-        const Real len2 = Real(ux * ux + uy * uy);
-        Real best = 0;
+        const long long len2 = ux * ux + uy * uy;
+        const double inverse = len2 > 0 ? 1.0 / double(len2) : 0.0;
+        long long best = 0;
         std::size_t winner = i;
         for (std::size_t k = i + 1; k < j; ++k) {
             const long long wx = (long long)p[k].x - p[i].x, wy = (long long)p[k].y - p[i].y;
@@ -99,24 +130,29 @@ std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, 
             if (b <= 0) {
                 dx = wx;
                 dy = wy;
-            } else if (Real(b) > len2) {
+            } else if (b > len2) {
                 dx = (long long)p[k].x - p[j].x;
                 dy = (long long)p[k].y - p[j].y;
             } else {
-                const Real t = Real(b) / len2;
-                // Rounded to the nearest whole number, halves to the even one (the default rounding mode).
-                const long long qx = std::llrint(static_cast<double>(Real(ux) * t + p[i].x));
-                const long long qy = std::llrint(static_cast<double>(Real(uy) * t + p[i].y));
+                long long qx = 0, qy = 0;
+                if (!onPage || !roundedQuotient(p[i].x * len2 + ux * b, len2, inverse, qx) ||
+                    !roundedQuotient(p[i].y * len2 + uy * b, len2, inverse, qy)) {
+                    const Real t = Real(b) / Real(len2);
+                    // Rounded to the nearest whole number, halves to the even one (the default rounding
+                    // mode).
+                    qx = std::llrint(static_cast<double>(Real(ux) * t + p[i].x));
+                    qy = std::llrint(static_cast<double>(Real(uy) * t + p[i].y));
+                }
                 dx = p[k].x - qx;
                 dy = p[k].y - qy;
             }
-            const Real d = Real(dx * dx + dy * dy);
+            const long long d = dx * dx + dy * dy;
             if (d > best) {
                 best = d;
                 winner = k;
             }
         }
-        if (best > limit) {
+        if (Real(best) > limit) {
             keep[winner] = true;
             sections.push_back({winner, j});
             sections.push_back({i, winner});
@@ -420,6 +456,14 @@ struct ContourStretch {
     int darkSide = 0; // +1 where the dark run lies along (-dy, dx) of the way the contour runs, -1 against
 };
 
+// std::lround of a point on the page, without the call into the library that cost more than the rest of
+// the reading beside a contour: the fraction is exact below 2^52, and halves go away from zero.
+int roundedHalfAway(double v) {
+    const long long whole = static_cast<long long>(v);
+    const double fraction = v - double(whole);
+    return int(whole + (fraction >= 0.5) - (fraction <= -0.5));
+}
+
 // The stretches between the contour's points, the last one leading back to its first. Sampled every
 // second pixel across the line: the contour runs through light cells beside its shape, whose dark cells
 // begin within a step or two on one side.
@@ -430,7 +474,7 @@ std::vector<ContourStretch> besideContour(Outlines& o, std::uint32_t i, const Da
     std::vector<ContourStretch> stretches(n);
     const double widest = kPencilWidestMm * dpi / 25.4 + 2, narrowest = kPencilWidthMm * dpi / 25.4;
     auto level = [&](double x, double y) {
-        const int cx = int(std::lround(x)), cy = int(std::lround(y));
+        const int cx = roundedHalfAway(x), cy = roundedHalfAway(y);
         if (cx < 1 || cy < 1 || cx > mask.width - 2 || cy > mask.height - 2) return -1;
         return int(darkness.at(darkness.row(cy), cx));
     };
@@ -453,8 +497,9 @@ std::vector<ContourStretch> besideContour(Outlines& o, std::uint32_t i, const Da
                 for (int step = 1; step <= 2 && first == 0; ++step)
                     if (level(cx + side * nx * step, cy + side * ny * step) >= mask.threshold) first = step;
                 if (first == 0) continue;
+                // A run reaching the ink is print however long it runs on.
                 int run = 0, deepest = 0;
-                for (int step = first; step <= first + int(widest); ++step) {
+                for (int step = first; step <= first + int(widest) && deepest < inkLike; ++step) {
                     const int v = level(cx + side * nx * step, cy + side * ny * step);
                     if (v < mask.threshold) break;
                     ++run;

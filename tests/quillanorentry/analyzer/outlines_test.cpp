@@ -73,6 +73,67 @@ TEST(Outlines, SimplifyPolylineCases) {
         EXPECT_EQ(simplify(c.in), c.out) << c.name;
 }
 
+// The foot of each point on its chord rounded exactly (halves to the even number) and the farthest point
+// kept first, section by section: what the simplification must give for any points of a page, however
+// long the chords (across a spread at 600 dpi) and however often a foot falls on a half.
+std::vector<ContourPoint> simplifiedExactly(const std::vector<ContourPoint>& p) {
+    if (p.size() < 2) return {};
+    const auto rounded = [](long long n, long long d) { // n / d to the nearest, halves to even; d > 0
+        long long q = n / d, r = n % d;
+        if (r < 0) {
+            --q;
+            r += d;
+        }
+        return 2 * r > d || (2 * r == d && q % 2 != 0) ? q + 1 : q;
+    };
+    std::vector<bool> keep(p.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> sections{{0, p.size() - 1}};
+    while (!sections.empty()) {
+        const auto [i, j] = sections.back();
+        sections.pop_back();
+        const long long ux = p[j].x - p[i].x, uy = p[j].y - p[i].y, len2 = ux * ux + uy * uy;
+        long long best = 0;
+        std::size_t winner = i;
+        for (std::size_t k = i + 1; k < j; ++k) {
+            const long long b = (p[k].x - p[i].x) * ux + (p[k].y - p[i].y) * uy;
+            const ContourPoint& end = b <= 0 ? p[i] : p[j];
+            long long dx = p[k].x - end.x, dy = p[k].y - end.y;
+            if (b > 0 && b <= len2) {
+                dx = p[k].x - rounded(p[i].x * len2 + ux * b, len2);
+                dy = p[k].y - rounded(p[i].y * len2 + uy * b, len2);
+            }
+            if (dx * dx + dy * dy > best) {
+                best = dx * dx + dy * dy;
+                winner = k;
+            }
+        }
+        if (best > 0) {
+            keep[winner] = true;
+            sections.push_back({winner, j});
+            sections.push_back({i, winner});
+        }
+    }
+    std::vector<ContourPoint> out;
+    for (std::size_t k = 0; k < p.size(); ++k)
+        if (keep[k]) out.push_back(p[k]);
+    return out;
+}
+
+TEST(Outlines, SimplifyRoundsEveryFootExactly) {
+    std::mt19937 rng(23);
+    // Small steps make many feet fall on halves; far points make long chords.
+    for (const int reach : {3, 40, 30000, 65535})
+        for (int round = 0; round < 300; ++round) {
+            std::uniform_int_distribution<int> coord(0, reach);
+            std::vector<ContourPoint> points(2 + round % 30);
+            for (ContourPoint& q : points)
+                q = {coord(rng), coord(rng)};
+            if (round % 5 == 0) points.back() = points.front(); // closed, as a traced contour is
+            ASSERT_EQ(simplify(points), simplifiedExactly(points)) << reach << " " << round;
+        }
+}
+
 TEST(Outlines, CreateSimplifiedPolylinesTruncatesAndLeavesShortOnes) {
     TPolylines list;
     list.resize(2);
