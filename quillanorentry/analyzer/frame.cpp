@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "platform/geometry/geometry.h"
@@ -750,9 +751,6 @@ void removeRingsRoundNumbers(AnalysisLists& l, Real widest, Real largest, Real c
 
 void removeNested(AnalysisLists& l) {
     const std::uint32_t n = l.CandidatePolylines.count;
-    std::vector<geometry::Polygon> hulls(n + 1);
-    for (std::uint32_t i = 1; i <= n; ++i)
-        hulls[i] = polygonOf(l.BoundingPolygons[i]);
     // Only an outline whose box starts within another's can lie inside it: the candidates are sought by
     // their box's left edge (a page of thousands of outlines made the pairs of all of them quadratic). An
     // outline without points lies inside any.
@@ -766,6 +764,9 @@ void removeNested(AnalysisLists& l) {
     for (std::uint32_t i = 1; i <= n; ++i) {
         if (l.BoundingPolygons[i].Delete) continue;
         const TRectangle& outer = l.CandidateRects[i];
+        // The hull's edges in bands, made for the first outline within its box: a find's hull holds the
+        // hundreds of pieces of its hatching, each point of them tested.
+        std::optional<geometry::PolygonBands> hull;
         const auto inside = [&](std::uint32_t j) {
             if (j == i || l.BoundingPolygons[j].Delete) return;
             const TPolyline& inner = l.CandidatePolylines[j];
@@ -774,9 +775,10 @@ void removeNested(AnalysisLists& l) {
             if (inner.count > 0 && (box.left < outer.left || box.right > outer.right || box.top < outer.top ||
                                     box.bottom > outer.bottom))
                 return;
+            if (!hull) hull.emplace(polygonOf(l.BoundingPolygons[i]));
             bool allInside = true;
             for (std::uint32_t k = 1; k <= inner.count && allInside; ++k)
-                allInside = geometry::pointInPolygon(inner.PointArr[k], hulls[i]);
+                allInside = hull->contains(inner.PointArr[k]);
             if (allInside) flagCandidate(l, j);
         };
         auto it = std::lower_bound(byLeft.begin(), byLeft.end(), outer.left,

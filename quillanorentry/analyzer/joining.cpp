@@ -142,9 +142,10 @@ Real squaredDistance(const TPoint& a, const TPoint& b) {
 // The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
 // vertex of either to an edge of the other.
 // Vertices and edges further from the other outline's box, or from the edge's own, than the nearest pair
-// found so far are passed over: they would not be nearer.
-Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB) {
-    Real best = kFar;
+// found so far are passed over: they would not be nearer. A caller that takes only a gap below `within`
+// gets `within` (and the points as they were) when none is; one below it is found as without the limit.
+Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB, Real within = kFar) {
+    Real best = within;
     auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
     const Bounds boxA = boundsOf(a), boxB = boundsOf(b);
     const TPoint cornersA[2] = {{boxA.left, boxA.top}, {boxA.right, boxA.bottom}};
@@ -350,7 +351,7 @@ void joinCloseOutlines(AnalysisLists& l, std::uint32_t joinDistance, const JoinD
             if (!closeVertices(l.BoundingPolygons[i], l.CandidatePolylines[j], limit, p, q, d)) {
                 // Two long straight edges close side by side (a sherd and its section) meet no vertex of
                 // each other; their edges do.
-                d = outlineGap(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q);
+                d = outlineGap(l.CandidatePolylines[i], l.CandidatePolylines[j], p, q, limit);
                 if (!(d < limit)) continue;
                 d = std::max<Real>(d, 1);
             }
@@ -565,7 +566,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                               boxesMeet(gapBand(boxes[i], boxes[j]), boxes[k]);
                 if (between) continue;
                 TPoint a, b;
-                const Real d = outlineGap(objects[i], objects[j], a, b);
+                const Real d = outlineGap(objects[i], objects[j], a, b, reach);
                 if (d < reach && !parted(l, a, b, boxes[i], boxes[j])) {
                     best = d;
                     host = i;
@@ -593,7 +594,7 @@ void joinPartsOfFigures(AnalysisLists& l, Real partGap, Real tiny, Real labelDis
                 if (!labelled[i] || objects[i].Delete || boxGap(boxes[i], boxes[j]) >= best) continue;
                 if (whole[j] && !partOfWhole(boxes[i], boxes[j])) continue;
                 TPoint a, b;
-                const Real d = outlineGap(objects[i], objects[j], a, b);
+                const Real d = outlineGap(objects[i], objects[j], a, b, best);
                 if (d < best && !parted(l, a, b, boxes[i], boxes[j])) {
                     best = d;
                     host = i;
