@@ -475,6 +475,16 @@ constexpr int kAheadRightY[4] = {0, 0, -1, -1};
 constexpr int kAheadLeftX[4] = {0, 0, -1, -1};
 constexpr int kAheadLeftY[4] = {-1, 0, 0, -1};
 
+// A contour's chain: its points are the first `size` of a buffer that only grows, kept from one contour
+// and page to the next (never cleared: a frame line's chain on a fine scan runs to megabytes).
+struct Chain {
+    std::vector<ContourPoint> buffer;
+    std::size_t size = 0;
+    ContourPoint* begin() { return buffer.data(); }
+    ContourPoint* end() { return buffer.data() + size; }
+    const ContourPoint& operator[](std::size_t i) const { return buffer[i]; }
+};
+
 // Packed: the mask's cells are bits.
 template <bool Packed> class Tracer {
 public:
@@ -482,50 +492,77 @@ public:
 
     // Follows the boundary that starts with the top edge of dark cell (x, y), the shape on the right.
     // Fills the light chain in clockwise order starting at its topmost, leftmost point.
-    void trace(int x, int y, std::vector<ContourPoint>& chain) {
-        chain.clear();
+    void trace(int x, int y, Chain& chain) {
+        // The walk keeps the corner's place in the cells and in the marks as offsets, each step adding
+        // the direction's; the chain is written through a pointer, grown ahead of need. A page of a
+        // colour print's grain and hatching walks millions of steps.
+        const std::ptrdiff_t stride = Packed ? std::ptrdiff_t(mask_.wordsPerRow) * 64 : mask_.width;
+        const std::ptrdiff_t width = mask_.width;
+        std::ptrdiff_t cellStep[4], markStep[4], left[4], right[4];
+        for (int d = 0; d < 4; ++d) {
+            cellStep[d] = kStepY[d] * stride + kStepX[d];
+            markStep[d] = kStepY[d] * width + kStepX[d];
+            left[d] = kAheadLeftY[d] * stride + kAheadLeftX[d];
+            right[d] = kAheadRightY[d] * stride + kAheadRightX[d];
+        }
+        std::ptrdiff_t cell = y * stride + x, mark = y * width + x;
+        // Read through locals: the marks' writes could otherwise stand for any of them.
+        const std::uint8_t* const cells = Packed ? nullptr : mask_.cells.data();
+        const auto* const bits = Packed ? reinterpret_cast<const std::uint64_t*>(mask_.bits.data()) : nullptr;
+        const int threshold = mask_.threshold;
+        std::uint8_t* const marks = mask_.traced.data();
+        // The cell at an offset from the grid's first: a row holds wordsPerRow words of bits, or width
+        // cells.
+        const auto darkAt = [&](std::ptrdiff_t i) {
+            if constexpr (Packed)
+                return ((bits[i >> 6] >> (i & 63)) & 1) != 0;
+            else
+                return cells[i] >= threshold;
+        };
+        std::vector<ContourPoint>& buffer = chain.buffer;
+        if (buffer.size() < 1024) buffer.resize(1024);
+        ContourPoint* out = buffer.data();
+        ContourPoint* end = out + buffer.size();
+        std::size_t count = 0;
+        const auto add = [&](int px, int py) {
+            if (count > 0 && out[count - 1].x == px && out[count - 1].y == py) return;
+            out[count++] = {px, py};
+        };
         int vx = x, vy = y, d = East;
+        // Twice the area, from each step's term (x y' - y x' of its ends).
+        constexpr int kAreaX[4] = {0, 1, 0, -1}, kAreaY[4] = {-1, 0, 1, 0};
         long long twiceArea = 0;
         do {
-            if (d == East) markTraced(index(vx, vy));
-            addPoint(chain, vx + kAheadLeftX[d], vy + kAheadLeftY[d]);
-            const int nx = vx + kStepX[d], ny = vy + kStepY[d];
-            twiceArea += (long long)vx * ny - (long long)vy * nx;
-            vx = nx;
-            vy = ny;
-            if (dark(vx + kAheadLeftX[d], vy + kAheadLeftY[d])) {
-                d = (d + 3) % 4;
-            } else if (!dark(vx + kAheadRightX[d], vy + kAheadRightY[d])) {
-                addPoint(chain, vx + kAheadLeftX[d], vy + kAheadLeftY[d]); // the corner pixel
-                d = (d + 1) % 4;
+            if (std::size_t(end - out) < count + 2) {
+                buffer.resize(2 * buffer.size());
+                out = buffer.data();
+                end = out + buffer.size();
+            }
+            if (d == East) marks[mark >> 3] |= std::uint8_t(1u << (mark & 7));
+            add(vx + kAheadLeftX[d], vy + kAheadLeftY[d]);
+            twiceArea += (long long)kAreaX[d] * vx + (long long)kAreaY[d] * vy;
+            vx += kStepX[d];
+            vy += kStepY[d];
+            cell += cellStep[d];
+            mark += markStep[d];
+            if (darkAt(cell + left[d])) {
+                d = (d + 3) & 3;
+            } else if (!darkAt(cell + right[d])) {
+                add(vx + kAheadLeftX[d], vy + kAheadLeftY[d]); // the corner pixel
+                d = (d + 1) & 3;
             }
         } while (!(vx == x && vy == y && d == East));
-        if (chain.size() > 1 && chain.back() == chain.front()) chain.pop_back();
+        if (count > 1 && out[count - 1] == out[0]) --count;
+        chain.size = count;
         // Holes come out counter-clockwise with the shape on the right; every contour runs clockwise.
         if (twiceArea < 0) std::reverse(chain.begin(), chain.end());
         std::rotate(chain.begin(), chain.begin() + startIndex(chain), chain.end());
     }
 
 private:
-    std::size_t index(int x, int y) const {
-        return std::size_t(y) * std::size_t(mask_.width) + std::size_t(x);
-    }
-    bool dark(int x, int y) const {
-        if constexpr (Packed)
-            return (mask_.bitRow(y)[x >> 6] >> (x & 63)) & 1;
-        else
-            return mask_.cells[index(x, y)] >= mask_.threshold;
-    }
-    void markTraced(std::size_t i) { mask_.traced[i >> 3] |= std::uint8_t(1u << (i & 7)); }
-
-    static void addPoint(std::vector<ContourPoint>& chain, int x, int y) {
-        const ContourPoint p{x, y};
-        if (chain.empty() || !(chain.back() == p)) chain.push_back(p);
-    }
-
-    static std::size_t startIndex(const std::vector<ContourPoint>& chain) {
+    static std::size_t startIndex(const Chain& chain) {
         std::size_t best = 0;
-        const std::size_t n = chain.size();
+        const std::size_t n = chain.size;
         for (std::size_t i = 1; i < n; ++i) {
             const ContourPoint& p = chain[i];
             const ContourPoint& b = chain[best];
@@ -547,10 +584,9 @@ bool sameDirection(int ax, int ay, int bx, int by) {
 
 // Every quality-th point of the chain, then the points where the direction changes, appended to out.
 // kept is the caller's, its memory kept from one contour to the next.
-void reduce(const std::vector<ContourPoint>& chain, int quality, std::vector<ContourPoint>& kept,
-            std::vector<ContourPoint>& out) {
+void reduce(const Chain& chain, int quality, std::vector<ContourPoint>& kept, std::vector<ContourPoint>& out) {
     kept.clear();
-    for (std::size_t i = 0; i < chain.size(); i += quality)
+    for (std::size_t i = 0; i < chain.size; i += quality)
         if (kept.empty() || !(kept.back() == chain[i])) kept.push_back(chain[i]);
     if (kept.size() > 1 && kept.back() == kept.front()) kept.pop_back();
     if (kept.size() > 1) kept.push_back(kept.front());
@@ -743,13 +779,14 @@ void traceRows(DarkMask& mask, int quality, std::vector<Contour>& contours,
     Tracer<Packed> tracer(mask);
     // Kept for the next page: the chain of a frame line on a fine scan runs to megabytes, fresh memory
     // each time.
-    thread_local std::vector<ContourPoint> chain, kept;
+    thread_local Chain chain;
+    thread_local std::vector<ContourPoint> kept;
     const std::size_t w = std::size_t(mask.width);
     const auto found = [&](int x, int y) {
         if (traced(mask, std::size_t(y) * w + std::size_t(x))) return;
         tracer.trace(x, y, chain);
         Contour c;
-        c.start = chain.front();
+        c.start = chain[0];
         c.first = std::uint32_t(points.size());
         reduce(chain, quality, kept, points);
         c.size = std::uint32_t(points.size() - c.first);
