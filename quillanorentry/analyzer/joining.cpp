@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry/geometry.h"
@@ -139,20 +140,86 @@ Real squaredDistance(const TPoint& a, const TPoint& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
+// An outline's edges by bands of rows: edge k (from point k to the next) is listed in every band its
+// rows reach. Bands of the distance sought: the edges within it of a point's row lie in a few.
+class EdgeBands {
+public:
+    EdgeBands(const TPolyline& p, Real height) {
+        const std::uint32_t n = p.count;
+        Real bottom = 0;
+        if (n > 0) top_ = bottom = p.PointArr[1].y;
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            top_ = std::min(top_, p.PointArr[k].y);
+            bottom = std::max(bottom, p.PointArr[k].y);
+        }
+        height_ = std::max({height, (bottom - top_) / kMostBands, Real(1)});
+        bands_ = std::size_t(std::floor((bottom - top_) / height_)) + 1;
+        first_.assign(bands_ + 1, 0);
+        const auto span = [&](std::uint32_t k) {
+            const Real y0 = p.PointArr[k].y, y1 = p.PointArr[k == n ? 1 : k + 1].y;
+            return std::pair(bandOf(std::min(y0, y1)), bandOf(std::max(y0, y1)));
+        };
+        for (std::uint32_t k = 1; k <= n; ++k)
+            for (auto [b, last] = span(k); b <= last; ++b)
+                ++first_[b + 1];
+        for (std::size_t b = 0; b < bands_; ++b)
+            first_[b + 1] += first_[b];
+        edges_.resize(first_[bands_]);
+        std::vector<std::size_t> at(first_.begin(), first_.end() - 1);
+        for (std::uint32_t k = 1; k <= n; ++k)
+            for (auto [b, last] = span(k); b <= last; ++b)
+                edges_[at[b]++] = k;
+    }
+    // The edges whose rows may come within reach of row y, each once, in their order.
+    void near(Real y, Real reach, std::vector<std::uint32_t>& out) const {
+        out.clear();
+        const std::size_t from = bandOf(y - reach), to = bandOf(y + reach);
+        for (std::size_t b = from; b <= to; ++b)
+            out.insert(out.end(), edges_.begin() + std::ptrdiff_t(first_[b]),
+                       edges_.begin() + std::ptrdiff_t(first_[b + 1]));
+        if (from != to) {
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+        }
+    }
+
+private:
+    static constexpr Real kMostBands = 1024;
+    std::size_t bandOf(Real y) const {
+        const Real b = std::floor((y - top_) / height_);
+        if (!(b > 0)) return 0;
+        return b >= Real(bands_ - 1) ? bands_ - 1 : std::size_t(b);
+    }
+    Real top_ = 0, height_ = 1;
+    std::size_t bands_ = 1;
+    std::vector<std::size_t> first_; // band b's edges are edges_[first_[b], first_[b + 1])
+    std::vector<std::uint32_t> edges_;
+};
+
 // The nearest points of two outlines, on their edges (not only at vertices): the least distance of a
-// vertex of either to an edge of the other.
+// vertex of either to an edge of the other, the first such pair in the order of the vertices, then the
+// edges.
 // Vertices and edges further from the other outline's box, or from the edge's own, than the nearest pair
 // found so far are passed over: they would not be nearer. A caller that takes only a gap below `within`
 // gets `within` (and the points as they were) when none is; one below it is found as without the limit.
+// The edges near a vertex are taken from bands of rows `within` high, still in their order, made once a
+// vertex comes near the other outline's box: two finds of hundreds of points side by side on a dense
+// plate measured each vertex against every edge.
 Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB, Real within = kFar) {
+    // Past any rounding in the distances measured (as the boxes' test allows).
+    constexpr Real kReachMargin = 1e-3L;
     Real best = within;
     auto edge = [](const TPolyline& p, std::uint32_t k) { return p.PointArr[k == p.count ? 1 : k + 1]; };
     const Bounds boxA = boundsOf(a), boxB = boundsOf(b);
     const TPoint cornersA[2] = {{boxA.left, boxA.top}, {boxA.right, boxA.bottom}};
     const TPoint cornersB[2] = {{boxB.left, boxB.top}, {boxB.right, boxB.bottom}};
+    std::optional<EdgeBands> bandsA, bandsB;
+    std::vector<std::uint32_t> near;
     for (std::uint32_t i = 1; i <= a.count; ++i) {
         if (geometry::beyondSegmentsBox(a.PointArr[i], cornersB[0], cornersB[1], best)) continue;
-        for (std::uint32_t k = 1; k <= b.count; ++k) {
+        if (!bandsB) bandsB.emplace(b, within);
+        bandsB->near(a.PointArr[i].y, best + kReachMargin, near);
+        for (const std::uint32_t k : near) {
             if (geometry::beyondSegmentsBox(a.PointArr[i], b.PointArr[k], edge(b, k), best)) continue;
             const geometry::SegmentProjection pr =
                 geometry::pointToSegment(a.PointArr[i], b.PointArr[k], edge(b, k));
@@ -165,7 +232,9 @@ Real outlineGap(const TPolyline& a, const TPolyline& b, TPoint& onA, TPoint& onB
     }
     for (std::uint32_t k = 1; k <= b.count; ++k) {
         if (geometry::beyondSegmentsBox(b.PointArr[k], cornersA[0], cornersA[1], best)) continue;
-        for (std::uint32_t i = 1; i <= a.count; ++i) {
+        if (!bandsA) bandsA.emplace(a, within);
+        bandsA->near(b.PointArr[k].y, best + kReachMargin, near);
+        for (const std::uint32_t i : near) {
             if (geometry::beyondSegmentsBox(b.PointArr[k], a.PointArr[i], edge(a, i), best)) continue;
             const geometry::SegmentProjection pr =
                 geometry::pointToSegment(b.PointArr[k], a.PointArr[i], edge(a, i));
