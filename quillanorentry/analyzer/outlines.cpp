@@ -76,6 +76,8 @@ struct SimplifyWork {
 // Points of a page lie from 0 to below this each way: the sums below fit 64 bits and doubles hold them
 // whole.
 constexpr std::int32_t kPagePoints = 1 << 16;
+// Half a pixel's diagonal and a little more.
+constexpr double kHalfDiagonal = 0.70711;
 
 // The nearest whole number to n / d (n >= 0, d > 0) into q, or false when it lies halfway between two.
 // For n below 2^51 the double quotient is off by far less than a half, so the whole number nearest to it
@@ -120,8 +122,12 @@ std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, 
         if (j <= i + 1) continue;
         const long long ux = (long long)p[j].x - p[i].x, uy = (long long)p[j].y - p[i].y;
         const long long len2 = ux * ux + uy * uy;
-        const double inverse = len2 > 0 ? 1.0 / double(len2) : 0.0;
+        const double inverse = len2 > 0 ? 1.0 / double(len2) : 0.0, chord = std::sqrt(double(len2));
         long long best = 0;
+        // A point whose rounded foot lies no further from it than best: its distance from the chord
+        // (|cross| / chord) is at most this many chords' lengths (the rounding moves the foot by half a
+        // pixel each way at most), so it can take no point's place.
+        double within = -1;
         std::size_t winner = i;
         for (std::size_t k = i + 1; k < j; ++k) {
             const long long wx = (long long)p[k].x - p[i].x, wy = (long long)p[k].y - p[i].y;
@@ -134,6 +140,8 @@ std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, 
                 dx = (long long)p[k].x - p[j].x;
                 dy = (long long)p[k].y - p[j].y;
             } else {
+                const long long cross = wx * uy - wy * ux;
+                if (onPage && double(cross < 0 ? -cross : cross) <= within) continue;
                 long long qx = 0, qy = 0;
                 if (!onPage || !roundedQuotient(p[i].x * len2 + ux * b, len2, inverse, qx) ||
                     !roundedQuotient(p[i].y * len2 + uy * b, len2, inverse, qy)) {
@@ -150,6 +158,7 @@ std::uint32_t simplify(const ContourPoint* p, std::size_t n, ContourPoint* out, 
             if (d > best) {
                 best = d;
                 winner = k;
+                within = (std::sqrt(double(best)) - kHalfDiagonal) * chord * (1 - 1e-9);
             }
         }
         if (Real(best) > limit) {
@@ -473,35 +482,51 @@ std::vector<ContourStretch> besideContour(Outlines& o, std::uint32_t i, const Da
     const std::uint32_t n = o.size(i);
     std::vector<ContourStretch> stretches(n);
     const double widest = kPencilWidestMm * dpi / 25.4 + 2, narrowest = kPencilWidthMm * dpi / 25.4;
+    const int threshold = mask.threshold, lastX = mask.width - 2, lastY = mask.height - 2;
     auto level = [&](double x, double y) {
         const int cx = roundedHalfAway(x), cy = roundedHalfAway(y);
-        if (cx < 1 || cy < 1 || cx > mask.width - 2 || cy > mask.height - 2) return -1;
+        if (cx < 1 || cy < 1 || cx > lastX || cy > lastY) return -1;
         return int(darkness.at(darkness.row(cy), cx));
     };
+    // The steps across the line, each the normal times its count as the walk below takes it (a side's
+    // sign changes no rounding).
+    const int steps = 2 + int(widest);
+    std::vector<double> acrossX(std::size_t(steps) + 1), acrossY(std::size_t(steps) + 1);
+    std::vector<TPoint> points(n);
+    for (std::uint32_t k = 0; k < n; ++k)
+        points[k] = o.point(i, k + 1);
     // Sampled about every kBesideStepMm, at least once on each stretch.
     const double spacing = std::max(2.0, kBesideStepMm * dpi / 25.4);
     for (std::uint32_t k = 1; k <= n; ++k) {
-        const TPoint a = o.point(i, k), b = o.point(i, k == n ? 1 : k + 1);
+        const TPoint a = points[k - 1], b = points[k == n ? 0 : k];
         const double ax = double(a.x), ay = double(a.y), dx = double(b.x) - ax, dy = double(b.y) - ay;
         const double length = std::hypot(dx, dy);
         ContourStretch& stretch = stretches[k - 1];
         stretch.length = Real(length);
         if (length == 0) continue;
         const double nx = -dy / length, ny = dx / length;
+        for (int step = 1; step <= steps; ++step) {
+            acrossX[std::size_t(step)] = nx * step;
+            acrossY[std::size_t(step)] = ny * step;
+        }
         int pencil = 0, print = 0, left = 0;
         const int samples = std::max(1, int(length / spacing));
         for (int t = 0; t < samples; ++t) {
             const double cx = ax + dx * (t + 0.5) / samples, cy = ay + dy * (t + 0.5) / samples;
             for (const int side : {1, -1}) {
+                const auto at = [&](int step) {
+                    const double ox = acrossX[std::size_t(step)], oy = acrossY[std::size_t(step)];
+                    return side > 0 ? level(cx + ox, cy + oy) : level(cx - ox, cy - oy);
+                };
                 int first = 0;
                 for (int step = 1; step <= 2 && first == 0; ++step)
-                    if (level(cx + side * nx * step, cy + side * ny * step) >= mask.threshold) first = step;
+                    if (at(step) >= threshold) first = step;
                 if (first == 0) continue;
                 // A run reaching the ink is print however long it runs on.
                 int run = 0, deepest = 0;
                 for (int step = first; step <= first + int(widest) && deepest < inkLike; ++step) {
-                    const int v = level(cx + side * nx * step, cy + side * ny * step);
-                    if (v < mask.threshold) break;
+                    const int v = at(step);
+                    if (v < threshold) break;
                     ++run;
                     deepest = std::max(deepest, v);
                 }
