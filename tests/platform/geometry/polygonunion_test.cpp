@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/geometry/polygonunion.h"
 
@@ -74,6 +75,32 @@ TEST(PolygonUnion, DegenerateInputsAddNothing) {
     result = geometry::unitePolygons({{0, 0}, {0, 10}, {10, 10}, {10, 0}}, box(10, 0, 20, 10));
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(geometry::signedArea(result[0]), 200);
+}
+
+// Points between the grid's steps (1/1024 pixel) go to the nearest step, halves away from zero, also
+// those finer than a double holds.
+TEST(PolygonUnion, PointsGoToTheNearestStepOfTheGrid) {
+    const geometry::Real step = geometry::Real(1) / 1024, fine = std::ldexp(geometry::Real(1), -60);
+    struct Case {
+        geometry::Real x, expected;
+    } cases[] = {
+        {5 + step / 2, 5 + step},
+        {5 + step * 0.4999L, 5},
+        {5 + step * 1.5L, 5 + 2 * step},
+        {5 + step / 2 - fine, 5},
+        {5 + step / 2 + fine, 5 + step},
+        {-5 - step / 2, -5 - step},
+        {-5 - step / 2 + fine, -5},
+        {7, 7},
+    };
+    for (const Case& c : cases) {
+        // A triangle whose apex lies at x, below the line from (-10, 0) to (10, 0).
+        const auto result = geometry::unitePolygons({{-10, 0}, {10, 0}, {c.x, 10}}, {});
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_TRUE(std::any_of(result[0].begin(), result[0].end(),
+                                [&](const Point& p) { return p == Point{c.expected, 10}; }))
+            << double(c.x);
+    }
 }
 
 } // namespace
