@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace geometry {
 
@@ -93,29 +94,43 @@ PolygonBands::PolygonBands(const Polygon& polygon) : polygon_(polygon) {
         bottom_ = std::max(bottom_, p.y);
     }
     // About four edges a band on an outline of short edges.
-    const size_t count = std::clamp<size_t>(n / 4, 1, 4096);
-    bandHeight_ = std::max<Real>((bottom_ - top_) / Real(count), 1e-6L);
-    bands_.resize(count);
-    for (size_t i = 0; i < n; ++i) {
+    bands_ = std::clamp<size_t>(n / 4, 1, 4096);
+    bandHeight_ = std::max<Real>((bottom_ - top_) / Real(bands_), 1e-6L);
+    // The bands' edges in one list, counted first (an outline is banded each time it grows by a join).
+    first_.assign(bands_ + 1, 0);
+    const auto span = [&](size_t i) {
         const Real y0 = polygon_[i].y, y1 = polygon_[(i + 1) % n].y;
-        if (y0 == y1) continue; // a horizontal edge never counts
-        for (size_t k = bandOf(std::min(y0, y1)), last = bandOf(std::max(y0, y1)); k <= last; ++k)
-            bands_[k].push_back(i);
+        return std::pair(bandOf(std::min(y0, y1)), bandOf(std::max(y0, y1)));
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (polygon_[i].y == polygon_[(i + 1) % n].y) continue; // a horizontal edge never counts
+        for (auto [k, last] = span(i); k <= last; ++k)
+            ++first_[k + 1];
+    }
+    for (size_t k = 0; k < bands_; ++k)
+        first_[k + 1] += first_[k];
+    edges_.resize(first_[bands_]);
+    std::vector<size_t> at(first_.begin(), first_.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (polygon_[i].y == polygon_[(i + 1) % n].y) continue;
+        for (auto [k, last] = span(i); k <= last; ++k)
+            edges_[at[k]++] = i;
     }
 }
 
 size_t PolygonBands::bandOf(Real y) const {
     const Real k = std::floor((y - top_) / bandHeight_);
-    return k <= 0 ? 0 : std::min(bands_.size() - 1, size_t(k));
+    return k <= 0 ? 0 : std::min(bands_ - 1, size_t(k));
 }
 
 bool PolygonBands::contains(const Point& point) const {
     // An edge that counts spans the point's y, so it was filed in the point's band; a point outside the
     // rows of every edge is inside none.
-    if (bands_.empty() || point.y < top_ || point.y >= bottom_) return false;
+    if (first_.empty() || point.y < top_ || point.y >= bottom_) return false;
     bool inside = false;
-    for (size_t i : bands_[bandOf(point.y)])
-        if (crossesRightOf(point, polygon_, i)) inside = !inside;
+    const size_t band = bandOf(point.y);
+    for (size_t e = first_[band]; e < first_[band + 1]; ++e)
+        if (crossesRightOf(point, polygon_, edges_[e])) inside = !inside;
     return inside;
 }
 
@@ -219,7 +234,7 @@ namespace {
 // contours are whole pixels) become exact integers; the hull is then found in integers.
 constexpr Real kGridScale = 1024;
 // Below this on the grid, differences and their products fit 64 bits.
-constexpr Real kGridLimit = Real(1LL << 30);
+constexpr double kGridLimit = double(1LL << 30);
 
 struct GridPoint {
     long long x, y;
@@ -239,13 +254,16 @@ bool gridHull(const Polygon& points, Polygon& hull) {
     thread_local std::vector<GridPoint> chain;
     grid.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
+        // Through double, which holds every point of the grid: a long double's conversion to an integer
+        // switches the rounding mode there and back, which cost more than the rest of the hull.
         const Real x = points[i].x * kGridScale, y = points[i].y * kGridScale;
+        const double dx = double(x), dy = double(y);
         // (A negative zero would come back positive.)
-        if (!(std::fabs(x) < kGridLimit && std::fabs(y) < kGridLimit) || (x == 0 && std::signbit(x)) ||
-            (y == 0 && std::signbit(y)))
+        if (Real(dx) != x || Real(dy) != y || !(std::fabs(dx) < kGridLimit && std::fabs(dy) < kGridLimit) ||
+            (dx == 0 && std::signbit(dx)) || (dy == 0 && std::signbit(dy)))
             return false;
-        grid[i] = {static_cast<long long>(x), static_cast<long long>(y)};
-        if (Real(grid[i].x) != x || Real(grid[i].y) != y) return false;
+        grid[i] = {static_cast<long long>(dx), static_cast<long long>(dy)};
+        if (double(grid[i].x) != dx || double(grid[i].y) != dy) return false;
     }
     // A point strictly inside the polygon of the extreme points in eight directions (top, top left,
     // left ... round the way of a negative turn) is no corner: most points of a traced contour go before

@@ -46,7 +46,9 @@ private:
 
     Polygon polygon_;
     Real top_ = 0, bottom_ = 0, bandHeight_ = 1;
-    std::vector<std::vector<std::size_t>> bands_; // the edges (by their first point) of each band
+    std::size_t bands_ = 0;
+    // Band k's edges (by their first point) are edges_[first_[k], first_[k + 1]).
+    std::vector<std::size_t> first_, edges_;
 };
 
 // No two non-adjacent edges intersect; touching at an end counts as intersecting.
