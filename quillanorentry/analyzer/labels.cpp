@@ -105,6 +105,15 @@ constexpr Real kCrossAspect = 1.6L;
 constexpr double kCrossCorner = 0.12;
 constexpr double kCrossMiddle = 0.3;
 constexpr double kCrossArm = 0.15;
+// A coarse scan draws a cross in as few as this many cells each way.
+constexpr int kTinyCross = 3;
+// The marks of a section's line: a letter within this many of its heights of the cross ending the line
+// ("A", "B"), a dash lying on the line of the cross's arm within this many of the cross's sizes of it.
+constexpr Real kMarkerGap = 1;
+constexpr Real kMarkerDash = 2.5L;
+constexpr Real kMarkerDashThin = 0.25L;
+// A cross of a letter's scale, at most this many times its height.
+constexpr Real kMarkerCross = 1.8L;
 // A number holds a digit: a label lower than this share of the labels' digits (a cross or a tick
 // ending a section's line, a lone lower-case letter) numbers nothing.
 constexpr Real kLowLabel = 0.75L;
@@ -513,7 +522,31 @@ bool crossMark(const TRectangle& box, const DarkMask& mask) {
     const int left = int(box.left) + 1, top = int(box.top) + 1, right = int(std::ceil(box.right)) - 1,
               bottom = int(std::ceil(box.bottom)) - 1;
     const int w = right - left + 1, h = bottom - top + 1;
-    if (w < 5 || h < 5 || w > kCrossAspect * h || h > kCrossAspect * w) return false;
+    if (w < kTinyCross || h < kTinyCross || w > kCrossAspect * h || h > kCrossAspect * w) return false;
+    if (w < 5 || h < 5) {
+        // A few cells, five at least one way (a round full stop of four cells inks a row and two columns
+        // through its middle): its ink is a row band across the whole box and a column band down it, both
+        // inside the box and no wider than half of it, and nothing else (a small "4" inks a cell of its
+        // diagonal, a "1" a row at its foot).
+        if (std::max(w, h) < 5) return false;
+        auto dark = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.dark(x, y);
+        };
+        std::vector<bool> fullRow(std::size_t(h), true), fullColumn(std::size_t(w), true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!dark(left + x, top + y)) fullRow[std::size_t(y)] = fullColumn[std::size_t(x)] = false;
+        const int rows = int(std::count(fullRow.begin(), fullRow.end(), true)),
+                  columns = int(std::count(fullColumn.begin(), fullColumn.end(), true));
+        if (rows == 0 || columns == 0 || 2 * rows > h || 2 * columns > w || fullRow.front() ||
+            fullRow.back() || fullColumn.front() || fullColumn.back())
+            return false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (dark(left + x, top + y) && !fullRow[std::size_t(y)] && !fullColumn[std::size_t(x)])
+                    return false;
+        return true;
+    }
     auto share = [&](int cx, int cy) {
         const int x0 = left + cx * w / 3, x1 = left + (cx + 1) * w / 3, y0 = top + cy * h / 3,
                   y1 = top + (cy + 1) * h / 3;
@@ -666,6 +699,68 @@ std::vector<bool> dashedLines(const AnalysisLists& l, const AnalyzerParams& p) {
     return dash;
 }
 
+// No mark of a letter's size stands beside a candidate on its line, within half its height, but crosses.
+bool alone(const AnalysisLists& l, std::uint32_t i, const std::vector<bool>& cross) {
+    const TRectangle& b = l.CandidateRects[i];
+    const Real h = height(b);
+    for (std::uint32_t j = 1; j <= l.CandidateRects.count; ++j) {
+        const TRectangle& n = l.CandidateRects[j];
+        if (j == i || cross[j] || n.Delete || height(n) < h / 2 || height(n) > 2 * h) continue;
+        const Real level = std::min(n.bottom, b.bottom) - std::max(n.top, b.top);
+        const Real gap = std::max(n.left - b.right, b.left - n.right);
+        if (level >= h / 2 && gap <= h / 2) return false;
+    }
+    return true;
+}
+
+// The marks of a section's line beside the crosses ending it: a dash lying on the line of a cross's arm
+// close by (a dash-dot line runs out of the cross) is one more dash; a mark of a letter's size within a
+// letter's height of a cross, no cross nor dash itself, is the section's letter ("A", "B") and goes: as
+// labels the letters and dashes took the links of the plans and sections they mark.
+void markSectionMarks(AnalysisLists& l, const AnalyzerParams& p, const std::vector<bool>& cross,
+                      std::vector<bool>& dash) {
+    std::vector<std::uint32_t> crosses;
+    for (std::uint32_t i = 1; i < cross.size(); ++i)
+        if (cross[i]) crosses.push_back(i);
+    if (crosses.empty()) return;
+    for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
+        const TRectangle& b = l.CandidateRects[i];
+        if (cross[i] || dash[i] || height(b) > Real(p.CharBoxYMax) || width(b) > Real(p.CharBoxXMax))
+            continue;
+        // A dash of a line drawn thin, its ink (a cell inside its outline either side) a few cells wide.
+        const Stroke s = strokeOf(l.CandidatePolylines[i]);
+        const bool thin = s.length > 1 && s.thickness - 2 <= std::max<Real>(2, kMarkerDashThin * s.length);
+        for (const std::uint32_t c : crosses) {
+            const TRectangle& x = l.CandidateRects[c];
+            const Real size = std::max(width(x), height(x));
+            const Real cx = (x.left + x.right) / 2, cy = (x.top + x.bottom) / 2;
+            if (thin) {
+                // Along a stroke's axis to the cross's centre, off it by less than half the cross.
+                const Real dx = cx - s.cx, dy = cy - s.cy;
+                const Real along = std::fabs(dx * s.ux + dy * s.uy), off = std::fabs(dy * s.ux - dx * s.uy);
+                const bool armWise = std::fabs(s.ux) > kStanding || std::fabs(s.uy) > kStanding;
+                if (armWise && off <= size / 2 && along - s.length / 2 <= kMarkerDash * size) {
+                    dash[i] = true;
+                    break;
+                }
+                continue;
+            }
+            // Straight beyond the cross, above or below it or beside it, and standing alone: a letter of a
+            // word ("Obj.") has letters beside it.
+            const Real gap =
+                std::max({x.left - b.right, b.left - x.right, x.top - b.bottom, b.top - x.bottom});
+            const Real across = std::min(x.right, b.right) - std::max(x.left, b.left),
+                       level = std::min(x.bottom, b.bottom) - std::max(x.top, b.top);
+            if (isNumberCharacter(b, p) && gap <= kMarkerGap * height(b) &&
+                size <= kMarkerCross * height(b) && (across >= width(x) / 2 || level >= height(x) / 2) &&
+                alone(l, i, cross)) {
+                flagCandidate(l, i);
+                break;
+            }
+        }
+    }
+}
+
 // A full stop after a number ("3."): a small mark about as wide as tall, standing on the label's
 // baseline just right of it.
 bool fullStop(const TRectangle& label, const TRectangle& mark) {
@@ -679,14 +774,23 @@ bool fullStop(const TRectangle& label, const TRectangle& mark) {
 } // namespace
 
 void sortCandidatesIntoCharacters(AnalysisLists& l, const AnalyzerParams& p, const DarkMask* mask) {
-    // The dashes of a line stay candidates, to be joined into the figure they draw.
-    const std::vector<bool> dash = dashedLines(l, p);
+    // The dashes of a line stay candidates, to be joined into the figure they draw; so do the crosses ending
+    // a section's line and its dashes beside them, and the section's letters go.
+    std::vector<bool> dash = dashedLines(l, p);
+    std::vector<bool> cross(l.CandidatePolylines.count + 1, false);
+    if (mask) {
+        for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
+            const TRectangle& box = l.CandidateRects[i];
+            cross[i] = height(box) <= Real(p.CharBoxYMax) && width(box) <= Real(p.CharBoxXMax) &&
+                       crossMark(box, *mask);
+        }
+        markSectionMarks(l, p, cross, dash);
+    }
     for (std::uint32_t i = 1; i <= l.CandidatePolylines.count; ++i) {
         TRectangle& box = l.CandidateRects[i];
-        if (height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
-        if (dash[i]) continue;
+        if (box.Delete || height(box) > Real(p.CharBoxYMax) || width(box) > Real(p.CharBoxXMax)) continue;
+        if (dash[i] || cross[i]) continue;
         if (mask && solidBlob(box, l.CandidatePolylines[i], *mask)) continue;
-        if (mask && crossMark(box, *mask)) continue;
         if (roundMark(box, l.CandidatePolylines[i])) continue;
         if (tickMark(box, l.CandidatePolylines[i])) continue;
         ObjType typ;
@@ -1449,12 +1553,14 @@ void uniteCharactersIntoLabels(AnalysisLists& l, const AnalyzerParams& p, LabelK
                     addPoints(l.BoundingPolygons[j], chars[i]);
                     chars[i].Delete = true;
                 } else if (width(cand) > 2 * Real(xMax) || height(cand) > kLetterHeight * height(boxes[i]) ||
+                           height(cand) < kUndersizedCharacter * height(boxes[i]) ||
                            roundMark(cand, l.CandidatePolylines[j]) ||
                            (mask && solidEllipse(cand, l.CandidatePolylines[j], *mask)) ||
                            tickMark(cand, l.CandidatePolylines[j])) {
                     // Of character height but wider than two characters, well taller than the label,
                     // round or a solid ellipse (a bead's side view): a small figure beside the label,
-                    // not a letter of it.
+                    // not a letter of it. Under half its height: a dash of a line ending beside it, a
+                    // speck (a full stop was taken above).
                     continue;
                 } else {
                     uniteBoxes(boxes[i], cand);

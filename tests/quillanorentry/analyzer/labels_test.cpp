@@ -210,8 +210,10 @@ TEST(Labels, CharactersAndNeighbouringCandidates) {
         {"small figure a gap away leaves the label", 20, labelBox(130, 80, 160, 145), 115, 1},
         // A figure (larger than a character box) beside the label, level with its middle, leaves it a label.
         {"figure beside the label leaves it", 20, labelBox(130, 80, 330, 145), 115, 1},
-        // Minimum height 1: the lower bound is -1 on signed numbers, so a 5-pixel mark joins the label.
-        {"small minimum does not wrap round", 1, labelBox(130, 110, 134, 115), 134, 0},
+        // Minimum height 1: the lower bound is -1 on signed numbers, so a 15-pixel mark joins the label.
+        {"small minimum does not wrap round", 1, labelBox(130, 105, 134, 120), 134, 0},
+        // A mark under half the character's height beside it (a dash of a line ending there) is no letter.
+        {"dash beside the label stays apart", 1, labelBox(120, 110, 128, 115), 115, 1},
         // A full stop ("3.") on the label's baseline belongs to the label.
         {"full stop joins the label", 20, labelBox(118, 120, 123, 125), 123, 0},
         // The same dot level with the label's middle is a mark that takes the character, as before.
@@ -645,6 +647,84 @@ TEST(Labels, ACrossIsNoCharacter) {
     EXPECT_EQ(l.OCRCharRects[1].left, 110);
     ASSERT_EQ(l.CandidateRects.count, 1u);
     EXPECT_EQ(l.CandidateRects[1].left, 10);
+}
+
+// A coarse scan draws a cross in a few cells: a row band across its box and a column band down it, and
+// nothing else; it is no character. A small "4" inks a cell of its diagonal, a "1" a row at its foot, a
+// round full stop of four cells a row and two columns through its middle: they stay characters.
+TEST(Labels, ACrossOfAFewCellsIsNoCharacter) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> cells;
+        bool character;
+    };
+    const Case cases[] = {
+        {"a cross of five by four cells", {"..#..", "#####", "#####", "..#.."}, false},
+        {"a cross of five by five cells", {"..#..", "..#..", "#####", "..#..", "..#.."}, false},
+        {"a small 4", {"..#.", ".##.", "####", "..#."}, true},
+        {"a small 1", {".#.", "##.", ".#.", ".#.", "###"}, true},
+        {"a round full stop", {".##.", "####", ".##."}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DarkMask mask = analyzertest::blankMask(40, 40);
+        const int w = int(std::strlen(c.cells[0])), h = int(c.cells.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (c.cells[std::size_t(y)][x] == '#')
+                    analyzertest::inkBox(mask, 10 + x, 10 + y, 10 + x, 10 + y);
+        AnalysisLists l;
+        // The traced outline runs a cell outside the ink.
+        addLabelCandidates(l, {labelBox(9, 9, 10 + w, 10 + h)});
+        AnalyzerParams p = params();
+        p.OCRCharXMin = 1, p.OCRCharXMax = 8, p.OCRCharYMin = 3, p.OCRCharYMax = 10;
+        sortCandidatesIntoCharacters(l, p, &mask);
+        EXPECT_EQ(l.OCRCharRects.count, c.character ? 1u : 0u);
+    }
+}
+
+// The marks of a section's line: the letter standing straight beyond the cross that ends the line goes
+// (as a label it took the link of the plan it marks), and a dash lying on the line of the cross's arm
+// stays a candidate, as the cross does, to join the plan. A letter of a heading beside the cross's
+// corner, with its word's letters beside it, and a number a gap off a cross stay characters.
+TEST(Labels, TheLettersAndDashesOfASectionsLineAreNoCharacters) {
+    DarkMask mask = analyzertest::blankMask(400, 300);
+    auto ink = [&](int l, int t, int r, int b) { analyzertest::inkBox(mask, l, t, r, b); };
+    // Letters 11 by 21 cells drawn in strokes (two stems and a bar).
+    auto letter = [&](int l, int t) {
+        ink(l, t, l + 2, t + 20);
+        ink(l + 8, t, l + 10, t + 20);
+        ink(l, t + 9, l + 10, t + 11);
+    };
+    // A cross at the upper end of a section's line, a dash of the line under it, the letter over it.
+    ink(100, 102, 112, 104);
+    ink(105, 96, 107, 110);
+    ink(105, 116, 107, 128);
+    letter(101, 70);
+    // A cross by a heading's first letter, corner to corner, and by a number three heights off.
+    ink(200, 102, 212, 104);
+    ink(205, 96, 207, 110);
+    letter(215, 113);
+    letter(230, 113);
+    letter(245, 113);
+    ink(300, 102, 312, 104);
+    ink(305, 96, 307, 110);
+    letter(375, 96);
+    AnalysisLists l;
+    addLabelCandidates(
+        l, {labelBox(99, 95, 113, 111), labelBox(104, 115, 108, 129), labelBox(100, 69, 112, 91),
+            labelBox(199, 95, 213, 111), labelBox(214, 112, 226, 134), labelBox(229, 112, 241, 134),
+            labelBox(244, 112, 256, 134), labelBox(299, 95, 313, 111), labelBox(374, 95, 386, 117)});
+    AnalyzerParams p = params();
+    p.OCRCharXMin = 3, p.OCRCharXMax = 15, p.OCRCharYMin = 10, p.OCRCharYMax = 25;
+    sortCandidatesIntoCharacters(l, p, &mask);
+    std::vector<Real> characters, candidates;
+    for (const TRectangle& r : labelBoxes(l.OCRCharRects))
+        characters.push_back(r.left);
+    for (const TRectangle& r : labelBoxes(l.CandidateRects))
+        candidates.push_back(r.left);
+    EXPECT_EQ(characters, (std::vector<Real>{214, 229, 244, 374}));
+    EXPECT_EQ(candidates, (std::vector<Real>{99, 104, 199, 299}));
 }
 
 // A bead's side view drawn solid beside its number, of the number's height, is no letter of it: the
